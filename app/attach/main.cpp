@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "attach/TAttachMain.h"
+#include "platform/AppLocale.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Attach"));
+    platform::applyUkrainianLocale();
+    TAttachMain window;
+    window.show();
+    return app.exec();
+}
