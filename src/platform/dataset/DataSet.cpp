@@ -1,0 +1,1459 @@
+#include "DataSet.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+
+#include "dataset/SqlBackend.h"
+#include "dataset/ValueConvert.h"
+
+namespace ds {
+
+namespace {
+
+QString stripOwner(const QString &table)
+{
+    const QString t = table.trimmed();
+    if (t.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive))
+        return t.mid(4);
+    return t;
+}
+
+QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = n.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// Equality of two values of one field type, as a locate compares them.
+bool sameValue(FieldType type, const QVariant &a, const QVariant &b, LocateOptions options)
+{
+    if (isNullValue(a) || isNullValue(b))
+        return isNullValue(a) && isNullValue(b);
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo: {
+        const QString sa = a.toString();
+        const QString sb = b.toString();
+        const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (options.testFlag(PartialKey))
+            return sa.startsWith(sb, cs);
+        return sa.compare(sb, cs) == 0;
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return a.toLongLong() == b.toLongLong();
+    case FieldType::Float:
+        return a.toDouble() == b.toDouble();
+    case FieldType::DateTime:
+        return a.toDateTime() == b.toDateTime();
+    case FieldType::Date:
+        return a.toDate() == b.toDate();
+    case FieldType::Boolean:
+        return a.toBool() == b.toBool();
+    case FieldType::Blob:
+        return a.toByteArray() == b.toByteArray();
+    }
+    return false;
+}
+
+}  // namespace
+
+DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent)
+{
+    setObjectName(name);
+}
+
+DataSet::~DataSet()
+{
+    if (m_backend)
+        m_backend->delist(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// source
+
+void DataSet::setConnection(db::Connection *connection)
+{
+    setBackend(connection ? std::make_shared<SqlBackend>(*connection) : nullptr);
+}
+
+void DataSet::setBackend(std::shared_ptr<DataSetBackend> backend)
+{
+    if (m_backend)
+        m_backend->delist(this);
+    m_backend = std::move(backend);
+    m_tableColumnsKnown = false;
+}
+
+void DataSet::setTable(const QString &table, const QString &order)
+{
+    m_table = stripOwner(table);
+    m_sql.clear();
+    m_order = order;
+    m_tableColumnsKnown = false;
+}
+
+void DataSet::setOrder(const QString &order)
+{
+    m_order = order;
+}
+
+void DataSet::setSql(const QString &sql)
+{
+    m_sql = sql;
+    m_table.clear();
+}
+
+void DataSet::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name, value);
+}
+
+void DataSet::setUpdateTable(const QString &table, const QStringList &keyFields)
+{
+    m_updateTable = stripOwner(table);
+    if (!keyFields.isEmpty())
+        m_keyFields = keyFields;
+    m_tableColumnsKnown = false;
+}
+
+QString DataSet::updateTable() const
+{
+    return m_updateTable;
+}
+
+QString DataSet::baseTable() const
+{
+    return m_table.isEmpty() ? m_updateTable : m_table;
+}
+
+void DataSet::setKeyFields(const QStringList &fields)
+{
+    m_keyFields = fields;
+}
+
+void DataSet::setIdentityField(const QString &field)
+{
+    m_identityField = field;
+    if (m_keyFields.isEmpty() && !field.isEmpty())
+        m_keyFields = QStringList{field};
+}
+
+void DataSet::setMaxPlusOneField(const QString &field)
+{
+    m_maxPlusOneField = field;
+    if (m_keyFields.isEmpty() && !field.isEmpty())
+        m_keyFields = QStringList{field};
+}
+
+DataSetBackend &DataSet::requireBackend() const
+{
+    if (!m_backend)
+        throw DataSetError(QStringLiteral("%1: не задано з'єднання з базою даних").arg(name()));
+    return *m_backend;
+}
+
+// ---------------------------------------------------------------------------------------------
+// fields
+
+Field &DataSet::addField(const FieldDef &def)
+{
+    if (isActive())
+        throw DataSetError(QStringLiteral("%1: поля оголошують до відкриття").arg(name()));
+    if (findField(def.name))
+        throw DataSetError(QStringLiteral("%1: поле \"%2\" вже є").arg(name(), def.name));
+    m_declared.push_back(def);
+    auto field = std::make_unique<Field>(*this, def, int(m_fields.size()));
+    field->m_declared = true;
+    Field &ref = *field;
+    m_fieldIndex.insert(def.name.toLower(), int(m_fields.size()));
+    m_fields.push_back(std::move(field));
+    return ref;
+}
+
+void DataSet::clearFields()
+{
+    if (isActive())
+        throw DataSetError(QStringLiteral("%1: поля змінюють лише в закритому наборі").arg(name()));
+    m_fields.clear();
+    m_declared.clear();
+    m_fieldIndex.clear();
+    m_dataFields.clear();
+    m_calcFields.clear();
+}
+
+Field *DataSet::findField(const QString &name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toLower());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields.at(std::size_t(*it)).get();
+}
+
+Field &DataSet::fieldByName(const QString &fieldName) const
+{
+    Field *f = findField(fieldName);
+    if (!f)
+        throw DataSetError(QStringLiteral("%1: поле \"%2\" не знайдено").arg(name(), fieldName));
+    return *f;
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (const auto &f : m_fields)
+        out << f->name();
+    return out;
+}
+
+void DataSet::setAutoCalcFields(bool on)
+{
+    m_autoCalc = on;
+}
+
+// Lays the fields out for a result: declared fields keep their objects; every column that no
+// declared field names becomes a field of its own.
+void DataSet::buildFields(const QList<ResultColumn> &columns)
+{
+    // Unique names for repeated columns of a join: Name, Name_1, Name_2 ...
+    QStringList names;
+    QSet<QString> seen;
+    for (const ResultColumn &c : columns) {
+        QString n = c.name;
+        int suffix = 0;
+        while (seen.contains(n.toLower()))
+            n = c.name + QLatin1Char('_') + QString::number(++suffix);
+        seen.insert(n.toLower());
+        names << n;
+    }
+
+    // Drop the fields of the previous result, keep the declared ones.
+    std::vector<std::unique_ptr<Field>> kept;
+    for (auto &f : m_fields)
+        if (f->m_declared)
+            kept.push_back(std::move(f));
+    m_fields = std::move(kept);
+    m_fieldIndex.clear();
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        m_fields[i]->m_index = int(i);
+        m_fields[i]->m_slot = -1;
+        m_fieldIndex.insert(m_fields[i]->name().toLower(), int(i));
+    }
+
+    m_dataFields.clear();
+    m_calcFields.clear();
+    QList<FieldType> storeTypes;
+    std::vector<int> resultToStore(std::size_t(columns.size()), -1);
+    for (int c = 0; c < columns.size(); ++c) {
+        Field *f = findField(names[c]);
+        if (f && f->kind() != FieldKind::Data)
+            f = nullptr;  // a column shadowed by a calculated field: keep the calculated one
+        if (!f) {
+            if (findField(names[c]))
+                continue;
+            FieldDef def;
+            def.name = names[c];
+            def.type = columns[c].type;
+            auto field = std::make_unique<Field>(*this, def, int(m_fields.size()));
+            m_fieldIndex.insert(def.name.toLower(), int(m_fields.size()));
+            f = field.get();
+            m_fields.push_back(std::move(field));
+        }
+        f->m_slot = int(storeTypes.size());
+        resultToStore[std::size_t(c)] = f->m_slot;
+        storeTypes << f->type();
+        m_dataFields.push_back(f->index());
+    }
+    for (auto &f : m_fields) {
+        if (f->kind() == FieldKind::Data && f->m_slot < 0)
+            throw DataSetError(QStringLiteral("%1: поле \"%2\" не знайдено в \"%3\"")
+                                   .arg(name(), f->name(), m_table.isEmpty() ? m_sql.simplified() : m_table));
+        if (f->kind() != FieldKind::Data) {
+            f->m_slot = int(m_calcFields.size());
+            m_calcFields.push_back(f->index());
+        }
+    }
+    m_store.reset(storeTypes);
+    m_resultToStore = std::move(resultToStore);
+    m_resultNames = names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// reading rows
+
+QList<QPair<QString, QVariant>> DataSet::masterValues() const
+{
+    QList<QPair<QString, QVariant>> out;
+    if (!m_master)
+        return out;
+    for (const auto &[detailField, masterField] : m_links) {
+        QVariant v;
+        if (m_master->isActive() && (m_master->recordCount() > 0 || m_master->isEditing()))
+            v = m_master->fieldByName(masterField).value();
+        out.append({detailField, v});
+    }
+    return out;
+}
+
+void DataSet::fetch()
+{
+    DataSetBackend &backend = requireBackend();
+    FetchSpec spec;
+    if (!m_table.isEmpty()) {
+        spec.table = m_table;
+        spec.order = m_order;
+        spec.linkEquals = masterValues();
+    } else {
+        if (m_sql.trimmed().isEmpty())
+            throw DataSetError(QStringLiteral("%1: текст запиту порожній").arg(name()));
+        spec.sql = m_sql;
+        spec.params = m_params;
+        if (m_master) {
+            // A query follows its master through parameters named after the master's fields.
+            const auto values = masterValues();
+            for (int i = 0; i < values.size(); ++i) {
+                const QString param = m_links[i].second;
+                if (m_sql.contains(QLatin1Char(':') + param, Qt::CaseInsensitive))
+                    spec.params.insert(param, values[i].second);
+            }
+        }
+    }
+    m_lastMasterValues = masterValues();
+
+    const QList<ResultColumn> columns = backend.beginFetch(spec);
+    try {
+        bool same = m_resultNames.size() == columns.size() && !m_fields.empty();
+        for (int i = 0; same && i < columns.size(); ++i)
+            same = m_resultColumnsRaw.value(i) == columns[i].name;
+        if (!same) {
+            buildFields(columns);
+            m_resultColumnsRaw.clear();
+            for (const ResultColumn &c : columns)
+                m_resultColumnsRaw << c.name;
+        } else {
+            m_store.clear();
+        }
+        QVariantList values;
+        QVariantList ordered;
+        bool identity = true;
+        for (std::size_t i = 0; i < m_resultToStore.size(); ++i)
+            identity = identity && m_resultToStore[i] == int(i);
+        ordered.resize(m_store.columnCount());
+        while (backend.fetchRow(values)) {
+            if (identity && values.size() == m_store.columnCount()) {
+                m_store.add(values);
+                continue;
+            }
+            for (int c = 0; c < values.size() && c < int(m_resultToStore.size()); ++c)
+                if (m_resultToStore[std::size_t(c)] >= 0)
+                    ordered[m_resultToStore[std::size_t(c)]] = values[c];
+            m_store.add(ordered);
+        }
+    } catch (...) {
+        backend.endFetch();
+        throw;
+    }
+    backend.endFetch();
+    m_calcCache.clear();
+    rebuildView();
+}
+
+void DataSet::rebuildView()
+{
+    m_view.clear();
+    const std::size_t n = m_store.rowCount();
+    m_view.reserve(n);
+    const bool filtering = m_filtered && (m_filterPredicate || !m_filterExpr.isEmpty());
+    for (std::size_t r = 0; r < n; ++r) {
+        const auto row = RowStore::RowId(r);
+        if (!filtering || rowPasses(row))
+            m_view.push_back(row);
+    }
+}
+
+bool DataSet::rowPasses(RowStore::RowId row)
+{
+    const qint64 saved = m_overrideRow;
+    m_overrideRow = row;
+    bool pass = true;
+    try {
+        if (m_filterPredicate)
+            pass = m_filterPredicate(*this);
+        if (pass && !m_filterExpr.isEmpty())
+            pass = m_filterExpr.evaluate([this](const QString &f) { return fieldByName(f).value(); });
+    } catch (...) {
+        m_overrideRow = saved;
+        throw;
+    }
+    m_overrideRow = saved;
+    return pass;
+}
+
+QVariant DataSet::dataValue(int slot) const
+{
+    if (slot < 0)
+        return {};
+    if (m_overrideRow >= 0)
+        return m_store.value(RowStore::RowId(m_overrideRow), slot);
+    if (isEditing())
+        return m_buffer.value(slot);
+    if (m_pos >= 0 && std::size_t(m_pos) < m_view.size())
+        return m_store.value(m_view[std::size_t(m_pos)], slot);
+    return QVariant(metaTypeOf(m_store.columnType(slot)));
+}
+
+QVariant DataSet::oldValueOf(const Field &field) const
+{
+    if (field.kind() != FieldKind::Data)
+        return field.value();
+    if (m_state == State::Edit)
+        return m_original.value(field.m_slot);
+    if (m_state == State::Insert)
+        return {};
+    return dataValue(field.m_slot);
+}
+
+void DataSet::computeCalc(QVariantList &target, bool isInsertBuffer)
+{
+    target.clear();
+    for (int idx : m_calcFields)
+        target << QVariant(metaTypeOf(m_fields[std::size_t(idx)]->type()));
+    if (m_calcFields.empty())
+        return;
+    QVariantList *savedTarget = m_calcTarget;
+    m_calcTarget = &target;
+    try {
+        if (onCalcFields && !isInsertBuffer && (m_autoCalc || !isEditing() || m_overrideRow >= 0))
+            onCalcFields(*this);
+        for (int idx : m_calcFields) {
+            Field &f = *m_fields[std::size_t(idx)];
+            if (f.kind() != FieldKind::Lookup || !f.def().lookupDataSet)
+                continue;
+            QVariantList keys;
+            for (const QString &k : splitNames(f.def().keyFields))
+                keys << fieldByName(k).value();
+            if (std::any_of(keys.begin(), keys.end(), isNullValue))
+                continue;
+            const QVariant v = f.def().lookupDataSet->lookup(
+                f.def().lookupKeyFields, keys.size() == 1 ? keys.first() : QVariant(keys), f.def().lookupResultField);
+            target[f.m_slot] = toFieldType(f.type(), v);
+        }
+    } catch (...) {
+        m_calcTarget = savedTarget;
+        throw;
+    }
+    m_calcTarget = savedTarget;
+}
+
+QVariant DataSet::calcValue(int slot)
+{
+    if (slot < 0)
+        return {};
+    if (m_calcTarget)
+        return m_calcTarget->value(slot);
+    qint64 row = m_overrideRow;
+    if (row < 0) {
+        if (isEditing()) {
+            if (!m_bufferCalcValid) {
+                computeCalc(m_bufferCalc, m_state == State::Insert);
+                m_bufferCalcValid = true;
+            }
+            return m_bufferCalc.value(slot);
+        }
+        if (m_pos < 0 || std::size_t(m_pos) >= m_view.size())
+            return {};
+        row = m_view[std::size_t(m_pos)];
+    }
+    auto it = m_calcCache.find(RowStore::RowId(row));
+    if (it == m_calcCache.end()) {
+        QVariantList values;
+        const qint64 saved = m_overrideRow;
+        m_overrideRow = row;
+        try {
+            computeCalc(values, false);
+        } catch (...) {
+            m_overrideRow = saved;
+            throw;
+        }
+        m_overrideRow = saved;
+        if (m_calcCache.size() > 4096)
+            m_calcCache.clear();
+        it = m_calcCache.insert(RowStore::RowId(row), values);
+    }
+    return it->value(slot);
+}
+
+void DataSet::calculateFields()
+{
+    if (isEditing()) {
+        computeCalc(m_bufferCalc, false);
+        m_bufferCalcValid = true;
+    } else if (m_pos >= 0) {
+        m_calcCache.remove(m_view[std::size_t(m_pos)]);
+        const bool saved = m_autoCalc;
+        m_autoCalc = true;
+        calcValue(0);
+        m_autoCalc = saved;
+    }
+}
+
+void DataSet::setFieldValue(Field &field, const QVariant &value)
+{
+    if (m_calcTarget && field.kind() != FieldKind::Data) {
+        (*m_calcTarget)[field.m_slot] = toFieldType(field.type(), value);
+        return;
+    }
+    if (field.kind() != FieldKind::Data)
+        throw DataSetError(QStringLiteral("%1: поле \"%2\" обчислюється і не змінюється").arg(name(), field.name()));
+    if (!isEditing())
+        throw DataSetError(QStringLiteral("%1: набір даних не в режимі редагування").arg(name()));
+    if (field.isReadOnly())
+        throw DataSetError(QStringLiteral("%1: поле \"%2\" лише для читання").arg(name(), field.name()));
+    QVariant v = toFieldType(field.type(), value);
+    if (field.type() == FieldType::String || field.type() == FieldType::Memo) {
+        QString text = v.toString();
+        if (field.size() > 0 && text.size() > field.size())
+            text.truncate(field.size());
+        // An empty text is no value, as the program's fields have always stored it.
+        v = text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+    }
+    m_buffer[field.m_slot] = v;
+    m_modified = true;
+    m_bufferCalcValid = false;
+    if (!controlsDisabled()) {
+        Q_EMIT recordChanged();
+        Q_EMIT rowChanged(currentViewRow());
+    }
+}
+
+QVariantList DataSet::currentValues() const
+{
+    if (isEditing())
+        return m_buffer;
+    if (m_pos >= 0 && std::size_t(m_pos) < m_view.size())
+        return m_store.values(m_view[std::size_t(m_pos)]);
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// open, close, requery
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    runEvent(beforeOpen);
+    fetch();
+    m_state = State::Browse;
+    m_modified = false;
+    m_pos = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    emitReset();
+    if (!controlsDisabled())
+        Q_EMIT stateChanged();
+    runEvent(afterOpen);
+    fireScroll();
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    checkBrowseMode();
+    runEvent(beforeClose);
+    m_state = State::Inactive;
+    m_store.clear();
+    m_view.clear();
+    m_calcCache.clear();
+    m_pos = -1;
+    m_eof = m_bof = true;
+    m_resultNames.clear();
+    m_resultColumnsRaw.clear();
+    emitReset();
+    if (!controlsDisabled())
+        Q_EMIT stateChanged();
+    Q_EMIT linkChanged();
+    runEvent(afterClose);
+}
+
+QVariantList DataSet::keyValues(const QVariantList &values) const
+{
+    QVariantList key;
+    for (const QString &k : m_keyFields) {
+        const Field *f = findField(k);
+        if (!f || f->kind() != FieldKind::Data)
+            return {};
+        key << values.value(f->m_slot);
+    }
+    return key;
+}
+
+bool DataSet::relocateKey(const QVariantList &key)
+{
+    if (key.isEmpty() || std::any_of(key.begin(), key.end(), isNullValue))
+        return false;
+    QStringList fields = m_keyFields;
+    for (std::size_t i = 0; i < m_view.size(); ++i) {
+        bool match = true;
+        for (int k = 0; match && k < fields.size(); ++k) {
+            const Field &f = fieldByName(fields[k]);
+            match = sameValue(f.type(), m_store.value(m_view[i], f.m_slot), toFieldType(f.type(), key[k]), {});
+        }
+        if (match) {
+            m_pos = int(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::reloadKeepingPosition()
+{
+    const int oldPos = m_pos;
+    QVariantList key;
+    if (m_state == State::Edit)
+        key = keyValues(m_original);
+    else if (m_state == State::Browse)
+        key = keyValues(currentValues());
+    fetch();
+    if (!relocateKey(key))
+        m_pos = m_view.empty() ? -1 : std::clamp(oldPos, 0, int(m_view.size()) - 1);
+    if (m_state == State::Insert)
+        m_insertPos = std::clamp(m_insertPos, 0, int(m_view.size()));
+    m_eof = m_bof = m_view.empty();
+    emitReset();
+}
+
+void DataSet::requery()
+{
+    requireActive();
+    checkBrowseMode();
+    reloadKeepingPosition();
+    Q_EMIT linkChanged();
+    runEvent(afterScroll);
+}
+
+void DataSet::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    reloadKeepingPosition();
+    Q_EMIT linkChanged();
+    runEvent(afterRefresh);
+}
+
+void DataSet::transactionRolledBack()
+{
+    m_calcCache.clear();
+    if (!isActive())
+        return;
+    if (m_posting) {
+        m_staleAfterRollback = true;
+        return;
+    }
+    // Runs while an exception unwinds: never throw from here.
+    try {
+        reloadKeepingPosition();
+        Q_EMIT linkChanged();
+    } catch (...) {
+        m_staleAfterRollback = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// navigation
+
+void DataSet::requireActive() const
+{
+    if (!isActive())
+        throw DataSetError(QStringLiteral("%1: набір даних закрито").arg(name()));
+}
+
+int DataSet::recordCount() const
+{
+    return int(m_view.size());
+}
+
+void DataSet::setPosition(int pos, bool fire)
+{
+    const bool moved = pos != m_pos;
+    if (moved)
+        runEvent(beforeScroll);
+    m_pos = pos;
+    if (fire)
+        fireScroll();
+}
+
+void DataSet::fireScroll()
+{
+    if (!controlsDisabled())
+        Q_EMIT currentChanged();
+    Q_EMIT linkChanged();
+    runEvent(afterScroll);
+}
+
+void DataSet::first()
+{
+    requireActive();
+    checkBrowseMode();
+    setPosition(m_view.empty() ? -1 : 0, false);
+    m_bof = true;
+    m_eof = m_view.empty();
+    fireScroll();
+}
+
+void DataSet::last()
+{
+    requireActive();
+    checkBrowseMode();
+    setPosition(int(m_view.size()) - 1, false);
+    m_eof = true;
+    m_bof = m_view.empty();
+    fireScroll();
+}
+
+void DataSet::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_pos + 1 < int(m_view.size())) {
+        setPosition(m_pos + 1, false);
+        m_bof = m_eof = false;
+        fireScroll();
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_pos > 0) {
+        setPosition(m_pos - 1, false);
+        m_bof = m_eof = false;
+        fireScroll();
+    } else {
+        m_bof = true;
+    }
+}
+
+void DataSet::moveBy(int distance)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_view.empty() || distance == 0)
+        return;
+    const int target = std::clamp(m_pos + distance, 0, int(m_view.size()) - 1);
+    m_eof = distance > 0 && m_pos + distance >= int(m_view.size());
+    m_bof = distance < 0 && m_pos + distance < 0;
+    if (target != m_pos) {
+        setPosition(target, false);
+        fireScroll();
+    }
+}
+
+void DataSet::setRecNo(int position)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_view.empty())
+        return;
+    position = std::clamp(position, 0, int(m_view.size()) - 1);
+    m_bof = m_eof = false;
+    setPosition(position, true);
+}
+
+Bookmark DataSet::bookmark() const
+{
+    Bookmark b;
+    if (!isActive() || m_pos < 0 || std::size_t(m_pos) >= m_view.size())
+        return b;
+    b.row = m_view[std::size_t(m_pos)];
+    b.key = keyValues(m_store.values(b.row));
+    b.valid = true;
+    return b;
+}
+
+bool DataSet::gotoBookmark(const Bookmark &bookmark)
+{
+    requireActive();
+    checkBrowseMode();
+    if (!bookmark.valid)
+        return false;
+    int found = -1;
+    if (!bookmark.key.isEmpty()) {
+        const int saved = m_pos;
+        if (relocateKey(bookmark.key))
+            found = m_pos;
+        m_pos = saved;
+    } else if (bookmark.row < m_store.rowCount()) {
+        const auto it = std::find(m_view.begin(), m_view.end(), bookmark.row);
+        if (it != m_view.end())
+            found = int(it - m_view.begin());
+    }
+    if (found < 0)
+        return false;
+    m_bof = m_eof = false;
+    setPosition(found, true);
+    return true;
+}
+
+bool DataSet::locate(const QString &fields, const QVariant &values, LocateOptions options)
+{
+    const QStringList names = splitNames(fields);
+    QVariantList list;
+    if (names.size() > 1 && values.metaType().id() == QMetaType::QVariantList)
+        list = values.toList();
+    else
+        list << values;
+    return locate(names, list, options);
+}
+
+int DataSet::findRow(const QStringList &fields, const QVariantList &values, LocateOptions options)
+{
+    if (fields.isEmpty() || fields.size() != values.size())
+        throw DataSetError(QStringLiteral("%1: пошук за полями %2 потребує стільки ж значень")
+                               .arg(name(), fields.join(QLatin1Char(';'))));
+    struct Probe {
+        Field *field;
+        QVariant value;
+        QString text;
+    };
+    std::vector<Probe> probes;
+    for (int i = 0; i < fields.size(); ++i) {
+        Field &f = fieldByName(fields[i]);
+        Probe p{&f, toFieldType(f.type(), values[i]), {}};
+        if (f.type() == FieldType::String || f.type() == FieldType::Memo)
+            p.text = p.value.toString();
+        probes.push_back(p);
+    }
+    const bool partial = options.testFlag(PartialKey);
+    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (std::size_t i = 0; i < m_view.size(); ++i) {
+        const RowStore::RowId row = m_view[i];
+        bool match = true;
+        for (const Probe &p : probes) {
+            if (p.field->kind() == FieldKind::Data && !p.text.isNull() && !partial) {
+                match = !m_store.isNull(row, p.field->m_slot)
+                        && m_store.compareText(row, p.field->m_slot, p.text, cs) == 0;
+            } else if (p.field->kind() == FieldKind::Data) {
+                match = sameValue(p.field->type(), m_store.value(row, p.field->m_slot), p.value, options);
+            } else {
+                const qint64 saved = m_overrideRow;
+                m_overrideRow = row;
+                const QVariant v = p.field->value();
+                m_overrideRow = saved;
+                match = sameValue(p.field->type(), v, p.value, options);
+            }
+            if (!match)
+                break;
+        }
+        if (match)
+            return int(i);
+    }
+    return -1;
+}
+
+bool DataSet::locate(const QStringList &fields, const QVariantList &values, LocateOptions options)
+{
+    requireActive();
+    checkBrowseMode();
+    const int found = findRow(fields, values, options);
+    if (found < 0)
+        return false;
+    m_bof = m_eof = false;
+    setPosition(found, true);
+    return true;
+}
+
+QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField)
+{
+    if (!isActive())
+        return {};
+    const QStringList names = splitNames(keyFields);
+    QVariantList list;
+    if (names.size() > 1 && keyValues.metaType().id() == QMetaType::QVariantList)
+        list = keyValues.toList();
+    else
+        list << keyValues;
+    const int found = findRow(names, list, CaseInsensitive);
+    if (found < 0)
+        return {};
+    QVariant result;
+    withRecord(found, [&] { result = fieldByName(resultField).value(); });
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// editing
+
+void DataSet::requireWritable() const
+{
+    requireActive();
+    if (m_readOnly || baseTable().isEmpty())
+        throw DataSetError(QStringLiteral("%1: набір даних лише для читання").arg(name()));
+}
+
+void DataSet::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    if (!controlsDisabled())
+        Q_EMIT stateChanged();
+}
+
+void DataSet::runEvent(const Event &event)
+{
+    if (event)
+        event(*this);
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void DataSet::fillLinkFields()
+{
+    for (const auto &[detailField, value] : masterValues()) {
+        Field *f = findField(detailField);
+        if (f && f->kind() == FieldKind::Data)
+            m_buffer[f->m_slot] = toFieldType(f->type(), value);
+    }
+}
+
+void DataSet::append()
+{
+    requireWritable();
+    checkBrowseMode();
+    runEvent(beforeInsert);
+    m_buffer.clear();
+    for (int c = 0; c < m_store.columnCount(); ++c)
+        m_buffer << QVariant(metaTypeOf(m_store.columnType(c)));
+    m_original = m_buffer;
+    m_insertPos = int(m_view.size());
+    m_bufferCalcValid = false;
+    fillLinkFields();
+    setState(State::Insert);
+    if (!controlsDisabled())
+        Q_EMIT rowInserted(m_insertPos);
+    try {
+        runEvent(onNewRecord);
+    } catch (...) {
+        cancel();
+        throw;
+    }
+    m_modified = false;
+    m_eof = true;
+    runEvent(afterInsert);
+    if (!controlsDisabled()) {
+        Q_EMIT currentChanged();
+        Q_EMIT recordChanged();
+    }
+    Q_EMIT linkChanged();
+    runEvent(afterScroll);
+}
+
+void DataSet::insert()
+{
+    append();
+    // A record inserted "here" stands before the current one in the grid until it is posted.
+    if (m_pos >= 0 && m_insertPos != m_pos && !controlsDisabled()) {
+        Q_EMIT rowRemoved(m_insertPos);
+        m_insertPos = m_pos;
+        Q_EMIT rowInserted(m_insertPos);
+        Q_EMIT currentChanged();
+    } else if (m_pos >= 0) {
+        m_insertPos = m_pos;
+    }
+}
+
+void DataSet::edit()
+{
+    if (isEditing())
+        return;
+    requireWritable();
+    if (m_view.empty()) {
+        append();
+        return;
+    }
+    runEvent(beforeEdit);
+    m_buffer = m_store.values(m_view[std::size_t(m_pos)]);
+    m_original = m_buffer;
+    m_modified = false;
+    m_bufferCalcValid = false;
+    setState(State::Edit);
+    runEvent(afterEdit);
+}
+
+void DataSet::checkRequired()
+{
+    QStringList missing;
+    for (const auto &f : m_fields) {
+        if (f->kind() != FieldKind::Data || !f->isRequired())
+            continue;
+        if (f->m_declared && !m_identityField.isEmpty() && f->name().compare(m_identityField, Qt::CaseInsensitive) == 0)
+            continue;
+        if (isNullValue(m_buffer.value(f->m_slot)))
+            missing << f->name();
+    }
+    if (!missing.isEmpty())
+        throw DataSetError(QStringLiteral("%1: поле \"%2\" повинно мати значення").arg(name(), missing.first()));
+}
+
+QStringList DataSet::writableColumns()
+{
+    if (!m_tableColumnsKnown) {
+        m_tableColumns = requireBackend().tableColumns(baseTable());
+        m_tableColumnsKnown = true;
+    }
+    return m_tableColumns;
+}
+
+// Field values keyed by the base table's spelling of their columns; only columns of that table.
+QVariantMap DataSet::whereForRow(const QVariantList &values) const
+{
+    QVariantMap where;
+    const QStringList keys = m_keyFields;
+    for (const QString &column : m_tableColumns) {
+        const Field *f = findField(column);
+        if (!f || f->kind() != FieldKind::Data || f->type() == FieldType::Blob)
+            continue;
+        if (!keys.isEmpty() && !keys.contains(f->name(), Qt::CaseInsensitive))
+            continue;
+        where.insert(column, values.value(f->m_slot));
+    }
+    return where;
+}
+
+void DataSet::post()
+{
+    requireActive();
+    if (!isEditing())
+        throw DataSetError(QStringLiteral("%1: набір даних не в режимі редагування").arg(name()));
+    DataSetBackend &backend = requireBackend();
+    const State stateBefore = m_state;
+    const QVariantList typed = m_buffer;
+    const bool modifiedBefore = m_modified;
+    const std::vector<RowStore::RowId> viewBefore = m_view;
+    const int posBefore = m_pos;
+    const int insertPosBefore = m_insertPos;
+    const std::size_t storeRowsBefore = m_store.rowCount();
+    RowStore::RowId editedRow = 0;
+    QVariantList editedOldValues;
+    bool storeChanged = false;
+
+    m_posting = true;
+    m_staleAfterRollback = false;
+    backend.begin();
+    try {
+        runEvent(beforePost);
+        checkRequired();
+        const QString table = baseTable();
+        if (table.isEmpty())
+            throw DataSetError(QStringLiteral("%1: набір даних не можна змінювати (немає таблиці)").arg(name()));
+        const QStringList columns = writableColumns();
+        backend.enlist(this);
+
+        QVariantList stored = m_buffer;
+        if (stateBefore == State::Insert) {
+            if (!m_maxPlusOneField.isEmpty()) {
+                Field &f = fieldByName(m_maxPlusOneField);
+                if (f.isNull()) {
+                    const qlonglong next = backend.nextNumber(table, m_maxPlusOneField);
+                    stored[f.m_slot] = toFieldType(f.type(), next);
+                }
+            }
+            QVariantMap values;
+            QString identityColumn;
+            for (const QString &column : columns) {
+                const Field *f = findField(column);
+                if (!f || f->kind() != FieldKind::Data)
+                    continue;
+                if (!m_identityField.isEmpty() && column.compare(m_identityField, Qt::CaseInsensitive) == 0) {
+                    identityColumn = column;
+                    continue;
+                }
+                const QVariant v = stored.value(f->m_slot);
+                if (!isNullValue(v))
+                    values.insert(column, v);
+            }
+            const QVariant id = backend.insertRow(table, values, identityColumn);
+            if (!identityColumn.isEmpty()) {
+                const Field &f = fieldByName(identityColumn);
+                stored[f.m_slot] = toFieldType(f.type(), id);
+            }
+        } else {
+            QVariantMap changed;
+            for (const QString &column : columns) {
+                const Field *f = findField(column);
+                if (!f || f->kind() != FieldKind::Data)
+                    continue;
+                const QVariant now = stored.value(f->m_slot);
+                const QVariant was = m_original.value(f->m_slot);
+                if (!sameValue(f->type(), now, was, {}))
+                    changed.insert(column, now);
+            }
+            if (!changed.isEmpty()) {
+                const int affected = backend.updateRows(table, whereForRow(m_original), changed);
+                if (affected == 0)
+                    throw DataSetError(QStringLiteral("%1: запис не знайдено — його змінив або видалив інший користувач")
+                                           .arg(name()));
+            }
+        }
+
+        // Show what the database holds now (generated columns, defaults, triggers).
+        if (m_refreshAfterPost && !m_keyFields.isEmpty()) {
+            const QVariantList key = keyValues(stored);
+            if (!key.isEmpty() && std::none_of(key.begin(), key.end(), isNullValue)) {
+                QVariantMap where;
+                for (int k = 0; k < m_keyFields.size(); ++k)
+                    where.insert(m_keyFields[k], key[k]);
+                const QVariantMap row = backend.readRow(table, where);
+                for (auto it = row.begin(); it != row.end(); ++it) {
+                    const Field *f = findField(it.key());
+                    if (f && f->kind() == FieldKind::Data)
+                        stored[f->m_slot] = toFieldType(f->type(), it.value());
+                }
+            }
+        }
+
+        if (stateBefore == State::Insert) {
+            const RowStore::RowId row = m_store.add(stored);
+            m_view.insert(m_view.begin() + m_insertPos, row);
+            m_pos = m_insertPos;
+        } else {
+            editedRow = m_view[std::size_t(m_pos)];
+            editedOldValues = m_store.values(editedRow);
+            m_store.replace(editedRow, stored);
+            m_calcCache.remove(editedRow);
+        }
+        storeChanged = true;
+        m_state = State::Browse;
+        m_modified = false;
+        m_bufferCalcValid = false;
+        runEvent(afterPost);
+        backend.commit();
+    } catch (...) {
+        try {
+            backend.rollback();
+        } catch (...) {
+        }
+        // The record goes back to where it was: edit or insert state, the values as typed.
+        if (storeChanged) {
+            m_view = viewBefore;
+            if (stateBefore == State::Edit)
+                m_store.replace(editedRow, editedOldValues);
+        }
+        m_pos = posBefore;
+        m_insertPos = insertPosBefore;
+        m_state = stateBefore;
+        m_buffer = typed;
+        m_modified = modifiedBefore;
+        m_bufferCalcValid = false;
+        m_posting = false;
+        if (m_staleAfterRollback) {
+            m_staleAfterRollback = false;
+            try {
+                reloadKeepingPosition();
+            } catch (...) {
+            }
+        }
+        Q_UNUSED(storeRowsBefore);
+        throw;
+    }
+    m_posting = false;
+    m_calcCache.clear();
+    if (!controlsDisabled()) {
+        Q_EMIT stateChanged();
+        if (stateBefore == State::Insert)
+            Q_EMIT rowChanged(m_pos);
+        else
+            Q_EMIT rowChanged(m_pos);
+        Q_EMIT recordChanged();
+    }
+    Q_EMIT linkChanged();
+}
+
+void DataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    runEvent(beforeCancel);
+    const State was = m_state;
+    const int insertPos = m_insertPos;
+    m_buffer.clear();
+    m_original.clear();
+    m_modified = false;
+    m_bufferCalcValid = false;
+    m_state = State::Browse;
+    m_insertPos = -1;
+    m_eof = m_view.empty();
+    if (!controlsDisabled()) {
+        if (was == State::Insert)
+            Q_EMIT rowRemoved(insertPos);
+        else
+            Q_EMIT rowChanged(m_pos);
+        Q_EMIT stateChanged();
+        Q_EMIT currentChanged();
+        Q_EMIT recordChanged();
+    }
+    if (was == State::Insert)
+        Q_EMIT linkChanged();
+    runEvent(afterCancel);
+}
+
+void DataSet::remove()
+{
+    requireWritable();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_view.empty())
+        throw DataSetError(QStringLiteral("%1: набір даних порожній").arg(name()));
+    DataSetBackend &backend = requireBackend();
+    const int pos = m_pos;
+    const RowStore::RowId row = m_view[std::size_t(pos)];
+    bool removedFromView = false;
+
+    backend.begin();
+    try {
+        runEvent(beforeDelete);
+        const QString table = baseTable();
+        if (table.isEmpty())
+            throw DataSetError(QStringLiteral("%1: набір даних не можна змінювати (немає таблиці)").arg(name()));
+        writableColumns();
+        backend.enlist(this);
+        // The before-delete event may have moved this data set (cascades): delete the row it was on.
+        const auto it = std::find(m_view.begin(), m_view.end(), row);
+        if (it == m_view.end())
+            throw DataSetError(QStringLiteral("%1: запис для видалення зник").arg(name()));
+        const int affected = backend.deleteRows(table, whereForRow(m_store.values(row)));
+        if (affected == 0)
+            throw DataSetError(QStringLiteral("%1: запис не знайдено — його змінив або видалив інший користувач").arg(name()));
+        const int at = int(it - m_view.begin());
+        m_view.erase(it);
+        removedFromView = true;
+        m_pos = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
+        m_calcCache.remove(row);
+        runEvent(afterDelete);
+        backend.commit();
+    } catch (...) {
+        try {
+            backend.rollback();
+        } catch (...) {
+        }
+        if (removedFromView) {
+            const auto again = std::find(m_view.begin(), m_view.end(), row);
+            if (again == m_view.end())
+                m_view.insert(m_view.begin() + std::min<std::size_t>(std::size_t(pos), m_view.size()), row);
+            m_pos = pos;
+        }
+        throw;
+    }
+    m_eof = m_view.empty();
+    m_bof = m_view.empty();
+    if (!controlsDisabled())
+        Q_EMIT rowRemoved(pos);
+    fireScroll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// filters
+
+void DataSet::setFilterText(const QString &text)
+{
+    FilterExpression expr = FilterExpression::parse(text);
+    m_filterText = text;
+    m_filterExpr = std::move(expr);
+    if (m_filtered && isActive()) {
+        checkBrowseMode();
+        reloadView();
+    }
+}
+
+void DataSet::setFilterPredicate(std::function<bool(const DataSet &)> predicate)
+{
+    m_filterPredicate = std::move(predicate);
+    if (m_filtered && isActive()) {
+        checkBrowseMode();
+        reloadView();
+    }
+}
+
+void DataSet::setFiltered(bool on)
+{
+    if (m_filtered == on)
+        return;
+    m_filtered = on;
+    if (isActive()) {
+        checkBrowseMode();
+        reloadView();
+    }
+}
+
+void DataSet::reloadView()
+{
+    const QVariantList key = keyValues(currentValues());
+    rebuildView();
+    if (!relocateKey(key))
+        m_pos = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    emitReset();
+    fireScroll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// master-detail
+
+void DataSet::setMaster(DataSet *master, const QList<QPair<QString, QString>> &links)
+{
+    for (const auto &c : m_masterConnections)
+        disconnect(c);
+    m_masterConnections.clear();
+    m_master = master;
+    m_links = links;
+    if (master)
+        m_masterConnections << connect(master, &DataSet::linkChanged, this, &DataSet::masterMoved);
+}
+
+void DataSet::setMaster(DataSet *master, const QString &fields)
+{
+    QList<QPair<QString, QString>> links;
+    for (const QString &f : splitNames(fields))
+        links.append({f, f});
+    setMaster(master, links);
+}
+
+void DataSet::masterMoved()
+{
+    if (!isActive())
+        return;
+    const auto values = masterValues();
+    bool same = values.size() == m_lastMasterValues.size();
+    for (int i = 0; same && i < values.size(); ++i) {
+        const QVariant &a = values[i].second;
+        const QVariant &b = m_lastMasterValues[i].second;
+        same = (isNullValue(a) && isNullValue(b)) || (!isNullValue(a) && !isNullValue(b) && a == b);
+    }
+    if (same)
+        return;
+    checkBrowseMode();
+    fetch();
+    m_pos = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    emitReset();
+    fireScroll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// controls and grid access
+
+void DataSet::emitReset()
+{
+    if (controlsDisabled())
+        return;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+void DataSet::disableControls()
+{
+    ++m_controlsDisabled;
+}
+
+void DataSet::enableControls()
+{
+    if (m_controlsDisabled == 0)
+        return;
+    if (--m_controlsDisabled == 0) {
+        Q_EMIT rowsReset();
+        Q_EMIT stateChanged();
+        Q_EMIT currentChanged();
+        Q_EMIT recordChanged();
+    }
+}
+
+int DataSet::viewRowCount() const
+{
+    return int(m_view.size()) + (m_state == State::Insert ? 1 : 0);
+}
+
+int DataSet::currentViewRow() const
+{
+    return m_state == State::Insert ? m_insertPos : m_pos;
+}
+
+bool DataSet::isInsertRow(int viewRow) const
+{
+    return m_state == State::Insert && viewRow == m_insertPos;
+}
+
+void DataSet::withRecord(int viewRow, const std::function<void()> &fn)
+{
+    if (isInsertRow(viewRow) || (m_state == State::Edit && viewRow == m_pos)) {
+        const qint64 saved = m_overrideRow;
+        m_overrideRow = -1;
+        try {
+            fn();
+        } catch (...) {
+            m_overrideRow = saved;
+            throw;
+        }
+        m_overrideRow = saved;
+        return;
+    }
+    int index = viewRow;
+    if (m_state == State::Insert && viewRow > m_insertPos)
+        --index;
+    if (index < 0 || std::size_t(index) >= m_view.size())
+        return;
+    const qint64 saved = m_overrideRow;
+    m_overrideRow = m_view[std::size_t(index)];
+    try {
+        fn();
+    } catch (...) {
+        m_overrideRow = saved;
+        throw;
+    }
+    m_overrideRow = saved;
+}
+
+QVariant DataSet::viewValue(int viewRow, int fieldIndex)
+{
+    QVariant v;
+    withRecord(viewRow, [&] { v = field(fieldIndex).value(); });
+    return v;
+}
+
+QString DataSet::viewDisplayText(int viewRow, int fieldIndex)
+{
+    QString text;
+    withRecord(viewRow, [&] { text = field(fieldIndex).displayText(); });
+    return text;
+}
+
+}  // namespace ds

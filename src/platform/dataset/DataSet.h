@@ -1,0 +1,300 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "db/Connection.h"
+#include "dataset/DataSetBackend.h"
+#include "dataset/DataSetError.h"
+#include "dataset/Field.h"
+#include "dataset/FilterExpression.h"
+#include "dataset/RowStore.h"
+
+namespace ds {
+
+enum class State { Inactive, Browse, Edit, Insert };
+
+enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+// A place in a data set that survives requeries: the row, and its key for when the row was
+// read anew.
+struct Bookmark {
+    RowStore::RowId row = 0;
+    QVariantList key;
+    bool valid = false;
+};
+
+// A table or query with a current record, states and events, as the program's modules and windows
+// use it: "append to QbAgreement, set Score_Date, post; the before-post event stamps Edited".
+//
+// Writes: a post, with its before/after events, runs in one transaction; so does a delete with
+// its cascades. When the database or an event refuses, the record stays in its edit or insert
+// state with the values typed and the database is unchanged. After any rolled-back transaction
+// this data set wrote in, it shows the database again.
+class DataSet : public QObject, public db::TransactionParticipant {
+    Q_OBJECT
+public:
+    using Event = std::function<void(DataSet &)>;
+
+    explicit DataSet(const QString &name = {}, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    QString name() const { return objectName(); }
+
+    // --- source -------------------------------------------------------------------------
+    void setConnection(db::Connection *connection);
+    void setBackend(std::shared_ptr<DataSetBackend> backend);
+    DataSetBackend *backend() const { return m_backend.get(); }
+    // A table; "dbo.X" means X. The order is a column list "A;B" (or "A, B Desc").
+    void setTable(const QString &table, const QString &order = {});
+    QString tableName() const { return m_table; }
+    void setOrder(const QString &order);
+    QString order() const { return m_order; }
+    // A query text with named parameters (":name"); replacing it keeps fields, events and links.
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name); }
+    void clearParams() { m_params.clear(); }
+    // Makes a query editable: writes go to this table, rows are found by these key fields
+    // (none: by all the row's original values).
+    void setUpdateTable(const QString &table, const QStringList &keyFields = {});
+    QString updateTable() const;
+    void setKeyFields(const QStringList &fields);
+    QStringList keyFields() const { return m_keyFields; }
+    // A key the database generates (read back right after insert).
+    void setIdentityField(const QString &field);
+    QString identityField() const { return m_identityField; }
+    // A key set to the table's maximum plus one inside the insert's transaction.
+    void setMaxPlusOneField(const QString &field);
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+    // Re-read a row after posting it, so values the database computes are shown (default on
+    // where there is a key).
+    void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
+
+    // --- fields --------------------------------------------------------------------------
+    // Declared fields fix type, size, format and label; columns of the result that are not
+    // declared become fields of their own. Declare before open.
+    Field &addField(const FieldDef &def);
+    void clearFields();
+    int fieldCount() const { return int(m_fields.size()); }
+    Field &field(int index) const { return *m_fields.at(std::size_t(index)); }
+    // Case-insensitive; nullptr / throws DataSetError when the data set has no such field.
+    Field *findField(const QString &name) const;
+    Field &fieldByName(const QString &name) const;
+    Field &operator[](const QString &name) const { return fieldByName(name); }
+    QStringList fieldNames() const;
+    // Calculated fields computed when a record is read (default on); off for look-up copies.
+    void setAutoCalcFields(bool on);
+    bool autoCalcFields() const { return m_autoCalc; }
+    // Runs onCalcFields for the current record now.
+    void calculateFields();
+
+    // --- open and close ------------------------------------------------------------------
+    void open();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    // Reads the source again and returns to the same record by key.
+    void requery();
+    // As requery, and runs afterRefresh.
+    void refresh();
+
+    // --- navigation ----------------------------------------------------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    // Position 0..recordCount()-1 of the current record, -1 when there is none.
+    int recNo() const { return m_pos; }
+    void setRecNo(int position);
+    Bookmark bookmark() const;
+    bool gotoBookmark(const Bookmark &bookmark);
+
+    // Moves to the first row whose fields equal the values; false (and no move) when none does.
+    bool locate(const QStringList &fields, const QVariantList &values, LocateOptions options = {});
+    bool locate(const QString &fields, const QVariant &values, LocateOptions options = {});
+    // A field's value at the first matching row, without moving; invalid when none matches.
+    QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField);
+
+    // --- editing -------------------------------------------------------------------------
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isModified() const { return m_modified; }
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    // Posts a pending change when there is one, else cancels an untouched new record.
+    void checkBrowseMode();
+
+    // --- filters -------------------------------------------------------------------------
+    void setFilterText(const QString &text);   // throws DataSetError when it does not parse
+    QString filterText() const { return m_filterText; }
+    void setFilterPredicate(std::function<bool(const DataSet &)> predicate);
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
+
+    // --- master-detail -------------------------------------------------------------------
+    // This data set shows only rows whose detail fields equal the master's current fields and
+    // fills them on insert. Pairs: (detail field, master field).
+    void setMaster(DataSet *master, const QList<QPair<QString, QString>> &links);
+    void setMaster(DataSet *master, const QString &fields);   // same names on both sides, "A;B"
+    DataSet *master() const { return m_master; }
+
+    // --- controls ------------------------------------------------------------------------
+    // While disabled, windows are not told of each move; enabling tells them once.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
+    // Rows as a grid sees them: the visible rows, plus the record being inserted at its place.
+    int viewRowCount() const;
+    int currentViewRow() const;
+    QVariant viewValue(int viewRow, int fieldIndex);
+    QString viewDisplayText(int viewRow, int fieldIndex);
+    bool isInsertRow(int viewRow) const;
+    // Runs fn with viewRow as the record fields read (no events, no move).
+    void withRecord(int viewRow, const std::function<void()> &fn);
+
+    // Bytes the rows occupy (benchmarks).
+    std::size_t memoryUsed() const { return m_store.bytesUsed() + m_view.capacity() * sizeof(RowStore::RowId); }
+
+    // --- events --------------------------------------------------------------------------
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, onNewRecord, afterInsert;
+    Event beforeEdit, afterEdit;
+    Event beforePost, afterPost;
+    Event beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete;
+    Event beforeScroll, afterScroll;
+    Event afterRefresh;
+    Event onCalcFields;
+
+    void transactionRolledBack() override;
+
+Q_SIGNALS:
+    void stateChanged();
+    void currentChanged();           // the current record moved
+    void recordChanged();            // a value of the current record changed
+    void rowsReset();                // the whole set of rows changed
+    void rowChanged(int viewRow);    // one row's values changed
+    void rowInserted(int viewRow);
+    void rowRemoved(int viewRow);
+    void linkChanged();              // (for details) the current record or its key moved
+
+private:
+    friend class Field;
+
+    // reading
+    QVariant dataValue(int slot) const;
+    QVariant calcValue(int slot);
+    QVariant oldValueOf(const Field &field) const;
+    void setFieldValue(Field &field, const QVariant &value);
+    void fetch();
+    void buildFields(const QList<ResultColumn> &columns);
+    void rebuildView();
+    bool rowPasses(RowStore::RowId row);
+    QVariantList currentValues() const;
+    QVariantMap whereForRow(const QVariantList &values) const;
+    QVariantList keyValues(const QVariantList &values) const;
+    bool relocateKey(const QVariantList &key);
+    void computeCalc(QVariantList &target, bool isInsertBuffer);
+    void ensureCurrentCalc();
+    DataSetBackend &requireBackend() const;
+    void requireActive() const;
+    void requireWritable() const;
+    void setState(State s);
+    void setPosition(int pos, bool fireScroll);
+    void fireScroll();
+    void emitReset();
+    void masterMoved();
+    void fillLinkFields();
+    QList<QPair<QString, QVariant>> masterValues() const;
+    void reloadKeepingPosition();
+    void reloadView();
+    int findRow(const QStringList &fields, const QVariantList &values, LocateOptions options);
+    void runEvent(const Event &event);
+    void checkRequired();
+    QString baseTable() const;
+    QStringList writableColumns();
+
+    std::shared_ptr<DataSetBackend> m_backend;
+    QString m_table;
+    QString m_order;
+    QString m_sql;
+    QString m_updateTable;
+    QVariantMap m_params;
+    QStringList m_keyFields;
+    QString m_identityField;
+    QString m_maxPlusOneField;
+    bool m_readOnly = false;
+    bool m_refreshAfterPost = true;
+    bool m_autoCalc = true;
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<FieldDef> m_declared;
+    QHash<QString, int> m_fieldIndex;      // lower-case name -> index
+    std::vector<int> m_dataFields;          // store column -> field index
+    std::vector<int> m_calcFields;          // calc slot -> field index
+    std::vector<int> m_resultToStore;       // result column -> store column (-1: unused)
+    QStringList m_resultNames;              // result columns, repeated names made unique
+    QStringList m_resultColumnsRaw;         // result columns as the source named them
+    QStringList m_tableColumns;             // cached columns of the base table
+    bool m_tableColumnsKnown = false;
+
+    RowStore m_store;
+    std::vector<RowStore::RowId> m_view;
+    int m_pos = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Inactive;
+    bool m_modified = false;
+    int m_insertPos = -1;
+    QVariantList m_buffer;                  // the record being edited or inserted
+    QVariantList m_original;                // its stored values (edit)
+    QVariantList m_bufferCalc;
+    bool m_bufferCalcValid = false;
+    QHash<RowStore::RowId, QVariantList> m_calcCache;
+    // While set, fields read this stored row instead of the current record.
+    qint64 m_overrideRow = -1;
+    QVariantList *m_calcTarget = nullptr;
+
+    QString m_filterText;
+    FilterExpression m_filterExpr;
+    std::function<bool(const DataSet &)> m_filterPredicate;
+    bool m_filtered = false;
+
+    QPointer<DataSet> m_master;
+    QList<QPair<QString, QString>> m_links;
+    QList<QPair<QString, QVariant>> m_lastMasterValues;
+    QList<QMetaObject::Connection> m_masterConnections;
+
+    int m_controlsDisabled = 0;
+    bool m_posting = false;
+    bool m_staleAfterRollback = false;
+    bool m_enlisted = false;
+};
+
+}  // namespace ds
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ds::LocateOptions)

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "dataset/FieldType.h"
+
+namespace db {
+class TransactionParticipant;
+}
+
+namespace ds {
+
+// What a data set reads: a table (with an order) or a text with named parameters, narrowed to the
+// rows whose link columns equal the master's values.
+struct FetchSpec {
+    QString table;                                  // table source
+    QString order;                                  // "A;B" or "A, B Desc"
+    QString sql;                                    // query source
+    QVariantMap params;                             // named parameters of the query
+    QList<QPair<QString, QVariant>> linkEquals;     // master-detail narrowing (table sources)
+};
+
+struct ResultColumn {
+    QString name;
+    FieldType type = FieldType::String;
+    bool typeKnown = false;   // false when the engine only said "text"
+};
+
+// Where a data set's rows come from and go to. The SQL backend serves both database engines; a
+// Paradox backend can stand beside it with the same interface.
+class DataSetBackend {
+public:
+    virtual ~DataSetBackend() = default;
+
+    // Runs the source and delivers its columns, then its rows one by one.
+    virtual QList<ResultColumn> beginFetch(const FetchSpec &spec) = 0;
+    virtual bool fetchRow(QVariantList &values) = 0;
+    virtual void endFetch() = 0;
+
+    // Columns of a base table, as the backend spells them (writes go only to these).
+    virtual QStringList tableColumns(const QString &table) = 0;
+    // Inserts a row and returns the new identity value when identityColumn is set.
+    virtual QVariant insertRow(const QString &table, const QVariantMap &values,
+                               const QString &identityColumn) = 0;
+    // Updates/deletes the row(s) matching `where` (null values match nulls); returns rows affected.
+    virtual int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) = 0;
+    virtual int deleteRows(const QString &table, const QVariantMap &where) = 0;
+    // Re-reads one row of a table by its key; empty when it is gone.
+    virtual QVariantMap readRow(const QString &table, const QVariantMap &key) = 0;
+    // Maximum of a column plus one, held for the current transaction against other workstations.
+    virtual qlonglong nextNumber(const QString &table, const QString &column) = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual void enlist(db::TransactionParticipant *participant) = 0;
+    virtual void delist(db::TransactionParticipant *participant) = 0;
+};
+
+}  // namespace ds

@@ -1,0 +1,201 @@
+#include "Field.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+#include "dataset/DataSet.h"
+#include "dataset/ValueConvert.h"
+
+namespace ds {
+
+Field::Field(DataSet &owner, FieldDef def, int index) : m_owner(owner), m_def(std::move(def)), m_index(index) {}
+
+int Field::size() const
+{
+    if (m_def.type != FieldType::String)
+        return 0;
+    if (m_def.size > 0)
+        return m_def.size;
+    return m_declared ? 20 : 0;
+}
+
+QVariant Field::value() const
+{
+    return m_def.kind == FieldKind::Data ? m_owner.dataValue(m_slot) : m_owner.calcValue(m_slot);
+}
+
+bool Field::isNull() const
+{
+    const QVariant v = value();
+    return !v.isValid() || v.isNull();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (m_def.type) {
+    case FieldType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+    }
+    case FieldType::Date: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return v.toString();
+    }
+}
+
+qlonglong Field::asLargeInt() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (m_def.type == FieldType::Float)
+        return qlonglong(std::llround(v.toDouble()));
+    if (m_def.type == FieldType::String || m_def.type == FieldType::Memo) {
+        bool ok = false;
+        const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return v.toLongLong();
+}
+
+int Field::asInteger() const
+{
+    return int(asLargeInt());
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return 0.0;
+    if (m_def.type == FieldType::String || m_def.type == FieldType::Memo) {
+        bool ok = false;
+        const double d = QString(v.toString()).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok ? d : 0.0;
+    }
+    return v.toDouble();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = toFieldType(FieldType::DateTime, value());
+    return v.isNull() ? QDateTime() : v.toDateTime();
+}
+
+QDate Field::asDate() const
+{
+    return asDateTime().date();
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = toFieldType(FieldType::Boolean, value());
+    return !v.isNull() && v.toBool();
+}
+
+QVariant Field::oldValue() const
+{
+    return m_owner.oldValueOf(*this);
+}
+
+QString Field::formatValue(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    const QString &f = m_def.displayFormat;
+    switch (m_def.type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (!f.isEmpty() && f.count(QLatin1Char('0')) == f.size()) {
+            const qlonglong n = v.toLongLong();
+            const QString digits = QString::number(n < 0 ? -n : n).rightJustified(f.size(), QLatin1Char('0'));
+            return n < 0 ? QLatin1Char('-') + digits : digits;
+        }
+        return QString::number(v.toLongLong());
+    case FieldType::Float: {
+        const double d = v.toDouble();
+        if (!f.isEmpty()) {
+            const int dot = f.indexOf(QLatin1Char('.'));
+            const int decimals = dot < 0 ? 0 : int(f.size() - dot - 1);
+            const QString intPart = dot < 0 ? f : f.left(dot);
+            QString text = QLocale().toString(d, 'f', decimals);
+            text.remove(QLocale().groupSeparator());
+            if (intPart.contains(QLatin1Char(','))) {  // "#,##0.00": digit groups
+                QLocale grouped;
+                grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+                text = grouped.toString(d, 'f', decimals);
+            }
+            return text;
+        }
+        QString text = QLocale().toString(d, 'g', 15);
+        text.remove(QLocale().groupSeparator());
+        return text;
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!f.isEmpty())
+            return dt.toString(f);
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+    }
+    case FieldType::Date:
+        return v.toDate().toString(f.isEmpty() ? QStringLiteral("dd.MM.yyyy") : f);
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+QString Field::displayText() const
+{
+    return formatValue(value());
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_owner.setFieldValue(*this, value);
+}
+
+void Field::setAsString(const QString &text)
+{
+    const QString t = text.trimmed();
+    switch (m_def.type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Float: {
+        if (t.isEmpty()) {
+            setValue(QVariant());
+            return;
+        }
+        bool ok = false;
+        const double d = QString(t).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            throw DataSetError(QStringLiteral("\"%1\" не є числом (поле \"%2\")").arg(text, name()));
+        setValue(m_def.type == FieldType::Float ? QVariant(d) : QVariant(qlonglong(std::llround(d))));
+        return;
+    }
+    case FieldType::DateTime:
+    case FieldType::Date: {
+        if (t.isEmpty()) {
+            setValue(QVariant());
+            return;
+        }
+        const QVariant v = toFieldType(m_def.type, t);
+        if (v.isNull())
+            throw DataSetError(QStringLiteral("\"%1\" не є датою (поле \"%2\")").arg(text, name()));
+        setValue(v);
+        return;
+    }
+    default:
+        setValue(text);
+    }
+}
+
+}  // namespace ds

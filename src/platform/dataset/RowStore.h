@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+#include <QList>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dataset/FieldType.h"
+
+namespace ds {
+
+// Rows of a data set, held compactly: each row is one run of bytes in a chunked arena
+//   [presence bitmap][8-byte values of the present fixed-size columns]
+//   [uint32 end offsets of the present variable columns][their UTF-8 / raw bytes]
+// so a 100 000-row register costs little more than its data. A changed row is written anew at the
+// end of the arena; the old bytes stay until the store is cleared.
+class RowStore {
+public:
+    explicit RowStore(QList<FieldType> columnTypes = {});
+
+    void reset(QList<FieldType> columnTypes);
+    void clear();
+    int columnCount() const { return m_types.size(); }
+    FieldType columnType(int column) const { return m_types.at(column); }
+
+    // Row handles stay valid until clear(); positions are the caller's business.
+    using RowId = std::uint32_t;
+    RowId add(const QVariantList &values);
+    void replace(RowId row, const QVariantList &values);
+    QVariant value(RowId row, int column) const;
+    QVariantList values(RowId row) const;
+    bool isNull(RowId row, int column) const;
+    // The text of a String/Memo column without building a QVariant (empty for null).
+    QString text(RowId row, int column) const;
+    // Compares a String/Memo column with a text without decoding it into a QString.
+    int compareText(RowId row, int column, QStringView text, Qt::CaseSensitivity cs) const;
+    std::size_t rowCount() const { return m_rows.size(); }
+    // Bytes held by the arena (what the rows really cost).
+    std::size_t bytesUsed() const;
+
+private:
+    struct Layout;
+    const char *rowData(RowId row) const { return m_rows[row]; }
+    const char *encode(const QVariantList &values);
+    char *allocate(std::size_t size);
+    int presentBefore(const char *row, int column, bool variable) const;
+    // Bytes of a present variable column.
+    QByteArrayView variableBytes(RowId row, int column) const;
+
+    QList<FieldType> m_types;
+    std::vector<int> m_fixedIndex;     // per column: index among fixed columns, or -1
+    std::vector<int> m_variableIndex;  // per column: index among variable columns, or -1
+    int m_bitmapWords = 0;
+    std::vector<const char *> m_rows;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::size_t m_chunkUsed = 0;
+    std::size_t m_chunkSize = 0;
+    std::size_t m_bytes = 0;
+    QByteArray m_scratch;
+};
+
+}  // namespace ds

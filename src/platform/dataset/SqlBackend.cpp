@@ -1,0 +1,202 @@
+#include "SqlBackend.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "db/dialect/SqlDialect.h"
+#include "dataset/DataSetError.h"
+#include "dataset/ValueConvert.h"
+
+namespace ds {
+
+SqlBackend::SqlBackend(db::Connection &connection) : m_connection(&connection) {}
+
+db::Connection &SqlBackend::conn() const
+{
+    if (!m_connection)
+        throw DataSetError(QStringLiteral("З'єднання з базою даних закрито"));
+    return *m_connection;
+}
+
+QString SqlBackend::orderByClause(const QString &order) const
+{
+    QStringList parts;
+    const QString normalized = QString(order).replace(QLatin1Char(','), QLatin1Char(';'));
+    for (const QString &item : normalized.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QStringList words = item.simplified().split(QLatin1Char(' '));
+        if (words.isEmpty() || words.first().isEmpty())
+            continue;
+        QString text = conn().dialect().quoteIdentifier(words.takeFirst());
+        if (!words.isEmpty()) {
+            const QString dir = words.first().toUpper();
+            if (dir == QLatin1String("DESC"))
+                text += QStringLiteral(" DESC");
+        }
+        parts << text;
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+QString SqlBackend::whereClause(const QVariantMap &where, QVariantMap &params, const QString &prefix) const
+{
+    const db::SqlDialect &d = conn().dialect();
+    QStringList terms;
+    int n = 0;
+    for (auto it = where.begin(); it != where.end(); ++it) {
+        const QString column = d.quoteIdentifier(it.key());
+        if (it.value().isNull() || !it.value().isValid()) {
+            terms << column + QStringLiteral(" IS NULL");
+        } else {
+            const QString p = prefix + QString::number(n++);
+            terms << column + QStringLiteral(" = :") + p;
+            params.insert(p, it.value());
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QList<ResultColumn> SqlBackend::beginFetch(const FetchSpec &spec)
+{
+    db::Connection &c = conn();
+    QString sql;
+    QVariantMap params = spec.params;
+    if (!spec.table.isEmpty()) {
+        sql = QStringLiteral("SELECT * FROM ") + c.dialect().quoteIdentifier(spec.table);
+        QStringList terms;
+        int n = 0;
+        for (const auto &[column, value] : spec.linkEquals) {
+            if (value.isNull() || !value.isValid()) {
+                terms << QStringLiteral("1 = 0");  // no master record: no detail rows
+                continue;
+            }
+            const QString p = QStringLiteral("__link") + QString::number(n++);
+            terms << c.dialect().quoteIdentifier(column) + QStringLiteral(" = :") + p;
+            params.insert(p, value);
+        }
+        if (!terms.isEmpty())
+            sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+        sql += orderByClause(spec.order);
+    } else {
+        sql = spec.sql;
+    }
+    m_query = c.exec(sql, params);
+    const QSqlRecord record = m_query.record();
+    m_columnCount = record.count();
+    const QStringList declared = c.dialect().resultDeclaredTypes(m_query);
+    QList<ResultColumn> columns;
+    columns.reserve(m_columnCount);
+    for (int i = 0; i < m_columnCount; ++i) {
+        ResultColumn col;
+        col.name = record.fieldName(i);
+        const FieldType fromDeclared =
+            i < declared.size() ? fieldTypeForDeclared(declared[i]) : FieldType::Blob;
+        if (fromDeclared != FieldType::Blob) {
+            col.type = fromDeclared;
+            col.typeKnown = true;
+        } else {
+            col.type = fieldTypeFor(record.field(i).metaType());
+            col.typeKnown = col.type != FieldType::String;
+        }
+        columns << col;
+    }
+    return columns;
+}
+
+bool SqlBackend::fetchRow(QVariantList &values)
+{
+    if (!m_query.next())
+        return false;
+    values.resize(m_columnCount);
+    for (int i = 0; i < m_columnCount; ++i)
+        values[i] = m_query.value(i);
+    return true;
+}
+
+void SqlBackend::endFetch()
+{
+    m_query.finish();
+    m_query = QSqlQuery();
+}
+
+QStringList SqlBackend::tableColumns(const QString &table)
+{
+    return conn().columns(table);
+}
+
+QVariant SqlBackend::insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn)
+{
+    return conn().insert(table, values, identityColumn);
+}
+
+int SqlBackend::updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values)
+{
+    if (values.isEmpty())
+        return 1;
+    const db::SqlDialect &d = conn().dialect();
+    QVariantMap params;
+    QStringList sets;
+    int n = 0;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QString p = QStringLiteral("__set") + QString::number(n++);
+        sets << d.quoteIdentifier(it.key()) + QStringLiteral(" = :") + p;
+        params.insert(p, it.value());
+    }
+    QString sql = QStringLiteral("UPDATE ") + d.quoteIdentifier(table) + QStringLiteral(" SET ")
+                  + sets.join(QStringLiteral(", "));
+    const QString w = whereClause(where, params, QStringLiteral("__w"));
+    if (!w.isEmpty())
+        sql += QStringLiteral(" WHERE ") + w;
+    QSqlQuery q = conn().exec(sql, params);
+    return q.numRowsAffected();
+}
+
+int SqlBackend::deleteRows(const QString &table, const QVariantMap &where)
+{
+    const db::SqlDialect &d = conn().dialect();
+    QVariantMap params;
+    QString sql = QStringLiteral("DELETE FROM ") + d.quoteIdentifier(table);
+    const QString w = whereClause(where, params, QStringLiteral("__w"));
+    if (!w.isEmpty())
+        sql += QStringLiteral(" WHERE ") + w;
+    QSqlQuery q = conn().exec(sql, params);
+    return q.numRowsAffected();
+}
+
+QVariantMap SqlBackend::readRow(const QString &table, const QVariantMap &key)
+{
+    const db::SqlDialect &d = conn().dialect();
+    QVariantMap params;
+    QString sql = QStringLiteral("SELECT * FROM ") + d.quoteIdentifier(table);
+    const QString w = whereClause(key, params, QStringLiteral("__k"));
+    if (!w.isEmpty())
+        sql += QStringLiteral(" WHERE ") + w;
+    QSqlQuery q = conn().exec(sql, params);
+    QVariantMap row;
+    if (q.next()) {
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            row.insert(r.fieldName(i), q.value(i));
+    }
+    return row;
+}
+
+qlonglong SqlBackend::nextNumber(const QString &table, const QString &column)
+{
+    db::Connection &c = conn();
+    c.lockForNumbering(table);
+    const QVariant max = c.scalar(QStringLiteral("SELECT MAX(") + c.dialect().quoteIdentifier(column)
+                                  + QStringLiteral(") FROM ") + c.dialect().quoteIdentifier(table));
+    return max.isNull() || !max.isValid() ? 1 : max.toLongLong() + 1;
+}
+
+void SqlBackend::begin() { conn().begin(); }
+void SqlBackend::commit() { conn().commit(); }
+void SqlBackend::rollback() { conn().rollback(); }
+void SqlBackend::enlist(db::TransactionParticipant *participant) { conn().enlist(participant); }
+void SqlBackend::delist(db::TransactionParticipant *participant)
+{
+    if (m_connection)
+        m_connection->delist(participant);
+}
+
+}  // namespace ds

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QSqlQuery>
+
+#include "dataset/DataSetBackend.h"
+#include "db/Connection.h"
+
+namespace ds {
+
+// Rows of a table or query on one of the program's database connections.
+class SqlBackend : public DataSetBackend {
+public:
+    explicit SqlBackend(db::Connection &connection);
+
+    db::Connection &connection() const { return *m_connection; }
+
+    QList<ResultColumn> beginFetch(const FetchSpec &spec) override;
+    bool fetchRow(QVariantList &values) override;
+    void endFetch() override;
+
+    QStringList tableColumns(const QString &table) override;
+    QVariant insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn) override;
+    int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) override;
+    int deleteRows(const QString &table, const QVariantMap &where) override;
+    QVariantMap readRow(const QString &table, const QVariantMap &key) override;
+    qlonglong nextNumber(const QString &table, const QString &column) override;
+
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    void enlist(db::TransactionParticipant *participant) override;
+    void delist(db::TransactionParticipant *participant) override;
+
+    // "ID_Agreement;Address Desc" -> ORDER BY text with quoted names.
+    QString orderByClause(const QString &order) const;
+
+private:
+    QString whereClause(const QVariantMap &where, QVariantMap &params, const QString &prefix) const;
+    db::Connection &conn() const;
+
+    QPointer<db::Connection> m_connection;
+    QSqlQuery m_query;
+    int m_columnCount = 0;
+};
+
+}  // namespace ds

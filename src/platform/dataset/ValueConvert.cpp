@@ -1,0 +1,281 @@
+#include "ValueConvert.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cmath>
+#include <cstring>
+
+namespace ds {
+
+QString fieldTypeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::String: return QStringLiteral("String");
+    case FieldType::Memo: return QStringLiteral("Memo");
+    case FieldType::Integer: return QStringLiteral("Integer");
+    case FieldType::AutoInc: return QStringLiteral("AutoInc");
+    case FieldType::Float: return QStringLiteral("Float");
+    case FieldType::DateTime: return QStringLiteral("DateTime");
+    case FieldType::Date: return QStringLiteral("Date");
+    case FieldType::Boolean: return QStringLiteral("Boolean");
+    case FieldType::Blob: return QStringLiteral("Blob");
+    }
+    return {};
+}
+
+QMetaType metaTypeOf(FieldType t)
+{
+    switch (t) {
+    case FieldType::String:
+    case FieldType::Memo: return QMetaType(QMetaType::QString);
+    case FieldType::Integer:
+    case FieldType::AutoInc: return QMetaType(QMetaType::LongLong);
+    case FieldType::Float: return QMetaType(QMetaType::Double);
+    case FieldType::DateTime: return QMetaType(QMetaType::QDateTime);
+    case FieldType::Date: return QMetaType(QMetaType::QDate);
+    case FieldType::Boolean: return QMetaType(QMetaType::Bool);
+    case FieldType::Blob: return QMetaType(QMetaType::QByteArray);
+    }
+    return {};
+}
+
+namespace {
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        for (const char *f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                              "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy"}) {
+            dt = QDateTime::fromString(s, QString::fromLatin1(f));
+            if (dt.isValid())
+                break;
+        }
+    }
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
+        dt = QDateTime(dt.date(), dt.time());  // stored times are wall-clock times
+    return dt;
+}
+
+QDateTime asDateTime(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return QDateTime(dt.date(), dt.time());
+    }
+    case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
+    case QMetaType::QString:
+    case QMetaType::QByteArray: return parseDateTime(value.toString());
+    default: return {};
+    }
+}
+
+bool asBool(const QVariant &value, bool &ok)
+{
+    ok = true;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::QString: {
+        const QString s = value.toString().trimmed().toLower();
+        if (s == QLatin1String("true") || s == QLatin1String("t") || s == QLatin1String("1"))
+            return true;
+        if (s == QLatin1String("false") || s == QLatin1String("f") || s == QLatin1String("0"))
+            return false;
+        ok = false;
+        return false;
+    }
+    default: return value.toLongLong(&ok) != 0;
+    }
+}
+
+}  // namespace
+
+QVariant toFieldType(FieldType t, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant(metaTypeOf(t));
+    bool ok = true;
+    switch (t) {
+    case FieldType::String:
+    case FieldType::Memo:
+        if (value.metaType().id() == QMetaType::QString)
+            return value;
+        if (value.metaType().id() == QMetaType::QDateTime || value.metaType().id() == QMetaType::QDate) {
+            const QDateTime dt = asDateTime(value);
+            return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                            : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        }
+        return value.toString();
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        if (value.metaType().id() == QMetaType::Double) {
+            const double d = value.toDouble();
+            return std::isfinite(d) ? QVariant(qlonglong(std::llround(d))) : QVariant(metaTypeOf(t));
+        }
+        if (value.metaType().id() == QMetaType::Bool)
+            return qlonglong(value.toBool() ? 1 : 0);
+        qlonglong v = value.toLongLong(&ok);
+        if (!ok) {
+            const double d = value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            v = ok ? qlonglong(std::llround(d)) : 0;
+        }
+        return ok ? QVariant(v) : QVariant(metaTypeOf(t));
+    }
+    case FieldType::Float: {
+        double v = value.toDouble(&ok);
+        if (!ok && value.metaType().id() == QMetaType::QString)
+            v = value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok ? QVariant(v) : QVariant(metaTypeOf(t));
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = asDateTime(value);
+        return dt.isValid() ? QVariant(dt) : QVariant(metaTypeOf(t));
+    }
+    case FieldType::Date: {
+        const QDateTime dt = asDateTime(value);
+        return dt.isValid() ? QVariant(dt.date()) : QVariant(metaTypeOf(t));
+    }
+    case FieldType::Boolean: {
+        const bool b = asBool(value, ok);
+        return ok ? QVariant(b) : QVariant(metaTypeOf(t));
+    }
+    case FieldType::Blob:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+bool encodeFixed(FieldType t, const QVariant &value, std::uint64_t &raw)
+{
+    switch (t) {
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        if (value.metaType().id() == QMetaType::LongLong || value.metaType().id() == QMetaType::Int) {
+            raw = std::uint64_t(value.toLongLong());
+            return true;
+        }
+        const QVariant v = toFieldType(t, value);
+        if (v.isNull())
+            return false;
+        raw = std::uint64_t(v.toLongLong());
+        return true;
+    }
+    case FieldType::Float: {
+        double d;
+        if (value.metaType().id() == QMetaType::Double) {
+            d = value.toDouble();
+        } else {
+            const QVariant v = toFieldType(t, value);
+            if (v.isNull())
+                return false;
+            d = v.toDouble();
+        }
+        std::memcpy(&raw, &d, 8);
+        return true;
+    }
+    case FieldType::DateTime:
+    case FieldType::Date: {
+        const QDateTime dt = asDateTime(value);
+        if (!dt.isValid())
+            return false;
+        // Julian day and time of day: wall-clock, free of time zones and daylight saving.
+        const qint64 packed = dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay();
+        raw = std::uint64_t(packed);
+        return true;
+    }
+    case FieldType::Boolean: {
+        bool ok;
+        const bool b = asBool(value, ok);
+        if (!ok)
+            return false;
+        raw = b ? 1 : 0;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+QVariant decodeFixed(FieldType t, std::uint64_t raw)
+{
+    switch (t) {
+    case FieldType::Integer:
+    case FieldType::AutoInc: return qlonglong(raw);
+    case FieldType::Float: {
+        double d;
+        std::memcpy(&d, &raw, 8);
+        return d;
+    }
+    case FieldType::DateTime:
+    case FieldType::Date: {
+        const qint64 packed = qint64(raw);
+        qint64 day = packed / 86400000LL;
+        qint64 ms = packed % 86400000LL;
+        if (ms < 0) {
+            ms += 86400000LL;
+            --day;
+        }
+        const QDate date = QDate::fromJulianDay(day);
+        if (t == FieldType::Date)
+            return date;
+        return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    }
+    case FieldType::Boolean: return raw != 0;
+    default: return {};
+    }
+}
+
+FieldType fieldTypeFor(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return FieldType::Float;
+    case QMetaType::Bool: return FieldType::Boolean;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+FieldType fieldTypeForDeclared(const QString &declaredType)
+{
+    const QString t = declaredType.trimmed().toUpper();
+    if (t.isEmpty())
+        return FieldType::Blob;
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return t == QLatin1String("DATE") ? FieldType::Date : FieldType::DateTime;
+    if (t.contains(QLatin1String("BOOL")) || t == QLatin1String("BIT"))
+        return FieldType::Boolean;
+    if (t.contains(QLatin1String("INT")))
+        return FieldType::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        return FieldType::String;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))
+        || t.contains(QLatin1String("NUM")) || t.contains(QLatin1String("DEC")) || t.contains(QLatin1String("MONEY")))
+        return FieldType::Float;
+    return FieldType::Blob;
+}
+
+}  // namespace ds

@@ -1,0 +1,394 @@
+#include "Connection.h"
+
+#include <QSqlError>
+
+#include <atomic>
+#include <exception>
+
+#include "db/dialect/SqlDialect.h"
+
+namespace db {
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.text().trimmed() : database;
+}
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tavo_db_%1").arg(++counter);
+}
+
+void appendOnce(QList<TransactionParticipant *> &list, TransactionParticipant *participant)
+{
+    if (!list.contains(participant))
+        list.append(participant);
+}
+
+}  // namespace
+
+Connection::Connection(QObject *parent)
+    : QObject(parent), m_dialect(SqlDialect::forServer(m_params.server))
+{
+}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+        // Nothing can be reported from here; the connection is gone either way.
+    }
+}
+
+void Connection::open(const ConnectParams &params)
+{
+    close();
+
+    std::unique_ptr<SqlDialect> dialect = SqlDialect::forServer(params.server);
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(dialect->driverName(), name);
+        auto discard = [&] {
+            database.close();
+            database = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        };
+        if (!database.isValid()) {
+            discard();
+            throw DbError(tr("The database driver %1 is not available").arg(dialect->driverName()));
+        }
+        dialect->configure(database, params);
+        if (!database.open()) {
+            const QString message = errorText(database.lastError());
+            discard();
+            throw DbError(message);
+        }
+        try {
+            dialect->afterOpen(database);
+        } catch (...) {
+            discard();
+            throw;
+        }
+        m_db = database;
+    }
+    m_connectionName = name;
+    m_dialect = std::move(dialect);
+    m_params = params;
+}
+
+void Connection::close()
+{
+    if (m_connectionName.isEmpty())
+        return;
+
+    // Closing inside a transaction throws its writes away: whoever cached them must re-read.
+    QList<TransactionParticipant *> rolledBack;
+    for (const Level &level : std::as_const(m_levels))
+        for (TransactionParticipant *p : level.participants)
+            appendOnce(rolledBack, p);
+    const bool hadTransaction = !m_levels.isEmpty();
+    m_levels.clear();
+
+    if (m_db.isOpen()) {
+        if (hadTransaction) {
+            QSqlQuery rollback(m_db);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+        }
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+
+    Q_EMIT closed();
+    tellRolledBack(rolledBack);
+}
+
+bool Connection::isOpen() const
+{
+    return !m_connectionName.isEmpty() && m_db.isOpen();
+}
+
+const SqlDialect &Connection::dialect() const
+{
+    return *m_dialect;
+}
+
+QString Connection::engineVersion()
+{
+    requireOpen(QString());
+    return m_dialect->engineVersion(m_db);
+}
+
+void Connection::requireOpen(const QString &sql) const
+{
+    if (!isOpen())
+        throw DbError(tr("The database connection is not open"), sql);
+}
+
+void Connection::fail(const QSqlQuery &query, const QString &sql)
+{
+    if (!m_levels.isEmpty())
+        m_levels.last().failed = true;
+    throw DbError(errorText(query.lastError()), sql);
+}
+
+void Connection::prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params)
+{
+    if (!query.prepare(sql))
+        fail(query, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString placeholder =
+            it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+        query.bindValue(placeholder, m_dialect->toDatabase(it.value()));
+    }
+}
+
+QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
+{
+    requireOpen(sql);
+    QSqlQuery query(m_db);
+    if (params.isEmpty()) {
+        // Unprepared, so that statements the server cannot prepare (DDL, SET) run as well.
+        if (!query.exec(sql))
+            fail(query, sql);
+    } else {
+        prepareAndBind(query, sql, params);
+        if (!query.exec())
+            fail(query, sql);
+    }
+    return query;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery query = exec(sql, params);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+QVariant Connection::insert(const QString &table, const QVariantMap &values, const QString &identityKey)
+{
+    QStringList columns;
+    QStringList placeholders;
+    QVariantMap bound;
+    int n = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString name = QStringLiteral("v%1").arg(n++);
+        columns << m_dialect->quoteIdentifier(it.key());
+        placeholders << QLatin1Char(':') + name;
+        bound.insert(name, it.value());
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + m_dialect->quoteIdentifier(table);
+    if (columns.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
+                                                       placeholders.join(QStringLiteral(", ")));
+    if (!identityKey.isEmpty())
+        sql += m_dialect->returningClause(identityKey);
+
+    QSqlQuery query = exec(sql, bound);
+    if (identityKey.isEmpty())
+        return QVariant();
+    if (query.isSelect())
+        return query.next() ? query.value(0) : QVariant();
+    return query.lastInsertId();
+}
+
+void Connection::execScript(const QString &script)
+{
+    const QStringList statements = m_dialect->splitScript(script);
+    Transaction transaction(*this);
+    for (const QString &statement : statements)
+        exec(statement);
+    transaction.commit();
+}
+
+bool Connection::tableExists(const QString &table)
+{
+    return tables().contains(table, Qt::CaseInsensitive);
+}
+
+bool Connection::columnExists(const QString &table, const QString &column)
+{
+    return columns(table).contains(column, Qt::CaseInsensitive);
+}
+
+QStringList Connection::tables()
+{
+    requireOpen(QString());
+    return m_dialect->tables(*this);
+}
+
+QStringList Connection::columns(const QString &table)
+{
+    requireOpen(QString());
+    return m_dialect->columns(*this, table);
+}
+
+void Connection::runControl(const QString &sql)
+{
+    requireOpen(sql);
+    QSqlQuery query(m_db);
+    if (!query.exec(sql))
+        throw DbError(errorText(query.lastError()), sql);
+}
+
+void Connection::begin()
+{
+    if (m_levels.isEmpty())
+        runControl(m_dialect->beginTransactionSql());
+    else
+        runControl(QStringLiteral("SAVEPOINT sp_%1").arg(m_levels.size()));
+    m_levels.append(Level{});
+}
+
+void Connection::commit()
+{
+    if (m_levels.isEmpty())
+        throw DbError(tr("Commit without a transaction"));
+
+    if (m_levels.last().failed) {
+        // Part of this level's work did not happen; committing the rest would store half of it.
+        rollback();
+        throw DbError(tr("The transaction was rolled back because one of its statements failed"));
+    }
+
+    if (m_levels.size() == 1) {
+        requireOpen(QStringLiteral("COMMIT"));
+        // The driver's commit also notices a server that answered COMMIT with a rollback.
+        if (!m_db.commit()) {
+            const QString message = errorText(m_db.lastError());
+            const Level level = m_levels.takeLast();
+            QSqlQuery rollbackQuery(m_db);
+            rollbackQuery.exec(QStringLiteral("ROLLBACK"));
+            tellRolledBack(level.participants);
+            throw DbError(message, QStringLiteral("COMMIT"));
+        }
+        m_levels.clear();
+        return;
+    }
+
+    const QString release = QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(m_levels.size() - 1);
+    QSqlQuery query(m_db);
+    if (!query.exec(release)) {
+        const QString message = errorText(query.lastError());
+        try {
+            rollback();
+        } catch (const DbError &) {
+            // The first failure is the one worth reporting.
+        }
+        throw DbError(message, release);
+    }
+    const Level level = m_levels.takeLast();
+    for (TransactionParticipant *p : level.participants)
+        appendOnce(m_levels.last().participants, p);
+}
+
+void Connection::rollback()
+{
+    if (m_levels.isEmpty())
+        throw DbError(tr("Rollback without a transaction"));
+
+    const Level level = m_levels.takeLast();
+    QString message;
+    QString failedSql;
+    QSqlQuery query(m_db);
+    auto run = [&](const QString &sql) {
+        if (message.isEmpty() && !query.exec(sql)) {
+            message = errorText(query.lastError());
+            failedSql = sql;
+        }
+    };
+    if (!isOpen()) {
+        message = tr("The database connection is not open");
+    } else if (m_levels.isEmpty()) {
+        run(QStringLiteral("ROLLBACK"));
+    } else {
+        const QString savepoint = QStringLiteral("sp_%1").arg(m_levels.size());
+        run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    }
+    tellRolledBack(level.participants);
+    if (!message.isEmpty())
+        throw DbError(message, failedSql);
+}
+
+void Connection::enlist(TransactionParticipant *participant)
+{
+    if (participant && !m_levels.isEmpty())
+        appendOnce(m_levels.last().participants, participant);
+}
+
+void Connection::delist(TransactionParticipant *participant)
+{
+    for (Level &level : m_levels)
+        level.participants.removeAll(participant);
+    m_toTell.removeAll(participant);
+}
+
+void Connection::tellRolledBack(const QList<TransactionParticipant *> &participants)
+{
+    for (TransactionParticipant *p : participants)
+        appendOnce(m_toTell, p);
+    // Taken one at a time from the member list, so that a participant that another one's
+    // re-read destroys (and delists) is not called.
+    std::exception_ptr firstError;
+    while (!m_toTell.isEmpty()) {
+        TransactionParticipant *p = m_toTell.takeFirst();
+        try {
+            p->transactionRolledBack();
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+void Connection::lockForNumbering(const QString &table)
+{
+    if (m_levels.isEmpty())
+        throw DbError(tr("Numbering of %1 must run inside a transaction").arg(table));
+    m_dialect->lockForNumbering(*this, table);
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (...) {
+        // A destructor cannot report; the level is gone and its participants were told.
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_connection.commit();
+}
+
+void Transaction::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_connection.rollback();
+}
+
+}  // namespace db

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+#include "db/ConnectParams.h"
+#include "db/DbError.h"
+
+namespace db {
+
+class SqlDialect;
+
+// Something that caches rows of the database (a data set) and must show the database again
+// when a transaction it wrote in is rolled back.
+class TransactionParticipant {
+public:
+    virtual ~TransactionParticipant() = default;
+    virtual void transactionRolledBack() = 0;
+};
+
+// One physical connection. Both of the program's connection objects share one of these, so that
+// one transaction sees every write.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    // Throws DbError when the connection fails (a refused login included).
+    void open(const ConnectParams &params);
+    void close();
+    bool isOpen() const;
+
+    const ConnectParams &params() const { return m_params; }
+    const SqlDialect &dialect() const;
+    QSqlDatabase &database() { return m_db; }
+    QString engineVersion();
+
+    // Runs one statement with named parameters (":name"); every value goes through the
+    // dialect's toDatabase. Throws DbError when the database refuses it. The query is finished
+    // and its rows read by the caller.
+    QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // Inserts one row; returns the new identity key when keyColumn names an identity column,
+    // else an invalid QVariant. Column names are quoted through the dialect.
+    QVariant insert(const QString &table, const QVariantMap &values, const QString &identityKey = {});
+    // Runs a script text statement by statement (in one transaction).
+    void execScript(const QString &script);
+
+    bool tableExists(const QString &table);
+    bool columnExists(const QString &table, const QString &column);
+    QStringList tables();
+    QStringList columns(const QString &table);
+
+    // Nested transactions: the outermost begin/commit are real; inner levels are savepoints.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_levels.size(); }
+    bool inTransaction() const { return !m_levels.isEmpty(); }
+    // Registers a participant in the innermost open transaction; when that level is rolled back,
+    // the participant is told so it can re-read. Committed inner levels hand their participants
+    // to the level around them. Outside a transaction this does nothing.
+    void enlist(TransactionParticipant *participant);
+    // Takes a participant off every level; a participant that goes away while a transaction is
+    // open calls this first (from its destructor), so it is never told after it is gone.
+    void delist(TransactionParticipant *participant);
+    // Holds "maximum plus one" numbering of a table for the current transaction.
+    void lockForNumbering(const QString &table);
+
+Q_SIGNALS:
+    void closed();
+
+private:
+    struct Level {
+        QList<TransactionParticipant *> participants;
+        // A statement of this level failed: the level cannot be committed, only rolled back
+        // (the server engine refuses everything after a failure anyway).
+        bool failed = false;
+    };
+    void prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params);
+    void requireOpen(const QString &sql) const;
+    [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
+    void runControl(const QString &sql);
+    // Tells each participant once that the rows it cached may be gone.
+    void tellRolledBack(const QList<TransactionParticipant *> &participants);
+
+    ConnectParams m_params;
+    std::unique_ptr<SqlDialect> m_dialect;
+    QSqlDatabase m_db;
+    QString m_connectionName;
+    QList<Level> m_levels;
+    QList<TransactionParticipant *> m_toTell;   // being told right now
+};
+
+// Scope guard: begins on construction, rolls back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    Connection &m_connection;
+    bool m_open = true;
+};
+
+}  // namespace db

@@ -1,0 +1,209 @@
+#include "PgsqlDialect.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+#include <algorithm>
+
+#include "db/ConnectParams.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+namespace db {
+
+namespace {
+
+QStringList firstColumn(QSqlQuery query)
+{
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+QString collated(const QString &expression)
+{
+    return QStringLiteral("(%1) COLLATE \"%2\"").arg(expression, QLatin1String(PgsqlDialect::kUkrainianCollation));
+}
+
+}  // namespace
+
+QString PgsqlDialect::scriptFolder() const
+{
+    return QStringLiteral("pgsql");
+}
+
+QString PgsqlDialect::driverName() const
+{
+    return QStringLiteral("QPSQL");
+}
+
+void PgsqlDialect::splitServer(const QString &server, QString &host, int &port)
+{
+    host = server.trimmed();
+    port = 0;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        bool ok = false;
+        const int p = host.mid(colon + 1).toInt(&ok);
+        if (ok && p > 0) {
+            port = p;
+            host.truncate(colon);
+        }
+    }
+}
+
+void PgsqlDialect::configure(QSqlDatabase &database, const ConnectParams &params) const
+{
+    QString host;
+    int port = 0;
+    splitServer(params.server, host, port);
+    database.setHostName(host);
+    if (port > 0)
+        database.setPort(port);
+    database.setDatabaseName(params.database);
+    database.setUserName(params.user);
+    database.setPassword(params.password);
+    database.setConnectOptions(
+        QStringLiteral("connect_timeout=%1").arg(std::max(1, params.connectTimeoutSeconds)));
+}
+
+void PgsqlDialect::afterOpen(QSqlDatabase &database) const
+{
+    // Dates and times are wall-clock values without a zone (as on the embedded engine). The
+    // driver sends a date-time as a UTC moment that the session turns into its own zone; with
+    // the session on UTC and values bound as UTC (toDatabase) the wall-clock time is stored as
+    // given, whatever the zones of the server and of the workstation.
+    for (const QString &sql : {QStringLiteral("SET client_encoding TO 'UTF8'"),
+                               QStringLiteral("SET TIME ZONE 'UTC'")}) {
+        QSqlQuery query(database);
+        if (!query.exec(sql))
+            throw DbError(query.lastError().databaseText().trimmed(), sql);
+    }
+}
+
+QString PgsqlDialect::engineVersion(QSqlDatabase &database) const
+{
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("SHOW server_version")) && query.next())
+        return query.value(0).toString().section(QLatin1Char(' '), 0, 0);
+    return QString();
+}
+
+QString PgsqlDialect::quoteIdentifier(const QString &name) const
+{
+    return SqlDialect::quoteIdentifier(name.toLower());
+}
+
+QString PgsqlDialect::likeInsensitive(const QString &expression, const QString &placeholder) const
+{
+    return QStringLiteral("%1 ILIKE %2").arg(collated(expression), placeholder);
+}
+
+QString PgsqlDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
+{
+    return QStringLiteral("lower(%1) = lower(%2)").arg(collated(expression), collated(placeholder));
+}
+
+QString PgsqlDialect::collateUkrainian(const QString &expression) const
+{
+    return collated(expression);
+}
+
+QString PgsqlDialect::columnType(const QString &sqlType) const
+{
+    const TypeSpelling t = parseTypeSpelling(sqlType);
+    QString type;
+    if (t.name == QLatin1String("int") || t.name == QLatin1String("integer")) {
+        type = QStringLiteral("integer");
+    } else if (t.name == QLatin1String("smallint") || t.name == QLatin1String("tinyint")) {
+        type = QStringLiteral("smallint");
+    } else if (t.name == QLatin1String("bigint")) {
+        type = QStringLiteral("bigint");
+    } else if (t.name == QLatin1String("bit")) {
+        type = QStringLiteral("boolean");
+    } else if (t.name == QLatin1String("money") || t.name == QLatin1String("smallmoney")) {
+        type = QStringLiteral("numeric(19,4)");
+    } else if (t.name == QLatin1String("float") || t.name == QLatin1String("double")) {
+        const int bits = t.arguments.toInt();
+        type = bits > 0 && bits <= 24 ? QStringLiteral("real") : QStringLiteral("double precision");
+    } else if (t.name == QLatin1String("real")) {
+        type = QStringLiteral("real");
+    } else if (t.name == QLatin1String("datetime") || t.name == QLatin1String("smalldatetime")
+               || t.name == QLatin1String("datetime2")) {
+        type = QStringLiteral("timestamp");
+    } else if (t.name == QLatin1String("date")) {
+        type = QStringLiteral("date");
+    } else if (t.name == QLatin1String("varchar") || t.name == QLatin1String("nvarchar")
+               || t.name == QLatin1String("char") || t.name == QLatin1String("nchar")) {
+        // Fixed-width texts become varchar too: a padded char(n) would read back differently
+        // from the embedded engine.
+        const bool sized = !t.arguments.isEmpty()
+            && t.arguments.compare(QLatin1String("max"), Qt::CaseInsensitive) != 0;
+        type = sized ? QStringLiteral("varchar(%1)").arg(t.arguments) : QStringLiteral("text");
+    } else if (t.name == QLatin1String("text") || t.name == QLatin1String("ntext")) {
+        type = QStringLiteral("text");
+    } else if (t.name == QLatin1String("image") || t.name == QLatin1String("varbinary")
+               || t.name == QLatin1String("binary")) {
+        type = QStringLiteral("bytea");
+    } else if (t.name == QLatin1String("numeric") || t.name == QLatin1String("decimal")) {
+        type = t.arguments.isEmpty() ? QStringLiteral("numeric")
+                                     : QStringLiteral("numeric(%1)").arg(t.arguments);
+    } else {
+        return sqlType.trimmed();
+    }
+    return type + t.rest;
+}
+
+QString PgsqlDialect::beginTransactionSql() const
+{
+    return QStringLiteral("BEGIN");
+}
+
+void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table) const
+{
+    // Held until the transaction ends; table names are case-insensitive, so is the key.
+    connection.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:table))"),
+                    {{QStringLiteral("table"), table.toLower()}});
+}
+
+QString PgsqlDialect::returningClause(const QString &keyColumn) const
+{
+    return QStringLiteral(" RETURNING ") + quoteIdentifier(keyColumn);
+}
+
+QStringList PgsqlDialect::tables(Connection &connection) const
+{
+    return firstColumn(connection.exec(QStringLiteral(
+        "SELECT table_name FROM information_schema.tables "
+        "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name")));
+}
+
+QStringList PgsqlDialect::columns(Connection &connection, const QString &table) const
+{
+    return firstColumn(connection.exec(
+        QStringLiteral("SELECT column_name FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() AND lower(table_name) = lower(:table) "
+                       "ORDER BY ordinal_position"),
+        {{QStringLiteral("table"), table}}));
+}
+
+QVariant PgsqlDialect::toDatabase(const QVariant &value) const
+{
+    if (value.isNull() || value.metaType().id() != QMetaType::QDateTime)
+        return value;
+    const QDateTime dt = value.toDateTime();
+    if (!dt.isValid())
+        return QVariant(QMetaType::fromType<QDateTime>());
+    return QDateTime(dt.date(), dt.time(), QTimeZone::utc());
+}
+
+QStringList PgsqlDialect::splitScript(const QString &script) const
+{
+    return splitStatements(script, true, false);
+}
+
+}  // namespace db

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/dialect/SqlDialect.h"
+
+namespace db {
+
+// A database server. Unquoted names fold to lower case on this engine, so identifiers are quoted
+// in lower case: a script creates a column named by a reserved word as "table" or "default".
+// Case-insensitive matching and the Ukrainian order use the ICU collation, so they hold whatever
+// locale the database was created with.
+class PgsqlDialect : public SqlDialect {
+public:
+    static constexpr const char *kUkrainianCollation = "uk-UA-x-icu";
+
+    QString scriptFolder() const override;
+    QString driverName() const override;
+    void configure(QSqlDatabase &database, const ConnectParams &params) const override;
+    void afterOpen(QSqlDatabase &database) const override;
+    QString engineVersion(QSqlDatabase &database) const override;
+
+    QString quoteIdentifier(const QString &name) const override;
+    QString likeInsensitive(const QString &expression, const QString &placeholder) const override;
+    QString equalsInsensitive(const QString &expression, const QString &placeholder) const override;
+    QString collateUkrainian(const QString &expression) const override;
+
+    QString columnType(const QString &sqlType) const override;
+
+    QString beginTransactionSql() const override;
+    void lockForNumbering(Connection &connection, const QString &table) const override;
+    QString returningClause(const QString &keyColumn) const override;
+
+    QStringList tables(Connection &connection) const override;
+    QStringList columns(Connection &connection, const QString &table) const override;
+
+    QVariant toDatabase(const QVariant &value) const override;
+
+    QStringList splitScript(const QString &script) const override;
+
+    // "host" or "host:port" of a login's server name; port 0 when none is given.
+    static void splitServer(const QString &server, QString &host, int &port);
+};
+
+}  // namespace db

@@ -1,0 +1,235 @@
+#include "SqlDialect.h"
+
+#include "db/dialect/PgsqlDialect.h"
+#include "db/dialect/SqliteDialect.h"
+
+namespace db {
+
+bool SqlDialect::isEmbeddedServer(const QString &serverName)
+{
+    const QString s = serverName.trimmed();
+    return s.isEmpty() || s.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0;
+}
+
+std::unique_ptr<SqlDialect> SqlDialect::forServer(const QString &serverName)
+{
+    if (isEmbeddedServer(serverName))
+        return std::make_unique<SqliteDialect>();
+    return std::make_unique<PgsqlDialect>();
+}
+
+QString SqlDialect::quoteIdentifier(const QString &name) const
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+SqlDialect::TypeSpelling SqlDialect::parseTypeSpelling(const QString &sqlType)
+{
+    TypeSpelling t;
+    const QString s = sqlType.trimmed();
+    qsizetype i = 0;
+    while (i < s.size() && (s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('_')))
+        ++i;
+    t.name = s.left(i).toLower();
+    qsizetype j = i;
+    while (j < s.size() && s.at(j).isSpace())
+        ++j;
+    if (j < s.size() && s.at(j) == QLatin1Char('(')) {
+        const qsizetype close = s.indexOf(QLatin1Char(')'), j);
+        if (close > j) {
+            t.arguments = s.mid(j + 1, close - j - 1).simplified().remove(QLatin1Char(' '));
+            i = close + 1;
+        }
+    }
+    t.rest = s.mid(i);
+    return t;
+}
+
+QStringList SqlDialect::splitScript(const QString &script) const
+{
+    return splitStatements(script, false, false);
+}
+
+namespace {
+
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')
+        || c == QLatin1Char('\f') || c == QLatin1Char('\v');
+}
+
+// Index just past a quoted text that starts at `from` (the opening quote); a doubled quote is
+// part of the text. An unterminated quote runs to the end.
+qsizetype skipQuoted(const QString &s, qsizetype from)
+{
+    const QChar q = s.at(from);
+    qsizetype i = from + 1;
+    while (i < s.size()) {
+        if (s.at(i) == q) {
+            if (i + 1 < s.size() && s.at(i + 1) == q) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return s.size();
+}
+
+// Length of a "$tag$" opening at `from`, or 0 when there is none.
+qsizetype dollarTagLength(const QString &s, qsizetype from)
+{
+    if (from > 0 && isWordChar(s.at(from - 1)))
+        return 0;   // "x$1", "a$$b": part of a name or a parameter
+    qsizetype j = from + 1;
+    if (j < s.size() && s.at(j) != QLatin1Char('$')) {
+        if (!isWordStart(s.at(j)))
+            return 0;
+        while (j < s.size() && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_')))
+            ++j;
+    }
+    if (j < s.size() && s.at(j) == QLatin1Char('$'))
+        return j - from + 1;
+    return 0;
+}
+
+}  // namespace
+
+QStringList SqlDialect::splitStatements(const QString &script, bool dollarQuotedBodies,
+                                        bool triggerBodies)
+{
+    QStringList statements;
+    const qsizetype n = script.size();
+
+    qsizetype start = 0;
+    bool hasCode = false;       // more than blanks and comments since `start`
+    bool atLineStart = true;    // only blanks so far on this line
+    QStringList leadingWords;   // the statement's first words, to recognise CREATE TRIGGER
+    bool isTrigger = false;
+    bool inBody = false;        // between a trigger's BEGIN and its END
+    int caseDepth = 0;          // CASE ... END inside a trigger body
+
+    auto finish = [&](qsizetype end, qsizetype next) {
+        const QString text = script.mid(start, end - start).trimmed();
+        if (hasCode && !text.isEmpty())
+            statements << text;
+        start = next;
+        hasCode = false;
+        leadingWords.clear();
+        isTrigger = false;
+        inBody = false;
+        caseDepth = 0;
+    };
+
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = script.at(i);
+
+        if (c == QLatin1Char('\n')) {
+            atLineStart = true;
+            ++i;
+            continue;
+        }
+        if (isBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && script.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;   // the newline keeps its meaning for a following "GO" line
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype close = script.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+            atLineStart = false;
+            continue;
+        }
+
+        const bool lineStart = atLineStart;
+        atLineStart = false;
+
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            hasCode = true;
+            i = skipQuoted(script, i);
+            continue;
+        }
+        if (dollarQuotedBodies && c == QLatin1Char('$')) {
+            const qsizetype tagLength = dollarTagLength(script, i);
+            if (tagLength > 0) {
+                hasCode = true;
+                const QString tag = script.mid(i, tagLength);
+                const qsizetype close = script.indexOf(tag, i + tagLength);
+                i = close < 0 ? n : close + tagLength;
+                continue;
+            }
+        }
+        if (isWordStart(c) && (i == 0 || !isWordChar(script.at(i - 1)))) {
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(script.at(j)))
+                ++j;
+            const QString word = script.mid(i, j - i).toUpper();
+
+            if (lineStart && word == QLatin1String("GO") && !inBody) {
+                qsizetype k = j;
+                while (k < n && isBlank(script.at(k)))
+                    ++k;
+                if (k == n || script.at(k) == QLatin1Char('\n')) {
+                    finish(i, k);
+                    i = k;
+                    continue;
+                }
+            }
+
+            hasCode = true;
+            if (triggerBodies) {
+                if (leadingWords.size() < 3) {
+                    leadingWords << word;
+                    isTrigger = leadingWords.value(0) == QLatin1String("CREATE")
+                        && (leadingWords.value(1) == QLatin1String("TRIGGER")
+                            || ((leadingWords.value(1) == QLatin1String("TEMP")
+                                 || leadingWords.value(1) == QLatin1String("TEMPORARY"))
+                                && leadingWords.value(2) == QLatin1String("TRIGGER")));
+                }
+                if (isTrigger) {
+                    if (!inBody && word == QLatin1String("BEGIN")) {
+                        inBody = true;
+                    } else if (inBody && word == QLatin1String("CASE")) {
+                        ++caseDepth;
+                    } else if (inBody && word == QLatin1String("END")) {
+                        if (caseDepth > 0)
+                            --caseDepth;
+                        else
+                            inBody = false;
+                    }
+                }
+            }
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char(';') && !inBody) {
+            finish(i, i + 1);
+            ++i;
+            continue;
+        }
+        hasCode = true;
+        ++i;
+    }
+    finish(n, n);
+    return statements;
+}
+
+}  // namespace db

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+namespace db {
+
+struct ConnectParams;
+class Connection;
+
+// Every difference between the database engines lives behind this class; no other file names an
+// engine or a driver.
+class SqlDialect {
+public:
+    virtual ~SqlDialect() = default;
+
+    // The dialect for a login's server name: "(local)" (or empty) is the embedded engine,
+    // anything else a server.
+    static std::unique_ptr<SqlDialect> forServer(const QString &serverName);
+    static bool isEmbeddedServer(const QString &serverName);
+
+    // Folder name of this engine's scripts under "Sql/" ("sqlite", "pgsql").
+    virtual QString scriptFolder() const = 0;
+    // Qt driver name; only Connection uses it.
+    virtual QString driverName() const = 0;
+    // Sets up a QSqlDatabase (not yet open) from the parameters; passwords as driver options.
+    virtual void configure(QSqlDatabase &database, const ConnectParams &params) const = 0;
+    // Runs right after the connection opened (SQL functions, collations, session settings).
+    virtual void afterOpen(QSqlDatabase &database) const = 0;
+    // A short version text of the engine ("3.40.1", "15.18").
+    virtual QString engineVersion(QSqlDatabase &database) const = 0;
+
+    // Identifier quoting: always quoted, so reserved words such as Table and Default work.
+    virtual QString quoteIdentifier(const QString &name) const;
+    // Case-insensitive (Unicode) LIKE of an expression against a bound pattern, e.g.
+    // "lower(Name) LIKE lower(:p)" or "Name ILIKE :p".
+    virtual QString likeInsensitive(const QString &expression, const QString &placeholder) const = 0;
+    // Case-insensitive equality of an expression and a bound value.
+    virtual QString equalsInsensitive(const QString &expression, const QString &placeholder) const = 0;
+    // An expression sorted in Ukrainian alphabetical order ("Name COLLATE ...").
+    virtual QString collateUkrainian(const QString &expression) const = 0;
+
+    // The engine's spelling of a column type written the way the upgrade lists write it
+    // ("varchar(50)", "int", "datetime", "money", "bit", "float", "text", "image", ...).
+    virtual QString columnType(const QString &sqlType) const = 0;
+
+    // Statement text to begin the outermost transaction. On the embedded engine it takes the
+    // writer lock at once, so "maximum plus one" numbering cannot interleave.
+    virtual QString beginTransactionSql() const = 0;
+    // Serialises numbering of a table between workstations until the current transaction ends.
+    // Must be called inside a transaction.
+    virtual void lockForNumbering(Connection &connection, const QString &table) const = 0;
+
+    // INSERT ... that reads the new identity key back: the suffix added to the statement
+    // (" RETURNING ID_X") or empty when the key is read with lastInsertId.
+    virtual QString returningClause(const QString &keyColumn) const = 0;
+
+    // Introspection; names as the engine stores them.
+    virtual QStringList tables(Connection &connection) const = 0;
+    virtual QStringList columns(Connection &connection, const QString &table) const = 0;
+
+    // A value as it is bound: dates and times as the engine stores them, booleans as the engine
+    // compares them. Everything bound goes through here.
+    virtual QVariant toDatabase(const QVariant &value) const = 0;
+
+    // Splits a script file into statements: ";" ends a statement outside quotes, comments and
+    // (engine-specific) bodies such as trigger BEGIN ... END or $$ ... $$.
+    virtual QStringList splitScript(const QString &script) const;
+
+    // The column types of a result as the tables declare them ("DATETIME", "VARCHAR(30)"), where
+    // the driver reports only a storage class; empty when the driver's own types are exact.
+    virtual QStringList resultDeclaredTypes(QSqlQuery &query) const
+    {
+        Q_UNUSED(query);
+        return {};
+    }
+
+protected:
+    // A column type as the upgrade lists write it, in pieces: "Varchar(50) Not Null" gives
+    // name "varchar", arguments "50" and rest " Not Null".
+    struct TypeSpelling {
+        QString name;
+        QString arguments;
+        QString rest;
+    };
+    static TypeSpelling parseTypeSpelling(const QString &sqlType);
+
+    // The splitter shared by the engines; the flags switch on the bodies one engine knows:
+    // "$$ ... $$" / "$tag$ ... $tag$" texts, and CREATE TRIGGER ... BEGIN ... END.
+    static QStringList splitStatements(const QString &script, bool dollarQuotedBodies,
+                                       bool triggerBodies);
+};
+
+}  // namespace db

@@ -1,0 +1,328 @@
+#include "SqliteDialect.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include "db/ConnectParams.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+namespace db {
+
+namespace {
+
+QString argumentText(sqlite3_value *value)
+{
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(value));
+    const int bytes = sqlite3_value_bytes16(value);
+    return text ? QString::fromUtf16(text, bytes / 2) : QString();
+}
+
+void resultText(sqlite3_context *context, const QString &text)
+{
+    sqlite3_result_text16(context, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void sqlLower(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    resultText(context, argumentText(argv[0]).toLower());
+}
+
+void sqlUpper(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    resultText(context, argumentText(argv[0]).toUpper());
+}
+
+struct PatternItem {
+    enum Kind { Literal, AnyOne, AnyRun } kind;
+    char32_t ch;
+};
+
+// "%" matches any run, "_" any one character; the escape character makes the next one literal.
+// Both sides are compared in lower case, code point by code point.
+bool likeMatch(const QString &pattern, const QString &text, char32_t escape)
+{
+    QList<PatternItem> items;
+    const QList<uint> p = pattern.toLower().toUcs4();
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const char32_t c = p.at(i);
+        if (escape != 0 && c == escape && i + 1 < p.size())
+            items.append({PatternItem::Literal, char32_t(p.at(++i))});
+        else if (c == U'%')
+            items.append({PatternItem::AnyRun, 0});
+        else if (c == U'_')
+            items.append({PatternItem::AnyOne, 0});
+        else
+            items.append({PatternItem::Literal, c});
+    }
+    const QList<uint> s = text.toLower().toUcs4();
+
+    qsizetype si = 0, pi = 0, runAt = -1, runFrom = 0;
+    while (si < s.size()) {
+        if (pi < items.size()
+            && (items.at(pi).kind == PatternItem::AnyOne
+                || (items.at(pi).kind == PatternItem::Literal && items.at(pi).ch == s.at(si)))) {
+            ++si;
+            ++pi;
+        } else if (pi < items.size() && items.at(pi).kind == PatternItem::AnyRun) {
+            runAt = pi++;
+            runFrom = si;
+        } else if (runAt >= 0) {
+            pi = runAt + 1;
+            si = ++runFrom;
+        } else {
+            return false;
+        }
+    }
+    while (pi < items.size() && items.at(pi).kind == PatternItem::AnyRun)
+        ++pi;
+    return pi == items.size();
+}
+
+// like(pattern, text [, escape]): what "text LIKE pattern [ESCAPE escape]" calls.
+void sqlLike(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    char32_t escape = 0;
+    if (argc == 3) {
+        const QList<uint> e = argumentText(argv[2]).toLower().toUcs4();
+        if (e.size() != 1) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e.first();
+    }
+    sqlite3_result_int(context, likeMatch(argumentText(argv[0]), argumentText(argv[1]), escape));
+}
+
+int compareUkrainian(void *collator, int length1, const void *text1, int length2, const void *text2)
+{
+    const QStringView a(static_cast<const char16_t *>(text1), length1 / 2);
+    const QStringView b(static_cast<const char16_t *>(text2), length2 / 2);
+    return static_cast<QCollator *>(collator)->compare(a, b);
+}
+
+void destroyCollator(void *collator)
+{
+    delete static_cast<QCollator *>(collator);
+}
+
+sqlite3 *rawHandle(QSqlDatabase &database)
+{
+    const QVariant handle = database.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
+void check(sqlite3 *handle, int rc)
+{
+    if (rc != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+QStringList firstColumn(QSqlQuery query)
+{
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+}  // namespace
+
+QString SqliteDialect::scriptFolder() const
+{
+    return QStringLiteral("sqlite");
+}
+
+QString SqliteDialect::driverName() const
+{
+    return QStringLiteral("QSQLITE");
+}
+
+QString SqliteDialect::defaultCatalogFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/ZOV.sqlite");
+}
+
+void SqliteDialect::configure(QSqlDatabase &database, const ConnectParams &params) const
+{
+    database.setDatabaseName(params.catalogFile.isEmpty() ? defaultCatalogFile() : params.catalogFile);
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+}
+
+void SqliteDialect::afterOpen(QSqlDatabase &database) const
+{
+    sqlite3 *handle = rawHandle(database);
+    if (!handle)
+        throw DbError(QStringLiteral("The embedded database gave no handle to register functions on"));
+
+    const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    check(handle, sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, sqlLower, nullptr,
+                                             nullptr, nullptr));
+    check(handle, sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, sqlUpper, nullptr,
+                                             nullptr, nullptr));
+    check(handle, sqlite3_create_function_v2(handle, "like", 2, flags, nullptr, sqlLike, nullptr,
+                                             nullptr, nullptr));
+    check(handle, sqlite3_create_function_v2(handle, "like", 3, flags, nullptr, sqlLike, nullptr,
+                                             nullptr, nullptr));
+
+    // One collator per connection: a connection runs on one thread, a collator is not shared.
+    auto *collator = new QCollator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+    check(handle, sqlite3_create_collation_v2(handle, kUkrainianCollation, SQLITE_UTF16, collator,
+                                              compareUkrainian, destroyCollator));
+
+    // Readers do not block the writer of another workstation. A private in-memory catalog has
+    // no journal to switch.
+    if (database.databaseName() != QLatin1String(":memory:")) {
+        QSqlQuery pragma(database);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+}
+
+QString SqliteDialect::engineVersion(QSqlDatabase &database) const
+{
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("SELECT sqlite_version()")) && query.next())
+        return query.value(0).toString();
+    return QString();
+}
+
+QString SqliteDialect::likeInsensitive(const QString &expression, const QString &placeholder) const
+{
+    // The registered like() already ignores case over all of Unicode.
+    return QStringLiteral("(%1) LIKE %2").arg(expression, placeholder);
+}
+
+QString SqliteDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
+{
+    return QStringLiteral("lower(%1) = lower(%2)").arg(expression, placeholder);
+}
+
+QString SqliteDialect::collateUkrainian(const QString &expression) const
+{
+    return QStringLiteral("(%1) COLLATE %2").arg(expression, QLatin1String(kUkrainianCollation));
+}
+
+QString SqliteDialect::columnType(const QString &sqlType) const
+{
+    const TypeSpelling t = parseTypeSpelling(sqlType);
+    QString type;
+    if (t.name == QLatin1String("int") || t.name == QLatin1String("integer")
+        || t.name == QLatin1String("smallint") || t.name == QLatin1String("tinyint")
+        || t.name == QLatin1String("bigint") || t.name == QLatin1String("bit")) {
+        type = QStringLiteral("integer");
+    } else if (t.name == QLatin1String("money") || t.name == QLatin1String("smallmoney")) {
+        type = QStringLiteral("numeric(19,4)");
+    } else if (t.name == QLatin1String("float") || t.name == QLatin1String("real")
+               || t.name == QLatin1String("double")) {
+        type = QStringLiteral("real");
+    } else if (t.name == QLatin1String("datetime") || t.name == QLatin1String("smalldatetime")
+               || t.name == QLatin1String("datetime2") || t.name == QLatin1String("date")) {
+        type = QStringLiteral("datetime");
+    } else if (t.name == QLatin1String("varchar") || t.name == QLatin1String("nvarchar")
+               || t.name == QLatin1String("char") || t.name == QLatin1String("nchar")) {
+        const bool sized = !t.arguments.isEmpty()
+            && t.arguments.compare(QLatin1String("max"), Qt::CaseInsensitive) != 0;
+        type = sized ? QStringLiteral("varchar(%1)").arg(t.arguments) : QStringLiteral("text");
+    } else if (t.name == QLatin1String("text") || t.name == QLatin1String("ntext")) {
+        type = QStringLiteral("text");
+    } else if (t.name == QLatin1String("image") || t.name == QLatin1String("varbinary")
+               || t.name == QLatin1String("binary")) {
+        type = QStringLiteral("blob");
+    } else if (t.name == QLatin1String("numeric") || t.name == QLatin1String("decimal")) {
+        type = t.arguments.isEmpty() ? QStringLiteral("numeric")
+                                     : QStringLiteral("numeric(%1)").arg(t.arguments);
+    } else {
+        return sqlType.trimmed();
+    }
+    return type + t.rest;
+}
+
+QString SqliteDialect::beginTransactionSql() const
+{
+    return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+void SqliteDialect::lockForNumbering(Connection &, const QString &) const
+{
+    // The outermost BEGIN IMMEDIATE already holds the writer lock for the whole transaction.
+}
+
+QString SqliteDialect::returningClause(const QString &) const
+{
+    return QString();
+}
+
+QStringList SqliteDialect::tables(Connection &connection) const
+{
+    return firstColumn(connection.exec(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
+        "ORDER BY name")));
+}
+
+QStringList SqliteDialect::columns(Connection &connection, const QString &table) const
+{
+    return firstColumn(connection.exec(
+        QStringLiteral("SELECT name FROM pragma_table_info(:table) ORDER BY cid"),
+        {{QStringLiteral("table"), table}}));
+}
+
+QVariant SqliteDialect::toDatabase(const QVariant &value) const
+{
+    if (value.isNull())
+        return value;
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        // The wall-clock time as given, without a zone: every workstation reads what was typed.
+        return QLocale::c().toString(dt.date(), QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+            + QLocale::c().toString(dt.time(), QStringLiteral("HH:mm:ss"));
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        if (!d.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return QLocale::c().toString(d, QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    }
+    case QMetaType::Bool:
+        return QVariant(value.toBool() ? 1 : 0);
+    default:
+        return value;
+    }
+}
+
+QStringList SqliteDialect::splitScript(const QString &script) const
+{
+    return splitStatements(script, false, true);
+}
+
+}  // namespace db

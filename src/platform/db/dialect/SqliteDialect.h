@@ -1,0 +1,45 @@
+#pragma once
+
+#include "db/dialect/SqlDialect.h"
+
+namespace db {
+
+// The embedded catalog. Dates and times are stored as text "yyyy-MM-dd HH:mm:ss" (a date alone
+// as midnight of that day), so that comparing and sorting the text compares the moments;
+// booleans as 0 and 1. Case-insensitive matching and the Ukrainian order come from the SQL
+// functions lower, upper, like and the collation UKR, registered on every connection.
+class SqliteDialect : public SqlDialect {
+public:
+    // Name of the collation that sorts in Ukrainian alphabetical order.
+    static constexpr const char *kUkrainianCollation = "UKR";
+    // How long a statement waits for another workstation's writer lock.
+    static constexpr int kBusyTimeoutMs = 30000;
+
+    QString scriptFolder() const override;
+    QString driverName() const override;
+    void configure(QSqlDatabase &database, const ConnectParams &params) const override;
+    void afterOpen(QSqlDatabase &database) const override;
+    QString engineVersion(QSqlDatabase &database) const override;
+
+    QString likeInsensitive(const QString &expression, const QString &placeholder) const override;
+    QString equalsInsensitive(const QString &expression, const QString &placeholder) const override;
+    QString collateUkrainian(const QString &expression) const override;
+
+    QString columnType(const QString &sqlType) const override;
+
+    QString beginTransactionSql() const override;
+    void lockForNumbering(Connection &connection, const QString &table) const override;
+    QString returningClause(const QString &keyColumn) const override;
+
+    QStringList tables(Connection &connection) const override;
+    QStringList columns(Connection &connection, const QString &table) const override;
+
+    QVariant toDatabase(const QVariant &value) const override;
+
+    QStringList splitScript(const QString &script) const override;
+
+    // The catalog file used when the parameters name none.
+    static QString defaultCatalogFile();
+};
+
+}  // namespace db

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "db/ConnectParams.h"
+#include "db/Connection.h"
+
+// Databases for tests that run on both engines, one data row per engine:
+//
+//     void something_data() { testsupport::addEngineRows(); }
+//     void something()
+//     {
+//         TAVO_ENGINE_TEST(engine);          // fetches the row, skips pgsql when not configured
+//         testsupport::TestDatabase tdb(engine);
+//         auto connection = tdb.open();
+//
+// A test file that uses PostgreSQL mentions TAVO_NEEDS_PGSQL so that CMake labels it.
+namespace testsupport {
+
+// The environment variable naming the PostgreSQL server for tests, libpq style:
+// "host=/tmp/x port=54329 user=postgres password=...".
+inline constexpr const char *kPgsqlEnvironment = "TAVO_TEST_PGSQL";
+
+// Adds the column "engine" and the rows "sqlite" and "pgsql".
+void addEngineRows();
+
+// True when the engine can run here (SQLite always; PostgreSQL when TAVO_TEST_PGSQL is set).
+bool engineAvailable(const QString &engine);
+QString engineSkipMessage(const QString &engine);
+
+// The server of TAVO_TEST_PGSQL as login parameters, for the given database.
+db::ConnectParams pgsqlServerParams(const QString &database = QStringLiteral("postgres"));
+
+// A fresh, empty database for one test: SQLite a file in a temporary folder, PostgreSQL a
+// database of its own on the test server, dropped again by the destructor.
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString &engine);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    QString engine() const { return m_engine; }
+    // Parameters of the database; open as many connections with them as a test needs.
+    db::ConnectParams params() const { return m_params; }
+    // A new open connection; throws db::DbError as Connection::open does.
+    std::unique_ptr<db::Connection> open() const;
+
+private:
+    QString m_engine;
+    db::ConnectParams m_params;
+    QTemporaryDir m_folder;
+    QString m_createdDatabase;
+};
+
+}  // namespace testsupport
+
+// Skips the test visibly when the engine cannot run here (PostgreSQL without TAVO_TEST_PGSQL).
+#define TAVO_REQUIRE_ENGINE(engineName)                                                        \
+    do {                                                                                       \
+        if (!testsupport::engineAvailable(engineName))                                         \
+            QSKIP(qPrintable(testsupport::engineSkipMessage(engineName)));                     \
+    } while (false)
+
+// Fetches the "engine" column into a QString named `var`, then TAVO_REQUIRE_ENGINE.
+#define TAVO_ENGINE_TEST(var)                                                                  \
+    QFETCH(QString, var);                                                                      \
+    TAVO_REQUIRE_ENGINE(var)
