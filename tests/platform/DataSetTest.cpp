@@ -487,6 +487,20 @@ private Q_SLOTS:
         QCOMPARE(agr->lookup(QStringLiteral("Name"), QStringLiteral("ґУДЗЬ"), QStringLiteral("Num")).toString(),
                  QStringLiteral("002"));
         QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("001"));  // did not move
+
+        // Searches see edited and appended rows at once.
+        agr->edit();
+        agr->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Ярема"));
+        agr->post();
+        agr->append();
+        agr->fieldByName(QStringLiteral("Num")).setValue(QStringLiteral("004"));
+        agr->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Юрій"));
+        agr->post();
+        QVERIFY(!agr->locate(QStringLiteral("Name"), QStringLiteral("іваненко"), ds::CaseInsensitive));
+        QVERIFY(agr->locate(QStringLiteral("Name"), QStringLiteral("ЯРЕМА"), ds::CaseInsensitive));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("001"));
+        QVERIFY(agr->locate(QStringLiteral("Name"), QStringLiteral("юРІЙ"), ds::CaseInsensitive));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("004"));
     }
 
     void filterTextsAndPredicates_data() { testsupport::addEngineRows(); }
@@ -555,6 +569,32 @@ private Q_SLOTS:
             agr->next();
         }
         QCOMPARE(seen, 6);
+    }
+
+    void ordersByIndexName_data() { testsupport::addEngineRows(); }
+    void ordersByIndexName()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        c->exec(QStringLiteral("CREATE INDEX SE_Agr ON Agr (Name, Num)"));
+        addAgr(*c, QStringLiteral("003"), QStringLiteral("Б"), 1);
+        addAgr(*c, QStringLiteral("001"), QStringLiteral("В"), 2);
+        addAgr(*c, QStringLiteral("002"), QStringLiteral("А"), 3);
+        const QList<QPair<QString, QStringList>> cases = {
+            {"SE_Agr", {"002", "003", "001"}},   // by Name
+            {"PR_Agr", {"003", "001", "002"}},   // no such index: the primary key
+        };
+        for (const auto &[index, expected] : cases) {
+            auto agr = agrSet(*c);
+            agr->setIndexName(index);
+            agr->open();
+            QCOMPARE(column(*agr, QStringLiteral("Num")), expected);
+        }
+        auto agr = agrSet(*c);
+        agr->setIndexName(QStringLiteral("SE_Missing"));
+        QVERIFY_THROWS_EXCEPTION(ds::DataSetError, agr->open());
     }
 
     void readOnlyAndCalculatedFields_data() { testsupport::addEngineRows(); }

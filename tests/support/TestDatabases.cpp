@@ -100,7 +100,7 @@ db::ConnectParams pgsqlServerParams(const QString &database)
     return params;
 }
 
-TestDatabase::TestDatabase(const QString &engine) : m_engine(engine)
+TestDatabase::TestDatabase(const QString &engine, const QString &serverOptions) : m_engine(engine)
 {
     if (engine == QLatin1String("sqlite")) {
         if (!m_folder.isValid())
@@ -120,7 +120,8 @@ TestDatabase::TestDatabase(const QString &engine) : m_engine(engine)
                              .arg(++counter);
     db::Connection maintenance;
     maintenance.open(pgsqlServerParams());
-    maintenance.exec(QStringLiteral("CREATE DATABASE ") + maintenance.dialect().quoteIdentifier(name));
+    maintenance.exec(QStringLiteral("CREATE DATABASE %1 %2")
+                         .arg(maintenance.dialect().quoteIdentifier(name), serverOptions));
     m_createdDatabase = name;
     m_params = pgsqlServerParams(name);
 }

@@ -36,10 +36,11 @@ QString engineSkipMessage(const QString &engine);
 db::ConnectParams pgsqlServerParams(const QString &database = QStringLiteral("postgres"));
 
 // A fresh, empty database for one test: SQLite a file in a temporary folder, PostgreSQL a
-// database of its own on the test server, dropped again by the destructor.
+// database of its own on the test server, dropped again by the destructor. `serverOptions` is
+// added to CREATE DATABASE on the server (e.g. "TEMPLATE template0 LC_CTYPE 'C'").
 class TestDatabase {
 public:
-    explicit TestDatabase(const QString &engine);
+    explicit TestDatabase(const QString &engine, const QString &serverOptions = {});
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;

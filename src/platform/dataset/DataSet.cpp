@@ -102,12 +102,22 @@ void DataSet::setTable(const QString &table, const QString &order)
     m_table = stripOwner(table);
     m_sql.clear();
     m_order = order;
+    m_indexName.clear();
+    m_indexOrder.clear();
     m_tableColumnsKnown = false;
 }
 
 void DataSet::setOrder(const QString &order)
 {
     m_order = order;
+    m_indexName.clear();
+}
+
+void DataSet::setIndexName(const QString &index)
+{
+    m_indexName = index;
+    m_indexOrder.clear();
+    m_order.clear();
 }
 
 void DataSet::setSql(const QString &sql)
@@ -312,6 +322,15 @@ void DataSet::fetch()
     if (!m_table.isEmpty()) {
         spec.table = m_table;
         spec.order = m_order;
+        if (!m_indexName.isEmpty()) {
+            if (m_indexOrder.isEmpty()) {
+                const QStringList columns = backend.indexColumns(m_table, m_indexName);
+                if (columns.isEmpty())
+                    throw DataSetError(QStringLiteral("%1: індекс \"%2\" таблиці %3 не знайдено").arg(name(), m_indexName, m_table));
+                m_indexOrder = columns.join(QLatin1Char(';'));
+            }
+            spec.order = m_indexOrder;
+        }
         spec.linkEquals = masterValues();
     } else {
         if (m_sql.trimmed().isEmpty())
@@ -830,13 +849,16 @@ int DataSet::findRow(const QStringList &fields, const QVariantList &values, Loca
         Field *field;
         QVariant value;
         QString text;
+        QByteArray folded;
     };
     std::vector<Probe> probes;
     for (int i = 0; i < fields.size(); ++i) {
         Field &f = fieldByName(fields[i]);
         Probe p{&f, toFieldType(f.type(), values[i]), {}};
-        if (f.type() == FieldType::String || f.type() == FieldType::Memo)
+        if (f.type() == FieldType::String || f.type() == FieldType::Memo) {
             p.text = p.value.toString();
+            p.folded = p.text.toCaseFolded().toUtf8();
+        }
         probes.push_back(p);
     }
     const bool partial = options.testFlag(PartialKey);
@@ -845,7 +867,9 @@ int DataSet::findRow(const QStringList &fields, const QVariantList &values, Loca
         const RowStore::RowId row = m_view[i];
         bool match = true;
         for (const Probe &p : probes) {
-            if (p.field->kind() == FieldKind::Data && !p.text.isNull() && !partial) {
+            if (p.field->kind() == FieldKind::Data && !p.text.isNull() && cs == Qt::CaseInsensitive) {
+                match = m_store.foldedEquals(row, p.field->m_slot, p.folded, partial);
+            } else if (p.field->kind() == FieldKind::Data && !p.text.isNull() && !partial) {
                 match = !m_store.isNull(row, p.field->m_slot)
                         && m_store.compareText(row, p.field->m_slot, p.text, cs) == 0;
             } else if (p.field->kind() == FieldKind::Data) {
@@ -1440,6 +1464,22 @@ void DataSet::withRecord(int viewRow, const std::function<void()> &fn)
         throw;
     }
     m_overrideRow = saved;
+}
+
+Bookmark DataSet::viewBookmark(int viewRow) const
+{
+    Bookmark b;
+    if (!isActive() || isInsertRow(viewRow))
+        return b;
+    int index = viewRow;
+    if (m_state == State::Insert && viewRow > m_insertPos)
+        --index;
+    if (index < 0 || std::size_t(index) >= m_view.size())
+        return b;
+    b.row = m_view[std::size_t(index)];
+    b.key = keyValues(m_store.values(b.row));
+    b.valid = true;
+    return b;
 }
 
 QVariant DataSet::viewValue(int viewRow, int fieldIndex)

@@ -61,6 +61,10 @@ public:
     QString tableName() const { return m_table; }
     void setOrder(const QString &order);
     QString order() const { return m_order; }
+    // Orders a table by one of its indexes ("PR_..." is the primary key); an index the table does
+    // not have makes the open fail.
+    void setIndexName(const QString &index);
+    QString indexName() const { return m_indexName; }
     // A query text with named parameters (":name"); replacing it keeps fields, events and links.
     void setSql(const QString &sql);
     QString sql() const { return m_sql; }
@@ -175,6 +179,9 @@ public:
     bool isInsertRow(int viewRow) const;
     // Runs fn with viewRow as the record fields read (no events, no move).
     void withRecord(int viewRow, const std::function<void()> &fn);
+    // The bookmark of a row as a grid shows it, without moving (invalid for the record being
+    // inserted and for rows that do not exist); what a grid's multiple selection hands over.
+    Bookmark viewBookmark(int viewRow) const;
 
     // Bytes the rows occupy (benchmarks).
     std::size_t memoryUsed() const { return m_store.bytesUsed() + m_view.capacity() * sizeof(RowStore::RowId); }
@@ -241,6 +248,8 @@ private:
     std::shared_ptr<DataSetBackend> m_backend;
     QString m_table;
     QString m_order;
+    QString m_indexName;
+    QString m_indexOrder;   // the index's columns, once looked up
     QString m_sql;
     QString m_updateTable;
     QVariantMap m_params;

@@ -46,6 +46,9 @@ public:
 
     // Columns of a base table, as the backend spells them (writes go only to these).
     virtual QStringList tableColumns(const QString &table) = 0;
+    // Columns of a named index ("PR_..." without such an index: the primary key); empty when
+    // there is none.
+    virtual QStringList indexColumns(const QString &table, const QString &index) = 0;
     // Inserts a row and returns the new identity value when identityColumn is set.
     virtual QVariant insertRow(const QString &table, const QVariantMap &values,
                                const QString &identityColumn) = 0;

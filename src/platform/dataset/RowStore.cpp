@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QTime>
 
-#include <bit>
 #include <cstring>
 
 #include "dataset/ValueConvert.h"
@@ -14,10 +13,6 @@ namespace ds {
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
 
-inline std::uint64_t lowBits(int n)  // bits 0..n-1
-{
-    return n >= 64 ? ~0ULL : ((1ULL << n) - 1);
-}
 }  // namespace
 
 RowStore::RowStore(QList<FieldType> columnTypes)
@@ -31,18 +26,22 @@ void RowStore::reset(QList<FieldType> columnTypes)
     m_types = std::move(columnTypes);
     m_fixedIndex.assign(m_types.size(), -1);
     m_variableIndex.assign(m_types.size(), -1);
-    int fixed = 0, variable = 0;
+    m_fixedCount = 0;
+    m_variableCount = 0;
     for (int c = 0; c < m_types.size(); ++c) {
         if (isVariableLength(m_types[c]))
-            m_variableIndex[c] = variable++;
+            m_variableIndex[c] = m_variableCount++;
         else
-            m_fixedIndex[c] = fixed++;
+            m_fixedIndex[c] = m_fixedCount++;
     }
     m_bitmapWords = (m_types.size() + 63) / 64;
+    m_fixedScratch.assign(std::size_t(m_fixedCount), 0);
+    m_endsScratch.assign(std::size_t(m_variableCount), 0);
 }
 
 void RowStore::clear()
 {
+    m_folded.clear();
     m_rows.clear();
     m_chunks.clear();
     m_chunkUsed = 0;
@@ -52,7 +51,11 @@ void RowStore::clear()
 
 std::size_t RowStore::bytesUsed() const
 {
-    return m_bytes + m_rows.capacity() * sizeof(const char *);
+    std::size_t folded = 0;
+    for (const auto &fc : m_folded)
+        if (fc)
+            folded += std::size_t(fc->bytes.capacity()) + fc->ends.capacity() * 4 + fc->null.capacity() / 8;
+    return m_bytes + m_rows.capacity() * sizeof(const char *) + folded;
 }
 
 char *RowStore::allocate(std::size_t size)
@@ -77,69 +80,95 @@ const char *RowStore::encode(const QVariantList &values)
     std::vector<std::uint64_t> bigBitmap;
     std::uint64_t *bits = bitmap;
     if (m_bitmapWords > 8) {
-        bigBitmap.assign(m_bitmapWords, 0);
+        bigBitmap.assign(std::size_t(m_bitmapWords), 0);
         bits = bigBitmap.data();
     }
-
-    // First pass: which values are present and how many bytes the variable part takes.
     m_scratch.clear();
-    int fixedCount = 0;
-    int variableCount = 0;
-    std::uint64_t fixedValues[64];
-    std::vector<std::uint64_t> bigFixed;
-    std::uint64_t *fixed = fixedValues;
-    if (n > 64) {
-        bigFixed.resize(n);
-        fixed = bigFixed.data();
-    }
-    std::vector<std::uint32_t> ends;
-    ends.reserve(8);
+    std::fill(m_fixedScratch.begin(), m_fixedScratch.end(), 0);
     for (int c = 0; c < n; ++c) {
         const QVariant &v = c < values.size() ? values.at(c) : QVariant();
-        if (v.isNull() || !v.isValid())
-            continue;
         const FieldType t = m_types[c];
-        if (isVariableLength(t)) {
+        bool present = !(v.isNull() || !v.isValid());
+        if (present && isVariableLength(t)) {
             if (t == FieldType::Blob)
                 m_scratch.append(v.toByteArray());
             else
                 m_scratch.append(v.toString().toUtf8());
-            ends.push_back(std::uint32_t(m_scratch.size()));
-            ++variableCount;
-        } else {
-            std::uint64_t raw = 0;
-            if (!encodeFixed(t, v, raw))
-                continue;  // a value that is no value of the type (an empty text for a date) is null
-            fixed[fixedCount++] = raw;
+        } else if (present) {
+            // A value that is no value of the type (an empty text for a date) is null.
+            present = encodeFixed(t, v, m_fixedScratch[std::size_t(m_fixedIndex[c])]);
         }
-        bits[c / 64] |= 1ULL << (c % 64);
+        if (isVariableLength(t))
+            m_endsScratch[std::size_t(m_variableIndex[c])] = std::uint32_t(m_scratch.size());
+        if (present)
+            bits[c / 64] |= 1ULL << (c % 64);
     }
 
-    const std::size_t size = std::size_t(m_bitmapWords) * 8 + std::size_t(fixedCount) * 8
-                             + std::size_t(variableCount) * 4 + std::size_t(m_scratch.size());
-    char *row = allocate(size);
+    const std::size_t bitmapBytes = std::size_t(m_bitmapWords) * 8;
+    const std::size_t fixedBytes = std::size_t(m_fixedCount) * 8;
+    const std::size_t endsBytes = std::size_t(m_variableCount) * 4;
+    char *row = allocate(bitmapBytes + fixedBytes + endsBytes + std::size_t(m_scratch.size()));
     char *p = row;
-    std::memcpy(p, bits, std::size_t(m_bitmapWords) * 8);
-    p += std::size_t(m_bitmapWords) * 8;
-    std::memcpy(p, fixed, std::size_t(fixedCount) * 8);
-    p += std::size_t(fixedCount) * 8;
-    if (variableCount) {
-        std::memcpy(p, ends.data(), std::size_t(variableCount) * 4);
-        p += std::size_t(variableCount) * 4;
+    std::memcpy(p, bits, bitmapBytes);
+    p += bitmapBytes;
+    if (fixedBytes)
+        std::memcpy(p, m_fixedScratch.data(), fixedBytes);
+    p += fixedBytes;
+    if (endsBytes)
+        std::memcpy(p, m_endsScratch.data(), endsBytes);
+    p += endsBytes;
+    if (!m_scratch.isEmpty())
         std::memcpy(p, m_scratch.constData(), std::size_t(m_scratch.size()));
-    }
     return row;
 }
 
 RowStore::RowId RowStore::add(const QVariantList &values)
 {
     m_rows.push_back(encode(values));
-    return RowId(m_rows.size() - 1);
+    const auto row = RowId(m_rows.size() - 1);
+    for (std::size_t c = 0; c < m_folded.size(); ++c)
+        if (m_folded[c])
+            foldInto(*m_folded[c], row, int(c));
+    return row;
 }
 
 void RowStore::replace(RowId row, const QVariantList &values)
 {
     m_rows[row] = encode(values);
+    for (auto &fc : m_folded)
+        fc.reset();
+}
+
+void RowStore::foldInto(FoldedColumn &fc, RowId row, int column) const
+{
+    const bool null = isNull(row, column);
+    if (!null)
+        fc.bytes.append(value(row, column).toString().toCaseFolded().toUtf8());
+    fc.ends.push_back(std::uint32_t(fc.bytes.size()));
+    fc.null.push_back(null);
+}
+
+bool RowStore::foldedEquals(RowId row, int column, const QByteArray &foldedUtf8, bool prefix) const
+{
+    if (m_folded.size() < std::size_t(m_types.size()))
+        m_folded.resize(std::size_t(m_types.size()));
+    auto &slot = m_folded[std::size_t(column)];
+    if (!slot) {
+        slot = std::make_unique<FoldedColumn>();
+        slot->ends.reserve(m_rows.size());
+        slot->null.reserve(m_rows.size());
+        for (std::size_t r = 0; r < m_rows.size(); ++r)
+            foldInto(*slot, RowId(r), column);
+    }
+    const FoldedColumn &fc = *slot;
+    if (fc.null[row])
+        return false;
+    const std::uint32_t begin = row == 0 ? 0 : fc.ends[row - 1];
+    const std::uint32_t length = fc.ends[row] - begin;
+    const auto wanted = std::uint32_t(foldedUtf8.size());
+    if (prefix ? length < wanted : length != wanted)
+        return false;
+    return std::memcmp(fc.bytes.constData() + begin, foldedUtf8.constData(), wanted) == 0;
 }
 
 bool RowStore::isNull(RowId row, int column) const
@@ -148,36 +177,14 @@ bool RowStore::isNull(RowId row, int column) const
     return !(bits[column / 64] & (1ULL << (column % 64)));
 }
 
-// How many present columns of the same kind (fixed or variable) come before the column.
-int RowStore::presentBefore(const char *row, int column, bool variable) const
-{
-    const auto *bits = reinterpret_cast<const std::uint64_t *>(row);
-    int count = 0;
-    for (int w = 0; w <= column / 64; ++w) {
-        std::uint64_t word = bits[w];
-        if (w == column / 64)
-            word &= lowBits(column % 64);
-        while (word) {
-            const int bit = std::countr_zero(word);
-            const int c = w * 64 + bit;
-            if (isVariableLength(m_types[c]) == variable)
-                ++count;
-            word &= word - 1;
-        }
-    }
-    return count;
-}
-
 QVariant RowStore::value(RowId row, int column) const
 {
-    const char *data = rowData(row);
     const FieldType t = m_types[column];
     if (isNull(row, column))
         return QVariant(metaTypeOf(t));
     if (!isVariableLength(t)) {
-        const int index = presentBefore(data, column, false);
         std::uint64_t raw;
-        std::memcpy(&raw, data + m_bitmapWords * 8 + index * 8, 8);
+        std::memcpy(&raw, rowData(row) + m_bitmapWords * 8 + m_fixedIndex[column] * 8, 8);
         return decodeFixed(t, raw);
     }
     const QByteArrayView bytes = variableBytes(row, column);
@@ -188,27 +195,13 @@ QVariant RowStore::value(RowId row, int column) const
 
 QByteArrayView RowStore::variableBytes(RowId row, int column) const
 {
-    const char *data = rowData(row);
-    const auto *bits = reinterpret_cast<const std::uint64_t *>(data);
-    int fixedPresent = 0, variablePresent = 0;
-    for (int w = 0; w < m_bitmapWords; ++w) {
-        std::uint64_t word = bits[w];
-        while (word) {
-            const int c = w * 64 + std::countr_zero(word);
-            if (isVariableLength(m_types[c]))
-                ++variablePresent;
-            else
-                ++fixedPresent;
-            word &= word - 1;
-        }
-    }
-    const int index = presentBefore(data, column, true);
-    const char *offsets = data + m_bitmapWords * 8 + fixedPresent * 8;
-    const char *bytes = offsets + variablePresent * 4;
+    const char *ends = rowData(row) + m_bitmapWords * 8 + m_fixedCount * 8;
+    const char *bytes = ends + m_variableCount * 4;
+    const int index = m_variableIndex[column];
     std::uint32_t begin = 0, end = 0;
     if (index > 0)
-        std::memcpy(&begin, offsets + (index - 1) * 4, 4);
-    std::memcpy(&end, offsets + index * 4, 4);
+        std::memcpy(&begin, ends + (index - 1) * 4, 4);
+    std::memcpy(&end, ends + index * 4, 4);
     return QByteArrayView(bytes + begin, qsizetype(end - begin));
 }
 
@@ -219,6 +212,7 @@ int RowStore::compareText(RowId row, int column, QStringView text, Qt::CaseSensi
     const QByteArrayView bytes = variableBytes(row, column);
     return QtPrivate::compareStrings(QUtf8StringView(bytes.data(), bytes.size()), text, cs);
 }
+
 QString RowStore::text(RowId row, int column) const
 {
     if (isNull(row, column))

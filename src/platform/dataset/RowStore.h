@@ -15,10 +15,11 @@
 namespace ds {
 
 // Rows of a data set, held compactly: each row is one run of bytes in a chunked arena
-//   [presence bitmap][8-byte values of the present fixed-size columns]
-//   [uint32 end offsets of the present variable columns][their UTF-8 / raw bytes]
-// so a 100 000-row register costs little more than its data. A changed row is written anew at the
-// end of the arena; the old bytes stay until the store is cleared.
+//   [presence bitmap][8 bytes per fixed-size column][uint32 end offset per variable column]
+//   [the variable columns' UTF-8 / raw bytes]
+// so a 100 000-row register costs little more than its data, and every cell is found without
+// walking the row. A changed row is written anew at the end of the arena; the old bytes stay
+// until the store is cleared.
 class RowStore {
 public:
     explicit RowStore(QList<FieldType> columnTypes = {});
@@ -40,6 +41,11 @@ public:
     // Compares a String/Memo column with a text without decoding it into a QString.
     int compareText(RowId row, int column, QStringView text, Qt::CaseSensitivity cs) const;
     std::size_t rowCount() const { return m_rows.size(); }
+
+    // Case-insensitive search support: a text column's values case-folded, laid out contiguously
+    // and built on first use, so that searching a whole register stays fast. Rows added later
+    // are folded as they come; a replaced row drops the column (it is built again when needed).
+    bool foldedEquals(RowId row, int column, const QByteArray &foldedUtf8, bool prefix) const;
     // Bytes held by the arena (what the rows really cost).
     std::size_t bytesUsed() const;
 
@@ -48,13 +54,16 @@ private:
     const char *rowData(RowId row) const { return m_rows[row]; }
     const char *encode(const QVariantList &values);
     char *allocate(std::size_t size);
-    int presentBefore(const char *row, int column, bool variable) const;
     // Bytes of a present variable column.
     QByteArrayView variableBytes(RowId row, int column) const;
 
     QList<FieldType> m_types;
     std::vector<int> m_fixedIndex;     // per column: index among fixed columns, or -1
     std::vector<int> m_variableIndex;  // per column: index among variable columns, or -1
+    int m_fixedCount = 0;
+    int m_variableCount = 0;
+    std::vector<std::uint64_t> m_fixedScratch;
+    std::vector<std::uint32_t> m_endsScratch;
     int m_bitmapWords = 0;
     std::vector<const char *> m_rows;
     std::vector<std::unique_ptr<char[]>> m_chunks;
@@ -62,6 +71,14 @@ private:
     std::size_t m_chunkSize = 0;
     std::size_t m_bytes = 0;
     QByteArray m_scratch;
+
+    struct FoldedColumn {
+        QByteArray bytes;
+        std::vector<std::uint32_t> ends;   // per row; a null row has the previous end
+        std::vector<bool> null;
+    };
+    void foldInto(FoldedColumn &fc, RowId row, int column) const;
+    mutable std::vector<std::unique_ptr<FoldedColumn>> m_folded;  // per column, or null
 };
 
 }  // namespace ds

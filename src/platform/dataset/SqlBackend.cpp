@@ -123,6 +123,11 @@ QStringList SqlBackend::tableColumns(const QString &table)
     return conn().columns(table);
 }
 
+QStringList SqlBackend::indexColumns(const QString &table, const QString &index)
+{
+    return conn().dialect().indexColumns(conn(), table, index);
+}
+
 QVariant SqlBackend::insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn)
 {
     return conn().insert(table, values, identityColumn);

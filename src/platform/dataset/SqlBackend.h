@@ -20,6 +20,7 @@ public:
     void endFetch() override;
 
     QStringList tableColumns(const QString &table) override;
+    QStringList indexColumns(const QString &table, const QString &index) override;
     QVariant insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn) override;
     int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) override;
     int deleteRows(const QString &table, const QVariantMap &where) override;

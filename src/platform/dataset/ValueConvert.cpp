@@ -43,8 +43,73 @@ QMetaType metaTypeOf(FieldType t)
 
 namespace {
 
+// "yyyy-MM-dd[ HH:mm[:ss[.zzz]]]" (also with "T"), the form engines store; false for anything else.
+bool parseIsoParts(QStringView s, qint64 &julianDay, int &msecs)
+{
+    auto digits = [&s](int from, int count, int &value) {
+        if (from + count > s.size())
+            return false;
+        value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t ch = s[i].unicode();
+            if (ch < u'0' || ch > u'9')
+                return false;
+            value = value * 10 + (ch - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d))
+        return false;
+    if (s.size() > 10) {
+        if ((s[10] != u' ' && s[10] != u'T') || s.size() < 16 || s[13] != u':' || !digits(11, 2, h) || !digits(14, 2, mi))
+            return false;
+        if (s.size() > 16) {
+            if (s.size() < 19 || s[16] != u':' || !digits(17, 2, sec))
+                return false;
+            if (s.size() > 19) {
+                if (s[19] != u'.')
+                    return false;
+                int frac = 0, n = 0;
+                for (int i = 20; i < s.size() && n < 3; ++i, ++n) {
+                    const char16_t ch = s[i].unicode();
+                    if (ch < u'0' || ch > u'9')
+                        return false;
+                    frac = frac * 10 + (ch - u'0');
+                }
+                for (int i = 20 + n; i < s.size(); ++i)
+                    if (s[i] < u'0' || s[i] > u'9')
+                        return false;
+                while (n++ < 3)
+                    frac *= 10;
+                ms = frac;
+            }
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    julianDay = date.toJulianDay();
+    msecs = time.msecsSinceStartOfDay();
+    return true;
+}
+
+bool parseIsoFast(QStringView s, QDateTime &out)
+{
+    qint64 day;
+    int ms;
+    if (!parseIsoParts(s, day, ms))
+        return false;
+    out = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
+    return true;
+}
+
 QDateTime parseDateTime(const QString &text)
 {
+    QDateTime fast;
+    if (parseIsoFast(text, fast))
+        return fast;
     const QString s = text.trimmed();
     if (s.isEmpty())
         return {};
@@ -188,6 +253,22 @@ bool encodeFixed(FieldType t, const QVariant &value, std::uint64_t &raw)
     }
     case FieldType::DateTime:
     case FieldType::Date: {
+        // Texts as the embedded engine stores them go straight to day and time: building a
+        // local QDateTime for each cell would cost more than the rest of reading the row.
+        if (value.metaType().id() == QMetaType::QString) {
+            qint64 day;
+            int ms;
+            if (parseIsoParts(value.toString(), day, ms)) {
+                raw = std::uint64_t(day * 86400000LL + ms);
+                return true;
+            }
+        } else if (value.metaType().id() == QMetaType::QDate) {
+            const QDate d = value.toDate();
+            if (!d.isValid())
+                return false;
+            raw = std::uint64_t(d.toJulianDay() * 86400000LL);
+            return true;
+        }
         const QDateTime dt = asDateTime(value);
         if (!dt.isValid())
             return false;

@@ -86,27 +86,33 @@ void Connection::close()
     if (m_connectionName.isEmpty())
         return;
 
-    // Closing inside a transaction throws its writes away: whoever cached them must re-read.
-    QList<TransactionParticipant *> rolledBack;
-    for (const Level &level : std::as_const(m_levels))
-        for (TransactionParticipant *p : level.participants)
-            appendOnce(rolledBack, p);
-    const bool hadTransaction = !m_levels.isEmpty();
-    m_levels.clear();
-
-    if (m_db.isOpen()) {
-        if (hadTransaction) {
-            QSqlQuery rollback(m_db);
-            rollback.exec(QStringLiteral("ROLLBACK"));
+    // Closing inside a transaction throws its writes away: whoever cached them is told while
+    // the connection can still be read.
+    std::exception_ptr participantError;
+    if (!m_levels.isEmpty()) {
+        QList<TransactionParticipant *> rolledBack;
+        for (const Level &level : std::as_const(m_levels))
+            for (TransactionParticipant *p : level.participants)
+                appendOnce(rolledBack, p);
+        m_levels.clear();
+        if (m_db.isOpen()) {
+            QSqlQuery rollbackQuery(m_db);
+            rollbackQuery.exec(QStringLiteral("ROLLBACK"));
         }
-        m_db.close();
+        try {
+            tellRolledBack(rolledBack);
+        } catch (...) {
+            participantError = std::current_exception();
+        }
     }
+
+    m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     m_connectionName.clear();
-
     Q_EMIT closed();
-    tellRolledBack(rolledBack);
+    if (participantError)
+        std::rethrow_exception(participantError);
 }
 
 bool Connection::isOpen() const

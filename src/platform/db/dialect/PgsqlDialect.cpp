@@ -206,4 +206,27 @@ QStringList PgsqlDialect::splitScript(const QString &script) const
     return splitStatements(script, true, false);
 }
 
+QStringList PgsqlDialect::indexColumns(Connection &connection, const QString &table, const QString &index) const
+{
+    const QStringList named = firstColumn(connection.exec(
+        QStringLiteral("SELECT a.attname FROM pg_index x "
+                       "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum, ord) ON true "
+                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                       "WHERE n.nspname = current_schema() AND lower(t.relname) = lower(:table) "
+                       "AND lower(i.relname) = lower(:index) ORDER BY k.ord"),
+        {{QStringLiteral("table"), table}, {QStringLiteral("index"), index}}));
+    if (!named.isEmpty() || !index.startsWith(QLatin1String("PR_"), Qt::CaseInsensitive))
+        return named;
+    return firstColumn(connection.exec(
+        QStringLiteral("SELECT a.attname FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid "
+                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum, ord) ON true "
+                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                       "WHERE n.nspname = current_schema() AND lower(t.relname) = lower(:table) "
+                       "AND x.indisprimary ORDER BY k.ord"),
+        {{QStringLiteral("table"), table}}));
+}
+
 }  // namespace db

@@ -31,6 +31,7 @@ public:
 
     QStringList tables(Connection &connection) const override;
     QStringList columns(Connection &connection, const QString &table) const override;
+    QStringList indexColumns(Connection &connection, const QString &table, const QString &index) const override;
 
     QVariant toDatabase(const QVariant &value) const override;
 

@@ -64,6 +64,9 @@ public:
     // Introspection; names as the engine stores them.
     virtual QStringList tables(Connection &connection) const = 0;
     virtual QStringList columns(Connection &connection, const QString &table) const = 0;
+    // Columns of a named index of a table, in index order; a name that no index has but that
+    // begins with "PR_" means the primary key. Empty when neither is found.
+    virtual QStringList indexColumns(Connection &connection, const QString &table, const QString &index) const = 0;
 
     // A value as it is bound: dates and times as the engine stores them, booleans as the engine
     // compares them. Everything bound goes through here.

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -236,8 +237,11 @@ QString SqliteDialect::columnType(const QString &sqlType) const
     QString type;
     if (t.name == QLatin1String("int") || t.name == QLatin1String("integer")
         || t.name == QLatin1String("smallint") || t.name == QLatin1String("tinyint")
-        || t.name == QLatin1String("bigint") || t.name == QLatin1String("bit")) {
+        || t.name == QLatin1String("bigint")) {
         type = QStringLiteral("integer");
+    } else if (t.name == QLatin1String("bit")) {
+        // Stored as 0/1; the declared name tells readers the column holds a flag.
+        type = QStringLiteral("boolean");
     } else if (t.name == QLatin1String("money") || t.name == QLatin1String("smallmoney")) {
         type = QStringLiteral("numeric(19,4)");
     } else if (t.name == QLatin1String("float") || t.name == QLatin1String("real")
@@ -320,9 +324,40 @@ QVariant SqliteDialect::toDatabase(const QVariant &value) const
     }
 }
 
+QStringList SqliteDialect::resultDeclaredTypes(QSqlQuery &query) const
+{
+    QStringList types;
+    const QSqlResult *result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return types;
+    sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    if (!statement)
+        return types;
+    const int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i) {
+        const char *declared = sqlite3_column_decltype(statement, i);
+        types << (declared ? QString::fromUtf8(declared).toUpper() : QString());
+    }
+    return types;
+}
+
 QStringList SqliteDialect::splitScript(const QString &script) const
 {
     return splitStatements(script, false, true);
+}
+
+QStringList SqliteDialect::indexColumns(Connection &connection, const QString &table, const QString &index) const
+{
+    const QStringList named = firstColumn(connection.exec(
+        QStringLiteral("SELECT ii.name FROM pragma_index_list(:table) il, pragma_index_info(il.name) ii "
+                       "WHERE lower(il.name) = lower(:index) ORDER BY ii.seqno"),
+        {{QStringLiteral("table"), table}, {QStringLiteral("index"), index}}));
+    if (!named.isEmpty() || !index.startsWith(QLatin1String("PR_"), Qt::CaseInsensitive))
+        return named;
+    return firstColumn(connection.exec(
+        QStringLiteral("SELECT name FROM pragma_table_info(:table) WHERE pk > 0 ORDER BY pk"),
+        {{QStringLiteral("table"), table}}));
 }
 
 }  // namespace db

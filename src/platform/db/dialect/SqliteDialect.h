@@ -33,10 +33,14 @@ public:
 
     QStringList tables(Connection &connection) const override;
     QStringList columns(Connection &connection, const QString &table) const override;
+    QStringList indexColumns(Connection &connection, const QString &table, const QString &index) const override;
 
     QVariant toDatabase(const QVariant &value) const override;
 
     QStringList splitScript(const QString &script) const override;
+
+    // The driver reports most columns as text; the declared types say which hold dates.
+    QStringList resultDeclaredTypes(QSqlQuery &query) const override;
 
     // The catalog file used when the parameters name none.
     static QString defaultCatalogFile();

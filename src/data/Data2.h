@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+#include "core/ZovTypes.h"
+#include "dataset/DataSet.h"
+#include "db/Connection.h"
+
+class TAbout;
+class TDM1;
+
+// One of the module's two connection objects. Both share the one physical connection of the
+// module, so one transaction sees every write, but each keeps its own connected state as the
+// callers test it.
+class TConnectionObject {
+public:
+    explicit TConnectionObject(db::Connection &shared) : m_shared(shared) {}
+    bool Connected() const { return m_connected && m_shared.isOpen(); }
+    void Open();   // opens the shared connection when needed; throws db::DbError
+    void Close() { m_connected = false; }
+    db::Connection &connection() const { return m_shared; }
+
+private:
+    db::Connection &m_shared;
+    bool m_connected = false;
+};
+
+// The shared data module: the connection and login, the schema upgrade, the shared SQL routines
+// and KOATUU codes, and every reference table with its events.
+class TDM2 : public QObject {
+    Q_OBJECT
+    // First, so the connection objects below can refer to it.
+    std::unique_ptr<db::Connection> m_connection;
+
+public:
+    // Creation runs the whole start-up of the module (login, connections, upgrade, reference
+    // tables); errors are shown in the default error box and leave the module as far as it got.
+    // `about` may be null (no progress reports).
+    explicit TDM2(TAbout *about, QObject *parent = nullptr);
+    ~TDM2() override;
+
+    // The working folder (the current folder at start); scripts are looked up under it.
+    QString WorkDir;
+
+    // --- connections and login --------------------------------------------------------------
+    db::Connection &connection() { return *m_connection; }
+    TConnectionObject Database;
+    TConnectionObject ADOConnection;
+    QString UserName;
+    QString UserPassword;
+    QString ServerName;
+    int SessionId = 0;
+    // The registry's "Version" as read at creation (the upgrade test compares it).
+    QString StoredVersion;
+    // True once this run's upgrade test passed or its upgrade scripts all ran, so that the
+    // confirmed exit may store the program's version.
+    bool UpgradeSucceeded = false;
+
+    // --- schema -----------------------------------------------------------------------------
+    bool TableExists(const QString &tableName);
+    bool ColumnExists(const QString &tableName, const QString &columnName);
+    void ExecSqlFile(const QString &path);
+    void RunUpdateScript(const QString &fileName);
+    void UpdateTableColumns(const QString &tableName);
+    TUpdateDbList UpdateDbList;
+    // The engine's script folder under the working folder ("<WorkDir>/Sql/<engine>").
+    QString SqlFolder() const;
+    // Creates a missing table from its script, then opens the data set.
+    void OpenTable(ds::DataSet &dataSet, bool report = true);
+
+    // --- shared SQL routines and KOATUU codes ------------------------------------------------
+    // Values from outside go in `params`, bound to the text's ":name" placeholders.
+    void SqlToStrings(const QString &sql, QStringList &list, bool clearFirst = true, bool closeAfter = true,
+                      const QVariantMap &params = {});
+    QVariant GetSqlValue(const QString &sql, const QVariantMap &params = {});
+    int GetNextNumber(const QString &sql, const QVariantMap &params = {});
+    qint64 GetNextInt64(const QString &sql, const QVariantMap &params = {});
+    QString GetStreetName(int idStreet);
+    void DecodeKuatu(const QString &code, int kspId);
+    QString SelectKuatu(const QString &oldCode, int stopLevel);
+    std::vector<int> SqlIds;
+    QString AreaName, AreaNameSmall, RegionName, AdviceName, PlaceName, KspFirmName, StreetName, StreetIndex;
+    QString NewStreetKuatu;
+
+    // --- data sets ----------------------------------------------------------------------------
+    // Territorial tables and streets
+    ds::DataSet *TbArea = nullptr, *TbRegion = nullptr, *TbAdvice = nullptr, *TsAdvice = nullptr,
+                *TbPlace = nullptr, *TbKsp = nullptr, *TsKSP = nullptr, *TbStreet = nullptr;
+    // Users, groups, rules
+    ds::DataSet *TbAccess = nullptr, *TbRole = nullptr, *TbRoleLnk = nullptr, *TbTypeRole = nullptr;
+    // Change log
+    ds::DataSet *QbEventUser = nullptr, *TbEventEdit = nullptr, *QbEvent = nullptr;
+    // Tables with events of their own
+    ds::DataSet *TbCountry = nullptr, *TbTypeStatus = nullptr, *TsTypeStatus = nullptr,
+                *TbTypeAgrState = nullptr, *TbTypeWork = nullptr, *TbTypeParameter = nullptr,
+                *TbTypeOwner = nullptr, *TbTypePerson = nullptr, *TbUses = nullptr, *TbUsesLnk = nullptr;
+    // Plain lookup tables
+    ds::DataSet *TbTypeAkt = nullptr, *TbTypeRight = nullptr, *TbTypeUser = nullptr, *TbTypeWorking = nullptr,
+                *TbTypePlace = nullptr, *TbTypeStreet = nullptr, *TbTypeReg = nullptr, *TbTypeFirm = nullptr,
+                *TbTypeCost = nullptr, *TbTypeLegal = nullptr, *TbTypeLitera = nullptr, *TbTypePoint = nullptr,
+                *TbTypeMat = nullptr, *TbTypeEng = nullptr, *TbTypeRoom = nullptr, *TbTypeOrg = nullptr,
+                *TbTypeDec = nullptr, *TbTypeDoc = nullptr, *TbTypeLand = nullptr, *TbTypeLimit = nullptr,
+                *TbTypeTake = nullptr, *TbTypeServ = nullptr, *TbTypeTech = nullptr, *TbTypeUses = nullptr,
+                *TsTypeUses = nullptr, *TbTypeBlank = nullptr, *TbTypeVisit = nullptr,
+                *TbTypeActivity = nullptr, *TbTypeAgreement = nullptr;
+    // Free-SQL data sets
+    ds::DataSet *Query = nullptr, *ADOQuery = nullptr, *ADOSQL = nullptr, *ADOAny = nullptr;
+
+    // The firm list that the KSP step of DecodeKuatu looks in (TDM1's firms once it exists).
+    ds::DataSet *KspFirms = nullptr;
+
+    // For tests and tools: the module without the start-up (no login, no tables opened).
+    struct NoStartup {};
+    TDM2(NoStartup, QObject *parent = nullptr);
+
+private:
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    void CreateDataSets();        // every data set with its fields, events and links
+    void UpgradeAndOpenTables();  // the upgrade test and the opening sequence
+    void QbEventUserAfterOpen(ds::DataSet &);
+    void Report(const QString &name);
+
+    TAbout *m_about = nullptr;
+    std::vector<std::unique_ptr<ds::DataSet>> m_dataSets;
+    ds::DataSet *make(const QString &name);
+};
+
+// The single instance (null until created).
+TDM2 *DM2();
+void setDM2(TDM2 *module);

@@ -1,0 +1,116 @@
+#include "MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+#include "dataset/DataSetError.h"
+#include "db/DbError.h"
+
+namespace ui {
+
+namespace {
+MessageBoxScript *g_script = nullptr;
+
+Answer firstAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+    case Buttons::OkCancel: return Answer::Ok;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    }
+    return Answer::Ok;
+}
+}  // namespace
+
+MessageBoxScript::MessageBoxScript(QList<Answer> answers) : m_answers(std::move(answers)), m_previous(g_script)
+{
+    g_script = this;
+}
+
+MessageBoxScript::~MessageBoxScript()
+{
+    g_script = m_previous;
+}
+
+QStringList MessageBoxScript::texts() const
+{
+    QStringList out;
+    for (const ShownMessage &m : m_shown)
+        out << m.text;
+    return out;
+}
+
+Answer messageBox(const QString &text, Icon icon, Buttons buttons, const QString &caption, QWidget *parent)
+{
+    if (g_script) {
+        g_script->m_shown.append({caption, text, icon, buttons});
+        return g_script->m_answers.isEmpty() ? firstAnswer(buttons) : g_script->m_answers.takeFirst();
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    }
+    if (QAbstractButton *ok = box.button(QMessageBox::Ok))
+        ok->setText(QStringLiteral("OK"));
+    if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
+        cancel->setText(QStringLiteral("Відміна"));
+    if (QAbstractButton *yes = box.button(QMessageBox::Yes))
+        yes->setText(QStringLiteral("Так"));
+    if (QAbstractButton *no = box.button(QMessageBox::No))
+        no->setText(QStringLiteral("Ні"));
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+void showError(const QString &text, QWidget *parent)
+{
+    messageBox(text, Icon::Error, Buttons::Ok, {}, parent);
+}
+
+void showCurrentException(QWidget *parent)
+{
+    QString text;
+    try {
+        throw;
+    } catch (const db::DbError &e) {
+        text = e.message();
+    } catch (const ds::DataSetError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Невідома помилка");
+    }
+    showError(text, parent);
+}
+
+void beep()
+{
+    if (g_script) {
+        ++g_script->m_beeps;
+        return;
+    }
+    QApplication::beep();
+}
+
+}  // namespace ui

@@ -1,0 +1,364 @@
+// Engine differences behind SqlDialect, checked on both engines (TAVO_NEEDS_PGSQL for the
+// PostgreSQL rows).
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTest>
+
+#include <tuple>
+
+#include "TestDatabases.h"
+#include "TestRegistry.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/dialect/SqlDialect.h"
+
+namespace {
+
+const QString kEmbedded = QStringLiteral("(local)");
+const QString kServer = QStringLiteral("dbserver:5432");
+
+QList<int> intColumn(db::Connection &c, const QString &sql, const QVariantMap &params = {})
+{
+    QList<int> values;
+    QSqlQuery q = c.exec(sql, params);
+    while (q.next())
+        values << q.value(0).toInt();
+    return values;
+}
+
+QStringList textColumn(db::Connection &c, const QString &sql, const QVariantMap &params = {})
+{
+    QStringList values;
+    QSqlQuery q = c.exec(sql, params);
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+// Engine rows, and a server database whose own locale knows no Cyrillic letter cases.
+void addLocaleEngineRows()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("serverOptions");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite") << QString();
+    QTest::newRow("pgsql") << QStringLiteral("pgsql") << QString();
+    QTest::newRow("pgsql, C locale")
+        << QStringLiteral("pgsql") << QStringLiteral("TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'");
+}
+
+void fillPeople(db::Connection &c, const QStringList &names)
+{
+    c.exec(QStringLiteral("CREATE TABLE Person (ID integer, Name varchar(60))"));
+    db::Transaction t(c);
+    for (int i = 0; i < names.size(); ++i)
+        c.insert(QStringLiteral("Person"), {{QStringLiteral("ID"), i + 1}, {QStringLiteral("Name"), names.at(i)}});
+    t.commit();
+}
+
+}  // namespace
+
+class SqlDialectTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void splitScript_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("expected");
+
+        for (const QString &server : {kEmbedded, kServer}) {
+            const char *engine = server == kEmbedded ? "embedded" : "server";
+            QTest::addRow("%s: semicolons end statements", engine)
+                << server << QStringLiteral("CREATE TABLE a (x int);\nINSERT INTO a VALUES (1);\nSELECT 1")
+                << QStringList{QStringLiteral("CREATE TABLE a (x int)"), QStringLiteral("INSERT INTO a VALUES (1)"),
+                               QStringLiteral("SELECT 1")};
+            QTest::addRow("%s: semicolons inside quotes", engine)
+                << server << QStringLiteral("INSERT INTO a VALUES ('x;y', 'it''s; ok');SELECT \"odd;name\" FROM a")
+                << QStringList{QStringLiteral("INSERT INTO a VALUES ('x;y', 'it''s; ok')"),
+                               QStringLiteral("SELECT \"odd;name\" FROM a")};
+            QTest::addRow("%s: semicolons inside comments", engine)
+                << server
+                << QStringLiteral("-- note; not a statement\nSELECT 1; /* block; comment */ SELECT 2;\n"
+                                  "-- trailing; comment only\n")
+                << QStringList{QStringLiteral("-- note; not a statement\nSELECT 1"),
+                               QStringLiteral("/* block; comment */ SELECT 2")};
+            QTest::addRow("%s: empty statements dropped", engine)
+                << server << QStringLiteral(" ;;\nSELECT 1;;\n ; \n") << QStringList{QStringLiteral("SELECT 1")};
+            QTest::addRow("%s: GO lines end statements", engine)
+                << server << QStringLiteral("SELECT 1\nGO\nSELECT 2\n  go  \nSELECT 'x\nGO\ny' AS GO\nGO\n")
+                << QStringList{QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2"),
+                               QStringLiteral("SELECT 'x\nGO\ny' AS GO")};
+        }
+
+        QTest::newRow("embedded: trigger body stays whole")
+            << kEmbedded
+            << QStringLiteral("CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n"
+                              "  UPDATE a SET x = CASE WHEN new.x > 0 THEN 1 ELSE 0 END;\n"
+                              "  INSERT INTO b VALUES (';');\nEND;\nSELECT 1;")
+            << QStringList{QStringLiteral("CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n"
+                                          "  UPDATE a SET x = CASE WHEN new.x > 0 THEN 1 ELSE 0 END;\n"
+                                          "  INSERT INTO b VALUES (';');\nEND"),
+                           QStringLiteral("SELECT 1")};
+        QTest::newRow("embedded: temporary trigger, then a plain BEGIN")
+            << kEmbedded
+            << QStringLiteral("CREATE TEMP TRIGGER t BEFORE DELETE ON a BEGIN DELETE FROM b; END;"
+                              "BEGIN; DELETE FROM a; COMMIT;")
+            << QStringList{QStringLiteral("CREATE TEMP TRIGGER t BEFORE DELETE ON a BEGIN DELETE FROM b; END"),
+                           QStringLiteral("BEGIN"), QStringLiteral("DELETE FROM a"), QStringLiteral("COMMIT")};
+        QTest::newRow("server: $$ body stays whole")
+            << kServer
+            << QStringLiteral("CREATE FUNCTION f() RETURNS trigger AS $$\nBEGIN\n  NEW.x := 1; RETURN NEW;\n"
+                              "END;\n$$ LANGUAGE plpgsql;\nSELECT 1;")
+            << QStringList{QStringLiteral("CREATE FUNCTION f() RETURNS trigger AS $$\nBEGIN\n  NEW.x := 1; "
+                                          "RETURN NEW;\nEND;\n$$ LANGUAGE plpgsql"),
+                           QStringLiteral("SELECT 1")};
+        QTest::newRow("server: tagged body holding $$, parameters are no bodies")
+            << kServer
+            << QStringLiteral("DO $body$ BEGIN PERFORM 'a;$$'; END $body$; SELECT $1, x$y FROM t; SELECT 2")
+            << QStringList{QStringLiteral("DO $body$ BEGIN PERFORM 'a;$$'; END $body$"),
+                           QStringLiteral("SELECT $1, x$y FROM t"), QStringLiteral("SELECT 2")};
+    }
+    void splitScript()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, script);
+        QFETCH(QStringList, expected);
+        QCOMPARE(db::SqlDialect::forServer(server)->splitScript(script), expected);
+    }
+
+    void scriptRunsWithBodies_data()
+    {
+        testsupport::addEngineRows();
+    }
+    void scriptRunsWithBodies()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        const QString tables = QStringLiteral(
+            "-- items and their notes; one note per insert\n"
+            "CREATE TABLE Item (ID integer, Name varchar(40));\n"
+            "CREATE TABLE ItemLog (ID integer, Note varchar(40));\n");
+        const QString trigger = engine == QLatin1String("sqlite")
+            ? QStringLiteral("CREATE TRIGGER ItemLogged AFTER INSERT ON Item\nBEGIN\n"
+                             "  INSERT INTO ItemLog VALUES (new.ID,\n"
+                             "    CASE WHEN new.Name LIKE '%;%' THEN 'semi' ELSE 'plain' END);\n"
+                             "END;\n")
+            : QStringLiteral("CREATE FUNCTION item_logged() RETURNS trigger AS $$\nBEGIN\n"
+                             "  INSERT INTO ItemLog VALUES (NEW.ID,\n"
+                             "    CASE WHEN NEW.Name LIKE '%;%' THEN 'semi' ELSE 'plain' END);\n"
+                             "  RETURN NEW;\nEND;\n$$ LANGUAGE plpgsql;\n"
+                             "CREATE TRIGGER ItemLogged AFTER INSERT ON Item FOR EACH ROW "
+                             "EXECUTE FUNCTION item_logged();\n");
+        const QString rows = QStringLiteral(
+            "GO\n"
+            "INSERT INTO Item VALUES (1, 'a;b');\n"
+            "INSERT INTO Item VALUES (2, 'it''s');\n");
+        c->execScript(tables + trigger + rows);
+        QVERIFY(!c->inTransaction());
+        QCOMPARE(textColumn(*c, QStringLiteral("SELECT Name FROM Item ORDER BY ID")),
+                 QStringList({QStringLiteral("a;b"), QStringLiteral("it's")}));
+        QCOMPARE(textColumn(*c, QStringLiteral("SELECT Note FROM ItemLog ORDER BY ID")),
+                 QStringList({QStringLiteral("semi"), QStringLiteral("plain")}));
+    }
+
+    void failingScriptLeavesNothing_data() { testsupport::addEngineRows(); }
+    void failingScriptLeavesNothing()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        try {
+            c->execScript(QStringLiteral("CREATE TABLE Partial (X integer);\nINSERT INTO Partial VALUES (1);\n"
+                                         "INSERT INTO NoSuchTable VALUES (2);\nCREATE TABLE Later (X integer);"));
+            QFAIL("the script ran");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.statement(), QStringLiteral("INSERT INTO NoSuchTable VALUES (2)"));
+        }
+        QVERIFY(!c->inTransaction());
+        QVERIFY(!c->tableExists(QStringLiteral("Partial")));
+        QVERIFY(!c->tableExists(QStringLiteral("Later")));
+    }
+
+    void cyrillicMatchIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("serverOptions");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("escape");
+        QTest::addColumn<QList<int>>("expected");
+        struct Case {
+            const char *name;
+            const char *kind;
+            QString value;
+            QString escape;
+            QList<int> expected;
+        };
+        // People: 1 Іваненко, 2 ІВАНЕНКО, 3 іваненко-Петрук, 4 Ґудзь, 5 гудзь, 6 Їжак,
+        // 7 ЇЖАЧЕНКО, 8 Єременко, 9 100% Їжак, 10 1000 Їжаків, 11 Ivanenko
+        const QList<Case> cases = {
+            {"like whole name", "like", QStringLiteral("іваненко"), {}, {1, 2}},
+            {"like prefix", "like", QStringLiteral("іваненко%"), {}, {1, 2, 3}},
+            {"like Ґ is not Г", "like", QStringLiteral("ґ%"), {}, {4}},
+            {"like Г is not Ґ", "like", QStringLiteral("Г%"), {}, {5}},
+            {"like inner part", "like", QStringLiteral("%ЇЖА%"), {}, {6, 7, 9, 10}},
+            {"like one Cyrillic letter", "like", QStringLiteral("_жак"), {}, {6}},
+            {"like Є", "like", QStringLiteral("є%"), {}, {8}},
+            {"like escaped percent", "like", QStringLiteral("100!%%"), QStringLiteral("!"), {9}},
+            {"like Latin", "like", QStringLiteral("IVAN%"), {}, {11}},
+            {"equals upper", "equals", QStringLiteral("ІВАНЕНКО"), {}, {1, 2}},
+            {"equals ґ", "equals", QStringLiteral("ґудзь"), {}, {4}},
+            {"equals ї", "equals", QStringLiteral("їжак"), {}, {6}},
+            {"equals takes % literally", "equals", QStringLiteral("100% їжак"), {}, {9}},
+        };
+        const QString cLocale = QStringLiteral("TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'");
+        for (const auto &[row, engine, options] :
+             {std::tuple{"sqlite", "sqlite", QString()}, std::tuple{"pgsql", "pgsql", QString()},
+              std::tuple{"pgsql, C locale", "pgsql", cLocale}})
+            for (const Case &c : cases)
+                QTest::addRow("%s: %s", row, c.name)
+                    << QString::fromLatin1(engine) << options << QString::fromLatin1(c.kind) << c.value
+                    << c.escape << c.expected;
+    }
+    void cyrillicMatchIgnoresCase()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, serverOptions);
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, escape);
+        QFETCH(QList<int>, expected);
+        testsupport::TestDatabase tdb(engine, serverOptions);
+        auto c = tdb.open();
+        fillPeople(*c, {QStringLiteral("Іваненко"), QStringLiteral("ІВАНЕНКО"), QStringLiteral("іваненко-Петрук"),
+                        QStringLiteral("Ґудзь"), QStringLiteral("гудзь"), QStringLiteral("Їжак"),
+                        QStringLiteral("ЇЖАЧЕНКО"), QStringLiteral("Єременко"), QStringLiteral("100% Їжак"),
+                        QStringLiteral("1000 Їжаків"), QStringLiteral("Ivanenko")});
+        const db::SqlDialect &d = c->dialect();
+        QString condition = kind == QLatin1String("equals")
+            ? d.equalsInsensitive(QStringLiteral("Name"), QStringLiteral(":v"))
+            : d.likeInsensitive(QStringLiteral("Name"), QStringLiteral(":v"));
+        if (!escape.isEmpty())
+            condition += QStringLiteral(" ESCAPE '%1'").arg(escape);
+        QCOMPARE(intColumn(*c, QStringLiteral("SELECT ID FROM Person WHERE %1 ORDER BY ID").arg(condition),
+                           {{QStringLiteral("v"), value}}),
+                 expected);
+    }
+
+    void caseFunctionsCoverCyrillic_data() { testsupport::addEngineRows(); }
+    void caseFunctionsCoverCyrillic()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        fillPeople(*c, {QStringLiteral("ґанок Їжак є і Ivan")});
+        QCOMPARE(c->scalar(QStringLiteral("SELECT upper(Name) FROM Person")).toString(),
+                 QStringLiteral("ҐАНОК ЇЖАК Є І IVAN"));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT lower(upper(Name)) FROM Person")).toString(),
+                 QStringLiteral("ґанок їжак є і ivan"));
+        QVERIFY(c->scalar(QStringLiteral("SELECT upper(NULL)")).isNull());
+    }
+
+    void namesSortInUkrainianOrder_data() { addLocaleEngineRows(); }
+    void namesSortInUkrainianOrder()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, serverOptions);
+        testsupport::TestDatabase tdb(engine, serverOptions);
+        auto c = tdb.open();
+        const QStringList alphabetical = {
+            QStringLiteral("Абрамов"), QStringLiteral("Бондар"),   QStringLiteral("Гаврилюк"),
+            QStringLiteral("Ґава"),    QStringLiteral("ґудзь"),    QStringLiteral("Дмитренко"),
+            QStringLiteral("Ейсмонт"), QStringLiteral("Єрмак"),    QStringLiteral("Жук"),
+            QStringLiteral("Зінченко"), QStringLiteral("Иванов"),  QStringLiteral("Іваненко"),
+            QStringLiteral("Їжак"),    QStringLiteral("Йосипенко"), QStringLiteral("Кравець"),
+            QStringLiteral("Щур"),     QStringLiteral("Ющенко"),   QStringLiteral("Яковенко")};
+        QStringList shuffled;
+        for (int i = 0; i < alphabetical.size(); ++i)
+            shuffled << alphabetical.at((i * 7) % alphabetical.size());   // 7 is prime to 18
+        fillPeople(*c, shuffled);
+        QCOMPARE(textColumn(*c, QStringLiteral("SELECT Name FROM Person ORDER BY %1")
+                                    .arg(c->dialect().collateUkrainian(QStringLiteral("Name")))),
+                 alphabetical);
+    }
+
+    void columnTypesHoldTheirValues_data() { testsupport::addEngineRows(); }
+    void columnTypesHoldTheirValues()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        // Column types as the upgrade lists spell them, added the way an upgrade adds them.
+        const QList<QPair<QString, QVariant>> columns = {
+            {QStringLiteral("Int"), 42},
+            {QStringLiteral("smallint"), 7},
+            {QStringLiteral("tinyint"), 3},
+            {QStringLiteral("bit"), true},
+            {QStringLiteral("money"), 1234.5678},
+            {QStringLiteral("float"), 0.1},
+            {QStringLiteral("real"), 2.5},
+            {QStringLiteral("datetime"), QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9))},
+            {QStringLiteral("smalldatetime"), QDate(2021, 5, 6)},
+            {QStringLiteral("Varchar(200)"), QStringLiteral("Текст; з 'лапками'")},
+            {QStringLiteral("char(10)"), QStringLiteral("ABC")},
+            {QStringLiteral("nvarchar(50)"), QStringLiteral("Ї")},
+            {QStringLiteral("text"), QString(5000, QChar(0x0491))},
+            {QStringLiteral("ntext"), QStringLiteral("ґ")},
+            {QStringLiteral("image"), QByteArray("\x00\x01\xfe\xff'\\", 6)},
+            {QStringLiteral("numeric(15,2)"), 12345.67},
+            {QStringLiteral("decimal(10, 3)"), 1.125},
+            {QStringLiteral("Int Default 5"), QVariant()},
+        };
+        c->exec(QStringLiteral("CREATE TABLE Typed (ID integer)"));
+        QVariantMap values{{QStringLiteral("ID"), 1}};
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString name = QStringLiteral("C%1").arg(i);
+            c->exec(QStringLiteral("ALTER TABLE Typed ADD %1 %2").arg(name, c->dialect().columnType(columns.at(i).first)));
+            if (columns.at(i).second.isValid())
+                values.insert(name, columns.at(i).second);
+        }
+        c->insert(QStringLiteral("Typed"), values);
+
+        QSqlQuery q = c->exec(QStringLiteral("SELECT * FROM Typed"));
+        QVERIFY(q.next());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString spelling = columns.at(i).first;
+            const QVariant expected = columns.at(i).second;
+            const QVariant got = q.value(QStringLiteral("C%1").arg(i));
+            const QByteArray what = spelling.toUtf8() + " read back as " + got.toString().left(40).toUtf8();
+            switch (expected.metaType().id()) {
+            case QMetaType::Double:
+                QVERIFY2(qFuzzyCompare(got.toDouble(), expected.toDouble()), what.constData());
+                break;
+            case QMetaType::QDateTime:
+            case QMetaType::QDate: {
+                const QDateTime want = expected.metaType().id() == QMetaType::QDate
+                    ? QDateTime(expected.toDate(), QTime(0, 0))
+                    : expected.toDateTime();
+                const QDateTime have = got.toDateTime();
+                QVERIFY2(have.date() == want.date() && have.time() == want.time(), what.constData());
+                break;
+            }
+            case QMetaType::QByteArray:
+                QVERIFY2(got.toByteArray() == expected.toByteArray(), what.constData());
+                break;
+            case QMetaType::Bool:
+                QVERIFY2(got.toBool(), what.constData());
+                break;
+            case QMetaType::Int:
+                QVERIFY2(got.toInt() == expected.toInt(), what.constData());
+                break;
+            case QMetaType::QString:
+                QVERIFY2(got.toString() == expected.toString(), what.constData());
+                break;
+            default:   // the column with a default
+                QVERIFY2(got.toInt() == 5, what.constData());
+            }
+        }
+    }
+};
+
+TAVO_TEST(SqlDialectTest)
+#include "SqlDialectTest.moc"
