@@ -60,7 +60,7 @@ void Connection::open(const ConnectParams &params)
         };
         if (!database.isValid()) {
             discard();
-            throw DbError(tr("The database driver %1 is not available").arg(dialect->driverName()));
+            throw DbError(QStringLiteral("Драйвер бази даних %1 недоступний").arg(dialect->driverName()));
         }
         dialect->configure(database, params);
         if (!database.open()) {
@@ -134,7 +134,7 @@ QString Connection::engineVersion()
 void Connection::requireOpen(const QString &sql) const
 {
     if (!isOpen())
-        throw DbError(tr("The database connection is not open"), sql);
+        throw DbError(QStringLiteral("З'єднання з базою даних не відкрите"), sql);
 }
 
 void Connection::fail(const QSqlQuery &query, const QString &sql)
@@ -257,12 +257,12 @@ void Connection::begin()
 void Connection::commit()
 {
     if (m_levels.isEmpty())
-        throw DbError(tr("Commit without a transaction"));
+        throw DbError(QStringLiteral("Підтвердження без відкритої транзакції"));
 
     if (m_levels.last().failed) {
         // Part of this level's work did not happen; committing the rest would store half of it.
         rollback();
-        throw DbError(tr("The transaction was rolled back because one of its statements failed"));
+        throw DbError(QStringLiteral("Транзакцію скасовано, бо одна з її команд не виконалася"));
     }
 
     if (m_levels.size() == 1) {
@@ -299,7 +299,7 @@ void Connection::commit()
 void Connection::rollback()
 {
     if (m_levels.isEmpty())
-        throw DbError(tr("Rollback without a transaction"));
+        throw DbError(QStringLiteral("Скасування без відкритої транзакції"));
 
     const Level level = m_levels.takeLast();
     QString message;
@@ -312,7 +312,7 @@ void Connection::rollback()
         }
     };
     if (!isOpen()) {
-        message = tr("The database connection is not open");
+        message = QStringLiteral("З'єднання з базою даних не відкрите");
     } else if (m_levels.isEmpty()) {
         run(QStringLiteral("ROLLBACK"));
     } else {
@@ -361,7 +361,7 @@ void Connection::tellRolledBack(const QList<TransactionParticipant *> &participa
 void Connection::lockForNumbering(const QString &table)
 {
     if (m_levels.isEmpty())
-        throw DbError(tr("Numbering of %1 must run inside a transaction").arg(table));
+        throw DbError(QStringLiteral("Нумерація таблиці %1 можлива лише всередині транзакції").arg(table));
     m_dialect->lockForNumbering(*this, table);
 }
 

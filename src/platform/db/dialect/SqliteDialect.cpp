@@ -182,7 +182,7 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
 {
     sqlite3 *handle = rawHandle(database);
     if (!handle)
-        throw DbError(QStringLiteral("The embedded database gave no handle to register functions on"));
+        throw DbError(QStringLiteral("Вбудована база даних не надала дескриптор для реєстрації функцій"));
 
     const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
     check(handle, sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, sqlLower, nullptr,
