@@ -113,49 +113,22 @@ QString PgsqlDialect::collateUkrainian(const QString &expression) const
     return collated(expression);
 }
 
-QString PgsqlDialect::columnType(const QString &sqlType) const
+QString PgsqlDialect::spelling(TypeKind kind) const
 {
-    const TypeSpelling t = parseTypeSpelling(sqlType);
-    QString type;
-    if (t.name == QLatin1String("int") || t.name == QLatin1String("integer")) {
-        type = QStringLiteral("integer");
-    } else if (t.name == QLatin1String("smallint") || t.name == QLatin1String("tinyint")) {
-        type = QStringLiteral("smallint");
-    } else if (t.name == QLatin1String("bigint")) {
-        type = QStringLiteral("bigint");
-    } else if (t.name == QLatin1String("bit")) {
-        type = QStringLiteral("boolean");
-    } else if (t.name == QLatin1String("money") || t.name == QLatin1String("smallmoney")) {
-        type = QStringLiteral("numeric(19,4)");
-    } else if (t.name == QLatin1String("float") || t.name == QLatin1String("double")) {
-        const int bits = t.arguments.toInt();
-        type = bits > 0 && bits <= 24 ? QStringLiteral("real") : QStringLiteral("double precision");
-    } else if (t.name == QLatin1String("real")) {
-        type = QStringLiteral("real");
-    } else if (t.name == QLatin1String("datetime") || t.name == QLatin1String("smalldatetime")
-               || t.name == QLatin1String("datetime2")) {
-        type = QStringLiteral("timestamp");
-    } else if (t.name == QLatin1String("date")) {
-        type = QStringLiteral("date");
-    } else if (t.name == QLatin1String("varchar") || t.name == QLatin1String("nvarchar")
-               || t.name == QLatin1String("char") || t.name == QLatin1String("nchar")) {
-        // Fixed-width texts become varchar too: a padded char(n) would read back differently
-        // from the embedded engine.
-        const bool sized = !t.arguments.isEmpty()
-            && t.arguments.compare(QLatin1String("max"), Qt::CaseInsensitive) != 0;
-        type = sized ? QStringLiteral("varchar(%1)").arg(t.arguments) : QStringLiteral("text");
-    } else if (t.name == QLatin1String("text") || t.name == QLatin1String("ntext")) {
-        type = QStringLiteral("text");
-    } else if (t.name == QLatin1String("image") || t.name == QLatin1String("varbinary")
-               || t.name == QLatin1String("binary")) {
-        type = QStringLiteral("bytea");
-    } else if (t.name == QLatin1String("numeric") || t.name == QLatin1String("decimal")) {
-        type = t.arguments.isEmpty() ? QStringLiteral("numeric")
-                                     : QStringLiteral("numeric(%1)").arg(t.arguments);
-    } else {
-        return sqlType.trimmed();
+    switch (kind) {
+    case TypeKind::Integer: return QStringLiteral("integer");
+    case TypeKind::SmallInt: return QStringLiteral("smallint");
+    case TypeKind::BigInt: return QStringLiteral("bigint");
+    case TypeKind::Boolean: return QStringLiteral("boolean");
+    case TypeKind::Money: return QStringLiteral("numeric(19,4)");
+    case TypeKind::Double: return QStringLiteral("double precision");
+    case TypeKind::Real: return QStringLiteral("real");
+    case TypeKind::DateTime: return QStringLiteral("timestamp");
+    case TypeKind::Date: return QStringLiteral("date");
+    case TypeKind::Text: return QStringLiteral("text");
+    case TypeKind::Blob: return QStringLiteral("bytea");
     }
-    return type + t.rest;
+    return {};
 }
 
 QString PgsqlDialect::beginTransactionSql() const

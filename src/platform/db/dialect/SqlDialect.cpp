@@ -232,4 +232,50 @@ QStringList SqlDialect::splitStatements(const QString &script, bool dollarQuoted
     return statements;
 }
 
+QString SqlDialect::columnType(const QString &sqlType) const
+{
+    const TypeSpelling t = parseTypeSpelling(sqlType);
+    const auto is = [&t](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (t.name == QLatin1String(n))
+                return true;
+        return false;
+    };
+    QString type;
+    if (is({"int", "integer"})) {
+        type = spelling(TypeKind::Integer);
+    } else if (is({"smallint", "tinyint"})) {
+        type = spelling(TypeKind::SmallInt);
+    } else if (is({"bigint"})) {
+        type = spelling(TypeKind::BigInt);
+    } else if (is({"bit"})) {
+        type = spelling(TypeKind::Boolean);
+    } else if (is({"money", "smallmoney"})) {
+        type = spelling(TypeKind::Money);
+    } else if (is({"float", "double"})) {
+        const int bits = t.arguments.toInt();
+        type = spelling(bits > 0 && bits <= 24 ? TypeKind::Real : TypeKind::Double);
+    } else if (is({"real"})) {
+        type = spelling(TypeKind::Real);
+    } else if (is({"datetime", "smalldatetime", "datetime2"})) {
+        type = spelling(TypeKind::DateTime);
+    } else if (is({"date"})) {
+        type = spelling(TypeKind::Date);
+    } else if (is({"varchar", "nvarchar", "char", "nchar"})) {
+        // Fixed-width texts become varchar too: a padded char(n) would read back differently
+        // on the two engines.
+        const bool sized = !t.arguments.isEmpty() && t.arguments.compare(QLatin1String("max"), Qt::CaseInsensitive) != 0;
+        type = sized ? QStringLiteral("varchar(%1)").arg(t.arguments) : spelling(TypeKind::Text);
+    } else if (is({"text", "ntext"})) {
+        type = spelling(TypeKind::Text);
+    } else if (is({"image", "varbinary", "binary"})) {
+        type = spelling(TypeKind::Blob);
+    } else if (is({"numeric", "decimal"})) {
+        type = t.arguments.isEmpty() ? QStringLiteral("numeric") : QStringLiteral("numeric(%1)").arg(t.arguments);
+    } else {
+        return sqlType.trimmed();
+    }
+    return type + t.rest;
+}
+
 }  // namespace db

@@ -48,7 +48,7 @@ public:
 
     // The engine's spelling of a column type written the way the upgrade lists write it
     // ("varchar(50)", "int", "datetime", "money", "bit", "float", "text", "image", ...).
-    virtual QString columnType(const QString &sqlType) const = 0;
+    QString columnType(const QString &sqlType) const;
 
     // Statement text to begin the outermost transaction. On the embedded engine it takes the
     // writer lock at once, so "maximum plus one" numbering cannot interleave.
@@ -87,6 +87,10 @@ public:
 protected:
     // A column type as the upgrade lists write it, in pieces: "Varchar(50) Not Null" gives
     // name "varchar", arguments "50" and rest " Not Null".
+    // The column kinds the upgrade lists use, spelled by each engine.
+    enum class TypeKind { Integer, SmallInt, BigInt, Boolean, Money, Double, Real, DateTime, Date, Text, Blob };
+    virtual QString spelling(TypeKind kind) const = 0;
+
     struct TypeSpelling {
         QString name;
         QString arguments;

@@ -231,42 +231,23 @@ QString SqliteDialect::collateUkrainian(const QString &expression) const
     return QStringLiteral("(%1) COLLATE %2").arg(expression, QLatin1String(kUkrainianCollation));
 }
 
-QString SqliteDialect::columnType(const QString &sqlType) const
+QString SqliteDialect::spelling(TypeKind kind) const
 {
-    const TypeSpelling t = parseTypeSpelling(sqlType);
-    QString type;
-    if (t.name == QLatin1String("int") || t.name == QLatin1String("integer")
-        || t.name == QLatin1String("smallint") || t.name == QLatin1String("tinyint")
-        || t.name == QLatin1String("bigint")) {
-        type = QStringLiteral("integer");
-    } else if (t.name == QLatin1String("bit")) {
-        // Stored as 0/1; the declared name tells readers the column holds a flag.
-        type = QStringLiteral("boolean");
-    } else if (t.name == QLatin1String("money") || t.name == QLatin1String("smallmoney")) {
-        type = QStringLiteral("numeric(19,4)");
-    } else if (t.name == QLatin1String("float") || t.name == QLatin1String("real")
-               || t.name == QLatin1String("double")) {
-        type = QStringLiteral("real");
-    } else if (t.name == QLatin1String("datetime") || t.name == QLatin1String("smalldatetime")
-               || t.name == QLatin1String("datetime2") || t.name == QLatin1String("date")) {
-        type = QStringLiteral("datetime");
-    } else if (t.name == QLatin1String("varchar") || t.name == QLatin1String("nvarchar")
-               || t.name == QLatin1String("char") || t.name == QLatin1String("nchar")) {
-        const bool sized = !t.arguments.isEmpty()
-            && t.arguments.compare(QLatin1String("max"), Qt::CaseInsensitive) != 0;
-        type = sized ? QStringLiteral("varchar(%1)").arg(t.arguments) : QStringLiteral("text");
-    } else if (t.name == QLatin1String("text") || t.name == QLatin1String("ntext")) {
-        type = QStringLiteral("text");
-    } else if (t.name == QLatin1String("image") || t.name == QLatin1String("varbinary")
-               || t.name == QLatin1String("binary")) {
-        type = QStringLiteral("blob");
-    } else if (t.name == QLatin1String("numeric") || t.name == QLatin1String("decimal")) {
-        type = t.arguments.isEmpty() ? QStringLiteral("numeric")
-                                     : QStringLiteral("numeric(%1)").arg(t.arguments);
-    } else {
-        return sqlType.trimmed();
+    switch (kind) {
+    case TypeKind::Integer:
+    case TypeKind::SmallInt:
+    case TypeKind::BigInt: return QStringLiteral("integer");
+    // Stored as 0/1; the declared name tells readers the column holds a flag.
+    case TypeKind::Boolean: return QStringLiteral("boolean");
+    case TypeKind::Money: return QStringLiteral("numeric(19,4)");
+    case TypeKind::Double:
+    case TypeKind::Real: return QStringLiteral("real");
+    case TypeKind::DateTime:
+    case TypeKind::Date: return QStringLiteral("datetime");
+    case TypeKind::Text: return QStringLiteral("text");
+    case TypeKind::Blob: return QStringLiteral("blob");
     }
-    return type + t.rest;
+    return {};
 }
 
 QString SqliteDialect::beginTransactionSql() const

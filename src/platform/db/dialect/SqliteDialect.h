@@ -25,7 +25,7 @@ public:
     QString equalsInsensitive(const QString &expression, const QString &placeholder) const override;
     QString collateUkrainian(const QString &expression) const override;
 
-    QString columnType(const QString &sqlType) const override;
+    QString spelling(TypeKind kind) const override;
 
     QString beginTransactionSql() const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;
