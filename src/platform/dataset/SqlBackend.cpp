@@ -79,7 +79,7 @@ QList<ResultColumn> SqlBackend::beginFetch(const FetchSpec &spec)
     } else {
         sql = spec.sql;
     }
-    m_query = c.exec(sql, params);
+    m_query = c.execForwardOnly(sql, params);
     const QSqlRecord record = m_query.record();
     m_columnCount = record.count();
     const QStringList declared = c.dialect().resultDeclaredTypes(m_query);

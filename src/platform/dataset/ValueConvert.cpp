@@ -262,6 +262,14 @@ bool encodeFixed(FieldType t, const QVariant &value, std::uint64_t &raw)
                 raw = std::uint64_t(day * 86400000LL + ms);
                 return true;
             }
+        } else if (value.metaType().id() == QMetaType::QDateTime) {
+            // The wall-clock time as the engine handed it over, whatever zone it is labelled
+            // with; no local-time conversion per cell.
+            const QDateTime dt = value.toDateTime();
+            if (!dt.isValid())
+                return false;
+            raw = std::uint64_t(dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay());
+            return true;
         } else if (value.metaType().id() == QMetaType::QDate) {
             const QDate d = value.toDate();
             if (!d.isValid())

@@ -157,8 +157,19 @@ void Connection::prepareAndBind(QSqlQuery &query, const QString &sql, const QVar
 
 QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
 {
+    return run(sql, params, false);
+}
+
+QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &params)
+{
+    return run(sql, params, true);
+}
+
+QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
+{
     requireOpen(sql);
     QSqlQuery query(m_db);
+    query.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
         // Unprepared, so that statements the server cannot prepare (DDL, SET) run as well.
         if (!query.exec(sql))

@@ -47,6 +47,9 @@ public:
     // dialect's toDatabase. Throws DbError when the database refuses it. The query is finished
     // and its rows read by the caller.
     QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
+    // As exec, for a caller that reads every row with next() before running anything else on
+    // this connection (a data set reading its rows): the driver need not keep the rows itself.
+    QSqlQuery execForwardOnly(const QString &sql, const QVariantMap &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     // Inserts one row; returns the new identity key when keyColumn names an identity column,
@@ -87,6 +90,7 @@ private:
         bool failed = false;
     };
     void prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params);
+    QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
     void requireOpen(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     void runControl(const QString &sql);
