@@ -78,7 +78,8 @@ void PgsqlDialect::afterOpen(QSqlDatabase &database) const
     // the session on UTC and values bound as UTC (toDatabase) the wall-clock time is stored as
     // given, whatever the zones of the server and of the workstation.
     for (const QString &sql : {QStringLiteral("SET client_encoding TO 'UTF8'"),
-                               QStringLiteral("SET TIME ZONE 'UTC'")}) {
+                               QStringLiteral("SET TIME ZONE 'UTC'"),
+                               QStringLiteral("SET client_min_messages TO WARNING")}) {
         QSqlQuery query(database);
         if (!query.exec(sql))
             throw DbError(query.lastError().databaseText().trimmed(), sql);
@@ -160,7 +161,7 @@ QStringList PgsqlDialect::columns(Connection &connection, const QString &table) 
     return firstColumn(connection.exec(
         QStringLiteral("SELECT column_name FROM information_schema.columns "
                        "WHERE table_schema = current_schema() AND lower(table_name) = lower(:table) "
-                       "ORDER BY ordinal_position"),
+                       "AND is_generated = 'NEVER' ORDER BY ordinal_position"),
         {{QStringLiteral("table"), table}}));
 }
 

@@ -63,6 +63,8 @@ public:
 
     // Introspection; names as the engine stores them.
     virtual QStringList tables(Connection &connection) const = 0;
+    // The columns a row can be written to: computed (generated) columns are left out on both
+    // engines.
     virtual QStringList columns(Connection &connection, const QString &table) const = 0;
     // Columns of a named index of a table, in index order; a name that no index has but that
     // begins with "PR_" means the primary key. Empty when neither is found.

@@ -17,6 +17,7 @@
 #include "db/ConnectParams.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/dialect/LoginStore.h"
 
 namespace db {
 
@@ -176,6 +177,9 @@ void SqliteDialect::configure(QSqlDatabase &database, const ConnectParams &param
 {
     database.setDatabaseName(params.catalogFile.isEmpty() ? defaultCatalogFile() : params.catalogFile);
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    // The driver ignores them; afterOpen checks them against the catalog's login store.
+    database.setUserName(params.user);
+    database.setPassword(params.password);
 }
 
 void SqliteDialect::afterOpen(QSqlDatabase &database) const
@@ -205,6 +209,12 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
         QSqlQuery pragma(database);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
+
+    // A connection that names a login is checked as a server checks it; one without (tools and
+    // tests that open the catalog file directly) is not, since whoever has the file can read it
+    // anyway. The program itself never connects without a login name.
+    if (!database.userName().isEmpty())
+        LoginStore::verify(database, database.userName(), database.password());
 }
 
 QString SqliteDialect::engineVersion(QSqlDatabase &database) const
