@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     void Open();   // opens the shared connection when needed; throws db::DbError
     void Close() { m_connected = false; }
     db::Connection &connection() const { return m_shared; }
+
+    // --- added by the login: where and as whom Open connects (set before opening) -------------
+    db::ConnectParams Params;
+    // --- end of the login's additions ----------------------------------------------------------
 
 private:
     db::Connection &m_shared;
@@ -89,6 +94,16 @@ public:
     QString AreaName, AreaNameSmall, RegionName, AdviceName, PlaceName, KspFirmName, StreetName, StreetIndex;
     QString NewStreetKuatu;
 
+    // --- added by the reference tables: the list windows that SelectKuatu walks -------------
+    enum class KuatuList { Area, Region, Advice, Place };
+    enum class KuatuAnswer { Ok, Selected, Cancel };
+    // Shows the list of one level modally for choosing and returns how it was closed; the chosen
+    // entry is then the current row of TbArea, TbRegion, TbAdvice or TbPlace. The territorial
+    // directory installs it; while none is installed, SelectKuatu behaves as if the area list
+    // had been cancelled.
+    std::function<KuatuAnswer(KuatuList)> KuatuChooser;
+    // --- end of the reference tables' additions ------------------------------------------------
+
     // --- data sets ----------------------------------------------------------------------------
     // Territorial tables and streets
     ds::DataSet *TbArea = nullptr, *TbRegion = nullptr, *TbAdvice = nullptr, *TsAdvice = nullptr,
@@ -116,6 +131,12 @@ public:
     // The firm list that the KSP step of DecodeKuatu looks in (TDM1's firms once it exists).
     ds::DataSet *KspFirms = nullptr;
 
+    // --- added by the login ---------------------------------------------------------------------
+    // For tests: adjusts the connection parameters just before the login connects (a test
+    // catalog or database in place of the installed one).
+    static inline std::function<void(db::ConnectParams &)> AdjustConnectParams;
+    // --- end of the login's additions ----------------------------------------------------------
+
     // For tests and tools: the module without the start-up (no login, no tables opened).
     struct NoStartup {};
     TDM2(NoStartup, QObject *parent = nullptr);
@@ -129,6 +150,8 @@ private:
     void Report(const QString &name);
 
     TAbout *m_about = nullptr;
+    // Set once this run's login opened both connections (the log-in record is written only then).
+    bool m_loggedIn = false;   // added by the login
     std::vector<std::unique_ptr<ds::DataSet>> m_dataSets;
     ds::DataSet *make(const QString &name);
 };

@@ -203,4 +203,9 @@ QStringList PgsqlDialect::indexColumns(Connection &connection, const QString &ta
         {{QStringLiteral("table"), table}}));
 }
 
+QString PgsqlDialect::alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const
+{
+    return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DATA TYPE %3").arg(table, column, type);
+}
+
 }  // namespace db

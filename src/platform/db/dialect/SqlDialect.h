@@ -49,6 +49,9 @@ public:
     // The engine's spelling of a column type written the way the upgrade lists write it
     // ("varchar(50)", "int", "datetime", "money", "bit", "float", "text", "image", ...).
     QString columnType(const QString &sqlType) const;
+    // The statement that changes a column's type (a text width), or empty when the engine needs
+    // none: the embedded engine does not enforce declared widths.
+    virtual QString alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const = 0;
 
     // Statement text to begin the outermost transaction. On the embedded engine it takes the
     // writer lock at once, so "maximum plus one" numbering cannot interleave.

@@ -351,4 +351,12 @@ QStringList SqliteDialect::indexColumns(Connection &connection, const QString &t
         {{QStringLiteral("table"), table}}));
 }
 
+QString SqliteDialect::alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const
+{
+    Q_UNUSED(table);
+    Q_UNUSED(column);
+    Q_UNUSED(type);
+    return {};
+}
+
 }  // namespace db

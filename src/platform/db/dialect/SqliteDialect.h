@@ -26,6 +26,7 @@ public:
     QString collateUkrainian(const QString &expression) const override;
 
     QString spelling(TypeKind kind) const override;
+    QString alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const override;
 
     QString beginTransactionSql() const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;

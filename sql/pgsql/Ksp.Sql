@@ -1,0 +1,38 @@
+-- Agricultural enterprises of a council. Safe to run again: an existing table and its rows are kept.
+
+CREATE TABLE IF NOT EXISTS Ksp (
+    ID_Ksp INTEGER NOT NULL CONSTRAINT PR_Ksp PRIMARY KEY,
+    ID_Advice INTEGER NOT NULL,
+    ID_Firm INTEGER NOT NULL,
+    Name VARCHAR(200),
+    Cost DOUBLE PRECISION,
+    LandNum DOUBLE PRECISION,
+    Area DOUBLE PRECISION,
+    AreaOut DOUBLE PRECISION,
+    People INTEGER,
+    PeopleOut INTEGER,
+    RezFond DOUBLE PRECISION,
+    AreaZapas DOUBLE PRECISION,
+    AreaRezerv DOUBLE PRECISION,
+    AreaRil DOUBLE PRECISION,
+    CostRil DOUBLE PRECISION,
+    AgroRil DOUBLE PRECISION,
+    AreaPas DOUBLE PRECISION,
+    CostPas DOUBLE PRECISION,
+    AgroPas DOUBLE PRECISION,
+    AreaSad DOUBLE PRECISION,
+    CostSad DOUBLE PRECISION,
+    AgroSad DOUBLE PRECISION,
+    AreaSin DOUBLE PRECISION,
+    CostSin DOUBLE PRECISION,
+    AgroSin DOUBLE PRECISION,
+    Pay DOUBLE PRECISION,
+    Agro DOUBLE PRECISION,
+    AbsInCome DOUBLE PRECISION,
+    TimeCap DOUBLE PRECISION,
+    CostGrain DOUBLE PRECISION,
+    AreaPay DOUBLE PRECISION,
+    CostPay DOUBLE PRECISION
+);
+
+CREATE INDEX IF NOT EXISTS IX_Ksp_Advice ON Ksp (ID_Advice);

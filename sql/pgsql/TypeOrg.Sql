@@ -1,0 +1,7 @@
+-- Kinds of registering bodies. Safe to run again: an existing table and its rows are kept.
+
+CREATE TABLE IF NOT EXISTS TypeOrg (
+    ID_TypeOrg INTEGER NOT NULL CONSTRAINT PR_TypeOrg PRIMARY KEY,
+    Name VARCHAR(100),
+    Type BOOLEAN
+);

@@ -1,0 +1,6 @@
+-- Easement kinds. Safe to run again: an existing table and its rows are kept.
+
+CREATE TABLE IF NOT EXISTS TypeServ (
+    ID_TypeServ INTEGER NOT NULL CONSTRAINT PR_TypeServ PRIMARY KEY,
+    Name VARCHAR(200)
+);

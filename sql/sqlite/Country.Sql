@@ -1,0 +1,11 @@
+-- Countries. Safe to run again: an existing table and its rows are kept.
+
+CREATE TABLE IF NOT EXISTS Country (
+    ID_Country INT NOT NULL CONSTRAINT PR_Country PRIMARY KEY,
+    Name VARCHAR(100),
+    Flag INTEGER
+);
+
+-- New persons and firms default to country 804.
+INSERT OR IGNORE INTO Country (ID_Country, Name) VALUES
+    (804, 'Україна');

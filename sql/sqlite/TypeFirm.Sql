@@ -1,0 +1,10 @@
+-- Ownership forms of firms. Safe to run again: an existing table and its rows are kept.
+
+CREATE TABLE IF NOT EXISTS TypeFirm (
+    ID_TypeFirm INT NOT NULL CONSTRAINT PR_TypeFirm PRIMARY KEY,
+    Name VARCHAR(200)
+);
+
+-- New firms default to ownership form 1.
+INSERT OR IGNORE INTO TypeFirm (ID_TypeFirm, Name) VALUES
+    (1, 'Приватна власність');

@@ -1,0 +1,6 @@
+-- Building materials. Safe to run again: an existing table and its rows are kept.
+
+CREATE TABLE IF NOT EXISTS TypeMat (
+    ID_TypeMat INT NOT NULL CONSTRAINT PR_TypeMat PRIMARY KEY,
+    Name VARCHAR(100)
+);

@@ -1,0 +1,4 @@
+-- Adds Agreement.Date_Start (start of the works) to a catalog made before the column existed.
+-- The program runs it only when the column is missing.
+
+ALTER TABLE Agreement ADD COLUMN Date_Start DATETIME;
