@@ -140,12 +140,14 @@ public:
     // For tests and tools: the module without the start-up (no login, no tables opened).
     struct NoStartup {};
     TDM2(NoStartup, QObject *parent = nullptr);
+    // The upgrade test and the opening sequence (part of the start-up; tools and tests that
+    // built the module without it run it on their own connection).
+    void UpgradeAndOpenTables();
 
 private:
     void DataModuleCreate();
     void DataModuleDestroy();
     void CreateDataSets();        // every data set with its fields, events and links
-    void UpgradeAndOpenTables();  // the upgrade test and the opening sequence
     void QbEventUserAfterOpen(ds::DataSet &);
     void Report(const QString &name);
 
