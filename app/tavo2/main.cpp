@@ -6,7 +6,9 @@
 #include "core/FAbout.h"
 #include "core/FSetup.h"
 #include "core/TavoApplication.h"
+#include "data/Data1.h"
 #include "data/Data2.h"
+#include "data/Data4.h"
 #include "journal/FMain.h"
 #include "platform/AppLocale.h"
 #include "platform/ui/MessageBoxes.h"
@@ -36,13 +38,18 @@ int main(int argc, char *argv[])
         ui::showCurrentException();
     }
 
+    std::unique_ptr<TDM1> dm1;
     std::unique_ptr<TSetup> setup;
     int result = 0;
     if (dm2 && dm2->Database.Connected() && dm2->ADOConnection.Connected()) {
         // ---------------------------------------------------------------------------------
         // The business data module TDM1 and the catalog module TDM4 are created here, in
-        // this order, before the settings form (they do not exist yet).
+        // this order, before the settings form. A failing creation step shows its error box
+        // and start-up goes on.
         // ---------------------------------------------------------------------------------
+        dm1 = std::make_unique<TDM1>(*dm2, about.get());
+        setDM1(dm1.get());
+        setDM4(new TDM4(*dm2, dm1.get(), about.get(), dm1.get()));   // goes with TDM1, before TDM2
         setup = std::make_unique<TSetup>(mainWindow->WorkDir, mainWindow->PathReports);
         setSetup(setup.get());
 
@@ -57,6 +64,8 @@ int main(int argc, char *argv[])
     setup.reset();
     setSetup(nullptr);
     mainWindow.reset();
+    setDM1(nullptr);
+    dm1.reset();
     dm2.reset();
     setDM2(nullptr);
     return result;

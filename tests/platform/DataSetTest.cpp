@@ -612,7 +612,7 @@ private Q_SLOTS:
         obj->addField(FieldDef::integer(QStringLiteral("ID_Obj")));
         obj->addField(FieldDef::integer(QStringLiteral("ID_Agr")));
         obj->addField(FieldDef::string(QStringLiteral("Address"), 100));
-        obj->addField(FieldDef::string(QStringLiteral("Caption"), 100).calculated());
+        obj->addField(FieldDef::string(QStringLiteral("Caption"), 4).calculated());
         FieldDef owner = FieldDef::string(QStringLiteral("Owner"), 50);
         owner.kind = ds::FieldKind::Lookup;
         owner.lookupDataSet = agr.get();
@@ -637,12 +637,18 @@ private Q_SLOTS:
         obj->fieldByName(QStringLiteral("ID_Agr")).setValue(1);
         obj->post();
         QCOMPARE(obj->fieldByName(QStringLiteral("Caption")).asString(), QStringLiteral("* а2"));
+        // A calculated text is cut to its field's size like a stored one.
+        obj->append();
+        obj->fieldByName(QStringLiteral("ID_Agr")).setValue(1);
+        obj->fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("абвгд"));
+        obj->post();
+        QCOMPARE(obj->fieldByName(QStringLiteral("Caption")).asString(), QStringLiteral("* аб"));
 
         obj->setReadOnly(true);
         QVERIFY_THROWS_EXCEPTION(ds::DataSetError, obj->edit());
         QVERIFY_THROWS_EXCEPTION(ds::DataSetError, obj->append());
         QVERIFY_THROWS_EXCEPTION(ds::DataSetError, obj->remove());
-        QCOMPARE(countRows(*c, QStringLiteral("Obj")), 2);
+        QCOMPARE(countRows(*c, QStringLiteral("Obj")), 3);
     }
 
     void sqlTextCanBeReplacedKeepingEvents_data() { testsupport::addEngineRows(); }

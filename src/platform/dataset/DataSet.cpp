@@ -529,7 +529,10 @@ void DataSet::calculateFields()
 void DataSet::setFieldValue(Field &field, const QVariant &value)
 {
     if (m_calcTarget && field.kind() != FieldKind::Data) {
-        (*m_calcTarget)[field.m_slot] = toFieldType(field.type(), value);
+        QVariant v = toFieldType(field.type(), value);
+        if (field.type() == FieldType::String && field.size() > 0 && v.toString().size() > field.size())
+            v = v.toString().left(field.size());
+        (*m_calcTarget)[field.m_slot] = v;
         return;
     }
     if (field.kind() != FieldKind::Data)

@@ -114,6 +114,12 @@ QString PgsqlDialect::collateUkrainian(const QString &expression) const
     return collated(expression);
 }
 
+QString PgsqlDialect::integerFromText(const QString &expression) const
+{
+    // A cast of any other text would fail the whole statement.
+    return QStringLiteral("(CASE WHEN btrim(%1) ~ '^[0-9]{1,18}$' THEN CAST(btrim(%1) AS BIGINT) END)").arg(expression);
+}
+
 QString PgsqlDialect::spelling(TypeKind kind) const
 {
     switch (kind) {

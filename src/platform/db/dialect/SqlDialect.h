@@ -45,6 +45,9 @@ public:
     virtual QString equalsInsensitive(const QString &expression, const QString &placeholder) const = 0;
     // An expression sorted in Ukrainian alphabetical order ("Name COLLATE ...").
     virtual QString collateUkrainian(const QString &expression) const = 0;
+    // The integer value of a text expression that holds 1 to 18 decimal digits (blanks around
+    // them allowed), NULL for any other text, so that codes kept as text compare as numbers.
+    virtual QString integerFromText(const QString &expression) const = 0;
 
     // The engine's spelling of a column type written the way the upgrade lists write it
     // ("varchar(50)", "int", "datetime", "money", "bit", "float", "text", "image", ...).

@@ -241,6 +241,14 @@ QString SqliteDialect::collateUkrainian(const QString &expression) const
     return QStringLiteral("(%1) COLLATE %2").arg(expression, QLatin1String(kUkrainianCollation));
 }
 
+QString SqliteDialect::integerFromText(const QString &expression) const
+{
+    // CAST alone would read "12ab" as 12 and "ab" as 0.
+    return QStringLiteral("(CASE WHEN length(trim(%1)) BETWEEN 1 AND 18 AND trim(%1) NOT GLOB '*[^0-9]*' "
+                          "THEN CAST(trim(%1) AS INTEGER) END)")
+        .arg(expression);
+}
+
 QString SqliteDialect::spelling(TypeKind kind) const
 {
     switch (kind) {

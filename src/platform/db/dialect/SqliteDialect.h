@@ -24,6 +24,7 @@ public:
     QString likeInsensitive(const QString &expression, const QString &placeholder) const override;
     QString equalsInsensitive(const QString &expression, const QString &placeholder) const override;
     QString collateUkrainian(const QString &expression) const override;
+    QString integerFromText(const QString &expression) const override;
 
     QString spelling(TypeKind kind) const override;
     QString alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const override;

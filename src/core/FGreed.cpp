@@ -1,0 +1,146 @@
+#include "FGreed.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kClientWidth = 400;
+constexpr int kClientHeight = 72;
+
+bool isEscape(const QEvent *event)
+{
+    return static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
+}  // namespace
+
+TGreedGauge::TGreedGauge(QWidget *parent) : QProgressBar(parent)
+{
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(true);
+    setFormat(QStringLiteral("%p%"));
+}
+
+void TGreedGauge::setProgress(int progress)
+{
+    setValue(std::clamp(progress, minimum(), maximum()));
+}
+
+TGreed::TGreed(QWidget *parent) : QWidget(parent, Qt::Dialog)
+{
+    setWindowTitle(QStringLiteral("Рух процесу"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowModality(Qt::NonModal);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    PBar = new TGreedGauge(this);
+    PBar->setObjectName(QStringLiteral("PBar"));
+    PSubBar = new TGreedGauge(this);
+    PSubBar->setObjectName(QStringLiteral("PSubBar"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(PBar);
+    layout->addWidget(PSubBar);
+
+    aExit = new QAction(this);
+    aExit->setObjectName(QStringLiteral("aExit"));
+    aExit->setShortcut(QKeySequence(Qt::Key_Escape));
+    aExit->setShortcutContext(Qt::WindowShortcut);
+    connect(aExit, &QAction::triggered, this, &TGreed::aExitExecute);
+    addAction(aExit);
+}
+
+TGreed::~TGreed()
+{
+    if (m_watchingKeys && qApp)
+        qApp->removeEventFilter(this);
+}
+
+void TGreed::FormShow()
+{
+    PBar->setValue(0);
+    PSubBar->setValue(0);
+    m_escapeHeld = false;
+}
+
+void TGreed::aExitExecute()
+{
+    close();
+}
+
+bool TGreed::stopRequested()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !isVisible() || m_escapeHeld;
+}
+
+void TGreed::showEvent(QShowEvent *event)
+{
+    // A restore from the task bar is no new showing: the run goes on with its gauges.
+    if (event->spontaneous()) {
+        QWidget::showEvent(event);
+        return;
+    }
+    FormShow();
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    // Esc counts wherever the user holds it, not only in this window: the loop runs while the
+    // user may be working in another window of the program.
+    if (!m_watchingKeys && qApp) {
+        qApp->installEventFilter(this);
+        m_watchingKeys = true;
+    }
+    QWidget::showEvent(event);
+}
+
+void TGreed::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous() && m_watchingKeys && qApp) {
+        qApp->removeEventFilter(this);
+        m_watchingKeys = false;
+    }
+    QWidget::hideEvent(event);
+}
+
+bool TGreed::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        if (isEscape(event))
+            m_escapeHeld = true;
+        break;
+    case QEvent::KeyRelease:
+        // Auto-repeat sends releases between the repeated presses while the key stays down.
+        if (isEscape(event) && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            m_escapeHeld = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TGreed *Greed()
+{
+    static QPointer<TGreed> instance;
+    if (!instance) {
+        instance = new TGreed;
+        // Owned by the application: freed with it, before the widgets' system goes away.
+        qAddPostRoutine([] { delete instance.data(); });
+    }
+    return instance;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QProgressBar>
+#include <QWidget>
+
+class QAction;
+
+// A percentage gauge whose progress stays within its range: stepping past the maximum leaves
+// it full (a plain QProgressBar ignores such a value and would stay where it was).
+class TGreedGauge : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit TGreedGauge(QWidget *parent = nullptr);
+
+    void setProgress(int progress);
+    void addProgress(int steps = 1) { setProgress(value() + steps); }
+    int progress() const { return value(); }
+};
+
+// The progress window of the long imports and exports. The caller shows it (non-modal) before
+// its loop, drives the gauges, and closes it afterwards, also when the loop ends by an error.
+// Loops that may be stopped ask stopRequested() after each step.
+class TGreed : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGreed(QWidget *parent = nullptr);
+    ~TGreed() override;
+
+    TGreedGauge *PBar = nullptr;      // the main progress of a run
+    TGreedGauge *PSubBar = nullptr;   // the progress of an inner level
+    QAction *aExit = nullptr;         // Esc
+
+    // Both progress values back to 0; the maxima stay as the last run left them.
+    void FormShow();
+    void aExitExecute();
+
+    // The stop check of a loop, after each step: lets pending messages through (so the window
+    // repaints and Esc or the close box take effect), then tells whether the window is no
+    // longer showing or Esc is held down. The loop ends after the step in progress.
+    bool stopRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Whether Esc is down at this moment, as far as the application's key events tell.
+    bool m_escapeHeld = false;
+    bool m_watchingKeys = false;
+};
+
+// The single progress window, created on first use and kept until the application ends.
+TGreed *Greed();

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dataset/DataSet.h"
+
+class TAbout;
+class TDM2;
+
+// The business data module: the invoice register with its agreements, payment orders, tax
+// invoices and their links, the agreement details, persons, firms with staff and accounts, banks,
+// decisions, document-set and work-schedule templates, and the data sets that report templates
+// reach by name. Its data sets' events keep numbering, bar codes, time stamps, payment effects,
+// cascades and the change log true whichever window edits.
+class TDM1 : public QObject {
+    Q_OBJECT
+public:
+    // Creation runs the module's start-up steps (rules, rights, tables in their order with
+    // progress reports). Needs DM2() created and connected. `about` may be null.
+    explicit TDM1(TDM2 &dm2, TAbout *about = nullptr, QObject *parent = nullptr);
+    ~TDM1() override;
+
+    TDM2 &dm2() const { return m_dm2; }
+
+    // Eight flags, one per access rule 70..77 of the logged-in user's group.
+    std::array<bool, 8> Rights{};
+    bool Right(int rule) const { return rule >= 70 && rule <= 77 && Rights[std::size_t(rule - 70)]; }
+
+    // --- data sets (names as the windows and report scripts use them) ---------------------
+    ds::DataSet *QbAgreement = nullptr, *TsAgreement = nullptr;
+    ds::DataSet *TbAgrObject = nullptr, *TsAgrObject = nullptr, *TbAgrUser = nullptr, *TbAgrService = nullptr,
+                *TbAgrVisit = nullptr, *TbAgrDoc = nullptr;
+    ds::DataSet *QbPayment = nullptr, *TsPayment = nullptr, *TtPayment = nullptr, *TbPaymentLnk = nullptr;
+    ds::DataSet *QbTaxBlank = nullptr, *TbTaxBlankLnk = nullptr, *TtPaymentLnk = nullptr, *TtWorking = nullptr;
+    ds::DataSet *QbPeople = nullptr, *QsPeople = nullptr, *QbFirm = nullptr, *QsFirm = nullptr;
+    ds::DataSet *TbWorking = nullptr, *TbBankScore = nullptr, *TrWorking = nullptr, *TcWorking = nullptr,
+                *TrBankScore = nullptr, *TcBankScore = nullptr, *TpBankscore = nullptr;
+    ds::DataSet *QbBank = nullptr, *QsBank = nullptr, *QbDecision = nullptr;
+    ds::DataSet *QbListDoc = nullptr, *TbListDocLnk = nullptr, *QbListWork = nullptr, *TbListWorkLnk = nullptr;
+    ds::DataSet *QbSelect = nullptr, *QbObjUser = nullptr, *QbAdo = nullptr, *QuerySQL = nullptr, *Query = nullptr,
+                *QpQuery = nullptr;
+
+    // Creation helpers shared with the other modules' creation.
+    void ExecSqlFile(const QString &path);
+    void ExecSql(const QString &sql);
+    bool TableExists(const QString &tableName);
+
+    // --- finding or adding persons and firms (imports) ----------------------------------------
+    // The key of the person the texts describe, looked for by tax number (exactly 10
+    // characters), passport series and number, name with KOATUU code, name alone; a new person
+    // is appended through QbPeople when nothing matches and a name is given. Afterwards the
+    // person is QbPeople's current row. 0 when nobody was found or added. A failing post
+    // throws and leaves QbPeople inserting.
+    int FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QString &Family,
+                        const QString &Address, const QString &PasSerial, const QString &PasNumber,
+                        const QString &PasTake, const QString &Phone);
+    // As FindOrAddPeople for firms: registration code (8 to 10 characters), name or short name
+    // with KOATUU code, name, short name; appended through QbFirm.
+    int FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
+                      const QString &Address, const QString &Phone);
+
+    // --- record events ------------------------------------------------------------------------
+    // (declared by their own change)
+
+    // ==== added by the record events (Data1Events.cpp) =========================================
+    // The invoice numbering options as the settings form holds them at this moment; without the
+    // form (tests, tools), the registry values the form would load.
+    struct NumberingSettings {
+        bool CalcNum = true;       // "VariantNumber": numbers from the record key
+        bool FormatScore = true;   // "FormatScore": number/month/department
+        bool NumScore = true;      // "SplitNumber": one number for invoice, agreement and act
+        QString UniqueCode = QStringLiteral("00");   // "UniqueCode": department code
+        static NumberingSettings Current();
+    };
+    // The numbers of a new invoice: as typed on the way in, as they are to be stored on the way out.
+    struct InvoiceNumbers {
+        QString Score_Num, Agreement_Num, Akt_Num, Barcode;
+        int Number = 0;
+    };
+    // The bar-code range of performers without a usable firm code.
+    static constexpr qint64 DefaultBarcodeBase = 4820000000000LL;
+    // The next document number after `previous` by the numbering options (the agreement with the
+    // greatest key is `lastId`; `dateText` is the document date as shown). Throws EConvertError
+    // where the previous number cannot be incremented.
+    static QString NextDocumentNumber(const QString &previous, const QString &dateText, qint64 lastId,
+                                      const NumberingSettings &settings);
+    // The base of a performer's bar-code range: (department code + 10) and the last five digits of
+    // the firm code, times 1000000; the default base when the code does not end in five digits.
+    static qint64 BarcodeBase(const QString &firmCode, const QString &uniqueCode);
+    // Gives a new invoice its invoice, agreement and act numbers, running number and bar code, as
+    // its first post does. Must run inside the transaction that stores the row: it takes the
+    // agreement numbering lock, which that transaction holds until it ends. Throws db::DbError for
+    // a failing statement, ds::DataSetError when the bar-code range is full.
+    static void NumberNewInvoice(db::Connection &connection, const NumberingSettings &settings,
+                                 const QString &dateText, const QVariant &regFirm, InvoiceNumbers &numbers);
+
+    // One change-log row for the current record of the register of `kind` ("agreement", "agrpay",
+    // "agrtax"); type 2 only when the record changed since its snapshot.
+    void WriteEvent(const QString &kind, int type);
+
+    // Field texts of the register row as its edit began, for the change log.
+    QStringList AgreementSnapshot, PaymentSnapshot, TaxBlankSnapshot;
+    // The state (insert or edit) of each register at its last before-post event.
+    ds::State AgreementPostState = ds::State::Browse, PaymentPostState = ds::State::Browse,
+              TaxBlankPostState = ds::State::Browse;
+    // The person for the next work-progress row, from its before-insert to its new-record event.
+    QVariant ServicePerson;
+    // ==== end of the record events' additions ================================================
+
+    // For tests: the module without its creation steps (data sets made, nothing opened).
+    struct NoStartup {};
+    TDM1(TDM2 &dm2, NoStartup, QObject *parent = nullptr);
+    // The creation steps (rules, rights, read-only states, opening in order).
+    void DataModuleCreate();
+
+private:
+    void CreateDataSets();   // every data set with fields, links, orders, calculated fields
+    void AttachEvents();     // the record events (numbering, stamps, payment effect, cascades, change log)
+    void Report(const QString &name);
+    ds::DataSet *make(const QString &name);
+
+    TDM2 &m_dm2;
+    TAbout *m_about = nullptr;
+    std::vector<std::unique_ptr<ds::DataSet>> m_dataSets;
+
+    // ==== added by the record events (Data1Events.cpp) =========================================
+    // The handlers, one per data set and event.
+    void QbAgreementNewRecord(ds::DataSet &set);
+    void QbAgreementBeforeEdit(ds::DataSet &set);
+    void QbAgreementBeforePost(ds::DataSet &set);
+    void QbAgreementAfterPost(ds::DataSet &set);
+    void QbAgreementBeforeDelete(ds::DataSet &set);
+    void QbPaymentNewRecord(ds::DataSet &set);
+    void QbPaymentBeforeEdit(ds::DataSet &set);
+    void QbPaymentBeforePost(ds::DataSet &set);
+    void QbPaymentAfterPost(ds::DataSet &set);
+    void QbPaymentBeforeDelete(ds::DataSet &set);
+    void TbPaymentLnkNewRecord(ds::DataSet &set);
+    void TbPaymentLnkBeforePost(ds::DataSet &set);
+    void TbPaymentLnkAfterPost(ds::DataSet &set);
+    void TbPaymentLnkBeforeDelete(ds::DataSet &set);
+    void QbTaxBlankNewRecord(ds::DataSet &set);
+    void QbTaxBlankBeforeEdit(ds::DataSet &set);
+    void QbTaxBlankBeforePost(ds::DataSet &set);
+    void QbTaxBlankAfterPost(ds::DataSet &set);
+    void QbTaxBlankBeforeDelete(ds::DataSet &set);
+    void TbTaxBlankLnkNewRecord(ds::DataSet &set);
+    void TbTaxBlankLnkBeforePost(ds::DataSet &set);
+    void TbAgrObjectNewRecord(ds::DataSet &set);
+    void TbAgrObjectBeforePost(ds::DataSet &set);
+    void TbAgrObjectAfterPost(ds::DataSet &set);
+    void TbAgrUserNewRecord(ds::DataSet &set);
+    void TbAgrUserBeforePost(ds::DataSet &set);
+    void TbAgrUserAfterPost(ds::DataSet &set);
+    void TbAgrServiceBeforeInsert(ds::DataSet &set);
+    void TbAgrServiceNewRecord(ds::DataSet &set);
+    void TbAgrServiceBeforePost(ds::DataSet &set);
+    void TbAgrServiceAfterPost(ds::DataSet &set);
+    void TbAgrVisitNewRecord(ds::DataSet &set);
+    void TbAgrVisitBeforePost(ds::DataSet &set);
+    void TbAgrVisitAfterPost(ds::DataSet &set);
+    void TbAgrDocNewRecord(ds::DataSet &set);
+    void TbAgrDocBeforePost(ds::DataSet &set);
+    void TbAgrDocAfterPost(ds::DataSet &set);
+    void QbPeopleBeforeInsert(ds::DataSet &set);
+    void QbPeopleNewRecord(ds::DataSet &set);
+    void QbPeopleAfterPost(ds::DataSet &set);
+    void QbFirmBeforeInsert(ds::DataSet &set);
+    void QbFirmNewRecord(ds::DataSet &set);
+    void QbFirmAfterPost(ds::DataSet &set);
+    void QbFirmBeforeDelete(ds::DataSet &set);
+    void TbWorkingNewRecord(ds::DataSet &set);
+    void TbWorkingAfterPost(ds::DataSet &set);
+    void TbBankScoreAfterPost(ds::DataSet &set);
+    void QbListDocNewRecord(ds::DataSet &set);
+    void QbListDocBeforePost(ds::DataSet &set);
+    void QbListWorkNewRecord(ds::DataSet &set);
+    void QbListWorkBeforePost(ds::DataSet &set);
+    void TbListDocLnkNewRecord(ds::DataSet &set);
+    void TbListDocLnkBeforePost(ds::DataSet &set);
+    void TbListWorkLnkNewRecord(ds::DataSet &set);
+    void TbListWorkLnkBeforePost(ds::DataSet &set);
+
+    // Helpers of the events.
+    void TakeSnapshot(ds::DataSet &set, QStringList &snapshot);
+    void WriteEventFor(ds::DataSet &record, const QString &kind, int type, const QStringList &snapshot);
+    // Reads one row into QbAdo; false when the text yields none.
+    bool ReadIntoQbAdo(const QString &sql);
+    // Deletes the rows of `table` whose `column` is `key`: through `detail` when it is open and
+    // shows exactly those rows (its own events and read-only state apply), else by statement.
+    void DeleteDetailRows(ds::DataSet *detail, ds::DataSet &master, const QString &table, const QString &column,
+                          const QVariant &key);
+    void DeleteEstimate(const QVariant &agreementId);
+    // Sets the agreement's paid sum, payment date and hand-over date from its linked payment
+    // orders (leaving out the link of `excludedPayment`, one being deleted).
+    void ApplyPayments(const QVariant &agreementId, const QVariant &excludedPayment = {});
+    // Re-reads a data set that shows rows a statement just changed, unless it is editing; a
+    // rollback of the surrounding transaction makes it re-read again.
+    void RequeryShowing(ds::DataSet *set, const QString &field, const QVariant &value);
+
+    // The agreement row the payment effect writes: the register may not show it (filter) and must
+    // not move.
+    std::unique_ptr<ds::DataSet> m_payAgreement;
+    QStringList m_payAgreementSnapshot;
+    // The agreement a payment link named before its edit.
+    QVariant m_linkOldAgreement;
+    // ==== end of the record events' additions ================================================
+};
+
+// The single instance (null until created).
+TDM1 *DM1();
+void setDM1(TDM1 *module);

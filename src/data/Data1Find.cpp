@@ -1,0 +1,126 @@
+// Finding or adding persons and firms for the imports, which bring customers as plain texts.
+#include "data/Data1.h"
+
+#include "dataset/DataSet.h"
+
+using ds::DataSet;
+
+namespace {
+
+constexpr int kKuatuLength = 10;
+constexpr int kTaxCodeLength = 10;
+constexpr int kShortNameLength = 100;
+
+// Blanks and control characters (code 32 and below) off both ends, as the program's texts
+// are trimmed everywhere; a non-breaking space stays.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool locate(DataSet *set, const QString &fields, const QVariantList &values)
+{
+    return set->locate(fields.split(QLatin1Char(';')), values, ds::CaseInsensitive);
+}
+
+int currentKey(DataSet *set, const QString &keyField)
+{
+    return set->fieldByName(keyField).asInteger();
+}
+
+// Look-up copies serve the calculated fields of other data sets; they must know the new row.
+void refreshLookupCopy(DataSet *copy)
+{
+    if (copy && copy->isActive())
+        copy->refresh();
+}
+
+}  // namespace
+
+int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QString &Family,
+                          const QString &Address, const QString &PasSerial, const QString &PasNumber,
+                          const QString &PasTake, const QString &Phone)
+{
+    // Not stored with a new person: whether a plain imported address text belongs in the
+    // person's address is an open question, so nothing is written.
+    Q_UNUSED(Address);
+    const QString taxCode = trimBlanks(TaxCode);
+    const QString kuatu = trimBlanks(Kuatu).left(kKuatuLength);
+    const QString family = trimBlanks(Family);
+    const QString keyField = QStringLiteral("ID_People");
+
+    if (taxCode.size() == kTaxCodeLength && locate(QbPeople, QStringLiteral("Taxcode"), {taxCode}))
+        return currentKey(QbPeople, keyField);
+    // The passport is matched as it came, blanks included.
+    if (!PasSerial.isEmpty() && !PasNumber.isEmpty()
+        && locate(QbPeople, QStringLiteral("Pas_Serial;Pas_Number"), {PasSerial, PasNumber}))
+        return currentKey(QbPeople, keyField);
+    if (!family.isEmpty() && !kuatu.isEmpty()
+        && locate(QbPeople, QStringLiteral("ID_Kuatu;Family"), {kuatu, family}))
+        return currentKey(QbPeople, keyField);
+    if (family.isEmpty())
+        return 0;
+    if (locate(QbPeople, QStringLiteral("Family"), {family}))
+        return currentKey(QbPeople, keyField);
+
+    QbPeople->append();
+    QbPeople->fieldByName(QStringLiteral("Taxcode")).setValue(taxCode);
+    QbPeople->fieldByName(QStringLiteral("ID_Kuatu")).setValue(kuatu);
+    QbPeople->fieldByName(QStringLiteral("Family")).setValue(family);
+    QbPeople->fieldByName(QStringLiteral("Pas_Serial")).setValue(trimBlanks(PasSerial));
+    QbPeople->fieldByName(QStringLiteral("Pas_Number")).setValue(trimBlanks(PasNumber));
+    QbPeople->fieldByName(QStringLiteral("Pas_Take")).setValue(trimBlanks(PasTake));
+    QbPeople->fieldByName(QStringLiteral("Phone")).setValue(trimBlanks(Phone));
+    QbPeople->post();
+    // The post leaves the new row current with the key the database gave this very insert.
+    // "The greatest key" would be another workstation's person, or an older row with a larger
+    // key, whenever one exists.
+    const int key = currentKey(QbPeople, keyField);
+    refreshLookupCopy(QsPeople);
+    return key;
+}
+
+int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
+                        const QString &Address, const QString &Phone)
+{
+    const QString code = trimBlanks(Code);
+    const QString name = trimBlanks(Name);
+    const QString shortName =
+        name.size() <= kShortNameLength ? name : trimBlanks(name.left(kShortNameLength));
+    const QString kuatu = trimBlanks(Kuatu).left(kKuatuLength);
+    const QString keyField = QStringLiteral("ID_Firm");
+
+    if (code.size() >= 8 && code.size() <= 10 && locate(QbFirm, QStringLiteral("ID_Code"), {code}))
+        return currentKey(QbFirm, keyField);
+    if (!name.isEmpty() && !kuatu.isEmpty()) {
+        if (locate(QbFirm, QStringLiteral("ID_Kuatu;Name_Who"), {kuatu, name}))
+            return currentKey(QbFirm, keyField);
+        if (locate(QbFirm, QStringLiteral("ID_Kuatu;Name_Small"), {kuatu, shortName}))
+            return currentKey(QbFirm, keyField);
+    }
+    if (name.isEmpty())
+        return 0;
+    if (locate(QbFirm, QStringLiteral("Name_Who"), {name}))
+        return currentKey(QbFirm, keyField);
+    if (locate(QbFirm, QStringLiteral("Name_Small"), {shortName}))
+        return currentKey(QbFirm, keyField);
+
+    QbFirm->append();
+    QbFirm->fieldByName(QStringLiteral("ID_Code")).setValue(code);
+    QbFirm->fieldByName(QStringLiteral("ID_Kuatu")).setValue(kuatu);
+    QbFirm->fieldByName(QStringLiteral("Name_Who")).setValue(name);
+    QbFirm->fieldByName(QStringLiteral("Name_Small")).setValue(shortName);
+    QbFirm->fieldByName(QStringLiteral("Address")).setValue(trimBlanks(Address));
+    QbFirm->fieldByName(QStringLiteral("Phone")).setValue(trimBlanks(Phone));
+    QbFirm->post();
+    // The key of this insert, not the greatest key (see FindOrAddPeople).
+    const int key = currentKey(QbFirm, keyField);
+    refreshLookupCopy(QsFirm);
+    return key;
+}

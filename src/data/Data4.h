@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include "dataset/DataSet.h"
+
+class TAbout;
+class TDM1;
+class TDM2;
+
+// The catalog and estimate data module: the price catalog (collections, sections and their
+// categories, parameter definitions, price rows and coefficient notes), the estimate templates,
+// and the cost estimate of the current agreement. Its events give catalog rows their keys and
+// line numbers, fill defaults of new rows and delete dependent rows.
+class TDM4 : public QObject {
+    Q_OBJECT
+public:
+    // Creation makes the data sets and runs the creation steps (tables in their order with
+    // progress reports, missing tables created from their scripts); a failing step is shown in
+    // the default error box and the later steps are skipped. Needs DM2() created and connected.
+    // The estimate follows the current agreement of `dm1`'s QbAgreement; `dm1` and `about` may be
+    // null.
+    TDM4(TDM2 &dm2, TDM1 *dm1, TAbout *about = nullptr, QObject *parent = nullptr);
+    ~TDM4() override;
+
+    TDM2 &dm2() const { return m_dm2; }
+
+    // --- data sets (names as the windows and report scripts use them) ---------------------
+    // Price collections and sections
+    ds::DataSet *TbService = nullptr, *TbServiceLst = nullptr, *TsServiceLst = nullptr, *TbServiceLnk = nullptr,
+                *TbServiceList = nullptr;
+    // Categories, parameter definitions, price rows and notes of the sub-section in TbServiceLnk
+    ds::DataSet *TbSrvCat = nullptr, *TbSrvParam = nullptr, *TbSrvTable = nullptr, *TbSrvNote = nullptr;
+    // The same four of the section in TsServiceLst
+    ds::DataSet *TsSrvCat = nullptr, *TsSrvParam = nullptr, *TsSrvTable = nullptr, *TsSrvNote = nullptr;
+    // Estimate templates
+    ds::DataSet *TbListService = nullptr, *TbListServiceLnk = nullptr;
+    // The cost estimate of the current agreement
+    ds::DataSet *TbCostLnk = nullptr, *TbCostParam = nullptr, *TbCostValue = nullptr;
+
+    // Carries a value from a before-insert event to the new-record event that follows it.
+    QVariant PendingValue;
+
+    // The agreement data set the estimate follows (on ID_Agreement). Set by the constructor from
+    // TDM1; tests without TDM1 set a data set of their own. Null: no master.
+    void setAgreementMaster(ds::DataSet *agreements);
+
+    // For tests: the module without its creation steps (data sets made, events attached, nothing
+    // opened, no agreement master).
+    struct NoStartup {};
+    TDM4(TDM2 &dm2, NoStartup, QObject *parent = nullptr);
+    // The creation steps: for each table in order, report it, create it when missing, open its
+    // data sets. Throws on the first failure.
+    void DataModuleCreate();
+
+    // --- record events -------------------------------------------------------------------
+    void TbServiceBeforePost(ds::DataSet &set);
+    void TbServiceLstBeforePost(ds::DataSet &set);
+    void TbServiceLstAfterPost(ds::DataSet &set);
+    void TbServiceLnkNewRecord(ds::DataSet &set);
+    void TbServiceLnkBeforePost(ds::DataSet &set);
+    void TbServiceLnkBeforeDelete(ds::DataSet &set);
+    void TbSrvCatBeforePost(ds::DataSet &set);
+    void TbSrvCatAfterPost(ds::DataSet &set);
+    void TbSrvParamBeforePost(ds::DataSet &set);
+    void TbSrvParamAfterPost(ds::DataSet &set);
+    void TbSrvTableBeforeInsert(ds::DataSet &set);
+    void TbSrvTableNewRecord(ds::DataSet &set);
+    void TbSrvTableBeforePost(ds::DataSet &set);
+    void TbSrvTableAfterPost(ds::DataSet &set);
+    void TbSrvNoteNewRecord(ds::DataSet &set);
+    void TbSrvNoteBeforePost(ds::DataSet &set);
+    void TbSrvNoteAfterPost(ds::DataSet &set);
+    void TbListServiceBeforeDelete(ds::DataSet &set);
+    void TbListServiceLnkBeforeInsert(ds::DataSet &set);
+    void TbListServiceLnkNewRecord(ds::DataSet &set);
+    void TbCostLnkBeforeInsert(ds::DataSet &set);
+    void TbCostLnkNewRecord(ds::DataSet &set);
+    void TbCostLnkAfterPost(ds::DataSet &set);
+    void TbCostLnkBeforeDelete(ds::DataSet &set);
+    void TbCostParamAfterPost(ds::DataSet &set);
+    void TbCostValueAfterPost(ds::DataSet &set);
+
+private:
+    void CreateDataSets();   // every data set with its fields, links, orders and registry names
+    void AttachEvents();     // the record events above
+    void Report(const QString &name);
+    ds::DataSet *make(const QString &name);
+    // A new row's key: the table's greatest key plus one, under the numbering lock of the post's
+    // transaction.
+    void numberNewRow(ds::DataSet &set, const QString &table, const QString &keyColumn);
+
+    TDM2 &m_dm2;
+    TAbout *m_about = nullptr;
+    std::vector<std::unique_ptr<ds::DataSet>> m_dataSets;
+};
+
+// The single instance (null until created).
+TDM4 *DM4();
+void setDM4(TDM4 *module);

@@ -1,0 +1,101 @@
+#include "Report.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "report/ReportEngine.h"
+#include "report/ReportError.h"
+#include "report/ScriptHost.h"
+
+namespace report {
+
+Report::Report(QObject *parent) : QObject(parent) {}
+
+Report::~Report() = default;
+
+bool Report::loadFromFile(const QString &fileName)
+{
+    clear();
+    QFile file(fileName);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Не вдалося відкрити шаблон \"%1\": %2").arg(fileName, file.errorString()));
+    m_template = ReportTemplate::fromXml(file.readAll(), QFileInfo(fileName).absolutePath());
+    m_fileName = fileName;
+    return true;
+}
+
+void Report::saveToFile(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_template.toXml()) < 0 || !file.commit())
+        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\"").arg(fileName));
+}
+
+void Report::clear()
+{
+    m_template = ReportTemplate();
+    m_fileName.clear();
+    m_prepared.clear();
+}
+
+void Report::setReportTemplate(const ReportTemplate &reportTemplate)
+{
+    m_template = reportTemplate;
+}
+
+void Report::setCopies(int copies)
+{
+    m_copies = copies < 1 ? 1 : copies;
+}
+
+void Report::setVariable(const QString &name, const QString &expression)
+{
+    for (ReportVariable &v : m_template.variables)
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
+            v.expression = expression;
+            return;
+        }
+    m_template.variables.append({name, expression});
+}
+
+QString Report::variable(const QString &name) const
+{
+    for (const ReportVariable &v : m_template.variables)
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+            return v.expression;
+    return {};
+}
+
+void Report::prepare()
+{
+    m_prepared.clear();
+    ReportEngine engine(m_template, m_template.variables);
+    m_running = &engine;
+    try {
+        m_prepared = engine.run();
+    } catch (...) {
+        m_running = nullptr;
+        throw;
+    }
+    m_running = nullptr;
+}
+
+QVariant Report::evaluate(const QString &expression)
+{
+    if (m_running)
+        return m_running->host().evaluate(expression, QStringLiteral("Evaluate"));
+    ScriptHost host;
+    host.setVariables(m_template.variables);
+    host.runScript(m_template.script);
+    return host.evaluate(expression, QStringLiteral("Evaluate"));
+}
+
+void Report::notifyPrinted()
+{
+    Q_EMIT afterPrintReport();
+}
+
+}  // namespace report

@@ -1,0 +1,585 @@
+#include "ReportTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+#include "report/ReportError.h"
+
+namespace report {
+
+namespace {
+
+struct BandTypeName {
+    BandType type;
+    const char *name;
+};
+
+const BandTypeName kBandTypes[] = {
+    {BandType::ReportTitle, "ReportTitle"},     {BandType::PageHeader, "PageHeader"},
+    {BandType::ColumnHeader, "ColumnHeader"},   {BandType::GroupHeader, "GroupHeader"},
+    {BandType::MasterData, "MasterData"},       {BandType::DetailData, "DetailData"},
+    {BandType::SubDetailData, "SubDetailData"}, {BandType::GroupFooter, "GroupFooter"},
+    {BandType::ColumnFooter, "ColumnFooter"},   {BandType::ReportSummary, "ReportSummary"},
+    {BandType::PageFooter, "PageFooter"},
+};
+
+struct PaperName {
+    const char *name;
+    double width;
+    double height;
+};
+
+const PaperName kPapers[] = {
+    {"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210}, {"A6", 105, 148}, {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
+};
+
+struct ObjectTag {
+    ObjectType type;
+    const char *tag;
+};
+
+const ObjectTag kObjectTags[] = {
+    {ObjectType::Text, "text"},       {ObjectType::Picture, "picture"}, {ObjectType::Line, "line"},
+    {ObjectType::Rect, "rect"},       {ObjectType::Barcode, "barcode"}, {ObjectType::RichText, "richtext"},
+};
+
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// Reading -------------------------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(const QByteArray &xml, const QString &folder) : m_xml(xml), m_folder(folder) {}
+
+    ReportTemplate read()
+    {
+        ReportTemplate t;
+        if (!m_xml.readNextStartElement())
+            fail(QStringLiteral("файл не містить шаблону звіту"));
+        if (m_xml.name() != QLatin1String("report"))
+            fail(QStringLiteral("очікувався елемент <report>, а не <%1>").arg(m_xml.name()));
+        attributes({QStringLiteral("version")});
+        while (m_xml.readNextStartElement()) {
+            const auto name = m_xml.name();
+            if (name == QLatin1String("variables"))
+                readVariables(t);
+            else if (name == QLatin1String("script")) {
+                attributes({});
+                t.script = m_xml.readElementText();
+            } else if (name == QLatin1String("page"))
+                t.pages << readPage();
+            else
+                unknownElement();
+        }
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        return t;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &what)
+    {
+        throw ReportError(QStringLiteral("Шаблон звіту не прочитано (рядок %1, позиція %2): %3")
+                              .arg(m_xml.lineNumber())
+                              .arg(m_xml.columnNumber())
+                              .arg(what));
+    }
+
+    [[noreturn]] void unknownElement()
+    {
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        fail(QStringLiteral("невідомий елемент <%1>").arg(m_xml.name()));
+    }
+
+    // Takes the element's attributes, refusing any not in `allowed` (a misspelt attribute would
+    // otherwise be dropped without a word).
+    void attributes(const QStringList &allowed)
+    {
+        m_attrs = m_xml.attributes();
+        for (const QXmlStreamAttribute &a : m_attrs)
+            if (!allowed.contains(a.name().toString()))
+                fail(QStringLiteral("невідомий атрибут \"%1\" елемента <%2>").arg(a.name(), m_xml.name()));
+    }
+
+    bool has(const char *name) const { return m_attrs.hasAttribute(QLatin1String(name)); }
+    QString text(const char *name, const QString &def = {}) const
+    {
+        return has(name) ? m_attrs.value(QLatin1String(name)).toString() : def;
+    }
+
+    double number(const char *name, double def)
+    {
+        if (!has(name))
+            return def;
+        bool ok = false;
+        const double v = text(name).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            fail(QStringLiteral("атрибут \"%1\" має бути числом").arg(s(name)));
+        return v;
+    }
+
+    bool boolean(const char *name, bool def)
+    {
+        if (!has(name))
+            return def;
+        const QString v = text(name).trimmed();
+        if (v == QLatin1String("true"))
+            return true;
+        if (v == QLatin1String("false"))
+            return false;
+        fail(QStringLiteral("атрибут \"%1\" має бути true або false").arg(s(name)));
+    }
+
+    QColor color(const char *name, const QColor &def)
+    {
+        if (!has(name))
+            return def;
+        const QColor c = QColor::fromString(text(name).trimmed());
+        if (!c.isValid())
+            fail(QStringLiteral("атрибут \"%1\": невідомий колір \"%2\"").arg(s(name), text(name)));
+        return c;
+    }
+
+    void readVariables(ReportTemplate &t)
+    {
+        attributes({});
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() != QLatin1String("variable"))
+                unknownElement();
+            attributes({QStringLiteral("name"), QStringLiteral("expression")});
+            ReportVariable v{text("name").trimmed(), text("expression")};
+            if (v.name.isEmpty())
+                fail(QStringLiteral("змінна без імені"));
+            t.variables << v;
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    PageTemplate readPage()
+    {
+        attributes({QStringLiteral("name"), QStringLiteral("paper"), QStringLiteral("width"), QStringLiteral("height"),
+                    QStringLiteral("orientation"), QStringLiteral("margin-left"), QStringLiteral("margin-top"),
+                    QStringLiteral("margin-right"), QStringLiteral("margin-bottom")});
+        PageTemplate p;
+        p.name = text("name");
+        if (has("paper")) {
+            const auto size = paperSizeByName(text("paper"));
+            if (!size)
+                fail(QStringLiteral("невідомий формат паперу \"%1\"").arg(text("paper")));
+            p.paperSize = *size;
+        }
+        p.paperSize = QSizeF(number("width", p.paperSize.width()), number("height", p.paperSize.height()));
+        if (p.paperSize.width() <= 0 || p.paperSize.height() <= 0)
+            fail(QStringLiteral("розмір паперу має бути додатним"));
+        const QString orientation = text("orientation", QStringLiteral("portrait"));
+        if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
+            fail(QStringLiteral("орієнтація має бути portrait або landscape"));
+        p.landscape = orientation == QLatin1String("landscape");
+        p.margins = QMarginsF(number("margin-left", 10), number("margin-top", 10), number("margin-right", 10),
+                              number("margin-bottom", 10));
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() != QLatin1String("band"))
+                unknownElement();
+            p.bands << readBand();
+        }
+        return p;
+    }
+
+    Band readBand()
+    {
+        attributes({QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("height"), QStringLiteral("dataset"),
+                    QStringLiteral("rows"), QStringLiteral("condition"), QStringLiteral("group"),
+                    QStringLiteral("visible"), QStringLiteral("on-before-print")});
+        Band b;
+        const auto type = bandTypeFromName(text("type"));
+        if (!type)
+            fail(QStringLiteral("невідомий тип смуги \"%1\"").arg(text("type")));
+        b.type = *type;
+        b.name = text("name");
+        b.height = number("height", 5);
+        if (b.height < 0)
+            fail(QStringLiteral("висота смуги не може бути від'ємною"));
+        b.dataSet = text("dataset").trimmed();
+        const QString rows = text("rows", QStringLiteral("all"));
+        if (rows != QLatin1String("all") && rows != QLatin1String("current"))
+            fail(QStringLiteral("атрибут \"rows\" має бути all або current"));
+        b.currentRecordOnly = rows == QLatin1String("current");
+        if (isDataBand(b.type) && b.dataSet.isEmpty())
+            fail(QStringLiteral("смуга даних без набору даних (атрибут \"dataset\")"));
+        b.condition = text("condition");
+        if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
+            fail(QStringLiteral("заголовок групи без умови (атрибут \"condition\")"));
+        b.group = text("group");
+        b.visible = boolean("visible", true);
+        b.onBeforePrint = text("on-before-print").trimmed();
+        while (m_xml.readNextStartElement())
+            b.objects << readObject();
+        return b;
+    }
+
+    ReportObject readObject()
+    {
+        ReportObject o;
+        const auto tag = m_xml.name();
+        bool known = false;
+        for (const ObjectTag &t : kObjectTags)
+            if (tag == QLatin1String(t.tag)) {
+                o.type = t.type;
+                known = true;
+            }
+        if (!known)
+            unknownElement();
+        QStringList allowed = {QStringLiteral("name"), QStringLiteral("left"), QStringLiteral("top"),
+                               QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("on-before-print")};
+        switch (o.type) {
+        case ObjectType::Text:
+            allowed << QStringLiteral("font-family") << QStringLiteral("font-size") << QStringLiteral("font-style")
+                    << QStringLiteral("align") << QStringLiteral("valign") << QStringLiteral("frame")
+                    << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill")
+                    << QStringLiteral("format") << QStringLiteral("word-wrap") << QStringLiteral("stretch");
+            break;
+        case ObjectType::Picture:
+            allowed << QStringLiteral("file") << QStringLiteral("scale");
+            break;
+        case ObjectType::Line:
+            allowed << QStringLiteral("line-width") << QStringLiteral("color");
+            break;
+        case ObjectType::Rect:
+            allowed << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill");
+            break;
+        case ObjectType::Barcode:
+            allowed << QStringLiteral("type") << QStringLiteral("show-text") << QStringLiteral("font-family")
+                    << QStringLiteral("font-size") << QStringLiteral("font-style") << QStringLiteral("color");
+            break;
+        case ObjectType::RichText:
+            allowed << QStringLiteral("stretch") << QStringLiteral("fill") << QStringLiteral("font-family")
+                    << QStringLiteral("font-size") << QStringLiteral("font-style");
+            break;
+        }
+        attributes(allowed);
+        o.name = text("name").trimmed();
+        o.geometry = QRectF(number("left", 0), number("top", 0), number("width", 0), number("height", 0));
+        if (o.type != ObjectType::Line && (o.geometry.width() < 0 || o.geometry.height() < 0))
+            fail(QStringLiteral("ширина і висота об'єкта не можуть бути від'ємними"));
+        o.onBeforePrint = text("on-before-print").trimmed();
+        o.font.family = text("font-family", o.font.family);
+        o.font.size = number("font-size", o.font.size);
+        if (o.font.size <= 0)
+            fail(QStringLiteral("розмір шрифту має бути додатним"));
+        if (has("font-style")) {
+            for (const QString &w : text("font-style").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (w == QLatin1String("bold"))
+                    o.font.bold = true;
+                else if (w == QLatin1String("italic"))
+                    o.font.italic = true;
+                else if (w == QLatin1String("underline"))
+                    o.font.underline = true;
+                else
+                    fail(QStringLiteral("невідомий стиль шрифту \"%1\"").arg(w));
+            }
+        }
+        Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignTop;
+        const QString align = text("align", QStringLiteral("left"));
+        if (align == QLatin1String("center"))
+            h = Qt::AlignHCenter;
+        else if (align == QLatin1String("right"))
+            h = Qt::AlignRight;
+        else if (align != QLatin1String("left"))
+            fail(QStringLiteral("атрибут \"align\" має бути left, center або right"));
+        const QString valign = text("valign", QStringLiteral("top"));
+        if (valign == QLatin1String("center"))
+            v = Qt::AlignVCenter;
+        else if (valign == QLatin1String("bottom"))
+            v = Qt::AlignBottom;
+        else if (valign != QLatin1String("top"))
+            fail(QStringLiteral("атрибут \"valign\" має бути top, center або bottom"));
+        o.alignment = h | v;
+        if (has("frame")) {
+            for (const QString &w : text("frame").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (w == QLatin1String("all"))
+                    o.frame |= FrameAll;
+                else if (w == QLatin1String("left"))
+                    o.frame |= FrameLeft;
+                else if (w == QLatin1String("top"))
+                    o.frame |= FrameTop;
+                else if (w == QLatin1String("right"))
+                    o.frame |= FrameRight;
+                else if (w == QLatin1String("bottom"))
+                    o.frame |= FrameBottom;
+                else if (w != QLatin1String("none"))
+                    fail(QStringLiteral("невідома сторона рамки \"%1\"").arg(w));
+            }
+        }
+        o.lineWidth = number("line-width", o.lineWidth);
+        if (o.lineWidth < 0)
+            fail(QStringLiteral("товщина лінії не може бути від'ємною"));
+        o.color = color("color", o.color);
+        o.fill = color("fill", QColor());
+        o.displayFormat = text("format");
+        o.wordWrap = boolean("word-wrap", true);
+        o.stretch = boolean("stretch", false);
+        if (o.type == ObjectType::Barcode) {
+            o.barcodeType = text("type", o.barcodeType);
+            o.showText = boolean("show-text", true);
+        }
+        if (o.type == ObjectType::Picture) {
+            const QString scale = text("scale", QStringLiteral("fit"));
+            if (scale != QLatin1String("fit") && scale != QLatin1String("stretch"))
+                fail(QStringLiteral("атрибут \"scale\" має бути fit або stretch"));
+            o.pictureScale = scale == QLatin1String("stretch") ? PictureScale::Stretch : PictureScale::Fit;
+            o.pictureFile = text("file");
+        }
+        const QString content = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        if (o.type == ObjectType::Picture) {
+            if (!o.pictureFile.isEmpty()) {
+                QFile f(QDir(m_folder).filePath(o.pictureFile));
+                if (!f.open(QIODevice::ReadOnly))
+                    fail(QStringLiteral("не вдалося прочитати файл зображення \"%1\"").arg(o.pictureFile));
+                o.pictureData = f.readAll();
+            } else {
+                o.pictureData = QByteArray::fromBase64(content.simplified().remove(QLatin1Char(' ')).toLatin1());
+            }
+        } else if (o.type != ObjectType::Line && o.type != ObjectType::Rect) {
+            o.text = content;
+        }
+        return o;
+    }
+
+    QXmlStreamReader m_xml;
+    QString m_folder;
+    QXmlStreamAttributes m_attrs;
+};
+
+// Writing -------------------------------------------------------------------------------------
+
+QString num(double v)
+{
+    return QString::number(v, 'g', 12);
+}
+
+void writeFont(QXmlStreamWriter &w, const FontSpec &f)
+{
+    const FontSpec def;
+    if (f.family != def.family)
+        w.writeAttribute(QStringLiteral("font-family"), f.family);
+    if (f.size != def.size)
+        w.writeAttribute(QStringLiteral("font-size"), num(f.size));
+    QStringList style;
+    if (f.bold)
+        style << QStringLiteral("bold");
+    if (f.italic)
+        style << QStringLiteral("italic");
+    if (f.underline)
+        style << QStringLiteral("underline");
+    if (!style.isEmpty())
+        w.writeAttribute(QStringLiteral("font-style"), style.join(QLatin1Char(' ')));
+}
+
+QString colorName(const QColor &c)
+{
+    return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
+}
+
+void writeObject(QXmlStreamWriter &w, const ReportObject &o)
+{
+    for (const ObjectTag &t : kObjectTags)
+        if (t.type == o.type)
+            w.writeStartElement(s(t.tag));
+    if (!o.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), o.name);
+    w.writeAttribute(QStringLiteral("left"), num(o.geometry.left()));
+    w.writeAttribute(QStringLiteral("top"), num(o.geometry.top()));
+    w.writeAttribute(QStringLiteral("width"), num(o.geometry.width()));
+    w.writeAttribute(QStringLiteral("height"), num(o.geometry.height()));
+    const ReportObject def;
+    const bool isText = o.type == ObjectType::Text;
+    if (isText || o.type == ObjectType::Barcode || o.type == ObjectType::RichText)
+        writeFont(w, o.font);
+    if (isText) {
+        const Qt::Alignment h = o.alignment & Qt::AlignHorizontal_Mask;
+        const Qt::Alignment v = o.alignment & Qt::AlignVertical_Mask;
+        if (h == Qt::AlignHCenter)
+            w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
+        else if (h == Qt::AlignRight)
+            w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
+        if (v == Qt::AlignVCenter)
+            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("center"));
+        else if (v == Qt::AlignBottom)
+            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("bottom"));
+        if (o.frame == FrameAll) {
+            w.writeAttribute(QStringLiteral("frame"), QStringLiteral("all"));
+        } else if (o.frame != 0) {
+            QStringList sides;
+            if (o.frame & FrameLeft)
+                sides << QStringLiteral("left");
+            if (o.frame & FrameTop)
+                sides << QStringLiteral("top");
+            if (o.frame & FrameRight)
+                sides << QStringLiteral("right");
+            if (o.frame & FrameBottom)
+                sides << QStringLiteral("bottom");
+            w.writeAttribute(QStringLiteral("frame"), sides.join(QLatin1Char(' ')));
+        }
+        if (!o.displayFormat.isEmpty())
+            w.writeAttribute(QStringLiteral("format"), o.displayFormat);
+        if (!o.wordWrap)
+            w.writeAttribute(QStringLiteral("word-wrap"), QStringLiteral("false"));
+    }
+    if ((isText || o.type == ObjectType::Line || o.type == ObjectType::Rect) && o.lineWidth != def.lineWidth)
+        w.writeAttribute(QStringLiteral("line-width"), num(o.lineWidth));
+    if (o.type != ObjectType::Picture && o.type != ObjectType::RichText && o.color != def.color)
+        w.writeAttribute(QStringLiteral("color"), colorName(o.color));
+    if ((isText || o.type == ObjectType::Rect || o.type == ObjectType::RichText) && o.fill.isValid())
+        w.writeAttribute(QStringLiteral("fill"), colorName(o.fill));
+    if ((isText || o.type == ObjectType::RichText) && o.stretch)
+        w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("true"));
+    if (o.type == ObjectType::Barcode) {
+        w.writeAttribute(QStringLiteral("type"), o.barcodeType);
+        if (!o.showText)
+            w.writeAttribute(QStringLiteral("show-text"), QStringLiteral("false"));
+    }
+    if (o.type == ObjectType::Picture) {
+        if (!o.pictureFile.isEmpty())
+            w.writeAttribute(QStringLiteral("file"), o.pictureFile);
+        if (o.pictureScale == PictureScale::Stretch)
+            w.writeAttribute(QStringLiteral("scale"), QStringLiteral("stretch"));
+    }
+    if (!o.onBeforePrint.isEmpty())
+        w.writeAttribute(QStringLiteral("on-before-print"), o.onBeforePrint);
+    if (o.type == ObjectType::Picture && o.pictureFile.isEmpty())
+        w.writeCharacters(QString::fromLatin1(o.pictureData.toBase64()));
+    else if (o.type == ObjectType::RichText)
+        w.writeCDATA(o.text);
+    else if (o.type != ObjectType::Picture && o.type != ObjectType::Line && o.type != ObjectType::Rect)
+        w.writeCharacters(o.text);
+    w.writeEndElement();
+}
+
+void writeBand(QXmlStreamWriter &w, const Band &b)
+{
+    w.writeStartElement(QStringLiteral("band"));
+    w.writeAttribute(QStringLiteral("type"), bandTypeName(b.type));
+    if (!b.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), b.name);
+    w.writeAttribute(QStringLiteral("height"), num(b.height));
+    if (isDataBand(b.type)) {
+        w.writeAttribute(QStringLiteral("dataset"), b.dataSet);
+        if (b.currentRecordOnly)
+            w.writeAttribute(QStringLiteral("rows"), QStringLiteral("current"));
+    }
+    if (b.type == BandType::GroupHeader)
+        w.writeAttribute(QStringLiteral("condition"), b.condition);
+    if (b.type == BandType::GroupFooter && !b.group.isEmpty())
+        w.writeAttribute(QStringLiteral("group"), b.group);
+    if (!b.visible)
+        w.writeAttribute(QStringLiteral("visible"), QStringLiteral("false"));
+    if (!b.onBeforePrint.isEmpty())
+        w.writeAttribute(QStringLiteral("on-before-print"), b.onBeforePrint);
+    for (const ReportObject &o : b.objects)
+        writeObject(w, o);
+    w.writeEndElement();
+}
+
+}  // namespace
+
+QString bandTypeName(BandType type)
+{
+    for (const BandTypeName &b : kBandTypes)
+        if (b.type == type)
+            return s(b.name);
+    return {};
+}
+
+std::optional<BandType> bandTypeFromName(const QString &name)
+{
+    for (const BandTypeName &b : kBandTypes)
+        if (name == QLatin1String(b.name))
+            return b.type;
+    return std::nullopt;
+}
+
+std::optional<QSizeF> paperSizeByName(const QString &name)
+{
+    for (const PaperName &p : kPapers)
+        if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+            return QSizeF(p.width, p.height);
+    return std::nullopt;
+}
+
+QString paperNameForSize(const QSizeF &portraitSize)
+{
+    for (const PaperName &p : kPapers)
+        if (std::abs(portraitSize.width() - p.width) < 0.01 && std::abs(portraitSize.height() - p.height) < 0.01)
+            return s(p.name);
+    return {};
+}
+
+ReportTemplate ReportTemplate::fromXml(const QByteArray &xml, const QString &folder)
+{
+    Reader reader(xml, folder);
+    return reader.read();
+}
+
+QByteArray ReportTemplate::toXml() const
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("report"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    if (!variables.isEmpty()) {
+        w.writeStartElement(QStringLiteral("variables"));
+        for (const ReportVariable &v : variables) {
+            w.writeStartElement(QStringLiteral("variable"));
+            w.writeAttribute(QStringLiteral("name"), v.name);
+            w.writeAttribute(QStringLiteral("expression"), v.expression);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    if (!script.isEmpty()) {
+        w.writeStartElement(QStringLiteral("script"));
+        w.writeCDATA(script);
+        w.writeEndElement();
+    }
+    for (const PageTemplate &p : pages) {
+        w.writeStartElement(QStringLiteral("page"));
+        if (!p.name.isEmpty())
+            w.writeAttribute(QStringLiteral("name"), p.name);
+        const QString paper = paperNameForSize(p.paperSize);
+        if (!paper.isEmpty()) {
+            w.writeAttribute(QStringLiteral("paper"), paper);
+        } else {
+            w.writeAttribute(QStringLiteral("width"), num(p.paperSize.width()));
+            w.writeAttribute(QStringLiteral("height"), num(p.paperSize.height()));
+        }
+        if (p.landscape)
+            w.writeAttribute(QStringLiteral("orientation"), QStringLiteral("landscape"));
+        w.writeAttribute(QStringLiteral("margin-left"), num(p.margins.left()));
+        w.writeAttribute(QStringLiteral("margin-top"), num(p.margins.top()));
+        w.writeAttribute(QStringLiteral("margin-right"), num(p.margins.right()));
+        w.writeAttribute(QStringLiteral("margin-bottom"), num(p.margins.bottom()));
+        for (const Band &b : p.bands)
+            writeBand(w, b);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+}  // namespace report

@@ -1,0 +1,462 @@
+// The engine on the live fixture data sets: current-record bands and restored positions,
+// templates that are missing or wrong, variables, script errors, Evaluate, stretching texts and
+// bar codes.
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "ReportFixture.h"
+#include "TestRegistry.h"
+#include "report/Barcode.h"
+#include "report/Report.h"
+#include "report/ReportError.h"
+#include "report/ReportExport.h"
+
+using reporttest::Fixture;
+
+namespace {
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+void setXml(report::Report &report, const QString &xml)
+{
+    report.setReportTemplate(report::ReportTemplate::fromXml(xml.toUtf8()));
+}
+
+// The non-empty lines of the text export, without their indentation.
+QStringList printedLines(const report::Report &report)
+{
+    QStringList out;
+    for (const QString &line : report::exportToText(report.preparedReport()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            out << line.trimmed();
+    return out;
+}
+
+// A band of one text on the current invoice; the script and the band's event as given.
+QString oneTextTemplate(const QString &script, const QString &text, const QString &event = {})
+{
+    return QStringLiteral("<report><script>%1</script><page paper=\"A4\">"
+                          "<band type=\"MasterData\" name=\"MasterData1\" dataset=\"fbAgreement\" rows=\"current\" "
+                          "height=\"6\"%2><text name=\"Memo1\" left=\"0\" top=\"0\" width=\"180\" height=\"6\">%3</text>"
+                          "</band></page></report>")
+        .arg(escaped(script), event.isEmpty() ? QString() : QStringLiteral(" on-before-print=\"%1\"").arg(event),
+             escaped(text));
+}
+
+const report::PreparedItem *findItem(const report::PreparedPage &page, const QString &firstLine)
+{
+    for (const report::PreparedItem &it : page.items)
+        if (!it.lines.isEmpty() && it.lines.first() == firstLine)
+            return &it;
+    return nullptr;
+}
+
+}  // namespace
+
+class ReportEngineTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<reporttest::TestLibrary> m_library;
+
+private Q_SLOTS:
+    void initTestCase() { m_library = std::make_unique<reporttest::TestLibrary>(); }
+    void cleanupTestCase() { m_library.reset(); }
+
+    // The register stands on its second invoice and the parcels on that invoice's third parcel;
+    // the report must not leave them anywhere else, nor tell the windows of its moves.
+    void dataSetsAreBackWhereTheyWere_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QString>("error");
+        const QString quiet = QStringLiteral("function onRow(sender) {}");
+        QTest::newRow("current record only")
+            << "current" << quiet
+            << QStringList{"16/01/09", "м. Васильків, вул. Шевченка, 3", "м. Васильків, вул. Шевченка, 5",
+                           "м. Васильків, пров. Тихий, 1"}
+            << QString();
+        QTest::newRow("all records")
+            << "all" << quiet
+            << QStringList{"15/01/09", "с. Гатне, вул. Садова, 12", "с. Гатне, вул. Садова, 12а", "16/01/09",
+                           "м. Васильків, вул. Шевченка, 3", "м. Васильків, вул. Шевченка, 5",
+                           "м. Васильків, пров. Тихий, 1", "17/01/09", "18/01/09", "с. Петрівське, ділянка 7"}
+            << QString();
+        QTest::newRow("script error on the third record")
+            << "all" << QStringLiteral("var n = 0;\nfunction onRow(sender) { if (++n == 3) throw new Error('третій'); }")
+            << QStringList() << QStringLiteral("третій");
+    }
+    void dataSetsAreBackWhereTheyWere()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, script);
+        QFETCH(QStringList, printed);
+        QFETCH(QString, error);
+        Fixture fixture;
+        ds::DataSet &agr = fixture.agreements();
+        ds::DataSet &obj = fixture.objects();
+        agr.setRecNo(1);
+        obj.setRecNo(2);
+        QCOMPARE(obj.fieldByName(QStringLiteral("Address")).asString(), QStringLiteral("м. Васильків, пров. Тихий, 1"));
+        int agrSignals = 0, objSignals = 0;
+        connect(&agr, &ds::DataSet::currentChanged, this, [&agrSignals] { ++agrSignals; });
+        connect(&obj, &ds::DataSet::currentChanged, this, [&objSignals] { ++objSignals; });
+
+        report::Report report;
+        setXml(report, QStringLiteral(
+                           "<report><script>%1</script><page paper=\"A4\">"
+                           "<band type=\"MasterData\" name=\"MasterData1\" dataset=\"fbAgreement\" rows=\"%2\" height=\"5\" "
+                           "on-before-print=\"onRow\"><text left=\"0\" top=\"0\" width=\"40\" height=\"5\">[fbAgreement.\"Score_Num\"]</text></band>"
+                           "<band type=\"DetailData\" name=\"DetailData1\" dataset=\"fbAgrObject\" height=\"5\">"
+                           "<text left=\"10\" top=\"0\" width=\"120\" height=\"5\">[fbAgrObject.\"Address\"]</text></band>"
+                           "</page></report>")
+                           .arg(escaped(script), rows));
+        if (error.isEmpty()) {
+            report.prepare();
+            QCOMPARE(printedLines(report), printed);
+        } else {
+            try {
+                report.prepare();
+                QFAIL("the script error was not reported");
+            } catch (const report::ScriptError &e) {
+                QVERIFY2(e.scriptMessage().contains(error), qPrintable(e.scriptMessage()));
+            }
+            QVERIFY(report.preparedReport().isEmpty());
+        }
+        QCOMPARE(agr.recNo(), 1);
+        QCOMPARE(agr.fieldByName(QStringLiteral("Score_Num")).asString(), QStringLiteral("16/01/09"));
+        QCOMPARE(obj.recNo(), 2);
+        QCOMPARE(obj.fieldByName(QStringLiteral("Address")).asString(), QStringLiteral("м. Васильків, пров. Тихий, 1"));
+        QVERIFY(!agr.controlsDisabled());
+        QVERIFY(!obj.controlsDisabled());
+        // Once, when controls come back on; not once per record.
+        QCOMPARE(agrSignals, 1);
+        QCOMPARE(objSignals, 1);
+    }
+
+    void missingOrBrokenTemplateLeavesAnEmptyReport_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // empty: no file at all
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing file") << QByteArray() << QString();
+        QTest::newRow("not a template") << QByteArray("<report><page><bnad/></page></report>")
+                                        << QStringLiteral("рядок 1");
+        QTest::newRow("not XML") << QByteArray("Object: TfrxReport\n") << QStringLiteral("Шаблон звіту не прочитано");
+    }
+    void missingOrBrokenTemplateLeavesAnEmptyReport()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        Fixture fixture;
+        report::Report report;
+        QVERIFY(report.loadFromFile(Fixture::dataFile(QStringLiteral("payments.fr3"))));
+        report.prepare();
+        QVERIFY(!report.preparedReport().isEmpty());
+        report.setCopies(2);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Счёт.fr3"));
+        if (content.isEmpty()) {
+            QVERIFY(!report.loadFromFile(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.close();
+            try {
+                report.loadFromFile(path);
+                QFAIL("a broken template was taken");
+            } catch (const report::ReportError &e) {
+                QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+            }
+        }
+        QVERIFY(report.reportTemplate().isEmpty());
+        QVERIFY(report.preparedReport().isEmpty());
+        QVERIFY(report.fileName().isEmpty());
+        QCOMPARE(report.copies(), 2);
+        report.prepare();
+        QCOMPARE(report.preparedReport().pageCount(), 0);
+        QCOMPARE(report::exportToText(report.preparedReport()), QString());
+    }
+
+    void templateErrorsAreReported_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("misspelt attribute")
+            << "<report><page><band type=\"PageHeader\" heigth=\"5\"/></page></report>" << "невідомий атрибут \"heigth\"";
+        QTest::newRow("unknown band type") << "<report><page><band type=\"Header\"/></page></report>"
+                                           << "невідомий тип смуги \"Header\"";
+        QTest::newRow("data band without data set")
+            << "<report><page><band type=\"MasterData\"/></page></report>" << "смуга даних без набору даних";
+        QTest::newRow("data set nobody registered")
+            << "<report><page><band type=\"MasterData\" dataset=\"fbNothing\"/></page></report>"
+            << "Набір даних \"fbNothing\" не знайдено";
+        QTest::newRow("detail without master")
+            << "<report><page><band type=\"DetailData\" name=\"D\" dataset=\"fbAgrObject\"/></page></report>"
+            << "не має смуги MasterData";
+        QTest::newRow("group footer without header")
+            << "<report><page><band type=\"MasterData\" dataset=\"fbAgreement\"/>"
+               "<band type=\"GroupFooter\" name=\"F\"/></page></report>"
+            << "не має свого заголовка групи";
+        QTest::newRow("sum of an unknown band")
+            << "<report><page><band type=\"MasterData\" dataset=\"fbAgreement\"/><band type=\"ReportSummary\">"
+               "<text>[SUM(&lt;fbAgreement.\"Summ\"&gt;, Nowhere)]</text></band></page></report>"
+            << "смугу даних \"Nowhere\" не знайдено";
+    }
+    void templateErrorsAreReported()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, error);
+        Fixture fixture;
+        try {
+            report::Report report;
+            setXml(report, xml);
+            report.prepare();
+            QFAIL("the template error was not reported");
+        } catch (const report::ReportError &e) {
+            QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+        }
+    }
+
+    void variablesAreExpressions_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("quoted date text") << "'01.01.2009'" << "01.01.2009|01.01.2009";
+        QTest::newRow("arithmetic") << "2+3" << "5|5";
+        QTest::newRow("field of the current record") << "<fbAgreement.\"Score_Num\">" << "16/01/09|16/01/09";
+        QTest::newRow("another variable") << "'Рахунок ' + <Other>" << "Рахунок №1|Рахунок №1";
+        QTest::newRow("doubled quote") << "'п''ять'" << "п'ять|п'ять";
+        QTest::newRow("empty") << "" << "|";
+    }
+    void variablesAreExpressions()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, printed);
+        Fixture fixture;
+        fixture.agreements().setRecNo(1);
+        report::Report report;
+        setXml(report, oneTextTemplate({}, QStringLiteral("[<V>]|[V]")));
+        report.setVariable(QStringLiteral("Other"), QStringLiteral("'№1'"));
+        report.setVariable(QStringLiteral("V"), expression);
+        QCOMPARE(report.variable(QStringLiteral("v")), expression);
+        report.prepare();
+        QCOMPARE(printedLines(report), QStringList(printed == QLatin1String("|") ? QStringList{"|"} : QStringList{printed}));
+    }
+
+    void scriptErrorsSayWhatAndWhere_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");        // -1: not checked
+        QTest::addColumn<QString>("source");
+        QTest::newRow("syntax error in the script")
+            << "var a = 1;\nvar b = 2;\nvar c = ;\n" << "" << "x" << "SyntaxError" << 3 << "";
+        QTest::newRow("exception in an event")
+            << "function onRow(sender) {\n  var x = null;\n  return x.y;\n}" << "onRow" << "x" << "TypeError" << 3 << "";
+        QTest::newRow("text thrown in an event")
+            << "function onRow(sender) {\n  throw 'Немає даних';\n}" << "onRow" << "x" << "Немає даних" << 0 << "";
+        QTest::newRow("event function missing") << "" << "nothere" << "x" << "функцію \"nothere\" не знайдено" << 0 << "";
+        QTest::newRow("unknown name in a text") << "" << "" << "[undefinedName + 1]" << "ReferenceError" << -1 << "Memo1";
+        QTest::newRow("library function failing") << "" << "" << "[Fail('поле порожнє')]" << "поле порожнє" << -1 << "Memo1";
+        QTest::newRow("unknown field") << "" << "" << "[fbAgreement.\"Nope\"]" << "поле \"Nope\" не знайдено" << -1 << "Memo1";
+        QTest::newRow("unknown field from the script")
+            << "function onRow(sender) {\n  return fbAgreement.Nope;\n}" << "onRow" << "x" << "Поле \"Nope\" не знайдено" << 2 << "";
+        QTest::newRow("unknown data set") << "" << "" << "[fbNothing.\"X\"]" << "Набір даних \"fbNothing\" не знайдено" << -1
+                                          << "Memo1";
+        QTest::newRow("unknown variable") << "" << "" << "[<Nope>]" << "змінну \"Nope\" не знайдено" << -1 << "Memo1";
+    }
+    void scriptErrorsSayWhatAndWhere()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, event);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(int, line);
+        QFETCH(QString, source);
+        Fixture fixture;
+        report::Report report;
+        setXml(report, oneTextTemplate(script, text, event));
+        try {
+            report.prepare();
+            QFAIL("no script error");
+        } catch (const report::ScriptError &e) {
+            QVERIFY2(e.scriptMessage().contains(message), qPrintable(e.scriptMessage()));
+            QCOMPARE(e.source(), source);
+            if (line >= 0)
+                QCOMPARE(e.line(), line);
+            const QString what = QString::fromUtf8(e.what());
+            QVERIFY2(what.contains(e.scriptMessage()), qPrintable(what));
+            if (line > 0)
+                QVERIFY2(what.contains(QStringLiteral("рядок %1").arg(line)), qPrintable(what));
+        }
+    }
+
+    void evaluateRunsInTheReportScript()
+    {
+        Fixture fixture;
+        report::Report report;
+        m_library->report = &report;
+        setXml(report, oneTextTemplate(QStringLiteral("function twice(x) { return 2 * x; }"),
+                                       QStringLiteral("[Evaluate('V + 1')]|[Evaluate('1+')]")));
+        report.setVariable(QStringLiteral("V"), QStringLiteral("41"));
+        // outside a preparation: a script of its own from the template
+        QCOMPARE(report.evaluate(QStringLiteral("1+2")).toInt(), 3);
+        QCOMPARE(report.evaluate(QStringLiteral("twice(<V>)")).toInt(), 82);
+        try {
+            report.evaluate(QStringLiteral("1+"));
+            QFAIL("no syntax error");
+        } catch (const report::ScriptError &e) {
+            QVERIFY2(e.scriptMessage().startsWith(QStringLiteral("SyntaxError")), qPrintable(e.scriptMessage()));
+        }
+        // from a library function while the report prepares: the running script
+        report.prepare();
+        const QStringList lines = printedLines(report);
+        m_library->report = nullptr;
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("42|SyntaxError")), qPrintable(lines.first()));
+    }
+
+    // A long text in a narrow stretching object makes its band taller; what lies below it in the
+    // band and the next band move down.
+    void stretchedTextPushesWhatFollows()
+    {
+        Fixture fixture;
+        const QString longText = QStringLiteral("Земельна ділянка для будівництва і обслуговування житлового будинку, "
+                                                "господарських будівель і споруд");
+        report::Report report;
+        setXml(report, QStringLiteral("<report><page paper=\"A4\" margin-top=\"10\">"
+                                      "<band type=\"ReportTitle\" height=\"12\">"
+                                      "<text left=\"0\" top=\"0\" width=\"30\" height=\"5\" stretch=\"true\">%1</text>"
+                                      "<text left=\"0\" top=\"6\" width=\"30\" height=\"5\">нижче</text>"
+                                      "<text left=\"40\" top=\"0\" width=\"30\" height=\"5\">поруч</text></band>"
+                                      "<band type=\"ReportSummary\" height=\"5\">"
+                                      "<text left=\"0\" top=\"0\" width=\"30\" height=\"5\">далі</text></band>"
+                                      "</page></report>")
+                               .arg(longText));
+        report.prepare();
+        QCOMPARE(report.preparedReport().pageCount(), 1);
+        const report::PreparedPage &page = report.preparedReport().pages.first();
+        const report::PreparedItem *stretched = nullptr;
+        for (const report::PreparedItem &it : page.items)
+            if (it.lines.size() > 1)
+                stretched = &it;
+        QVERIFY(stretched);
+        QVERIFY(stretched->lines.size() >= 4);
+        QCOMPARE(stretched->lines.join(QLatin1Char(' ')), longText);
+        const double height = stretched->lines.size() * stretched->lineHeight + 2 * report::kTextPaddingY;
+        QVERIFY(qFuzzyCompare(stretched->rect.height(), height));
+        const double growth = height - 5;
+        const report::PreparedItem *below = findItem(page, QStringLiteral("нижче"));
+        const report::PreparedItem *beside = findItem(page, QStringLiteral("поруч"));
+        const report::PreparedItem *next = findItem(page, QStringLiteral("далі"));
+        QVERIFY(below && beside && next);
+        QVERIFY(qFuzzyCompare(below->rect.top(), 10 + 6 + growth));
+        QVERIFY(qFuzzyCompare(beside->rect.top(), 10.0));
+        // the band is as tall as its lowest object now
+        QVERIFY(qFuzzyCompare(next->rect.top(), below->rect.bottom()));
+    }
+
+    // Values go into the HTML as text: a quote or "<" in a name must not become markup.
+    void richTextTakesValuesAsText()
+    {
+        Fixture fixture;
+        fixture.agreements().setRecNo(1);
+        report::Report report;
+        setXml(report, QStringLiteral("<report><page><band type=\"MasterData\" dataset=\"fbAgreement\" rows=\"current\" "
+                                      "height=\"10\"><richtext left=\"0\" top=\"0\" width=\"120\" height=\"8\">"
+                                      "<![CDATA[<p><b>Замовник:</b> [fbAgreement.\"Cust_Name\"] [Marks]</p>]]></richtext>"
+                                      "</band></page></report>"));
+        report.setVariable(QStringLiteral("Marks"), QStringLiteral("'<i>не курсив</i>'"));
+        report.prepare();
+        const report::PreparedItem &it = report.preparedReport().pages.first().items.first();
+        QCOMPARE(it.type, report::ItemType::RichText);
+        QVERIFY2(it.html.contains(QStringLiteral("ТОВ &quot;Земельний кадастр&quot; &lt;i&gt;не курсив&lt;/i&gt;")),
+                 qPrintable(it.html));
+        QCOMPARE(it.lines, QStringList{QStringLiteral("Замовник: ТОВ \"Земельний кадастр\" <i>не курсив</i>")});
+    }
+
+    // An embedded picture fills its box without being distorted.
+    void pictureKeepsItsProportions()
+    {
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        Fixture fixture;
+        report::Report report;
+        setXml(report, QStringLiteral("<report><page margin-left=\"10\" margin-top=\"10\"><band type=\"ReportTitle\" height=\"40\">"
+                                      "<picture left=\"0\" top=\"0\" width=\"40\" height=\"40\">%1</picture>"
+                                      "</band></page></report>")
+                           .arg(QString::fromLatin1(png.toBase64())));
+        report.prepare();
+        const report::PreparedItem &it = report.preparedReport().pages.first().items.first();
+        QCOMPARE(it.type, report::ItemType::Image);
+        QCOMPARE(it.image.size(), QSize(20, 10));
+        QCOMPARE(it.rect, QRectF(10, 20, 40, 20));
+    }
+
+    void barcodes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("text");      // or the error's beginning
+        QTest::addColumn<int>("bars");          // 0: an error
+        QTest::newRow("EAN-13 gets its check digit") << "EAN13" << "482000012345" << "4820000123457" << 30;
+        QTest::newRow("EAN-13 with its check digit") << "EAN13" << "4820000123457" << "4820000123457" << 30;
+        QTest::newRow("EAN-13 with a wrong check digit") << "EAN13" << "4820000123453" << "Штрих-код \"4820000123453\"" << 0;
+        QTest::newRow("EAN-13 of letters") << "EAN13" << "12ab" << "EAN-13" << 0;
+        QTest::newRow("seven digits are no EAN-13") << "EAN13" << "1234567" << "EAN-13" << 0;
+        QTest::newRow("Code 128") << "Code128" << "AB-12/07" << "AB-12/07" << 34;
+        QTest::newRow("Code 128 has no Cyrillic") << "Code128" << "Рах-1" << "Штрих-код \"Рах-1\"" << 0;
+        QTest::newRow("unknown type") << "QR" << "x" << "Невідомий тип штрих-коду" << 0;
+    }
+    void barcodes()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, data);
+        QFETCH(QString, text);
+        QFETCH(int, bars);
+        try {
+            const auto shape = report::encodeBarcode(type, data, true);
+            QCOMPARE(shape->text, text);
+            QCOMPARE(int(shape->bars.size()), bars);
+            QVERIFY(!shape->labels.isEmpty());
+        } catch (const report::ReportError &e) {
+            QVERIFY2(bars == 0, qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(text), qPrintable(e.message()));
+        }
+    }
+
+    // The invoice without a bar code still prints; the page says why the code is missing.
+    void barcodeThatCannotBeMadeShowsWhy()
+    {
+        Fixture fixture;
+        fixture.agreements().setRecNo(2);
+        report::Report report;
+        setXml(report, QStringLiteral("<report><page><band type=\"MasterData\" dataset=\"fbAgreement\" rows=\"current\" "
+                                      "height=\"20\"><barcode name=\"Code\" left=\"0\" top=\"0\" width=\"50\" height=\"18\" "
+                                      "type=\"EAN13\">[fbAgreement.\"Barcode\"]</barcode></band></page></report>"));
+        report.prepare();
+        const report::PreparedPage &page = report.preparedReport().pages.first();
+        QCOMPARE(page.items.size(), 1);
+        QCOMPARE(page.items.first().type, report::ItemType::Text);
+        QCOMPARE(page.items.first().color, QColor(Qt::red));
+        QVERIFY(page.items.first().lines.join(QLatin1Char(' ')).startsWith(QStringLiteral("EAN-13")));
+    }
+};
+
+TAVO_TEST(ReportEngineTest)
+#include "ReportEngineTest.moc"
