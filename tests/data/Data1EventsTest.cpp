@@ -296,6 +296,24 @@ private Q_SLOTS:
         QCOMPARE(paymentState(m, b).sum.toDouble(), 300.0);
     }
 
+    // A link whose payment cannot be written to the agreement (no right to change agreements) is
+    // refused with it.
+    void linkRefusedWithTheAgreementWrite_data() { testsupport::addEngineRows(); }
+    void linkRefusedWithTheAgreementWrite()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const QVariant agreement = newAgreement(m.dm1, 800.0);
+        newPayment(m.dm1, 300, day(2, 3, 2009));
+        m.dm1.TsAgreement->setReadOnly(true);
+        m.dm1.TbPaymentLnk->append();
+        f(m.dm1.TbPaymentLnk, "ID_Agreement").setValue(agreement);
+        QVERIFY_THROWS_EXCEPTION(ds::DataSetError, m.dm1.TbPaymentLnk->post());
+        QCOMPARE(m.dm1.TbPaymentLnk->state(), ds::State::Insert);
+        QCOMPARE(m.count(QStringLiteral("Select Count(*) From AgrPayLnk")), 0);
+        QVERIFY(paymentState(m, agreement).sum.isNull());
+    }
+
     // Deleting a payment order takes its payment off every agreement it paid and drops the tax
     // invoices' links to it.
     void deletingAPaymentOrder_data() { testsupport::addEngineRows(); }
