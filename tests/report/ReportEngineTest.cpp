@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTest::newRow("missing file") << QByteArray() << QString();
         QTest::newRow("not a template") << QByteArray("<report><page><bnad/></page></report>")
                                         << QStringLiteral("рядок 1");
-        QTest::newRow("not XML") << QByteArray("Object: TfrxReport\n") << QStringLiteral("Шаблон звіту не прочитано");
+        QTest::newRow("not XML") << QByteArray("Рахунок\n") << QStringLiteral("Шаблон звіту не прочитано");
     }
     void missingOrBrokenTemplateLeavesAnEmptyReport()
     {
@@ -325,6 +325,35 @@ private Q_SLOTS:
         m_library->report = nullptr;
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QStringLiteral("42|SyntaxError")), qPrintable(lines.first()));
+    }
+
+    // The column footer closes the data of every page (a running count here); the summary that
+    // no longer fits after it goes to a page of its own.
+    void columnFooterClosesEveryPage()
+    {
+        Fixture fixture;
+        report::Report report;
+        setXml(report, QStringLiteral("<report><page width=\"100\" height=\"60\" margin-left=\"5\" margin-top=\"5\" "
+                                      "margin-right=\"5\" margin-bottom=\"5\">"
+                                      "<band type=\"MasterData\" dataset=\"fbPayment\" height=\"5\">"
+                                      "<text left=\"0\" top=\"0\" width=\"40\" height=\"5\">[fbPayment.\"Doc_Num\"]</text></band>"
+                                      "<band type=\"ColumnFooter\" height=\"5\">"
+                                      "<text left=\"0\" top=\"0\" width=\"40\" height=\"5\">разом [COUNT()]</text></band>"
+                                      "<band type=\"ReportSummary\" height=\"5\">"
+                                      "<text left=\"0\" top=\"0\" width=\"40\" height=\"5\">кінець</text></band>"
+                                      "</page></report>"));
+        report.prepare();
+        QCOMPARE(report.preparedReport().pageCount(), 4);
+        const QStringList pages = report::exportToText(report.preparedReport()).split(QStringLiteral("\f\n"));
+        QCOMPARE(pages.size(), 4);
+        const QStringList footers = {QStringLiteral("разом 9"), QStringLiteral("разом 18"), QStringLiteral("разом 27")};
+        for (int p = 0; p < 3; ++p) {
+            const QStringList lines = pages[p].trimmed().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 10);
+            QCOMPARE(lines.last().trimmed(), footers[p]);
+        }
+        QCOMPARE(pages[0].split(QLatin1Char('\n')).first().trimmed(), QStringLiteral("ПД-101"));
+        QCOMPARE(pages[3].trimmed(), QStringLiteral("кінець"));
     }
 
     // A long text in a narrow stretching object makes its band taller; what lies below it in the

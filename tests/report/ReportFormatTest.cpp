@@ -58,7 +58,7 @@ private Q_SLOTS:
         QTest::newRow("less-than is no reference") << "a < b && c > d" << K::Script << "a < b && c > d" << QStringList();
         QTest::newRow("reference after an operator") << "x+<Моя змінна>" << K::Script << "x+__h.v(0)"
                                                      << QStringList{"variable Моя змінна"};
-        QTest::newRow("Pascal quotes") << "'п''ять' + \"a\\\"b\"" << K::Script << "\"п'ять\" + \"a\\\"b\"" << QStringList();
+        QTest::newRow("doubled quote in single quotes") << "'п''ять' + \"a\\\"b\"" << K::Script << "\"п'ять\" + \"a\\\"b\"" << QStringList();
         QTest::newRow("sum over a band") << "SUM(<fbPayment.\"Summ\">, MasterData1)" << K::Aggregate << "__h.a(0)"
                                          << QStringList{"sum <fbPayment.\"Summ\">|MasterData1"};
         QTest::newRow("count in a text") << "'(' + COUNT() + ')'" << K::Script << "\"(\" + __h.a(0) + \")\""

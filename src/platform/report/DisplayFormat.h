@@ -6,7 +6,7 @@
 
 namespace report {
 
-// Formats as the templates write them (the Delphi-style patterns the program's users know),
+// Formats as the templates write them (the patterns the program's users know),
 // with the program's locale: decimal comma, its group separator, dates with full stops.
 //
 // Numbers: "0" a digit always shown, "#" a digit shown when significant, "." the decimal

@@ -17,7 +17,7 @@ bool isIdentChar(QChar c)
 }
 
 // Index just past the quoted text that starts at `i` (the quote character), or -1 when it does
-// not end. Single quotes follow Pascal ('' is a quote), double quotes JavaScript (\" escapes).
+// not end. Inside single quotes '' is one quote; inside double quotes \" is, as in JavaScript.
 int skipQuoted(const QString &s, int i)
 {
     const QChar q = s[i];

@@ -41,8 +41,9 @@ struct TranslatedExpression {
 };
 
 // Translates the template's expression syntax (field and variable references in angle brackets,
-// data set."field", Pascal-style quoted texts, SUM and COUNT, Page# and TotalPages#) into
-// JavaScript. Throws ScriptError (with `source` as its source) for what cannot be translated.
+// data set."field", single-quoted texts with doubled quotes, SUM and COUNT, Page# and
+// TotalPages#) into JavaScript. Throws ScriptError (with `source` as its source) for what cannot
+// be translated.
 TranslatedExpression translateExpression(const QString &expression, const ExpressionRefs &refs,
                                          const QString &source = {});
 

@@ -1,6 +1,5 @@
 #include "ReportExport.h"
 
-#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -124,12 +123,10 @@ QString pageText(const PreparedPage &page)
 
 }  // namespace
 
-void exportToPdf(const PreparedReport &report, const QString &fileName, const QString &title)
+void exportToPdf(const PreparedReport &report, const QString &fileName)
 {
     QPdfWriter writer(fileName);
     writer.setCreator(QStringLiteral("tavo2"));
-    if (!title.isEmpty())
-        writer.setTitle(title);
     writer.setPageLayout(layoutFor(report.isEmpty() ? QSizeF(210, 297) : report.pages.first().size));
     QPainter painter;
     if (!painter.begin(&writer))

@@ -9,7 +9,7 @@ struct PreparedReport;
 // Writes the pages into a PDF file, painted as renderPage paints them (vector texts with their
 // fonts embedded). A report without pages gives one blank A4 page. Throws ReportError when the
 // file cannot be written.
-void exportToPdf(const PreparedReport &report, const QString &fileName, const QString &title = {});
+void exportToPdf(const PreparedReport &report, const QString &fileName);
 
 // The texts of the pages on a fixed character grid (docs/report-templates.md, "Text export"):
 // one column per 2 mm, rows in the order of the texts' lines with a blank row for each further

@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 

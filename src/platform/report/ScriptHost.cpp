@@ -97,11 +97,6 @@ public:
         }
     }
     Q_INVOKABLE QJSValue a(int index) { return m_host.toScript(m_host.aggregateValue(index)); }
-    Q_INVOKABLE QJSValue variable(const QString &name)
-    {
-        const int index = m_host.m_variableIndex.value(name.toLower(), -1);
-        return index < 0 ? QJSValue() : v(index);
-    }
     Q_INVOKABLE QJSValue ds(const QString &name)
     {
         try {
@@ -259,7 +254,7 @@ void ScriptHost::setVariables(const QList<ReportVariable> &variables)
         Variable &v = m_variables[std::size_t(index)];
         v.name = rv.name;
         v.expression = rv.expression;
-        v.compiled_ = false;
+        v.ready = false;
         if (isIdentifier(rv.name)) {
             const QJSValue fn = m_engine->evaluate(QStringLiteral("(function () { return __h.v(%1); })").arg(index));
             getter.call({QJSValue(rv.name), fn});
@@ -380,9 +375,9 @@ QVariant ScriptHost::variableValue(int index)
     Variable &v = m_variables.at(std::size_t(index));
     if (v.evaluating)
         throw ScriptError(QStringLiteral("змінна \"%1\" посилається сама на себе").arg(v.name), 0, v.name);
-    if (!v.compiled_) {
+    if (!v.ready) {
         v.compiled = compile(v.expression.trimmed().isEmpty() ? QStringLiteral("''") : v.expression, v.name, false);
-        v.compiled_ = true;
+        v.ready = true;
     }
     v.evaluating = true;
     try {

@@ -132,7 +132,7 @@ private:
         QString name;
         QString expression;
         CompiledExpression compiled;
-        bool compiled_ = false;
+        bool ready = false;
         bool evaluating = false;
     };
 
