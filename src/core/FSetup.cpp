@@ -34,18 +34,6 @@ const QString kLoginKey = QStringLiteral("\\Software\\ODBC\\ODBC.INI\\TAVO");
 
 TSetup *g_setup = nullptr;
 
-// Blanks and control characters at both ends, as the folder texts have always been trimmed.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString flag(const QCheckBox *box)
 {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
@@ -245,7 +233,7 @@ void TSetup::LoadSave(int mode)
     RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathReports"), Edit1->text());
 
     // The working folder of the run stays; only the templates folder changes at once.
-    QString reports = trimBlanks(Edit1->text());
+    QString reports = TrimText(Edit1->text());
     if (reports.isEmpty())
         reports = m_workDir + QStringLiteral("/Reports");
     if (reports.endsWith(QLatin1Char('/')))
@@ -310,7 +298,7 @@ void TSetup::SpeedButton1Click()
 {
     const QString file = ui::getOpenFileName(this, QStringLiteral("Путь до шаблонів"),
                                              QStringLiteral("Шаблони FastReport 3 (*.fr3)|*.fr3"),
-                                             QStringLiteral("fr3"), trimBlanks(Edit1->text()));
+                                             QStringLiteral("fr3"), TrimText(Edit1->text()));
     if (!file.isEmpty())
         Edit1->setText(QFileInfo(file).absolutePath());
 }
@@ -319,7 +307,7 @@ void TSetup::SpeedButton2Click()
 {
     const QString file = ui::getOpenFileName(this, QStringLiteral("Путь до робочої папки"),
                                              QStringLiteral("Програма tavo2 (tavo2)|tavo2"), {},
-                                             trimBlanks(Edit2->text()));
+                                             TrimText(Edit2->text()));
     if (!file.isEmpty())
         Edit2->setText(QFileInfo(file).absolutePath());
 }

@@ -13,18 +13,6 @@ bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-// Blanks and control characters, as the program's texts have always been trimmed.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 double roundHalfEven(double x)
 {
     if (std::fabs(x - std::trunc(x)) == 0.5)
@@ -234,7 +222,7 @@ QString SumWrite(bool showKopecks, double amount)
 
 int TxtToInt(const QString &text)
 {
-    QString trimmed = trimBlanks(text);
+    QString trimmed = TrimText(text);
     if (trimmed.isEmpty())
         trimmed = QStringLiteral("0");
     const QString kept = keepDigitsAndLeadingMinus(trimmed);
@@ -248,7 +236,7 @@ int TxtToInt(const QString &text)
 
 double TxtToFloat(const QString &text, double defaultValue)
 {
-    const QString trimmed = trimBlanks(text);
+    const QString trimmed = TrimText(text);
     // '.' stands for either separator; runs of separators collapse to one, and the text ends
     // before the second separator.
     QString kept;
@@ -281,7 +269,7 @@ double TxtToFloat(const QString &text, double defaultValue)
 
 QString DigitsOnly(const QString &text)
 {
-    const QString kept = keepDigitsAndLeadingMinus(trimBlanks(text));
+    const QString kept = keepDigitsAndLeadingMinus(TrimText(text));
     return kept.isEmpty() ? QStringLiteral("0") : kept;
 }
 
@@ -290,7 +278,7 @@ QString EscapeQuotes(const QString &text)
     // Display only. Never use this to put a value into SQL: values are always bound parameters.
     QString out = text;
     out.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    if (trimBlanks(out).isEmpty())
+    if (TrimText(out).isEmpty())
         return QStringLiteral("-");
     return out;
 }
@@ -298,13 +286,13 @@ QString EscapeQuotes(const QString &text)
 TTextArray SplitText(const QString &text, QChar separator)
 {
     TTextArray result;
-    QString rest = trimBlanks(text);
+    QString rest = TrimText(text);
     if (rest.isEmpty())
         return result;
     qsizetype pos;
     while ((pos = rest.indexOf(separator)) >= 0) {
-        result.Items.append(trimBlanks(rest.left(pos)));
-        rest = trimBlanks(rest.mid(pos + 1));
+        result.Items.append(TrimText(rest.left(pos)));
+        rest = TrimText(rest.mid(pos + 1));
     }
     result.Items.append(rest);
     return result;
@@ -358,7 +346,7 @@ QDate WordsToDate(const QString &text)
         return QDate::currentDate();
     const int day = TxtToInt(words.Items.at(0));
     const int year = TxtToInt(words.Items.at(2));
-    const QString monthWord = trimBlanks(words.Items.at(1).toLower());
+    const QString monthWord = TrimText(words.Items.at(1).toLower());
     int month = 0;
     for (int i = 0; i < 12 && month == 0; ++i)
         if (monthWord.startsWith(monthStarts.at(i)))
@@ -376,7 +364,7 @@ QDate WordsToDate(const QString &text)
 
 int RomanToInt(const QString &text)
 {
-    QString numeral = trimBlanks(text);
+    QString numeral = TrimText(text);
     const qsizetype blank = numeral.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         numeral.truncate(blank);
@@ -447,4 +435,15 @@ bool RegWriteString(RegistryRoot root, const QString &keyPath, const QString &va
                     const QString &value)
 {
     return platform::Registry::writeString(root, keyPath, valueName, value);
+}
+
+QString TrimText(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
 }

@@ -44,6 +44,10 @@ QString SumWrite(bool showKopecks, double amount);
 // "12,5" gives 125. A text without digits gives 0.
 int TxtToInt(const QString &text);
 
+// Blanks and control characters (code 32 and below) off both ends, as the program's texts have
+// always been trimmed; a non-breaking space stays.
+QString TrimText(const QString &text);
+
 // A number typed loosely: "," and "." both separate the decimals, other characters are dropped,
 // anything after a second separator is ignored ("12.5.2009" gives 12.5). A text with nothing of
 // that left gives defaultValue; a lone minus gives 0.

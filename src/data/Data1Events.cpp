@@ -49,22 +49,9 @@ QDateTime today()
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
-// Blanks and control characters at both ends, as numbers typed into the editors have always been
-// trimmed.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool isBlank(const QString &text)
 {
-    return trimBlanks(text).isEmpty();
+    return TrimText(text).isEmpty();
 }
 
 bool isAsciiDigits(const QString &text)
@@ -199,7 +186,7 @@ QString TDM1::NextDocumentNumber(const QString &previous, const QString &dateTex
 
 qint64 TDM1::BarcodeBase(const QString &firmCode, const QString &uniqueCode)
 {
-    const QString code = trimBlanks(firmCode);
+    const QString code = TrimText(firmCode);
     const QString lastFive = code.right(5);
     if (code.size() < 5 || !isAsciiDigits(lastFive))
         return DefaultBarcodeBase;

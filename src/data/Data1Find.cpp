@@ -1,4 +1,5 @@
 // Finding or adding persons and firms for the imports, which bring customers as plain texts.
+#include "core/ZovFunctions.h"
 #include "data/Data1.h"
 
 #include "dataset/DataSet.h"
@@ -10,19 +11,6 @@ namespace {
 constexpr int kKuatuLength = 10;
 constexpr int kTaxCodeLength = 10;
 constexpr int kShortNameLength = 100;
-
-// Blanks and control characters (code 32 and below) off both ends, as the program's texts
-// are trimmed everywhere; a non-breaking space stays.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool locate(DataSet *set, const QString &fields, const QVariantList &values)
 {
@@ -50,9 +38,9 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
     // Not stored with a new person: whether a plain imported address text belongs in the
     // person's address is an open question, so nothing is written.
     Q_UNUSED(Address);
-    const QString taxCode = trimBlanks(TaxCode);
-    const QString kuatu = trimBlanks(Kuatu).left(kKuatuLength);
-    const QString family = trimBlanks(Family);
+    const QString taxCode = TrimText(TaxCode);
+    const QString kuatu = TrimText(Kuatu).left(kKuatuLength);
+    const QString family = TrimText(Family);
     const QString keyField = QStringLiteral("ID_People");
 
     if (taxCode.size() == kTaxCodeLength && locate(QbPeople, QStringLiteral("Taxcode"), {taxCode}))
@@ -73,10 +61,10 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
     QbPeople->fieldByName(QStringLiteral("Taxcode")).setValue(taxCode);
     QbPeople->fieldByName(QStringLiteral("ID_Kuatu")).setValue(kuatu);
     QbPeople->fieldByName(QStringLiteral("Family")).setValue(family);
-    QbPeople->fieldByName(QStringLiteral("Pas_Serial")).setValue(trimBlanks(PasSerial));
-    QbPeople->fieldByName(QStringLiteral("Pas_Number")).setValue(trimBlanks(PasNumber));
-    QbPeople->fieldByName(QStringLiteral("Pas_Take")).setValue(trimBlanks(PasTake));
-    QbPeople->fieldByName(QStringLiteral("Phone")).setValue(trimBlanks(Phone));
+    QbPeople->fieldByName(QStringLiteral("Pas_Serial")).setValue(TrimText(PasSerial));
+    QbPeople->fieldByName(QStringLiteral("Pas_Number")).setValue(TrimText(PasNumber));
+    QbPeople->fieldByName(QStringLiteral("Pas_Take")).setValue(TrimText(PasTake));
+    QbPeople->fieldByName(QStringLiteral("Phone")).setValue(TrimText(Phone));
     QbPeople->post();
     // The post leaves the new row current with the key the database gave this very insert.
     // "The greatest key" would be another workstation's person, or an older row with a larger
@@ -89,11 +77,11 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
 int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
                         const QString &Address, const QString &Phone)
 {
-    const QString code = trimBlanks(Code);
-    const QString name = trimBlanks(Name);
+    const QString code = TrimText(Code);
+    const QString name = TrimText(Name);
     const QString shortName =
-        name.size() <= kShortNameLength ? name : trimBlanks(name.left(kShortNameLength));
-    const QString kuatu = trimBlanks(Kuatu).left(kKuatuLength);
+        name.size() <= kShortNameLength ? name : TrimText(name.left(kShortNameLength));
+    const QString kuatu = TrimText(Kuatu).left(kKuatuLength);
     const QString keyField = QStringLiteral("ID_Firm");
 
     if (code.size() >= 8 && code.size() <= 10 && locate(QbFirm, QStringLiteral("ID_Code"), {code}))
@@ -116,8 +104,8 @@ int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString
     QbFirm->fieldByName(QStringLiteral("ID_Kuatu")).setValue(kuatu);
     QbFirm->fieldByName(QStringLiteral("Name_Who")).setValue(name);
     QbFirm->fieldByName(QStringLiteral("Name_Small")).setValue(shortName);
-    QbFirm->fieldByName(QStringLiteral("Address")).setValue(trimBlanks(Address));
-    QbFirm->fieldByName(QStringLiteral("Phone")).setValue(trimBlanks(Phone));
+    QbFirm->fieldByName(QStringLiteral("Address")).setValue(TrimText(Address));
+    QbFirm->fieldByName(QStringLiteral("Phone")).setValue(TrimText(Phone));
     QbFirm->post();
     // The key of this insert, not the greatest key (see FindOrAddPeople).
     const int key = currentKey(QbFirm, keyField);
