@@ -6,6 +6,7 @@
 
 #include "report/ReportEngine.h"
 #include "report/ReportError.h"
+#include "report/ReportPreview.h"
 #include "report/ScriptHost.h"
 
 namespace report {
@@ -39,11 +40,13 @@ void Report::clear()
     m_template = ReportTemplate();
     m_fileName.clear();
     m_prepared.clear();
+    m_prepareNeeded = true;
 }
 
 void Report::setReportTemplate(const ReportTemplate &reportTemplate)
 {
     m_template = reportTemplate;
+    m_prepareNeeded = true;
 }
 
 void Report::setCopies(int copies)
@@ -56,9 +59,11 @@ void Report::setVariable(const QString &name, const QString &expression)
     for (ReportVariable &v : m_template.variables)
         if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
             v.expression = expression;
+            m_prepareNeeded = true;
             return;
         }
     m_template.variables.append({name, expression});
+    m_prepareNeeded = true;
 }
 
 QString Report::variable(const QString &name) const
@@ -72,6 +77,7 @@ QString Report::variable(const QString &name) const
 void Report::prepare()
 {
     m_prepared.clear();
+    m_prepareNeeded = true;
     ReportEngine engine(m_template, m_template.variables);
     m_running = &engine;
     try {
@@ -81,6 +87,17 @@ void Report::prepare()
         throw;
     }
     m_running = nullptr;
+    m_prepareNeeded = false;
+}
+
+void Report::showPreview(QWidget *parent)
+{
+    if (m_prepareNeeded)
+        prepare();
+    ReportPreview preview(m_prepared, parent);
+    preview.setCopies(m_copies);
+    connect(&preview, &ReportPreview::printed, this, &Report::notifyPrinted);
+    preview.exec();
 }
 
 QVariant Report::evaluate(const QString &expression)

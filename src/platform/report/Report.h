@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+
 #include "report/PreparedReport.h"
 #include "report/ReportTemplate.h"
 
@@ -52,6 +54,12 @@ public:
     // made from the template. Throws ScriptError with the engine's message.
     QVariant evaluate(const QString &expression);
 
+    // Shows the preview of the prepared pages (prepared first when the template, its variables
+    // or the report were changed since the last preparation; the pages stay prepared afterwards)
+    // and returns when the user closes it. A print from the preview raises afterPrintReport.
+    // Preparation errors are thrown as by prepare().
+    void showPreview(QWidget *parent = nullptr);
+
     // The preview calls this after the user printed pages on a printer; it raises afterPrintReport.
     void notifyPrinted();
 
@@ -63,6 +71,7 @@ private:
     QString m_fileName;
     int m_copies = 1;
     PreparedReport m_prepared;
+    bool m_prepareNeeded = true;
     ReportEngine *m_running = nullptr;
 };
 

@@ -5,6 +5,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +28,9 @@ constexpr double kColumnWidth = 2.0;   // mm per character
 constexpr double kRowHeight = 5.0;     // mm per text row
 constexpr double kSameRow = 2.0;       // lines closer than this share a row
 
-QPageLayout layoutFor(const QSizeF &size)
+}  // namespace
+
+QPageLayout pageLayoutFor(const QSizeF &size)
 {
     const bool landscape = size.width() > size.height();
     const QSizeF portrait = landscape ? size.transposed() : size;
@@ -29,6 +38,8 @@ QPageLayout layoutFor(const QSizeF &size)
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
+
+namespace {
 
 struct Piece {
     double y;
@@ -59,7 +70,14 @@ void addLines(std::vector<Piece> &pieces, const PreparedItem &it, double top, Qt
     }
 }
 
-QString pageText(const PreparedPage &page)
+// A text placed on the character grid: its first column and the text.
+struct GridCell {
+    int column;
+    QString text;
+};
+using Grid = std::vector<std::vector<GridCell>>;   // rows; a blank row has no cells
+
+Grid pageGrid(const PreparedPage &page)
 {
     std::vector<Piece> pieces;
     for (const PreparedItem &it : page.items) {
@@ -87,7 +105,7 @@ QString pageText(const PreparedPage &page)
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.y < b.y; });
 
-    QStringList rows;
+    Grid rows;
     std::size_t i = 0;
     double previousRow = 0;
     while (i < pieces.size()) {
@@ -96,28 +114,40 @@ QString pageText(const PreparedPage &page)
         while (i < pieces.size() && pieces[i].y - rowY < kSameRow)
             row.push_back(pieces[i++]);
         std::stable_sort(row.begin(), row.end(), [](const Piece &a, const Piece &b) { return a.column < b.column; });
-        if (!rows.isEmpty()) {
+        if (!rows.empty()) {
             const long blanks = std::lround((rowY - previousRow) / kRowHeight) - 1;
             for (long b = 0; b < blanks; ++b)
-                rows << QString();
+                rows.emplace_back();
         }
         previousRow = rowY;
-        QString line;
+        std::vector<GridCell> cells;
+        int end = 0;
         for (const Piece &p : row) {
             // Texts that would run into each other keep one blank between them.
             int start = p.column;
-            if (!line.isEmpty() && start <= line.size())
-                start = int(line.size()) + 1;
-            line += QString(start - line.size(), QLatin1Char(' '));
-            line += p.text;
+            if (!cells.empty() && start <= end)
+                start = end + 1;
+            cells.push_back({start, p.text});
+            end = start + int(p.text.size());
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+QString pageText(const PreparedPage &page)
+{
+    QString text;
+    for (const std::vector<GridCell> &row : pageGrid(page)) {
+        QString line;
+        for (const GridCell &cell : row) {
+            line += QString(cell.column - line.size(), QLatin1Char(' '));
+            line += cell.text;
         }
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
-        rows << line;
+        text += line + QLatin1Char('\n');
     }
-    QString text;
-    for (const QString &r : rows)
-        text += r + QLatin1Char('\n');
     return text;
 }
 
@@ -127,13 +157,13 @@ void exportToPdf(const PreparedReport &report, const QString &fileName)
 {
     QPdfWriter writer(fileName);
     writer.setCreator(QStringLiteral("tavo2"));
-    writer.setPageLayout(layoutFor(report.isEmpty() ? QSizeF(210, 297) : report.pages.first().size));
+    writer.setPageLayout(pageLayoutFor(report.isEmpty() ? QSizeF(210, 297) : report.pages.first().size));
     QPainter painter;
     if (!painter.begin(&writer))
         throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
     for (int i = 0; i < report.pages.size(); ++i) {
         if (i > 0) {
-            writer.setPageLayout(layoutFor(report.pages[i].size));
+            writer.setPageLayout(pageLayoutFor(report.pages[i].size));
             writer.newPage();
         }
         renderPage(report.pages[i], painter);
@@ -158,6 +188,159 @@ void exportToTextFile(const PreparedReport &report, const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(exportToText(report).toUtf8()) < 0 || !file.commit())
         throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
+}
+
+namespace {
+
+[[noreturn]] void cannotWrite(const QString &fileName)
+{
+    throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
+}
+
+// Plain RTF text: the control characters escaped, everything beyond ASCII as \uN? (N the signed
+// UTF-16 unit, '?' the fallback for readers without Unicode).
+QByteArray rtfText(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u < 0x20) {
+            continue;
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(int(static_cast<int16_t>(u))) + '?';
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void exportToXlsx(const PreparedReport &report, const QString &fileName)
+{
+    // libxlsxwriter writes the file itself, so write beside it and replace the file only once
+    // the workbook is complete: a failed export must not leave half a file under the user's name.
+    const QString partial = fileName + QStringLiteral(".part");
+    const QByteArray path = QFile::encodeName(partial);
+    std::vector<Grid> pages;
+    int lastColumn = 0;
+    for (const PreparedPage &page : report.pages) {
+        pages.push_back(pageGrid(page));
+        for (const std::vector<GridCell> &cells : pages.back())
+            if (!cells.empty())
+                lastColumn = std::max(lastColumn, cells.back().column);
+    }
+    // Rows go out as they are written (and strings inline), so a long report does not have to
+    // fit in memory twice.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
+    if (!workbook)
+        cannotWrite(fileName);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    // One grid column is about one character wide, as in the text export; texts run on over the
+    // empty cells to their right.
+    if (error == LXW_NO_ERROR)
+        error = worksheet_set_column(sheet, 0, lxw_col_t(lastColumn), 0.6, nullptr);
+    lxw_row_t row = 0;
+    for (std::size_t p = 0; p < pages.size() && error == LXW_NO_ERROR; ++p) {
+        if (p > 0)
+            ++row;   // the text export's form feed line
+        for (const std::vector<GridCell> &cells : pages[p]) {
+            for (const GridCell &cell : cells) {
+                const QByteArray text = cell.text.toUtf8();
+                error = worksheet_write_string(sheet, row, lxw_col_t(cell.column), text.constData(), nullptr);
+                if (error != LXW_NO_ERROR)
+                    break;
+            }
+            if (error != LXW_NO_ERROR)
+                break;
+            ++row;
+        }
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+        QFile::remove(partial);
+        cannotWrite(fileName);
+    }
+    QFile::remove(fileName);
+    if (!QFile::rename(partial, fileName)) {
+        QFile::remove(partial);
+        cannotWrite(fileName);
+    }
+}
+
+QByteArray exportToRtf(const PreparedReport &report)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}}\n\\f0\\fs20\n";
+    for (int p = 0; p < report.pages.size(); ++p) {
+        if (p > 0)
+            rtf += "\\page\n";
+        for (const std::vector<GridCell> &cells : pageGrid(report.pages[p])) {
+            QByteArray line;
+            for (const GridCell &cell : cells) {
+                if (!line.isEmpty())
+                    line += "\\tab ";
+                line += rtfText(cell.text.trimmed());
+            }
+            rtf += line + "\\par\n";
+        }
+    }
+    rtf += "}\n";
+    return rtf;
+}
+
+void exportToRtfFile(const PreparedReport &report, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(exportToRtf(report)) < 0 || !file.commit())
+        cannotWrite(fileName);
+}
+
+QImage renderPageImage(const PreparedPage &page, int dpi)
+{
+    const double dotsPerMm = dpi / 25.4;
+    QImage image(std::max(1, int(std::lround(page.size.width() * dotsPerMm))),
+                 std::max(1, int(std::lround(page.size.height() * dotsPerMm))), QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    renderPage(page, painter);
+    return image;
+}
+
+QStringList exportToImages(const PreparedReport &report, const QString &fileName, ImageFormat format, int dpi)
+{
+    const QFileInfo info(fileName);
+    const QByteArray kind = format == ImageFormat::Jpeg ? "jpg" : "tif";
+    const QString base = info.dir().filePath(info.completeBaseName());
+    QStringList written;
+    for (int p = 0; p < report.pages.size(); ++p) {
+        const QString name = QStringLiteral("%1_%2.%3").arg(base).arg(p + 1).arg(QString::fromLatin1(kind));
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly))
+            cannotWrite(name);
+        QImageWriter writer(&file, kind);
+        if (format == ImageFormat::Jpeg)
+            writer.setQuality(90);
+        else
+            writer.setCompression(1);   // LZW: a page is mostly white
+        if (!writer.write(renderPageImage(report.pages[p], dpi)) || !file.commit())
+            cannotWrite(name);
+        written << name;
+    }
+    return written;
 }
 
 }  // namespace report

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <QByteArray>
+#include <QPageLayout>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
+
+class QImage;
 
 namespace report {
 
+struct PreparedPage;
 struct PreparedReport;
+
+// A page of the given size in mm with no margins (the prepared page carries its own), landscape
+// when wider than high: what a PDF writer or a printer is set to for that page.
+QPageLayout pageLayoutFor(const QSizeF &size);
 
 // Writes the pages into a PDF file, painted as renderPage paints them (vector texts with their
 // fonts embedded). A report without pages gives one blank A4 page. Throws ReportError when the
@@ -18,5 +29,27 @@ void exportToPdf(const PreparedReport &report, const QString &fileName);
 QString exportToText(const PreparedReport &report);
 // exportToText written as UTF-8; throws ReportError when the file cannot be written.
 void exportToTextFile(const PreparedReport &report, const QString &fileName);
+
+// The texts of the pages in the cells of one worksheet, each at the row and column the text
+// export gives it, pages one below the other with an empty row between them. Throws ReportError
+// when the file cannot be written (an existing file is then left as it was).
+void exportToXlsx(const PreparedReport &report, const QString &fileName);
+
+// A simple RTF document: each page's texts in reading order, one paragraph per text row (texts on
+// one row separated by tabs), a page break between pages; Cyrillic and other non-ASCII letters as
+// \uN? escapes.
+QByteArray exportToRtf(const PreparedReport &report);
+// exportToRtf written to a file; throws ReportError when the file cannot be written.
+void exportToRtfFile(const PreparedReport &report, const QString &fileName);
+
+// The page painted on a white image at `dpi` dots per inch.
+QImage renderPageImage(const PreparedPage &page, int dpi);
+
+enum class ImageFormat { Jpeg, Tiff };
+// One image file per page at `dpi` (Qt writes single-image TIFF files only): "report.jpg" gives
+// "report_1.jpg", "report_2.jpg"... beside it, numbered also for a single page. Returns the files
+// written; throws ReportError when one cannot be written.
+QStringList exportToImages(const PreparedReport &report, const QString &fileName, ImageFormat format,
+                           int dpi = 150);
 
 }  // namespace report

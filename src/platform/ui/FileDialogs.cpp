@@ -51,4 +51,21 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
     return dialog.selectedFiles().constFirst();
 }
 
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                        const QString &defaultSuffix, const QString &dir)
+{
+    if (g_script) {
+        g_script->m_requests.append({caption, filter, defaultSuffix, dir});
+        return g_script->m_answers.isEmpty() ? QString() : g_script->m_answers.takeFirst();
+    }
+    QFileDialog dialog(parent, caption, dir);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(nameFilters(filter));
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace ui

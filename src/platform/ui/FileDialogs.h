@@ -16,6 +16,11 @@ namespace ui {
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter,
                         const QString &defaultSuffix = {}, const QString &dir = {});
 
+// The name of a file to write, the default suffix added to a typed name without one; the dialog
+// asks before an existing file is overwritten. An empty text when the user cancelled.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                        const QString &defaultSuffix = {}, const QString &dir = {});
+
 // One file dialog as it would have been shown (kept for tests).
 struct FileDialogRequest {
     QString caption;
@@ -38,6 +43,8 @@ public:
 
 private:
     friend QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &,
+                                   const QString &);
+    friend QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &,
                                    const QString &);
     QList<QString> m_answers;
     QList<FileDialogRequest> m_requests;
