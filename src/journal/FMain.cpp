@@ -7,7 +7,9 @@
 #include "core/FAbout.h"
 #include "core/ZovFunctions.h"
 #include "data/Data2.h"
+#include "journal/frxZovLib.h"
 #include "platform/ui/MessageBoxes.h"
+#include "report/ReportError.h"
 
 namespace {
 TMain *g_main = nullptr;
@@ -25,10 +27,20 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
         g_main = this;
     resize(1024, 700);
     FormCreate(about);
+    // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
+    // script error gives its text, as the function promises.
+    RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
+        try {
+            return frxReport.evaluate(text);
+        } catch (const report::ScriptError &e) {
+            return e.scriptMessage();
+        }
+    });
 }
 
 TMain::~TMain()
 {
+    RegisterFrxZovLib().setEvaluator({});
     if (g_main == this)
         g_main = nullptr;
 }

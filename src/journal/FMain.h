@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "report/Report.h"
+
 class TAbout;
 
 // The main window of the register. For now it carries the members other windows read, its
@@ -19,6 +21,8 @@ public:
     QString PathReports;
     QString Version;
     QString Edition;
+    // The one report component every print command and report script uses.
+    report::Report frxReport;
 
 protected:
     void showEvent(QShowEvent *event) override;
