@@ -1,0 +1,197 @@
+#include "directories/EditorForm.h"
+
+#include <QFont>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
+#include "ui/HelpViewer.h"
+#include "ui/MessageBoxes.h"
+
+namespace {
+
+// Blanks and control characters, as a trim of the old program counted them.
+bool isTrimmed(QChar c)
+{
+    return c.unicode() <= 0x20 || c.isSpace();
+}
+
+}  // namespace
+
+EditorForm::EditorForm(EditorDescriptor descriptor, QWidget *parent)
+    : QDialog(parent), m_desc(std::move(descriptor))
+{
+    Q_ASSERT(m_desc.dataSet);
+    m_binders = new ds::BinderGroup(this);
+    m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+
+    auto *outer = new QVBoxLayout(this);
+    m_form = new QFormLayout;
+    outer->addLayout(m_form);
+    for (const EditorBox &b : std::as_const(m_desc.boxes)) {
+        auto *label = new QLabel(b.label, this);
+        if (!b.readOnly) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+        }
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(b.field);
+        edit->setReadOnly(b.readOnly);
+        label->setBuddy(edit);
+        m_binders->lineEdit(edit, *m_desc.dataSet, b.field);
+        m_boxes.append(edit);
+        if (b.note.isEmpty()) {
+            m_form->addRow(label, edit);
+        } else {
+            auto *row = new QHBoxLayout;
+            row->addWidget(edit);
+            row->addWidget(new QLabel(b.note, this));
+            m_form->addRow(label, row);
+        }
+    }
+
+    auto *panel = new QHBoxLayout;   // Panel1
+    panel->addStretch();
+    m_save = new QPushButton(QStringLiteral("Зберегти"), this);
+    m_cancel = new QPushButton(QStringLiteral("Відмінити"), this);
+    // Enter in a box must not press a button behind the user's back.
+    for (QPushButton *b : {m_save, m_cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        panel->addWidget(b);
+    }
+    outer->addLayout(panel);
+    m_status = new QStatusBar(this);
+    m_status->setSizeGripEnabled(false);
+    outer->addWidget(m_status);
+
+    connect(m_save, &QPushButton::clicked, this, &EditorForm::save);
+    connect(m_cancel, &QPushButton::clicked, this, &EditorForm::cancelEdit);
+    if (!m_desc.helpTopic.isEmpty())
+        ui::bindHelpKey(this, m_desc.helpTopic);
+}
+
+EditorForm::~EditorForm() = default;
+
+QLineEdit *EditorForm::box(const QString &field) const
+{
+    for (QLineEdit *e : m_boxes)
+        if (e->objectName().compare(field, Qt::CaseInsensitive) == 0)
+            return e;
+    return nullptr;
+}
+
+int EditorForm::exec()
+{
+    m_byButton = false;
+    m_binders->refresh();
+    if (!m_boxes.isEmpty())
+        m_boxes.first()->setFocus();
+    if (m_hint == QLatin1String(formmode::New))
+        setWindowTitle(m_desc.createCaption);
+    else if (m_hint == QLatin1String(formmode::Edit))
+        setWindowTitle(m_desc.changeCaption);
+    return QDialog::exec();
+}
+
+bool EditorForm::isFilled(const ds::DataSet &dataSet, const QString &field)
+{
+    const ds::Field &f = dataSet.fieldByName(field);
+    switch (f.type()) {
+    case ds::FieldType::String:
+    case ds::FieldType::Memo: {
+        const QString text = f.asString();
+        for (QChar c : text)
+            if (!isTrimmed(c))
+                return true;
+        return false;
+    }
+    case ds::FieldType::Integer:
+    case ds::FieldType::AutoInc:
+    case ds::FieldType::Float:
+        return f.asFloat() != 0.0;
+    default:
+        return !f.isNull();
+    }
+}
+
+void EditorForm::save()
+{
+    ds::DataSet &d = *m_desc.dataSet;
+    try {
+        m_binders->commitEditors();
+    } catch (...) {
+        ui::showCurrentException(this);
+        return;
+    }
+    for (const RequiredField &r : std::as_const(m_desc.required)) {
+        if (!isFilled(d, r.field)) {
+            ui::messageBox(r.message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+            return;
+        }
+    }
+    try {
+        switch (m_desc.postingRule) {
+        case PostingRule::Post:
+            d.post();
+            break;
+        case PostingRule::PostAndReread:
+            if (d.state() == ds::State::Insert || d.isModified())
+                d.post();
+            else
+                d.cancel();   // nothing changed: leave edit state without writing
+            d.refresh();
+            break;
+        }
+    } catch (...) {
+        // The record stays pending with what was typed; the user may correct it or cancel.
+        ui::showCurrentException(this);
+        return;
+    }
+    m_hint = QLatin1String(formmode::Ok);
+    m_byButton = true;
+    accept();
+}
+
+void EditorForm::cancelEdit()
+{
+    m_hint = QLatin1String(formmode::Cancel);
+    m_byButton = true;
+    abandonPending();
+    reject();
+}
+
+void EditorForm::abandonPending()
+{
+    ds::DataSet &d = *m_desc.dataSet;
+    if (!d.isEditing())
+        return;
+    try {
+        d.cancel();
+    } catch (...) {
+        ui::showCurrentException(this);
+    }
+}
+
+void EditorForm::done(int result)
+{
+    // Close box, Esc, Alt+F4. The rule *none* would leave the change pending on a data set that
+    // other windows share, where the next move would store it unseen; it abandons it as well.
+    if (!m_byButton) {
+        switch (m_desc.closeRule) {
+        case EditorCloseRule::Abandon:
+        case EditorCloseRule::None:
+            abandonPending();
+            break;
+        }
+    }
+    m_byButton = false;
+    QDialog::done(result);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include "directories/ListRules.h"
+
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QWidget;
+
+namespace ds {
+class BinderGroup;
+class DataSet;
+}  // namespace ds
+
+// One box of an editor: a line edit bound to a field of the list's data set.
+struct EditorBox {
+    QString field;
+    QString label;
+    QString note;            // shown beside the box
+    bool readOnly = false;   // read-only boxes keep a plain label; edited ones are bold
+};
+
+// A column the editor will not store empty, with the message shown when it is.
+struct RequiredField {
+    QString field;
+    QString message;
+};
+
+struct EditorDescriptor {
+    ds::DataSet *dataSet = nullptr;   // the list's data set; must outlive the editor
+    QString createCaption;            // caption for "New"
+    QString changeCaption;            // caption for "Edit"
+    QList<EditorBox> boxes;           // in tab order
+    QList<RequiredField> required;    // checked in this order
+    PostingRule postingRule = PostingRule::Post;
+    EditorCloseRule closeRule = EditorCloseRule::Abandon;
+    QString helpTopic;
+};
+
+// The editor of a list's current record. The list puts the data set into insert or edit state
+// and writes the mode into hint() before exec(); the editor edits the record in place and
+// returns the data set in browse state however it was closed.
+class EditorForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit EditorForm(EditorDescriptor descriptor, QWidget *parent = nullptr);
+    ~EditorForm() override;
+
+    const EditorDescriptor &descriptor() const { return m_desc; }
+
+    // Mode before exec(); "Ok" or "Cancel" after the buttons.
+    QString hint() const { return m_hint; }
+    void setHint(const QString &text) { m_hint = text; }
+
+    int exec() override;
+    void done(int result) override;
+
+    // "Зберегти" and "Відмінити" as a click does.
+    void save();
+    void cancelEdit();
+
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QLineEdit *box(const QString &field) const;
+    QStatusBar *statusBar() const { return m_status; }
+    ds::BinderGroup *binders() const { return m_binders; }
+
+protected:
+    // Where a subclass adds boxes the descriptor cannot describe (bind them through binders()).
+    QFormLayout *boxLayout() const { return m_form; }
+    // Whether a required column holds something: texts once blanks and control characters are
+    // trimmed, numbers when not zero.
+    static bool isFilled(const ds::DataSet &dataSet, const QString &field);
+
+private:
+    void abandonPending();
+
+    EditorDescriptor m_desc;
+    QString m_hint;
+    bool m_byButton = false;
+    ds::BinderGroup *m_binders = nullptr;
+    QFormLayout *m_form = nullptr;
+    QList<QLineEdit *> m_boxes;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QStatusBar *m_status = nullptr;
+};

@@ -1,0 +1,685 @@
+// The list and editor windows over a small table, driven as a user drives them: modal windows
+// shown for real, keys and clicks sent to them, message boxes answered in advance.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+
+#include "TestDatabases.h"
+#include "TestRegistry.h"
+#include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
+#include "db/Connection.h"
+#include "directories/EditorForm.h"
+#include "directories/ListForm.h"
+#include "ui/HelpViewer.h"
+#include "ui/MessageBoxes.h"
+
+using ds::DataSet;
+using ds::FieldDef;
+
+namespace {
+
+const QString kNameMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Найменування\" !");
+const QString kCodeMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Код\" !");
+const QString kQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити вид ");
+
+// A kinds table like the simple reference tables: a key, a number code and a unique name.
+struct Fixture {
+    testsupport::TestDatabase tdb{QStringLiteral("sqlite")};
+    std::unique_ptr<db::Connection> c = tdb.open();
+    std::unique_ptr<DataSet> d;
+    std::unique_ptr<ListForm> list;
+    EditorForm *editor = nullptr;
+
+    explicit Fixture(int rows)
+    {
+        c->exec(QStringLiteral("CREATE TABLE Kind (ID_Kind INTEGER PRIMARY KEY AUTOINCREMENT, Code INTEGER, "
+                               "Name VARCHAR(40) NOT NULL UNIQUE)"));
+        for (int i = 1; i <= rows; ++i)
+            insertRow(i, QStringLiteral("Вид %1").arg(i));
+        d = std::make_unique<DataSet>(QStringLiteral("TbKind"));
+        d->setConnection(c.get());
+        d->setTable(QStringLiteral("Kind"), QStringLiteral("ID_Kind"));
+        d->setIdentityField(QStringLiteral("ID_Kind"));
+        d->addField(FieldDef::autoInc(QStringLiteral("ID_Kind")));
+        d->addField(FieldDef::integer(QStringLiteral("Code")));
+        d->addField(FieldDef::string(QStringLiteral("Name"), 40));
+        d->open();
+    }
+
+    void insertRow(int code, const QString &name)
+    {
+        c->exec(QStringLiteral("INSERT INTO Kind (Code, Name) VALUES (:c, :n)"),
+                {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}});
+    }
+
+    int storedRows()
+    {
+        return c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kind")).toInt();
+    }
+
+    EditorDescriptor editorDescriptor(EditorCloseRule close = EditorCloseRule::None,
+                                      PostingRule posting = PostingRule::PostAndReread)
+    {
+        EditorDescriptor e;
+        e.dataSet = d.get();
+        e.createCaption = QStringLiteral("Створення виду");
+        e.changeCaption = QStringLiteral("Зміна виду");
+        e.boxes = {{QStringLiteral("ID_Kind"), QStringLiteral("Код запису"), {}, true},
+                   {QStringLiteral("Code"), QStringLiteral("Код"), QStringLiteral("(для файлу обміну)")},
+                   {QStringLiteral("Name"), QStringLiteral("Найменування")}};
+        e.required = {{QStringLiteral("Name"), kNameMessage}, {QStringLiteral("Code"), kCodeMessage}};
+        e.postingRule = posting;
+        e.closeRule = close;
+        e.helpTopic = QStringLiteral("NewKind");
+        return e;
+    }
+
+    ListForm *makeList(ListShowRule show, DoubleClickRule dbl, ListCloseRule close,
+                       EditorCloseRule editorClose = EditorCloseRule::None,
+                       PostingRule posting = PostingRule::PostAndReread)
+    {
+        ListDescriptor l;
+        l.caption = QStringLiteral("Види");
+        l.dataSet = d.get();
+        l.columns = {{QStringLiteral("Code"), QStringLiteral("Код"), 60},
+                     {QStringLiteral("Name"), QStringLiteral("Найменування"), 287}};
+        const EditorDescriptor ed = editorDescriptor(editorClose, posting);
+        l.createEditor = [this, ed](QWidget *parent) { return editor = new EditorForm(ed, parent); };
+        l.showRule = show;
+        l.doubleClickRule = dbl;
+        l.closeRule = close;
+        l.deleteQuestion = kQuestion;
+        l.deleteQuestionField = QStringLiteral("Name");
+        l.deleteQuestionEnd = QStringLiteral(" ?");
+        l.helpTopic = QStringLiteral("ListKind");
+        list = std::make_unique<ListForm>(l);
+        return list.get();
+    }
+};
+
+// Acts in whichever of the two windows is the top modal one: runs its next step, and once its
+// steps are used up closes it (the list by its close box, the editor by "Відмінити").
+class Robot : public QObject {
+public:
+    using Step = std::function<void()>;
+    std::function<QWidget *()> listWindow = [] { return nullptr; };
+    std::function<QWidget *()> editorWindow = [] { return nullptr; };
+    QList<Step> listSteps;
+    QList<Step> editorSteps;
+    int editorOpenings = 0;
+    bool listVisibleAtFirstEditor = true;
+    bool timedOut = false;
+
+    Robot()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &Robot::tick);
+        m_timer.start();
+    }
+
+private:
+    void tick()
+    {
+        if (++m_ticks > 4000) {   // 20 s: something stopped responding
+            timedOut = true;
+            if (QWidget *m = QApplication::activeModalWidget())
+                static_cast<QDialog *>(m)->done(QDialog::Rejected);
+            return;
+        }
+        if (m_stepPending)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *editor = editorWindow();
+        QWidget *list = listWindow();
+        if (modal && modal == editor) {
+            if (m_last != editor) {
+                if (editorOpenings++ == 0)
+                    listVisibleAtFirstEditor = list && list->isVisible();
+            }
+            m_last = editor;
+            if (!editorSteps.isEmpty())
+                run(editorSteps.takeFirst());
+            else
+                run([editor] { static_cast<EditorForm *>(editor)->cancelButton()->click(); });
+        } else if (modal && modal == list) {
+            m_last = list;
+            if (!listSteps.isEmpty())
+                run(listSteps.takeFirst());
+            else
+                run([list] { list->close(); });
+        } else {
+            m_last = modal;
+        }
+    }
+
+    // Outside this timer's handler: a step may open a window modally, and a timer does not fire
+    // again while its own handler runs.
+    void run(Step step)
+    {
+        m_stepPending = true;
+        QTimer::singleShot(0, this, [this, step] {
+            m_stepPending = false;
+            step();
+        });
+    }
+
+    QTimer m_timer;
+    bool m_stepPending = false;
+    int m_ticks = 0;
+    QWidget *m_last = nullptr;
+};
+
+void typeInto(QLineEdit *box, const QString &text)
+{
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    // Key by key, as typed; QTest's own typing takes Latin-1 only.
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+void doubleClickRow(QTableView *grid, int row)
+{
+    const QRect r = grid->visualRect(grid->model()->index(row, 1));
+    // A double click is a press and release followed by the double-click event.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+}  // namespace
+
+class ListEditorFrameworkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ruleVariants_data();
+    void ruleVariants();
+    void emptyListOpensEditorBeforeShowing();
+    void requiredFields_data();
+    void requiredFields();
+    void refusedSaveKeepsEditorOpen();
+    void postingRules_data();
+    void postingRules();
+    void editorClosedOtherwiseCancels_data();
+    void editorClosedOtherwiseCancels();
+    void deletion_data();
+    void deletion();
+    void shortcuts_data();
+    void shortcuts();
+};
+
+void ListEditorFrameworkTest::ruleVariants_data()
+{
+    QTest::addColumn<int>("show");
+    QTest::addColumn<int>("dbl");
+    QTest::addColumn<int>("close");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("how");          // what the user does in the list before its close box
+    QTest::addColumn<QString>("editorAction");  // "save" or "cancel", when the editor opens
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("editorOpenings");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<int>("currentKey");        // after the list closed; 0: not checked
+
+    const int clears = int(ListShowRule::OpensEditorClearsAnswer);
+    const int keeps = int(ListShowRule::OpensEditorKeepsMode);
+    const int only = int(ListShowRule::ClearsAnswerOnly);
+    const int choose = int(DoubleClickRule::Choose);
+    const int byMode = int(DoubleClickRule::ByMode);
+    const int none = int(ListCloseRule::None);
+    const int okSel = int(ListCloseRule::CancelUnlessOkOrSelected);
+    const int okOnly = int(ListCloseRule::CancelUnlessOk);
+    const QString cancel = QStringLiteral("cancel");
+    const QString save = QStringLiteral("save");
+
+    // show rules, empty or not
+    QTest::newRow("clears/empty/Edit: editor, answer cleared") << clears << choose << none << 0 << "Edit" << "closebox" << cancel << "" << 1 << 0 << 0;
+    QTest::newRow("clears/empty/Select: saved row chosen") << clears << choose << none << 0 << "Select" << "choose" << save << "Ok" << 1 << 1 << 1;
+    QTest::newRow("clears/rows/Edit: no editor") << clears << choose << none << 3 << "Edit" << "closebox" << cancel << "" << 0 << 3 << 0;
+    QTest::newRow("clears/rows: last Ok not kept") << clears << choose << none << 3 << "Ok" << "closebox" << cancel << "" << 0 << 3 << 0;
+    QTest::newRow("keeps/empty/Select: editor, mode stays") << keeps << choose << none << 0 << "Select" << "closebox" << cancel << "Select" << 1 << 0 << 0;
+    QTest::newRow("keeps/rows/Edit: mode stays") << keeps << choose << none << 3 << "Edit" << "closebox" << cancel << "Edit" << 0 << 3 << 0;
+    QTest::newRow("keeps/rows: last Ok kept") << keeps << choose << none << 3 << "Ok" << "closebox" << cancel << "Ok" << 0 << 3 << 0;
+    QTest::newRow("only/empty/Edit: shows empty") << only << choose << none << 0 << "Edit" << "closebox" << cancel << "" << 0 << 0 << 0;
+    QTest::newRow("only/empty/Select: choose does nothing") << only << choose << okOnly << 0 << "Select" << "choose" << cancel << "Cancel" << 0 << 0 << 0;
+    // close rules
+    QTest::newRow("none/Select/choose") << clears << choose << none << 3 << "Select" << "choose" << cancel << "Ok" << 0 << 3 << 2;
+    QTest::newRow("none/Select/escape") << clears << choose << none << 3 << "Select" << "escape" << cancel << "" << 0 << 3 << 0;
+    QTest::newRow("okOnly/Select/closebox") << clears << choose << okOnly << 3 << "Select" << "closebox" << cancel << "Cancel" << 0 << 3 << 0;
+    QTest::newRow("okOnly/Edit/enter chooses") << clears << choose << okOnly << 3 << "Edit" << "enter" << cancel << "Ok" << 0 << 3 << 2;
+    QTest::newRow("okOnly/Selected becomes Cancel") << keeps << choose << okOnly << 3 << "Selected" << "closebox" << cancel << "Cancel" << 0 << 3 << 0;
+    QTest::newRow("okSel/Selected stays") << keeps << choose << okSel << 3 << "Selected" << "closebox" << cancel << "Selected" << 0 << 3 << 0;
+    QTest::newRow("okSel/Edit/escape") << keeps << choose << okSel << 3 << "Edit" << "escape" << cancel << "Cancel" << 0 << 3 << 0;
+    QTest::newRow("okSel/Select/choose") << keeps << choose << okSel << 3 << "Select" << "choose" << cancel << "Ok" << 0 << 3 << 2;
+    // double-click rules
+    QTest::newRow("dbl choose/Edit") << clears << choose << none << 3 << "Edit" << "dblclick" << cancel << "Ok" << 0 << 3 << 2;
+    QTest::newRow("dbl byMode/Select chooses") << clears << byMode << okOnly << 3 << "Select" << "dblclick" << cancel << "Ok" << 0 << 3 << 2;
+    QTest::newRow("dbl byMode/Edit changes") << clears << byMode << okOnly << 3 << "Edit" << "dblclick" << cancel << "Cancel" << 1 << 3 << 0;
+    QTest::newRow("dbl byMode/no mode changes") << only << byMode << none << 3 << "" << "dblclick" << cancel << "" << 1 << 3 << 0;
+}
+
+void ListEditorFrameworkTest::ruleVariants()
+{
+    QFETCH(int, show);
+    QFETCH(int, dbl);
+    QFETCH(int, close);
+    QFETCH(int, rows);
+    QFETCH(QString, mode);
+    QFETCH(QString, how);
+    QFETCH(QString, editorAction);
+    QFETCH(QString, answer);
+    QFETCH(int, editorOpenings);
+    QFETCH(int, rowsAfter);
+    QFETCH(int, currentKey);
+
+    Fixture fx(rows);
+    ui::MessageBoxScript boxes;
+    ListForm *list = fx.makeList(ListShowRule(show), DoubleClickRule(dbl), ListCloseRule(close));
+    if (rows > 0)
+        fx.d->setRecNo(1);   // the row a choice should leave current
+
+    Robot robot;
+    robot.listWindow = [list] { return list; };
+    robot.editorWindow = [&fx] { return fx.editor; };
+    if (editorAction == QLatin1String("save")) {
+        robot.editorSteps = {[&fx] {
+            typeInto(fx.editor->box(QStringLiteral("Code")), QStringLiteral("5"));
+            typeInto(fx.editor->box(QStringLiteral("Name")), QStringLiteral("Новий вид"));
+            fx.editor->saveButton()->click();
+        }};
+    }
+    QTableView *grid = list->grid();
+    if (how == QLatin1String("choose")) {
+        robot.listSteps = {[list] {
+            QTest::mouseClick(list->toolBar()->widgetForAction(list->chooseAction()), Qt::LeftButton);
+        }};
+    } else if (how == QLatin1String("enter")) {
+        robot.listSteps = {[grid] { grid->setFocus(); QTest::keyClick(grid, Qt::Key_Return); }};
+    } else if (how == QLatin1String("escape")) {
+        robot.listSteps = {[grid] { QTest::keyClick(grid, Qt::Key_Escape); }};
+    } else if (how == QLatin1String("dblclick")) {
+        robot.listSteps = {[grid] { doubleClickRow(grid, 1); }};
+    }
+
+    list->setHint(mode);
+    list->exec();
+
+    QVERIFY(!robot.timedOut);
+    QCOMPARE(list->hint(), answer);
+    QCOMPARE(list->openMode(), mode);
+    QCOMPARE(robot.editorOpenings, editorOpenings);
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+    QCOMPARE(fx.d->recordCount(), rowsAfter);
+    QCOMPARE(fx.storedRows(), rowsAfter);
+    if (currentKey)
+        QCOMPARE(fx.d->fieldByName(QStringLiteral("ID_Kind")).asInteger(), currentKey);
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+void ListEditorFrameworkTest::emptyListOpensEditorBeforeShowing()
+{
+    Fixture fx(0);
+    ui::MessageBoxScript boxes;
+    ListForm *list = fx.makeList(ListShowRule::OpensEditorClearsAnswer, DoubleClickRule::Choose, ListCloseRule::None);
+    Robot robot;
+    robot.listWindow = [list] { return list; };
+    robot.editorWindow = [&fx] { return fx.editor; };
+    QString editorMode;
+    QString caption;
+    ds::State stateInEditor = ds::State::Browse;
+    robot.editorSteps = {[&] {
+        editorMode = fx.editor->hint();
+        caption = fx.editor->windowTitle();
+        stateInEditor = fx.d->state();
+        fx.editor->cancelButton()->click();
+    }};
+    // After "Відмінити" the list shows empty, and Змінити, Видалити and Обрати do nothing.
+    int editorsAfterCancel = -1;
+    robot.listSteps = {[&] {
+        editorsAfterCancel = robot.editorOpenings;
+        QTest::mouseClick(list->toolBar()->widgetForAction(list->changeAction()), Qt::LeftButton);
+        QTest::mouseClick(list->toolBar()->widgetForAction(list->deleteAction()), Qt::LeftButton);
+        QTest::mouseClick(list->toolBar()->widgetForAction(list->chooseAction()), Qt::LeftButton);
+    }};
+    list->setHint(QStringLiteral("Edit"));
+    list->exec();
+
+    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.listVisibleAtFirstEditor);
+    QCOMPARE(editorMode, QStringLiteral("New"));
+    QCOMPARE(caption, QStringLiteral("Створення виду"));
+    QCOMPARE(stateInEditor, ds::State::Insert);
+    QCOMPARE(fx.editor->hint(), QStringLiteral("Cancel"));
+    QCOMPARE(editorsAfterCancel, 1);
+    QCOMPARE(robot.editorOpenings, 1);
+    QCOMPARE(list->hint(), QString());
+    QCOMPARE(fx.d->recordCount(), 0);
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+void ListEditorFrameworkTest::requiredFields_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");   // empty: saved
+
+    QTest::newRow("both empty: name first") << "" << "" << kNameMessage;
+    QTest::newRow("name of spaces") << "3" << "   " << kNameMessage;
+    QTest::newRow("name of other blanks") << "3" << QStringLiteral("\u00A0\u2003 ") << kNameMessage;
+    QTest::newRow("code zero") << "0" << "Межа" << kCodeMessage;
+    QTest::newRow("code empty") << "" << "Межа" << kCodeMessage;
+    QTest::newRow("filled") << "3" << " Межа " << "";
+}
+
+void ListEditorFrameworkTest::requiredFields()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+
+    Fixture fx(1);
+    ui::MessageBoxScript boxes;
+    EditorForm editor(fx.editorDescriptor());
+    Robot robot;
+    robot.editorWindow = [&editor] { return &editor; };
+    bool openAfterSave = false;
+    ds::State stateAfterSave = ds::State::Inactive;
+    QString nameAfterSave;
+    robot.editorSteps = {[&] {
+        typeInto(editor.box(QStringLiteral("Code")), code);
+        typeInto(editor.box(QStringLiteral("Name")), name);
+        editor.saveButton()->click();
+        openAfterSave = editor.isVisible();
+        stateAfterSave = fx.d->state();
+        nameAfterSave = editor.box(QStringLiteral("Name"))->text();
+    }};
+    fx.d->append();
+    editor.setHint(QStringLiteral("New"));
+    editor.exec();
+
+    QVERIFY(!robot.timedOut);
+    if (message.isEmpty()) {
+        QVERIFY(boxes.shown().isEmpty());
+        QVERIFY(!openAfterSave);
+        QCOMPARE(editor.hint(), QStringLiteral("Ok"));
+        QCOMPARE(fx.storedRows(), 2);
+    } else {
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(boxes.shown().first().icon, ui::Icon::Error);
+        QVERIFY(openAfterSave);
+        QCOMPARE(stateAfterSave, ds::State::Insert);
+        QCOMPARE(nameAfterSave, name);
+        // the robot then pressed "Відмінити"
+        QCOMPARE(editor.hint(), QStringLiteral("Cancel"));
+        QCOMPARE(fx.storedRows(), 1);
+    }
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+}
+
+void ListEditorFrameworkTest::refusedSaveKeepsEditorOpen()
+{
+    Fixture fx(2);
+    ui::MessageBoxScript boxes;
+    EditorForm editor(fx.editorDescriptor());
+    Robot robot;
+    robot.editorWindow = [&editor] { return &editor; };
+    bool openAfterSave = false;
+    ds::State stateAfterSave = ds::State::Inactive;
+    QString typed;
+    robot.editorSteps = {[&] {
+        typeInto(editor.box(QStringLiteral("Code")), QStringLiteral("9"));
+        typeInto(editor.box(QStringLiteral("Name")), QStringLiteral("Вид 2"));   // already stored
+        editor.saveButton()->click();
+        openAfterSave = editor.isVisible();
+        stateAfterSave = fx.d->state();
+        typed = fx.d->fieldByName(QStringLiteral("Name")).asString();
+    }};
+    fx.d->append();
+    editor.setHint(QStringLiteral("New"));
+    editor.exec();
+
+    QVERIFY(!robot.timedOut);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().first().icon, ui::Icon::Error);
+    QVERIFY(openAfterSave);
+    QCOMPARE(stateAfterSave, ds::State::Insert);
+    QCOMPARE(typed, QStringLiteral("Вид 2"));
+    QCOMPARE(fx.storedRows(), 2);
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+}
+
+void ListEditorFrameworkTest::postingRules_data()
+{
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<int>("posts");
+    QTest::addColumn<int>("rowsSeen");   // a row another workstation added meanwhile shows after a re-read
+
+    QTest::newRow("post/unchanged") << int(PostingRule::Post) << false << 1 << 2;
+    QTest::newRow("post/changed") << int(PostingRule::Post) << true << 1 << 2;
+    QTest::newRow("reread/unchanged writes nothing") << int(PostingRule::PostAndReread) << false << 0 << 3;
+    QTest::newRow("reread/changed") << int(PostingRule::PostAndReread) << true << 1 << 3;
+}
+
+void ListEditorFrameworkTest::postingRules()
+{
+    QFETCH(int, rule);
+    QFETCH(bool, change);
+    QFETCH(int, posts);
+    QFETCH(int, rowsSeen);
+
+    Fixture fx(2);
+    ui::MessageBoxScript boxes;
+    int beforePost = 0;
+    fx.d->beforePost = [&beforePost](DataSet &) { ++beforePost; };
+    EditorForm editor(fx.editorDescriptor(EditorCloseRule::None, PostingRule(rule)));
+    Robot robot;
+    robot.editorWindow = [&editor] { return &editor; };
+    robot.editorSteps = {[&] {
+        if (change)
+            typeInto(editor.box(QStringLiteral("Name")), QStringLiteral("Інший"));
+        editor.saveButton()->click();
+    }};
+    fx.d->setRecNo(1);
+    fx.d->edit();
+    fx.insertRow(7, QStringLiteral("Чужий"));
+    editor.setHint(QStringLiteral("Edit"));
+    editor.exec();
+
+    QVERIFY(!robot.timedOut);
+    QVERIFY(boxes.shown().isEmpty());
+    QCOMPARE(editor.hint(), QStringLiteral("Ok"));
+    QCOMPARE(beforePost, posts);
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+    QCOMPARE(fx.d->recordCount(), rowsSeen);
+    QCOMPARE(fx.d->fieldByName(QStringLiteral("ID_Kind")).asInteger(), 2);
+    QCOMPARE(fx.d->fieldByName(QStringLiteral("Name")).asString(),
+             change ? QStringLiteral("Інший") : QStringLiteral("Вид 2"));
+}
+
+void ListEditorFrameworkTest::editorClosedOtherwiseCancels_data()
+{
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("how");
+
+    for (int rule : {int(EditorCloseRule::Abandon), int(EditorCloseRule::None)}) {
+        const char *r = rule == int(EditorCloseRule::Abandon) ? "abandon" : "none";
+        for (const char *mode : {"New", "Edit"})
+            for (const char *how : {"closebox", "escape", "Відмінити"})
+                QTest::addRow("%s/%s/%s", r, mode, how) << rule << QString::fromLatin1(mode) << QString::fromUtf8(how);
+    }
+}
+
+// The editor writes its boxes into the record (as a save's first step would) and is then closed
+// without saving: the data set must be back in browse state with the stored values, so that the
+// next move on the shared data set does not store the abandoned change.
+void ListEditorFrameworkTest::editorClosedOtherwiseCancels()
+{
+    QFETCH(int, rule);
+    QFETCH(QString, mode);
+    QFETCH(QString, how);
+
+    Fixture fx(2);
+    ui::MessageBoxScript boxes;
+    EditorForm editor(fx.editorDescriptor(EditorCloseRule(rule)));
+    Robot robot;
+    robot.editorWindow = [&editor] { return &editor; };
+    robot.editorSteps = {[&] {
+        typeInto(editor.box(QStringLiteral("Code")), QStringLiteral("8"));
+        typeInto(editor.box(QStringLiteral("Name")), QStringLiteral("Покинутий"));
+        editor.binders()->commitEditors();
+        if (how == QLatin1String("closebox"))
+            editor.close();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(editor.box(QStringLiteral("Name")), Qt::Key_Escape);
+        else
+            editor.cancelButton()->click();
+    }};
+    fx.d->setRecNo(0);
+    if (mode == QLatin1String("New"))
+        fx.d->append();
+    else
+        fx.d->edit();
+    editor.setHint(mode);
+    editor.exec();
+
+    QVERIFY(!robot.timedOut);
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+    QCOMPARE(fx.d->recordCount(), 2);
+    fx.d->first();
+    QCOMPARE(fx.d->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Вид 1"));
+    fx.d->next();   // a pending change would be stored by this move
+    QCOMPARE(fx.storedRows(), 2);
+    QCOMPARE(fx.c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kind WHERE Name = 'Покинутий'")).toInt(), 0);
+    QCOMPARE(editor.hint(), how == QStringLiteral("Відмінити") ? QStringLiteral("Cancel") : mode);
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+void ListEditorFrameworkTest::deletion_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("rowsAfter");
+
+    QTest::newRow("OK deletes") << 3 << int(ui::Answer::Ok) << true << 2;
+    QTest::newRow("Cancel keeps") << 3 << int(ui::Answer::Cancel) << true << 3;
+    QTest::newRow("empty: no question") << 0 << int(ui::Answer::Ok) << false << 0;
+}
+
+void ListEditorFrameworkTest::deletion()
+{
+    QFETCH(int, rows);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(int, rowsAfter);
+
+    Fixture fx(rows);
+    ui::MessageBoxScript boxes({ui::Answer(answer)});
+    ListForm *list = fx.makeList(ListShowRule::ClearsAnswerOnly, DoubleClickRule::Choose, ListCloseRule::None);
+    if (rows > 0)
+        fx.d->setRecNo(1);
+    Robot robot;
+    robot.listWindow = [list] { return list; };
+    robot.editorWindow = [&fx] { return fx.editor; };
+    robot.listSteps = {[list] {
+        QTest::mouseClick(list->toolBar()->widgetForAction(list->deleteAction()), Qt::LeftButton);
+    }};
+    list->exec();
+
+    QVERIFY(!robot.timedOut);
+    if (asked) {
+        QCOMPARE(boxes.texts(), QStringList{kQuestion + QStringLiteral("Вид 2 ?")});
+        QCOMPARE(boxes.shown().first().icon, ui::Icon::Question);
+        QCOMPARE(boxes.shown().first().buttons, ui::Buttons::OkCancel);
+    } else {
+        QVERIFY(boxes.shown().isEmpty());
+    }
+    QCOMPARE(fx.storedRows(), rowsAfter);
+    QCOMPARE(fx.d->recordCount(), rowsAfter);
+    if (rows > 0 && rowsAfter == rows) {
+        QCOMPARE(fx.c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kind WHERE Name = 'Вид 2'")).toInt(), 1);
+    }
+}
+
+void ListEditorFrameworkTest::shortcuts_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("editorMode");   // the editor's mode when it opened; empty: it did not
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("help");
+
+    QTest::newRow("Ctrl+N creates") << QKeySequence(Qt::CTRL | Qt::Key_N) << "New" << 0 << "Cancel" << "";
+    QTest::newRow("Ctrl+E changes") << QKeySequence(Qt::CTRL | Qt::Key_E) << "Edit" << 0 << "Cancel" << "";
+    QTest::newRow("Ctrl+D deletes") << QKeySequence(Qt::CTRL | Qt::Key_D) << "" << 1 << "Cancel" << "";
+    QTest::newRow("Enter chooses") << QKeySequence(Qt::Key_Return) << "" << 0 << "Ok" << "";
+    QTest::newRow("keypad Enter chooses") << QKeySequence(Qt::Key_Enter) << "" << 0 << "Ok" << "";
+    QTest::newRow("F1 helps") << QKeySequence(Qt::Key_F1) << "" << 0 << "Cancel" << "ListKind";
+}
+
+void ListEditorFrameworkTest::shortcuts()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, editorMode);
+    QFETCH(int, questions);
+    QFETCH(QString, answer);
+    QFETCH(QString, help);
+
+    Fixture fx(2);
+    ui::MessageBoxScript boxes({ui::Answer::Cancel});
+    ui::HelpScript helpScript;
+    ListForm *list = fx.makeList(ListShowRule::OpensEditorClearsAnswer, DoubleClickRule::Choose,
+                                 ListCloseRule::CancelUnlessOk);
+    Robot robot;
+    robot.listWindow = [list] { return list; };
+    robot.editorWindow = [&fx] { return fx.editor; };
+    QString seenMode;
+    robot.editorSteps = {[&] {
+        seenMode = fx.editor->hint();
+        fx.editor->cancelButton()->click();
+    }};
+    robot.listSteps = {[list, key] {
+        list->grid()->setFocus();
+        QTest::keySequence(list->grid(), key);
+    }};
+    list->setHint(QStringLiteral("Edit"));
+    list->exec();
+
+    QVERIFY(!robot.timedOut);
+    QCOMPARE(seenMode, editorMode);
+    QCOMPARE(boxes.shown().size(), questions);
+    QCOMPARE(list->hint(), answer);
+    QCOMPARE(helpScript.topics(), help.isEmpty() ? QStringList() : QStringList{help});
+    QCOMPARE(fx.storedRows(), 2);
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+
+    // the context menu offers the same commands, in its order
+    QStringList items;
+    for (QAction *a : list->contextMenu()->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(items, (QStringList{QStringLiteral("Створити"), QStringLiteral("Змінити"), QStringLiteral("Видалити"),
+                                 QStringLiteral("-"), QStringLiteral("Обрати")}));
+}
+
+TAVO_TEST(ListEditorFrameworkTest)
+#include "ListEditorFrameworkTest.moc"
