@@ -1,14 +1,46 @@
 #pragma once
 
+#include <QColor>
+#include <QDateTime>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+
+#include <functional>
 
 #include "report/Report.h"
 
 class TAbout;
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QUrl;
+class QTabWidget;
+class QTableView;
+class QToolButton;
 
-// The main window of the register. For now it carries the members other windows read, its
-// caption and the confirmed exit; the registers come with the journal.
+namespace ds {
+class DataSet;
+class DataSetModel;
+class DataSetView;
+class MemoBinder;
+}  // namespace ds
+
+// How one cell of the invoice register is drawn; unset members keep the grid's own drawing.
+struct InvoiceCellPaint {
+    bool bold = false;
+    bool italic = false;
+    QColor text;
+    QColor brush;
+};
+
+// The main window: the journal of the three registers of the business data module (invoices
+// with their agreements, payment orders, tax invoices), their sorting, filters, painting and
+// quick search, and the members other windows read.
 class TMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -21,18 +53,99 @@ public:
     QString PathReports;
     QString Version;
     QString Edition;
+    // Set by the agreement-document print commands and read after printing.
+    bool PrintMark = false;
     // The one report component every print command and report script uses.
     report::Report frxReport;
+
+    // The printed mark of an invoice: the character 252 of the Windows Cyrillic code page, as
+    // stored files carry it.
+    static QString printedFlag();
+    // The maker's links of the status bar.
+    static const char *const kWebAddress;
+    static const char *const kSupportMail;
+
+    // --- filter panel ---------------------------------------------------------------------
+    QToolButton *sbFilterAll = nullptr;     // "усі угоди"
+    QToolButton *sbFilterDebt = nullptr;    // "прострочені"
+    QToolButton *sbFilterState = nullptr;   // "за станом"
+    QComboBox *cbTypeState = nullptr;
+
+    // --- registers ------------------------------------------------------------------------
+    QTabWidget *PageControl1 = nullptr;
+    QTableView *DBGridAgreement = nullptr;
+    QTableView *DBGrid2 = nullptr;
+    QTableView *DBGrid3 = nullptr;
+    QToolButton *sbSortID = nullptr, *sbSortCode = nullptr, *sbSortScore = nullptr, *sbSortAgreement = nullptr,
+                *sbSortTermin = nullptr, *sbSortCustomer = nullptr, *sbSortSumm = nullptr, *sbSortPayment = nullptr;
+    QToolButton *sbSortCode2 = nullptr, *sbSortDate2 = nullptr, *sbSortNumber2 = nullptr, *sbSortUser2 = nullptr,
+                *sbSortSumm2 = nullptr;
+    QToolButton *sbSortCode3 = nullptr, *sbSortDate3 = nullptr, *sbSortNumber3 = nullptr, *sbSortUser3 = nullptr,
+                *sbSortSumm3 = nullptr;
+    // The comment memos of the invoice and payment-order detail panels.
+    QPlainTextEdit *DBMemoAgreement = nullptr;
+    QPlainTextEdit *DBMemoPayment = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    // --- menus ----------------------------------------------------------------------------
+    QMenu *mSeek = nullptr, *mData = nullptr, *mHelp = nullptr;
+    QAction *mFind = nullptr, *mFindNext = nullptr;
+    QAction *N1 = nullptr, *N26 = nullptr, *N27 = nullptr, *N8 = nullptr, *N9 = nullptr, *N39 = nullptr,
+            *N25 = nullptr, *N29 = nullptr;
+    QAction *N19 = nullptr;
+
+    // Rebuilds the register of the active tab with its sort and filter, keeping its current row.
+    // Throws when the query fails; the register is then closed.
+    void RefreshGrid();
+    void sbSortCodeClick();
+    void sbFilterAllClick();
+    void sbFilterDebtClick();
+    void cbTypeStateClick();
+    void FormActivate();
+    void mFindClick();
+    void mFindNextClick();
+    // The quick search of a register grid, as a typed character starts it. False when the
+    // character does not start one and belongs to the grid.
+    bool DBGridAgreementKeyPress(QChar key);
+    bool DBGrid2KeyPress(QChar key);
+    bool DBGrid3KeyPress(QChar key);
+    void StatusBar1MouseUp(int x);
+
+    // The drawing of an invoice-register cell: the row of the grid, the grid column (0 is the
+    // first data column), whether the cell is selected or focused, and the time to compare due
+    // dates with.
+    InvoiceCellPaint invoiceCellPaint(int viewRow, int column, bool selected, const QDateTime &now) const;
+
+    // Where the status-bar links go; tests replace it (default: the desktop's handler).
+    std::function<void(const QUrl &)> openUrl;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Register;
+
     void FormCreate(const TAbout &about);
     void FormShow();
     void FormClose(QCloseEvent *event);
     QString caption() const;
+    void buildWindow();
+    void buildMenus();
+    QWidget *buildFilterPanel();
+    QWidget *buildRegister(Register &reg);
+    void bindRegisters();
+    void applyRights();
+    void layoutSortStrip(Register &reg);
+    void refreshRegister(Register &reg);
+    bool quickSearch(Register &reg, QChar key);
+    void runSafely(const std::function<void()> &step);
+
+    QList<Register *> m_registers;
+    QButtonGroup *m_filterGroup = nullptr;
+    bool m_bound = false;
 };
 
 // The single instance (null until created).

@@ -331,6 +331,12 @@ int DataSetModel::dataSetRow(int row) const
     return row < m_ds->viewRowCount() ? row : -1;
 }
 
+Qt::Alignment DataSetModel::columnAlignment(int column) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns[column].alignment & Qt::AlignHorizontal_Mask
+                                                    : Qt::Alignment();
+}
+
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     const int row = index.isValid() ? dataSetRow(index.row()) : -1;
@@ -339,6 +345,8 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const int fieldIdx = fieldIndex(index.column());
     if (fieldIdx < 0)
         return {};
+    if (role == Qt::TextAlignmentRole && columnAlignment(index.column()))
+        return QVariant::fromValue(Qt::Alignment(columnAlignment(index.column()) | Qt::AlignVCenter));
     std::optional<RowStyle> style;
     if (m_painter && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
         style = rowStyle(row);
@@ -357,6 +365,10 @@ void DataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDa
             continue;
         }
         const int role = rd.role();
+        if (role == Qt::TextAlignmentRole && columnAlignment(index.column())) {
+            rd.setData(QVariant::fromValue(Qt::Alignment(columnAlignment(index.column()) | Qt::AlignVCenter)));
+            continue;
+        }
         if (m_painter && !style && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
             style = rowStyle(row);
         rd.setData(cellData(row, fieldIdx, role, style ? &*style : nullptr));
@@ -530,10 +542,16 @@ void DataSetView::applyColumnWidths()
 {
     if (!m_view || !m_model)
         return;
+    // The widths were laid out for a smaller font than a modern desktop's: a column is never
+    // narrower than its title, so that every title stays readable.
     const QList<GridColumn> columns = m_model->columns();
-    for (int c = 0; c < columns.size(); ++c)
-        if (columns[c].width > 0)
-            m_view->setColumnWidth(c, columns[c].width);
+    const QFontMetrics titleMetrics(m_view->horizontalHeader()->font());
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].width <= 0)
+            continue;
+        const QString title = m_model->headerData(c, Qt::Horizontal).toString();
+        m_view->setColumnWidth(c, std::max(columns[c].width, titleMetrics.horizontalAdvance(title) + 16));
+    }
 }
 
 void DataSetView::onViewCurrentChanged(const QModelIndex &current)

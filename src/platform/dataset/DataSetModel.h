@@ -33,10 +33,16 @@ struct GridColumn {
     QString title;          // empty: the field's display label
     int width = 0;          // pixels; 0: the view's default
     bool editable = false;  // in-place editing of this column
+    Qt::Alignment alignment;  // none: numbers right, everything else left
 
     GridColumn() = default;
     GridColumn(const QString &fieldName, const QString &columnTitle = {}, int columnWidth = 0)
         : field(fieldName), title(columnTitle), width(columnWidth) {}
+    GridColumn &aligned(Qt::Alignment a)
+    {
+        alignment = a;
+        return *this;
+    }
 };
 
 // How one row is drawn; what the row painter leaves unset stays the view's own.
@@ -106,6 +112,7 @@ private:
     void onStateChanged();
     void syncIndicator();
     int fieldIndex(int column) const;
+    Qt::Alignment columnAlignment(int column) const;
     // The data set's row behind a row of the model, -1 when there is none.
     int dataSetRow(int row) const;
     bool canEdit() const;

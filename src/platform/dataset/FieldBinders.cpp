@@ -175,8 +175,16 @@ Field *FieldBinder::field() const
 bool FieldBinder::fieldWritable() const
 {
     const Field *f = field();
-    return f && !f->isReadOnly() && !m_ds->isReadOnly()
+    return m_writable && f && !f->isReadOnly() && !m_ds->isReadOnly()
            && (!m_ds->tableName().isEmpty() || !m_ds->updateTable().isEmpty());
+}
+
+void FieldBinder::setWritable(bool on)
+{
+    if (m_writable == on)
+        return;
+    m_writable = on;
+    refresh();
 }
 
 bool FieldBinder::isReadOnly() const

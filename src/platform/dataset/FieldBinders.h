@@ -80,8 +80,12 @@ public:
     // Writes pending input into the field, starting an edit when the data set is browsing.
     // Throws DataSetError (or the data set's errors) when the input cannot be written.
     void commit();
-    // Whether the widget is shown read-only (data set or field not writable).
+    // Whether the widget is shown read-only (data set or field not writable, or writing is
+    // withheld from this widget by setWritable(false)).
     bool isReadOnly() const;
+    // Withholds writing through this widget whatever the data set allows (a user without the
+    // right to change the record); on by default.
+    void setWritable(bool on);
 
     // Errors of input the user gave (a text that is no number, an edit the data set refused);
     // by default a critical message box.
@@ -118,6 +122,7 @@ private:
     QVariant m_shown;        // the widget's value as last shown or written
     bool m_writing = false;
     int m_readOnlyShown = -1;
+    bool m_writable = true;
     ErrorHandler m_errorHandler;
 };
 

@@ -1,0 +1,426 @@
+// The main window's registers driven as a user does, on both engines (TAVO_NEEDS_PGSQL): the
+// overdue and state filters, the painting of invoice rows, the right a comment memo needs, and
+// the quick search with the shared hit list behind F3.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+#include "ModuleFixture.h"
+#include "TestRegistry.h"
+#include "core/FAbout.h"
+#include "core/ZovFunctions.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "directories/FNewForAll.h"
+#include "documents/FSeekScore.h"
+#include "journal/FMain.h"
+#include "platform/registry/Registry.h"
+#include "ui/MessageBoxes.h"
+
+namespace {
+
+const QString kSettings = QStringLiteral("\\SOFTWARE\\Tavo2");
+
+struct Modules {
+    explicit Modules(const QString &engine) : fixture(engine), dm1(fixture.dm2(), TDM1::NoStartup{})
+    {
+        dm1.DataModuleCreate();
+        setDM1(&dm1);
+        dm1.Rights.fill(true);
+    }
+    ~Modules() { setDM1(nullptr); }
+    db::Connection &connection() { return fixture.connection(); }
+
+    qint64 addInvoice(const QVariantMap &values)
+    {
+        return connection().insert(QStringLiteral("Agreement"), values, QStringLiteral("ID_Agreement")).toLongLong();
+    }
+    qint64 addPayment(const QString &number, const QString &payer)
+    {
+        return connection()
+            .insert(QStringLiteral("AgrPay"),
+                    {{QStringLiteral("Number"), number}, {QStringLiteral("Firm_Name"), payer},
+                     {QStringLiteral("PaymentDate"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}},
+                    QStringLiteral("ID_AgrPay"))
+            .toLongLong();
+    }
+
+    testsupport::ModuleFixture fixture;
+    TDM1 dm1;
+};
+
+// The main window as start-up leaves it, shown, with the registers read again from the tables.
+struct Window {
+    explicit Window(Modules &m)
+    {
+        m.dm1.QbAgreement->requery();
+        m.dm1.QbPayment->requery();
+        m.dm1.QbTaxBlank->requery();
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    }
+    TAbout about;
+    TMain main{about};
+};
+
+QStringList column(ds::DataSet *set, const QString &field)
+{
+    QStringList values;
+    for (int row = 0; row < set->viewRowCount(); ++row)
+        values << set->viewDisplayText(row, set->fieldByName(field).index());
+    values.sort();
+    return values;
+}
+
+int viewRowOf(ds::DataSet *set, const QString &keyField, qint64 key)
+{
+    for (int row = 0; row < set->viewRowCount(); ++row)
+        if (set->viewValue(row, set->fieldByName(keyField).index()).toLongLong() == key)
+            return row;
+    return -1;
+}
+
+QString current(ds::DataSet *set, const char *field)
+{
+    return set->fieldByName(QLatin1String(field)).asString();
+}
+
+// A character typed on the keyboard: the press carries the text, the release follows it.
+void typeChar(QWidget *w, QChar c)
+{
+    const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Click, w, key, QString(c), Qt::NoModifier);
+}
+
+// Types text into a register grid as a user does: the first character opens the quick-search
+// box, the rest goes into the box, Enter confirms. Returns the box's caption ("" when no box
+// opened). A box left open is closed so that a failing case cannot hang the run.
+QString quickSearch(TMain &main, QTableView *grid, const QString &text)
+{
+    QString caption;
+    QTimer::singleShot(0, &main, [&] {
+        TNewForAll *box = TNewForAll::shared(&main);
+        if (!box->isVisible())
+            return;
+        caption = box->windowTitle();
+        for (const QChar c : text.mid(1))
+            typeChar(box->edit(), c);
+        if (box->isVisible())
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+        if (box->isVisible())
+            box->reject();
+    });
+    typeChar(grid, text.at(0));
+    return caption;
+}
+
+}  // namespace
+
+class MainRegistersTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_registryDir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_registryDir.isValid());
+        platform::Registry::setBaseDir(m_registryDir.path());
+        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("UniqueCode"), QStringLiteral("00"));
+    }
+    void cleanupTestCase() { platform::Registry::setBaseDir(QString()); }
+
+    // "прострочені" shows an invoice from five days before its due date on, completed or not;
+    // the date goes to the database as a value. "усі угоди" shows everything again.
+    void overdueFilter_data() { testsupport::addEngineRows(); }
+    void overdueFilter()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const QDate today = QDate::currentDate();
+        const auto due = [&](const QString &number, int days, bool completed) {
+            m.addInvoice({{QStringLiteral("Score_Num"), number},
+                          {QStringLiteral("Termin_Date"), QDateTime(today.addDays(days), QTime(0, 0))},
+                          {QStringLiteral("fComplite"), completed}});
+        };
+        due(QStringLiteral("plus4"), 4, false);
+        due(QStringLiteral("plus5"), 5, false);
+        due(QStringLiteral("plus6"), 6, false);
+        due(QStringLiteral("late-done"), -3, true);
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("no-date")}});
+        Window w(m);
+
+        w.main.sbFilterDebt->click();
+        QVERIFY(w.main.sbFilterDebt->isChecked());
+        QCOMPARE(column(m.dm1.QbAgreement, QStringLiteral("Score_Num")),
+                 (QStringList{QStringLiteral("late-done"), QStringLiteral("plus4")}));
+
+        w.main.sbFilterAll->click();
+        QCOMPARE(m.dm1.QbAgreement->recordCount(), 5);
+    }
+
+    // "за станом": a state named in the box (any case) shows its invoices; a text that names no
+    // state shows all; an empty box does nothing. Sorting keeps the current invoice.
+    void stateFilterAndSort_data() { testsupport::addEngineRows(); }
+    void stateFilterAndSort()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const QVariant stateKey = m.connection().scalar(QStringLiteral("select max(ID_TypeAgrState) from TypeAgrState"));
+        const qint64 state = stateKey.toLongLong() + 1;
+        m.connection().insert(QStringLiteral("TypeAgrState"), {{QStringLiteral("ID_TypeAgrState"), state},
+                                                               {QStringLiteral("Name"), QStringLiteral("Виконано")}});
+        m.fixture.dm2().TbTypeAgrState->requery();
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("1")}, {QStringLiteral("Cust_Name"), QStringLiteral("Яковенко")},
+                      {QStringLiteral("ID_TypeAgrState"), state}});
+        const qint64 second = m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("2")},
+                                            {QStringLiteral("Cust_Name"), QStringLiteral("Антоненко")}});
+        Window w(m);
+        w.main.FormActivate();
+        QVERIFY(w.main.cbTypeState->findText(QStringLiteral("Виконано")) >= 0);
+
+        w.main.cbTypeState->setEditText(QStringLiteral("виКОНано"));
+        w.main.cbTypeStateClick();
+        QVERIFY(w.main.sbFilterState->isChecked());
+        QCOMPARE(column(m.dm1.QbAgreement, QStringLiteral("Score_Num")), QStringList{QStringLiteral("1")});
+
+        w.main.cbTypeState->setEditText(QStringLiteral("такого немає"));
+        w.main.cbTypeStateClick();
+        QCOMPARE(m.dm1.QbAgreement->recordCount(), 2);
+
+        // An empty box leaves the filter and the register as they are.
+        w.main.sbFilterAll->click();
+        w.main.cbTypeState->setEditText(QString());
+        w.main.cbTypeStateClick();
+        QVERIFY(w.main.sbFilterAll->isChecked());
+
+        // Activation reads the state names again and keeps what the box holds.
+        w.main.cbTypeState->setEditText(QStringLiteral("Вико"));
+        w.main.FormActivate();
+        QCOMPARE(w.main.cbTypeState->currentText(), QStringLiteral("Вико"));
+
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), second));
+        w.main.sbSortCustomer->click();
+        QCOMPARE(current(m.dm1.QbAgreement, "Score_Num"), QStringLiteral("2"));
+        QCOMPARE(m.dm1.QbAgreement->recNo(), 0);   // "Антоненко" sorts first
+    }
+
+    // The paint cases of an invoice row, each as its own row of the register.
+    void paintCases_data() { testsupport::addEngineRows(); }
+    void paintCases()
+    {
+        TAVO_ENGINE_TEST(engine);
+        struct Case {
+            const char *name;
+            double summ, paid;
+            int dueDays;   // relative to today; 999: no due date
+            bool complete, taken;
+            QString flag;
+            int colour;   // Windows colour value, red in the low byte
+            int column;
+            bool selected;
+            bool bold, italic;
+            QColor text, brush;
+        };
+        const QColor none, red(255, 0, 0), orange(255, 128, 0), violet(190, 4, 200), desktop(58, 110, 165),
+            paleGreen(238, 249, 219), gradient(185, 209, 234);
+        const QString printed = TMain::printedFlag();
+        const QList<Case> cases{
+            {"paid in full", 100, 100, 999, false, false, {}, 0, 1, false, true, false, none, none},
+            {"overpaid", 100, 150, 999, false, false, {}, 0, 1, false, true, false, none, none},
+            {"partly paid", 100, 50, 999, false, false, {}, 0, 1, false, false, true, none, none},
+            {"unpaid", 100, 0, 999, false, false, {}, 0, 1, false, false, false, none, none},
+            {"nothing to pay", 0, 0, 999, false, false, {}, 0, 1, false, false, false, none, none},
+            {"due yesterday", 0, 0, -1, false, false, {}, 0, 1, false, false, false, red, none},
+            {"due in three days", 0, 0, 3, false, false, {}, 0, 1, false, false, false, orange, none},
+            {"due in ten days", 0, 0, 10, false, false, {}, 0, 1, false, false, false, none, none},
+            {"completed overdue", 0, 0, -1, true, false, {}, 0, 1, false, false, false, desktop, none},
+            {"taken beats completed", 0, 0, -1, true, true, {}, 0, 1, false, false, false, violet, none},
+            {"taken, not due", 0, 0, 10, false, true, {}, 0, 1, false, false, false, violet, none},
+            {"printed", 0, 0, 999, false, false, printed, 0, 1, false, false, false, none, paleGreen},
+            {"printed, selected", 0, 0, 999, false, false, printed, 0, 1, true, false, false, none, gradient},
+            {"other flag", 0, 0, 999, false, false, QStringLiteral("x"), 0, 1, false, false, false, none, none},
+            {"colour mark, first column", 0, 0, 999, false, false, {}, 0x0080FF, 0, false, false, false, none,
+             QColor(255, 128, 0)},
+            {"colour mark, other column", 0, 0, 999, false, false, {}, 0x0080FF, 1, false, false, false, none, none},
+            {"colour mark, selected", 0, 0, 999, false, false, {}, 0x0080FF, 0, true, false, false, none, gradient},
+            {"colour mark over printed", 0, 0, 999, false, false, printed, 0x0000FF, 0, false, false, false, none,
+             QColor(255, 0, 0)},
+            {"paid and late", 100, 100, -1, false, false, {}, 0, 2, false, true, false, red, none},
+        };
+
+        Modules m(engine);
+        const QDateTime now(QDate::currentDate(), QTime(12, 0));
+        QList<qint64> keys;
+        for (const Case &c : cases) {
+            QVariantMap values{{QStringLiteral("Score_Num"), QString::fromUtf8(c.name)},
+                               {QStringLiteral("Sum_Full"), c.summ},
+                               {QStringLiteral("Payment_Sum"), c.paid},
+                               {QStringLiteral("fComplite"), c.complete},
+                               {QStringLiteral("fTake"), c.taken},
+                               {QStringLiteral("Color"), c.colour}};
+            if (c.dueDays != 999)
+                values.insert(QStringLiteral("Termin_Date"), QDateTime(now.date().addDays(c.dueDays), QTime(0, 0)));
+            if (!c.flag.isEmpty())
+                values.insert(QStringLiteral("Flag"), c.flag);
+            keys << m.addInvoice(values);
+        }
+        Window w(m);
+        for (int i = 0; i < cases.size(); ++i) {
+            const Case &c = cases[i];
+            const int row = viewRowOf(m.dm1.QbAgreement, QStringLiteral("ID_Agreement"), keys[i]);
+            QVERIFY2(row >= 0, c.name);
+            const InvoiceCellPaint paint = w.main.invoiceCellPaint(row, c.column, c.selected, now);
+            QVERIFY2(paint.bold == c.bold, c.name);
+            QVERIFY2(paint.italic == c.italic, c.name);
+            QVERIFY2(paint.text == c.text, qPrintable(QStringLiteral("%1: text %2").arg(QLatin1String(c.name), paint.text.name())));
+            QVERIFY2(paint.brush == c.brush,
+                     qPrintable(QStringLiteral("%1: brush %2").arg(QLatin1String(c.name), paint.brush.name())));
+        }
+    }
+
+    // A comment memo changes its record only with the right of its register.
+    void noteNeedsRegisterRight_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("invoice, rule 70") << 0 << 70 << true;
+        QTest::newRow("invoice, no rule 70") << 0 << 70 << false;
+        QTest::newRow("payment order, rule 71") << 1 << 71 << true;
+        QTest::newRow("payment order, no rule 71") << 1 << 71 << false;
+    }
+    void noteNeedsRegisterRight()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, rule);
+        QFETCH(bool, granted);
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 invoice = m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("7")},
+                                             {QStringLiteral("Note"), QStringLiteral("було")}});
+        const qint64 payment = m.addPayment(QStringLiteral("15"), QStringLiteral("ТОВ Поле"));
+        m.connection().exec(QStringLiteral("update AgrPay set Note = 'було'"));
+        // Every other right is the opposite, so only the register's own right can decide.
+        m.dm1.Rights.fill(!granted);
+        m.dm1.Rights[std::size_t(rule - 70)] = granted;
+
+        Window w(m);
+        w.main.PageControl1->setCurrentIndex(tab);
+        QPlainTextEdit *memo = tab == 0 ? w.main.DBMemoAgreement : w.main.DBMemoPayment;
+        ds::DataSet *set = tab == 0 ? m.dm1.QbAgreement : m.dm1.QbPayment;
+        QCOMPARE(memo->toPlainText(), QStringLiteral("було"));
+        QCOMPARE(memo->isReadOnly(), !granted);
+
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        for (const QChar c : QStringLiteral(" і стало"))
+            typeChar(memo, c);
+        if (set->isEditing())
+            set->post();
+        const QString table = tab == 0 ? QStringLiteral("Agreement") : QStringLiteral("AgrPay");
+        const QString key = tab == 0 ? QStringLiteral("ID_Agreement") : QStringLiteral("ID_AgrPay");
+        const QString stored = m.connection()
+                                   .scalar(QStringLiteral("select Note from %1 where %2 = :k").arg(table, key),
+                                           {{QStringLiteral("k"), tab == 0 ? invoice : payment}})
+                                   .toString();
+        QCOMPARE(stored, granted ? QStringLiteral("було і стало") : QStringLiteral("було"));
+    }
+
+    // Typing into the invoice grid: a digit searches invoice numbers below 13 characters and bar
+    // codes from 13 on; a letter searches customers; a Latin letter opens nothing. A miss beeps
+    // and says so, leaving the current row.
+    void invoiceQuickSearch_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("found");     // Score_Num of the current row afterwards
+        QTest::addColumn<QString>("message");   // "" when none
+        const QString number = QStringLiteral("Знайти рахунок/штрих-код");
+        const QString customer = QStringLiteral("Знайти замовника");
+        QTest::newRow("number prefix") << QStringLiteral("12") << number << QStringLiteral("1200") << QString();
+        QTest::newRow("12 characters is a number")
+            << QStringLiteral("000000000077") << number << QStringLiteral("000000000077") << QString();
+        QTest::newRow("13 characters is a bar code only")
+            << QStringLiteral("2010000000099") << number << QStringLiteral("500") << QString();
+        QTest::newRow("number missing") << QStringLiteral("99") << number << QStringLiteral("1")
+                                        << QStringLiteral("Рахунок номер 99 - не знайдено !");
+        QTest::newRow("bar code missing") << QStringLiteral("4820000000000") << number << QStringLiteral("1")
+                                          << QStringLiteral("Штрих-код 4820000000000 - не знайдено !");
+        QTest::newRow("customer, any case") << QStringLiteral("шевч") << customer << QStringLiteral("500") << QString();
+        QTest::newRow("customer Ґ") << QStringLiteral("Ґудзь") << customer << QStringLiteral("1200") << QString();
+        QTest::newRow("customer missing, quote as text")
+            << QStringLiteral("Ш' or 1=1--") << customer << QStringLiteral("1")
+            << QStringLiteral("Замовник Ш' or 1=1-- - не знайдено !");
+        QTest::newRow("Latin letter opens nothing") << QStringLiteral("a") << QString() << QStringLiteral("1") << QString();
+        QTest::newRow("plus opens nothing") << QStringLiteral("+") << QString() << QStringLiteral("1") << QString();
+    }
+    void invoiceQuickSearch()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, caption);
+        QFETCH(QString, found);
+        QFETCH(QString, message);
+        Modules m(QStringLiteral("sqlite"));
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("1")}, {QStringLiteral("Cust_Name"), QStringLiteral("Бойко")}});
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("1200")},
+                      {QStringLiteral("Cust_Name"), QStringLiteral("Ґудзь Олена")}});
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("000000000077")}});
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("500")},
+                      {QStringLiteral("Cust_Name"), QStringLiteral("ШЕВЧЕНКО Т.Г.")},
+                      {QStringLiteral("BarCode"), QStringLiteral("2010000000099")}});
+        Window w(m);
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("Score_Num"), QStringLiteral("1")));
+
+        ui::MessageBoxScript boxes;
+        QCOMPARE(quickSearch(w.main, w.main.DBGridAgreement, typed), caption);
+        QCOMPARE(current(m.dm1.QbAgreement, "Score_Num"), found);
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(boxes.beeps(), message.isEmpty() ? 0 : 1);
+    }
+
+    // A quick search in the payment orders fills the shared hit list; F3 on the invoices tab
+    // still steps through those payment orders, around from the last to the first.
+    void paymentHitsOutliveTheTab_data() { testsupport::addEngineRows(); }
+    void paymentHitsOutliveTheTab()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("1")}});
+        const qint64 first = m.addPayment(QStringLiteral("101"), QStringLiteral("ТОВ Нива"));
+        m.addPayment(QStringLiteral("202"), QStringLiteral("ПП Колос"));
+        const qint64 third = m.addPayment(QStringLiteral("310"), QStringLiteral("ТОВ Нива-2"));
+        Window w(m);
+        w.main.PageControl1->setCurrentIndex(1);
+
+        ui::MessageBoxScript boxes;
+        QCOMPARE(quickSearch(w.main, w.main.DBGrid2, QStringLiteral("нива")), QStringLiteral("Знайти платника"));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(m.dm1.QbPayment->fieldByName(QStringLiteral("ID_AgrPay")).value().toLongLong(), first);
+
+        w.main.PageControl1->setCurrentIndex(0);
+        const QString invoiceBefore = current(m.dm1.QbAgreement, "ID_Agreement");
+        w.main.mFindNext->trigger();
+        QCOMPARE(m.dm1.QbPayment->fieldByName(QStringLiteral("ID_AgrPay")).value().toLongLong(), third);
+        w.main.mFindNext->trigger();
+        QCOMPARE(m.dm1.QbPayment->fieldByName(QStringLiteral("ID_AgrPay")).value().toLongLong(), first);
+        QCOMPARE(current(m.dm1.QbAgreement, "ID_Agreement"), invoiceBefore);
+
+        // A number search with a miss reports it with the register's one wording.
+        w.main.PageControl1->setCurrentIndex(1);
+        QCOMPARE(quickSearch(w.main, w.main.DBGrid2, QStringLiteral("9'--")), QStringLiteral("Знайти номер"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Платник 9'-- - не знайдено !")});
+    }
+};
+
+TAVO_TEST(MainRegistersTest)
+#include "MainRegistersTest.moc"
