@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
@@ -40,7 +39,6 @@ struct PairSpec {
     ds::DataSet *dataSet = nullptr;
     QString caption;
     QList<ds::GridColumn> columns;
-    QList<int> centredColumns;
     ListShowRule showRule = ListShowRule::OpensEditorClearsAnswer;
     DoubleClickRule doubleClickRule = DoubleClickRule::Choose;
     QString deleteQuestion;
@@ -89,10 +87,9 @@ PairSpec pairSpec(SimpleListKind kind, TDM2 &dm)
         s.editorName = QStringLiteral("TNewTypeDoc");
         s.dataSet = dm.TbTypeDoc;
         s.caption = QStringLiteral("Виды документів які підтверджують особу");
-        s.columns = {{QStringLiteral("NameSmall1"), QStringLiteral("Код 1"), 60},
-                     {QStringLiteral("NameSmall2"), QStringLiteral("Код 2"), 60},
+        s.columns = {ds::GridColumn(QStringLiteral("NameSmall1"), QStringLiteral("Код 1"), 60).aligned(Qt::AlignHCenter),
+                     ds::GridColumn(QStringLiteral("NameSmall2"), QStringLiteral("Код 2"), 60).aligned(Qt::AlignHCenter),
                      {QStringLiteral("Name"), QStringLiteral("Найменування"), 287}};
-        s.centredColumns = {0, 1};
         s.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити вид документу ");
         s.createCaption = QStringLiteral("Створення документу який підтверджує особу");
         s.changeCaption = QStringLiteral("Зміна документу який підтверджує особу");
@@ -314,18 +311,6 @@ PairSpec pairSpec(SimpleListKind kind, TDM2 &dm)
     return s;
 }
 
-class CentredDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignCenter;
-    }
-};
-
 // The grounds of activity: the code is the database's and only shown, like a label; the user
 // starts at the ground itself.
 class TypeActivityEditor : public EditorForm {
@@ -465,11 +450,6 @@ ListForm *makeList(SimpleListKind kind, QWidget *owner)
 
     auto *list = new ListForm(l, owner);
     list->setObjectName(s.listName);
-    if (!s.centredColumns.isEmpty()) {
-        auto *centred = new CentredDelegate(list->grid());
-        for (int c : s.centredColumns)
-            list->grid()->setItemDelegateForColumn(c, centred);
-    }
 
     switch (kind) {
     case SimpleListKind::Country: {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -362,4 +363,19 @@ TSeekScore *EnsureSeekScore(QWidget *owner)
     if (!g_seekScore)
         g_seekScore = new TSeekScore(owner);
     return g_seekScore.data();
+}
+
+// Typing goes straight into the box of the chosen kind of search.
+void TSeekScore::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const QList<QPair<QRadioButton *, QLineEdit *>> pairs{
+        {RadioButton2, Edit2}, {RadioButton3, Edit3}, {RadioButton4, Edit4}, {RadioButton5, Edit5}};
+    for (const auto &[radio, box] : pairs) {
+        if (radio->isChecked()) {
+            box->setFocus();
+            box->selectAll();
+            break;
+        }
+    }
 }

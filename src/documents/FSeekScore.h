@@ -54,6 +54,9 @@ public:
     void sbFindNextClick();
     void DBGrid1DblClick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Entering a box selects its radio button.

@@ -451,7 +451,6 @@ QWidget *TMain::buildRegister(Register &reg)
     reg.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     reg.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     reg.grid->verticalHeader()->setVisible(reg.indicator);
-    reg.grid->verticalHeader()->setDefaultSectionSize(reg.grid->fontMetrics().height() + 4);
     if (reg.indicator)
         reg.grid->verticalHeader()->setFixedWidth(11);
     reg.grid->horizontalHeader()->setHighlightSections(false);
@@ -486,6 +485,7 @@ QWidget *TMain::buildRegister(Register &reg)
     }
     boxes->setColumnMinimumWidth(1, 110);
     boxes->setColumnMinimumWidth(3, 110);
+    boxes->setRowStretch(reg.details.isEmpty() ? 0 : reg.details.last().row + 1, 1);
     form->addLayout(boxes);
     if (reg.memo) {
         auto *memoBox = new QVBoxLayout;

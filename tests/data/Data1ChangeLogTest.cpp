@@ -14,18 +14,8 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("\\SOFTWARE\\Tavo2");
 
-struct Modules {
-    explicit Modules(const QString &engine) : fixture(engine), dm1(fixture.dm2(), TDM1::NoStartup{})
-    {
-        dm1.DataModuleCreate();
-    }
-    db::Connection &connection() { return fixture.connection(); }
-
-    testsupport::ModuleFixture fixture;
-    TDM1 dm1;
-};
+using Modules = testsupport::BusinessModules;
 
 ds::Field &f(ds::DataSet *set, const char *name)
 {
@@ -67,19 +57,17 @@ QList<int> typesOf(const QList<LogRow> &rows)
 class Data1ChangeLogTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_registryDir;
+    std::unique_ptr<testsupport::TempSettings> m_settings;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_registryDir.isValid());
-        platform::Registry::setBaseDir(m_registryDir.path());
-        for (const char *name : {"VariantNumber", "FormatScore", "SplitNumber"})
-            RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QLatin1String(name), QStringLiteral("1"));
-        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("UniqueCode"), QStringLiteral("00"));
+        m_settings = std::make_unique<testsupport::TempSettings>();
+        QVERIFY(m_settings->isValid());
+        m_settings->writeNumberingDefaults();
     }
 
-    void cleanupTestCase() { platform::Registry::setBaseDir(QString()); }
+    void cleanupTestCase() { m_settings.reset(); }
 
     // An invoice's life in the log: created (type 1, with its number and this run's log-in),
     // saved unchanged or with only its printed mark (nothing), changed (type 2, the summary cut

@@ -19,19 +19,14 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("\\SOFTWARE\\Tavo2");
 
 QDateTime day(int d, int m, int y)
 {
     return QDateTime(QDate(y, m, d), QTime(0, 0));
 }
 
-struct Modules {
-    explicit Modules(const QString &engine) : fixture(engine), dm1(fixture.dm2(), TDM1::NoStartup{})
-    {
-        dm1.DataModuleCreate();
-    }
-    db::Connection &connection() { return fixture.connection(); }
+struct Modules : testsupport::BusinessModules {
+    using BusinessModules::BusinessModules;
 
     int count(const QString &sql, const QVariantMap &params = {})
     {
@@ -42,9 +37,6 @@ struct Modules {
         return connection().scalar(QStringLiteral("Select %1 From %2 Where %3 = :key").arg(column, table, keyColumn),
                                    {{QStringLiteral("key"), key}});
     }
-
-    testsupport::ModuleFixture fixture;
-    TDM1 dm1;
 };
 
 ds::Field &f(ds::DataSet *set, const char *name)
@@ -108,20 +100,17 @@ PaymentState paymentState(Modules &m, const QVariant &agreement)
 class Data1EventsTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_registryDir;
+    std::unique_ptr<testsupport::TempSettings> m_settings;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_registryDir.isValid());
-        platform::Registry::setBaseDir(m_registryDir.path());
-        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("VariantNumber"), QStringLiteral("1"));
-        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("FormatScore"), QStringLiteral("1"));
-        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("SplitNumber"), QStringLiteral("1"));
-        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("UniqueCode"), QStringLiteral("00"));
+        m_settings = std::make_unique<testsupport::TempSettings>();
+        QVERIFY(m_settings->isValid());
+        m_settings->writeNumberingDefaults();
     }
 
-    void cleanupTestCase() { platform::Registry::setBaseDir(QString()); }
+    void cleanupTestCase() { m_settings.reset(); }
 
     // The first invoice of a catalog gets the numbers "1" and a firm customer; the second copies
     // the performer, its people and account, the customer kind and the term of the first.

@@ -46,14 +46,8 @@ QVariant textOrNull(const char *text)
     return text ? QVariant(QString::fromUtf8(text)) : QVariant();
 }
 
-struct Modules {
-    explicit Modules(const QString &engine) : fixture(engine), dm1(fixture.dm2(), TDM1::NoStartup{})
-    {
-        dm1.DataModuleCreate();
-        setDM1(&dm1);
-    }
-    ~Modules() { setDM1(nullptr); }
-    db::Connection &connection() { return fixture.connection(); }
+struct Modules : testsupport::BusinessModules {
+    using BusinessModules::BusinessModules;
 
     void addInvoices()
     {
@@ -75,9 +69,6 @@ struct Modules {
     }
 
     QString currentInvoice() const { return dm1.QbAgreement->fieldByName(QStringLiteral("Score_Num")).asString(); }
-
-    testsupport::ModuleFixture fixture;
-    TDM1 dm1;
 };
 
 // The window as the program makes it, shown offscreen; the test owns it (no main window).
@@ -130,15 +121,15 @@ QStringList engines()
 class SeekScoreTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_registryDir;
+    std::unique_ptr<testsupport::TempSettings> m_settings;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_registryDir.isValid());
-        platform::Registry::setBaseDir(m_registryDir.path());
+        m_settings = std::make_unique<testsupport::TempSettings>();
+        QVERIFY(m_settings->isValid());
     }
-    void cleanupTestCase() { platform::Registry::setBaseDir(QString()); }
+    void cleanupTestCase() { m_settings.reset(); }
 
     // Which invoices a text typed into a box finds, in the order the list shows them; the
     // register moves to the first hit. Quotes and SQL in the text are searched for as text.

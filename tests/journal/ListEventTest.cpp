@@ -13,20 +13,12 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "journal/FListEvent.h"
-#include "platform/registry/Registry.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
 
-const QString kSettings = QStringLiteral("\\SOFTWARE\\Tavo2");
-
-struct Modules {
-    explicit Modules(const QString &engine) : fixture(engine), dm1(fixture.dm2(), TDM1::NoStartup{})
-    {
-        dm1.DataModuleCreate();
-        setDM1(&dm1);
-    }
-    db::Connection &connection() { return fixture.connection(); }
+struct Modules : testsupport::BusinessModules {
+    using BusinessModules::BusinessModules;
 
     // A log-in row of its own; the module then writes its log rows under it.
     QVariant logIn(const QString &login, const QString &name, const QString &computer)
@@ -38,8 +30,6 @@ struct Modules {
                                    QStringLiteral("ID_EventUser"));
     }
 
-    testsupport::ModuleFixture fixture;
-    TDM1 dm1;
 };
 
 ds::Field &f(ds::DataSet *set, const char *name)
@@ -65,18 +55,16 @@ QString cell(const QTableView *grid, int row, int column)
 class ListEventTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_registryDir;
+    std::unique_ptr<testsupport::TempSettings> m_settings;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_registryDir.isValid());
-        platform::Registry::setBaseDir(m_registryDir.path());
-        for (const char *name : {"VariantNumber", "FormatScore", "SplitNumber"})
-            RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QLatin1String(name), QStringLiteral("1"));
-        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("UniqueCode"), QStringLiteral("00"));
+        m_settings = std::make_unique<testsupport::TempSettings>();
+        QVERIFY(m_settings->isValid());
+        m_settings->writeNumberingDefaults();
     }
-    void cleanupTestCase() { platform::Registry::setBaseDir(QString()); }
+    void cleanupTestCase() { m_settings.reset(); }
 
     // A new invoice has one creation row, by the user of this run's log-in; rows of another
     // invoice, of its printing ("score") and of a payment order with the same number are not its.

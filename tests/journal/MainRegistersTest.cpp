@@ -23,22 +23,12 @@
 #include "directories/FNewForAll.h"
 #include "documents/FSeekScore.h"
 #include "journal/FMain.h"
-#include "platform/registry/Registry.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
 
-const QString kSettings = QStringLiteral("\\SOFTWARE\\Tavo2");
-
-struct Modules {
-    explicit Modules(const QString &engine) : fixture(engine), dm1(fixture.dm2(), TDM1::NoStartup{})
-    {
-        dm1.DataModuleCreate();
-        setDM1(&dm1);
-        dm1.Rights.fill(true);
-    }
-    ~Modules() { setDM1(nullptr); }
-    db::Connection &connection() { return fixture.connection(); }
+struct Modules : testsupport::BusinessModules {
+    explicit Modules(const QString &engine) : BusinessModules(engine) { dm1.Rights.fill(true); }
 
     qint64 addInvoice(const QVariantMap &values)
     {
@@ -53,9 +43,6 @@ struct Modules {
                     QStringLiteral("ID_AgrPay"))
             .toLongLong();
     }
-
-    testsupport::ModuleFixture fixture;
-    TDM1 dm1;
 };
 
 // The main window as start-up leaves it, shown, with the registers read again from the tables.
@@ -129,16 +116,16 @@ QString quickSearch(TMain &main, QTableView *grid, const QString &text)
 class MainRegistersTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_registryDir;
+    std::unique_ptr<testsupport::TempSettings> m_settings;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_registryDir.isValid());
-        platform::Registry::setBaseDir(m_registryDir.path());
-        RegWriteString(HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("UniqueCode"), QStringLiteral("00"));
+        m_settings = std::make_unique<testsupport::TempSettings>();
+        QVERIFY(m_settings->isValid());
+        m_settings->writeNumberingDefaults();
     }
-    void cleanupTestCase() { platform::Registry::setBaseDir(QString()); }
+    void cleanupTestCase() { m_settings.reset(); }
 
     // "прострочені" shows an invoice from five days before its due date on, completed or not;
     // the date goes to the database as a value. "усі угоди" shows everything again.

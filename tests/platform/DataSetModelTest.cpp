@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -164,14 +165,19 @@ private Q_SLOTS:
         QCOMPARE(model.columnCount(), d->fieldCount());
         QCOMPARE(model.headerData(model.columnOf(QStringLiteral("Num")), Qt::Horizontal).toString(), QStringLiteral("Номер"));
 
-        model.setColumns({ds::GridColumn(QStringLiteral("Name"), QStringLiteral("ПІБ"), 180), ds::GridColumn(QStringLiteral("Num"))});
+        model.setColumns({ds::GridColumn(QStringLiteral("Name"), QStringLiteral("ПІБ"), 180),
+                          ds::GridColumn(QStringLiteral("Num"), {}, 10)});
         QTableView view;
         ds::DataSetView binding(&view, &model);
         QCOMPARE(model.columnCount(), 2);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ПІБ"));
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Номер"));
         QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("00042"));
-        QCOMPARE(view.columnWidth(0), 180);
+        // Widths were given for a six-pixel digit: a wider font widens them in proportion; a
+        // column never hides its own title.
+        const double digit = view.fontMetrics().horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
+        QCOMPARE(view.columnWidth(0), int(180 * std::max(1.0, digit / 6.0) + 0.5));
+        QVERIFY(view.columnWidth(1) > view.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Номер")));
         // Columns stay on their fields when the data set is opened again.
         d->close();
         d->open();

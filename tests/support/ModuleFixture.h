@@ -6,7 +6,10 @@
 
 #include "TestDatabases.h"
 #include "WorkDirs.h"
+#include "data/Data1.h"
 #include "data/Data2.h"
+
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -31,6 +34,38 @@ private:
     WorkDir m_work;
     std::unique_ptr<TDM2> m_dm2;
     TDM2 *m_previous = nullptr;
+};
+
+// The business module on top of a ModuleFixture, created as start-up creates it (without the
+// progress window). It is the process's DM1() while it lives.
+class BusinessModules {
+public:
+    explicit BusinessModules(const QString &engine);
+    ~BusinessModules();
+    BusinessModules(const BusinessModules &) = delete;
+    BusinessModules &operator=(const BusinessModules &) = delete;
+
+    db::Connection &connection() { return fixture.connection(); }
+
+    ModuleFixture fixture;
+    TDM1 dm1;
+
+private:
+    TDM1 *m_previous = nullptr;
+};
+
+// The program's settings in a temporary folder for the life of a test class.
+class TempSettings {
+public:
+    TempSettings();
+    ~TempSettings();
+    bool isValid() const { return m_dir.isValid(); }
+    // The invoice-numbering settings the business module reads: variant 1, formatted and split
+    // numbers, department code "00".
+    void writeNumberingDefaults();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 }  // namespace testsupport

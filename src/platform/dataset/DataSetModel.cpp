@@ -510,6 +510,10 @@ DataSetView::DataSetView(QTableView *view, DataSetModel *model, QObject *parent)
     : QObject(parent ? parent : view), m_view(view), m_model(model)
 {
     view->setModel(model);
+    // One line per row, as dense as a register grid is expected to be.
+    view->setWordWrap(false);
+    view->verticalHeader()->setMinimumSectionSize(view->fontMetrics().height() + 4);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -542,15 +546,18 @@ void DataSetView::applyColumnWidths()
 {
     if (!m_view || !m_model)
         return;
-    // The widths were laid out for a smaller font than a modern desktop's: a column is never
-    // narrower than its title, so that every title stays readable.
+    // The widths were laid out for the small dialog font of the original desktop (six pixels a
+    // digit): they grow with a wider font, and a column is never narrower than its
+    // title, so that dates and titles stay readable.
     const QList<GridColumn> columns = m_model->columns();
+    const double scale = std::max(1.0, m_view->fontMetrics().horizontalAdvance(QStringLiteral("0123456789")) / 60.0);
     const QFontMetrics titleMetrics(m_view->horizontalHeader()->font());
     for (int c = 0; c < columns.size(); ++c) {
         if (columns[c].width <= 0)
             continue;
         const QString title = m_model->headerData(c, Qt::Horizontal).toString();
-        m_view->setColumnWidth(c, std::max(columns[c].width, titleMetrics.horizontalAdvance(title) + 16));
+        const int width = int(columns[c].width * scale + 0.5);
+        m_view->setColumnWidth(c, std::max(width, titleMetrics.horizontalAdvance(title) + 16));
     }
 }
 
