@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrlQuery>
 
 #include <functional>
 
@@ -406,6 +407,38 @@ private Q_SLOTS:
         w.main.PageControl1->setCurrentIndex(1);
         QCOMPARE(quickSearch(w.main, w.main.DBGrid2, QStringLiteral("9'--")), QStringLiteral("Знайти номер"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Платник 9'-- - не знайдено !")});
+    }
+
+    // The status bar's first panel opens the web site, the second a mail to support with the
+    // version in its subject; the gap between them and the third panel open nothing.
+    void statusBarLinks_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<QString>("opened");
+        const QString web = QString::fromLatin1(TMain::kWebAddress);
+        const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(TMain::kSupportMail)
+                             + QStringLiteral(" | Re: TAVO v.2.0.1.2 LT");
+        QTest::newRow("left edge") << 0 << QString();
+        QTest::newRow("first panel") << 1 << web;
+        QTest::newRow("first panel end") << 99 << web;
+        QTest::newRow("between panels") << 101 << QString();
+        QTest::newRow("second panel") << 103 << mail;
+        QTest::newRow("second panel end") << 201 << mail;
+        QTest::newRow("third panel") << 230 << QString();
+    }
+    void statusBarLinks()
+    {
+        QFETCH(int, x);
+        QFETCH(QString, opened);
+        TAbout about;
+        TMain main(about);
+        QStringList urls;
+        main.openUrl = [&](const QUrl &url) {
+            const QString subject = QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
+            urls << url.toString(QUrl::RemoveQuery) + (subject.isEmpty() ? QString() : QStringLiteral(" | ") + subject);
+        };
+        main.StatusBar1MouseUp(x);
+        QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
     }
 };
 
