@@ -117,8 +117,7 @@ struct TMain::Register {
     ds::DataSetModel *model = nullptr;
     ds::DataSetView *view = nullptr;
     QList<QLineEdit *> detailBoxes;
-    QList<ds::FieldBinder *> binders;
-    ds::FieldBinder *memoBinder = nullptr;
+    ds::FieldBinder *memoBinder = nullptr;   // owned by the memo
 };
 
 namespace {
@@ -206,11 +205,10 @@ TMain::~TMain()
     // The lists and the search window hold data sets of the modules, which go after this window.
     DestroySimpleLists();
     delete SeekScore();
-    for (Register *reg : std::as_const(m_registers)) {
-        qDeleteAll(reg->binders);
-        delete reg->memoBinder;
-        delete reg;
-    }
+    // The grids, their models and binders go before the register descriptions their
+    // connections point into.
+    delete takeCentralWidget();
+    qDeleteAll(m_registers);
     if (g_main == this)
         g_main = nullptr;
 }
@@ -583,7 +581,6 @@ void TMain::bindRegisters()
         for (int i = 0; i < reg->details.size(); ++i) {
             auto *binder = new ds::LineEditBinder(*reg->set, reg->details[i].field, reg->detailBoxes[i]);
             binder->setWritable(false);
-            reg->binders << binder;
         }
         if (reg->memo)
             reg->memoBinder = new ds::MemoBinder(*reg->set, reg->memoField, *reg->memo);
