@@ -248,19 +248,24 @@ void TSeekScore::sbFindClick()
         column = QStringLiteral("Cust_Name");
         order = QStringLiteral("ID_Agreement");
     }
+    runContainsSearch(kSelectLine + QLatin1String("\r\n") + kFromLine, column, order, edit->text());
+}
+
+void TSeekScore::runContainsSearch(const QString &selectAndFrom, const QString &column, const QString &order,
+                                   const QString &text)
+{
     TDM2 *dm2 = DM2();
     if (!dm2)
         return;
     const db::SqlDialect &dialect = dm2->ADOConnection.connection().dialect();
-    // An invoice without the value counts as an empty text, so that an empty box finds every
-    // invoice.
+    // A row without the value counts as an empty text, so that an empty box finds every row.
     const QString condition = dialect.likeInsensitive(QStringLiteral("COALESCE(%1, '')").arg(column),
                                                       QLatin1Char(':') + kPatternParam)
                               + QStringLiteral(" ESCAPE '\\'");
-    const QString sql = QStringList{kSelectLine, kFromLine, QStringLiteral("WHERE ") + condition,
+    const QString sql = QStringList{selectAndFrom, QStringLiteral("WHERE ") + condition,
                                     QStringLiteral("ORDER BY ") + order}
                             .join(QLatin1String("\r\n"));
-    runHitQuery(sql, {{kPatternParam, containsPattern(edit->text().trimmed())}});
+    runHitQuery(sql, {{kPatternParam, containsPattern(text.trimmed())}});
 }
 
 void TSeekScore::sbFindNextClick()

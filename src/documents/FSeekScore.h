@@ -50,6 +50,12 @@ public:
 
     // As the buttons do, but a failing statement throws here; clicking the buttons shows it in
     // the application's error box instead.
+    // Replaces the hit list by the rows whose column contains the text (trimmed; "%" and "_"
+    // keep their pattern meaning; any case), as runHitQuery does. selectAndFrom is the
+    // statement's select and from lines.
+    void runContainsSearch(const QString &selectAndFrom, const QString &column, const QString &order,
+                           const QString &text);
+
     void sbFindClick();
     void sbFindNextClick();
     void DBGrid1DblClick();

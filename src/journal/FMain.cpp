@@ -1,13 +1,11 @@
 #include "FMain.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,13 +14,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
@@ -398,10 +394,10 @@ QWidget *TMain::buildFilterPanel()
     sbFilterDebt->setObjectName(QStringLiteral("sbFilterDebt"));
     sbFilterState = flatButton(QStringLiteral("за станом"), {}, panel);
     sbFilterState->setObjectName(QStringLiteral("sbFilterState"));
-    m_filterGroup = new QButtonGroup(panel);
-    m_filterGroup->setExclusive(true);
+    auto *filterGroup = new QButtonGroup(panel);
+    filterGroup->setExclusive(true);
     for (QToolButton *b : {sbFilterAll, sbFilterDebt, sbFilterState})
-        m_filterGroup->addButton(b);
+        filterGroup->addButton(b);
     sbFilterAll->setChecked(true);
     connect(sbFilterAll, &QToolButton::clicked, this, [this] { runSafely([this] { sbFilterAllClick(); }); });
     connect(sbFilterDebt, &QToolButton::clicked, this, [this] { runSafely([this] { sbFilterDebtClick(); }); });
@@ -759,21 +755,6 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TMain::DBGridAgreementKeyPress(QChar key)
-{
-    return quickSearch(*m_registers[0], key);
-}
-
-bool TMain::DBGrid2KeyPress(QChar key)
-{
-    return quickSearch(*m_registers[1], key);
-}
-
-bool TMain::DBGrid3KeyPress(QChar key)
-{
-    return quickSearch(*m_registers[2], key);
-}
-
 bool TMain::quickSearch(Register &reg, QChar key)
 {
     if (!TNewForAll::opensOn(key))
@@ -789,46 +770,36 @@ bool TMain::quickSearch(Register &reg, QChar key)
     if (box->hint() != QLatin1String("Ok"))
         return true;
     const QString text = box->edit()->text();
+    // A miss only beeps and says so; the register stays where it was.
+    const auto reportMiss = [this](const QString &message) {
+        ui::beep();
+        ui::messageBox(message, ui::Icon::None, ui::Buttons::Ok, {}, this);
+    };
 
     if (reg.tab == 0) {
         if (digit) {
-            if (text.size() < 13 && !reg.set->locate(QStringLiteral("Score_Num"), text, ds::PartialKey)) {
-                ui::beep();
-                ui::messageBox(QStringLiteral("Рахунок номер ") + text + QStringLiteral(" - не знайдено !"),
-                               ui::Icon::None, ui::Buttons::Ok, {}, this);
-            }
-            if (text.size() > 12 && !reg.set->locate(QStringLiteral("BarCode"), text, ds::PartialKey)) {
-                ui::beep();
-                ui::messageBox(QStringLiteral("Штрих-код ") + text + QStringLiteral(" - не знайдено !"), ui::Icon::None,
-                               ui::Buttons::Ok, {}, this);
-            }
+            if (text.size() < 13 && !reg.set->locate(QStringLiteral("Score_Num"), text, ds::PartialKey))
+                reportMiss(QStringLiteral("Рахунок номер ") + text + QStringLiteral(" - не знайдено !"));
+            if (text.size() > 12 && !reg.set->locate(QStringLiteral("BarCode"), text, ds::PartialKey))
+                reportMiss(QStringLiteral("Штрих-код ") + text + QStringLiteral(" - не знайдено !"));
         } else {
             TSeekScore *seek = EnsureSeekScore(this);
             seek->RadioButton5->setChecked(true);
             seek->Edit5->setText(text);
             seek->sbFindClick();
-            if (!seek->QbSelect->isActive() || seek->QbSelect->recordCount() == 0) {
-                ui::beep();
-                ui::messageBox(QStringLiteral("Замовник ") + text + QStringLiteral(" - не знайдено !"), ui::Icon::None,
-                               ui::Buttons::Ok, {}, this);
-            }
+            if (!seek->QbSelect->isActive() || seek->QbSelect->recordCount() == 0)
+                reportMiss(QStringLiteral("Замовник ") + text + QStringLiteral(" - не знайдено !"));
         }
         return true;
     }
 
     // Payment orders and tax invoices: the register's own hit list, which F3 then steps through.
     TSeekScore *seek = EnsureSeekScore(this);
-    const db::SqlDialect &dialect = DM2()->ADOConnection.connection().dialect();
-    const QString column = digit ? reg.numberColumn : reg.nameColumn;
-    const QString sql = QStringLiteral("select %1, %2, %3\r\nfrom %4\r\nWHERE %5\r\nORDER BY %1")
-                            .arg(reg.keyField, reg.numberColumn, reg.nameColumn, reg.table,
-                                 dialect.likeInsensitive(column, QStringLiteral(":Pattern")));
-    seek->runHitQuery(sql, {{QStringLiteral("Pattern"), QLatin1Char('%') + text.trimmed() + QLatin1Char('%')}});
-    if (!seek->QbSelect->isActive() || seek->QbSelect->recordCount() == 0) {
-        ui::beep();
-        ui::messageBox(QStringLiteral("Платник ") + text + QStringLiteral(" - не знайдено !"), ui::Icon::None,
-                       ui::Buttons::Ok, {}, this);
-    }
+    seek->runContainsSearch(QStringLiteral("select %1, %2, %3\r\nfrom %4").arg(reg.keyField, reg.numberColumn,
+                                                                              reg.nameColumn, reg.table),
+                            digit ? reg.numberColumn : reg.nameColumn, reg.keyField, text);
+    if (!seek->QbSelect->isActive() || seek->QbSelect->recordCount() == 0)
+        reportMiss(QStringLiteral("Платник ") + text + QStringLiteral(" - не знайдено !"));
     return true;
 }
 

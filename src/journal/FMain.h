@@ -12,9 +12,7 @@
 
 class TAbout;
 class QAction;
-class QButtonGroup;
 class QComboBox;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
@@ -22,13 +20,6 @@ class QUrl;
 class QTabWidget;
 class QTableView;
 class QToolButton;
-
-namespace ds {
-class DataSet;
-class DataSetModel;
-class DataSetView;
-class MemoBinder;
-}  // namespace ds
 
 // How one cell of the invoice register is drawn; unset members keep the grid's own drawing.
 struct InvoiceCellPaint {
@@ -104,11 +95,6 @@ public:
     void FormActivate();
     void mFindClick();
     void mFindNextClick();
-    // The quick search of a register grid, as a typed character starts it. False when the
-    // character does not start one and belongs to the grid.
-    bool DBGridAgreementKeyPress(QChar key);
-    bool DBGrid2KeyPress(QChar key);
-    bool DBGrid3KeyPress(QChar key);
     void StatusBar1MouseUp(int x);
 
     // The drawing of an invoice-register cell: the row of the grid, the grid column (0 is the
@@ -140,11 +126,12 @@ private:
     void applyRights();
     void layoutSortStrip(Register &reg);
     void refreshRegister(Register &reg);
+    // The quick search of a register grid, as a typed character starts it. False when the
+    // character does not start one and belongs to the grid.
     bool quickSearch(Register &reg, QChar key);
     void runSafely(const std::function<void()> &step);
 
     QList<Register *> m_registers;
-    QButtonGroup *m_filterGroup = nullptr;
     bool m_bound = false;
 };
 

@@ -281,7 +281,7 @@ RowStyle DataSetModel::rowStyle(int row) const
     return style;
 }
 
-QVariant DataSetModel::cellData(int row, int fieldIdx, int role, const RowStyle *style) const
+QVariant DataSetModel::cellData(int row, int column, int fieldIdx, int role, const RowStyle *style) const
 {
     DataSet &d = *m_ds;
     switch (role) {
@@ -298,9 +298,12 @@ QVariant DataSetModel::cellData(int row, int fieldIdx, int role, const RowStyle 
         } catch (...) {
             return QVariant();
         }
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(
-            (isNumeric(d.field(fieldIdx).type()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment horizontal = columnAlignment(column);
+        if (!horizontal)
+            horizontal = isNumeric(d.field(fieldIdx).type()) ? Qt::AlignRight : Qt::AlignLeft;
+        return QVariant::fromValue(Qt::Alignment(horizontal | Qt::AlignVCenter));
+    }
     case Qt::BackgroundRole:
         if (style && style->background.isValid())
             return style->background;
@@ -345,12 +348,10 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const int fieldIdx = fieldIndex(index.column());
     if (fieldIdx < 0)
         return {};
-    if (role == Qt::TextAlignmentRole && columnAlignment(index.column()))
-        return QVariant::fromValue(Qt::Alignment(columnAlignment(index.column()) | Qt::AlignVCenter));
     std::optional<RowStyle> style;
     if (m_painter && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
         style = rowStyle(row);
-    return cellData(row, fieldIdx, role, style ? &*style : nullptr);
+    return cellData(row, index.column(), fieldIdx, role, style ? &*style : nullptr);
 }
 
 // A delegate asks for all roles of a cell at once: the row painter runs once per cell.
@@ -365,13 +366,9 @@ void DataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDa
             continue;
         }
         const int role = rd.role();
-        if (role == Qt::TextAlignmentRole && columnAlignment(index.column())) {
-            rd.setData(QVariant::fromValue(Qt::Alignment(columnAlignment(index.column()) | Qt::AlignVCenter)));
-            continue;
-        }
         if (m_painter && !style && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
             style = rowStyle(row);
-        rd.setData(cellData(row, fieldIdx, role, style ? &*style : nullptr));
+        rd.setData(cellData(row, index.column(), fieldIdx, role, style ? &*style : nullptr));
     }
 }
 

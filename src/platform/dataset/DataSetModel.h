@@ -117,7 +117,7 @@ private:
     int dataSetRow(int row) const;
     bool canEdit() const;
     RowStyle rowStyle(int row) const;
-    QVariant cellData(int row, int fieldIdx, int role, const RowStyle *style) const;
+    QVariant cellData(int row, int column, int fieldIdx, int role, const RowStyle *style) const;
     void report(const QString &message) const;
 
     QPointer<DataSet> m_ds;
