@@ -161,6 +161,13 @@ private Q_SLOTS:
         QTableView *grid = w.main.PageControl1->widget(0)->findChild<QTableView *>();
         grid->setFocus();
         m.dm1.QbAgreement->first();
+        // The view's own search would look in the column of the current cell: the customer's.
+        int customer = 0;
+        while (customer < grid->model()->columnCount()
+               && grid->model()->headerData(customer, Qt::Horizontal).toString() != QStringLiteral("Замовник"))
+            ++customer;
+        QVERIFY(customer < grid->model()->columnCount());
+        grid->setCurrentIndex(grid->model()->index(0, customer));
         const QString before = m.dm1.QbAgreement->fieldByName(QStringLiteral("Score_Num")).asString();
         typeText(grid, QStringLiteral("bc+ "));
         QCOMPARE(m.dm1.QbAgreement->fieldByName(QStringLiteral("Score_Num")).asString(), before);
