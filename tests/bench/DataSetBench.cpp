@@ -1,4 +1,5 @@
-// Opening, searching and holding a 100 000-row register, against a raw driver read.
+// Opening, re-querying, searching and holding a 100 000-row register, against a read of the
+// same query through the engine's own C interface.
 //   bench_DataSetBench [--rows=N] [google benchmark flags]
 // On the embedded engine by default; with TAVO_BENCH_PGSQL="host=... port=... user=...
 // password=... dbname=..." on PostgreSQL instead.
@@ -6,11 +7,18 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,47 +115,125 @@ void createTable()
     c.commit();
 }
 
-void BM_RawQueryRead(benchmark::State &state)
+// The queries measured: the register as the main window opens it, and as a filter re-query.
+const char *const kOpenSql = "SELECT * FROM Agreement ORDER BY Cust_Name, ID_Agreement";
+const char *const kFilterSql = "SELECT * FROM Agreement WHERE Sum_Full > 100 ORDER BY Score_Num";
+
+// The physical limit: the same query read through the engine's own C interface, every cell
+// touched once (numbers read as numbers, texts as their bytes), nothing kept.
+std::uint64_t capiRead(const char *sql)
 {
-    for (auto _ : state) {
-        QSqlQuery q(g_connection->database());
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT * FROM Agreement"));
-        const int n = q.record().count();
-        std::vector<QVariant> values;
-        values.reserve(std::size_t(g_rows) * std::size_t(n));
-        while (q.next())
+    std::uint64_t touched = 0;
+    const QVariant handle = g_connection->database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        const int n = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER: touched += std::uint64_t(sqlite3_column_int64(stmt, i)); break;
+                case SQLITE_FLOAT: touched += std::uint64_t(sqlite3_column_double(stmt, i)); break;
+                case SQLITE_NULL: break;
+                default: touched += std::uint64_t(sqlite3_column_bytes(stmt, i)) + *sqlite3_column_text(stmt, i); break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+    } else {
+        PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+        PGresult *res = PQexec(conn, sql);
+        const int rows = PQntuples(res), n = PQnfields(res);
+        for (int r = 0; r < rows; ++r)
             for (int i = 0; i < n; ++i)
-                values.push_back(q.value(i));
-        benchmark::DoNotOptimize(values.data());
+                if (!PQgetisnull(res, r, i))
+                    touched += std::uint64_t(PQgetlength(res, r, i)) + std::uint8_t(*PQgetvalue(res, r, i));
+        PQclear(res);
     }
+    return touched;
+}
+
+void BM_CapiOpen(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(capiRead(kOpenSql));
+}
+
+void BM_CapiFilter(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(capiRead(kFilterSql));
+}
+
+std::unique_ptr<ds::DataSet> openRegister(const char *sql)
+{
+    auto set = std::make_unique<ds::DataSet>(QStringLiteral("QbAgreement"));
+    set->setConnection(g_connection.get());
+    set->setSql(QString::fromLatin1(sql));
+    set->setUpdateTable(QStringLiteral("Agreement"), {QStringLiteral("ID_Agreement")});
+    set->open();
+    return set;
 }
 
 void BM_DataSetOpen(benchmark::State &state)
 {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openRegister(kOpenSql)->recordCount());
+}
+
+// A filter or sort of the register: its text replaced and the data set opened again.
+void BM_DataSetRequery(benchmark::State &state)
+{
+    auto set = openRegister(kOpenSql);
     for (auto _ : state) {
-        ds::DataSet set(QStringLiteral("QbAgreement"));
-        set.setConnection(g_connection.get());
-        set.setSql(QStringLiteral("SELECT * FROM Agreement"));
-        set.setUpdateTable(QStringLiteral("Agreement"), {QStringLiteral("ID_Agreement")});
-        set.open();
-        benchmark::DoNotOptimize(set.recordCount());
+        set->close();
+        set->setSql(QString::fromLatin1(kFilterSql));
+        set->open();
+        benchmark::DoNotOptimize(set->recordCount());
     }
 }
 
-void BM_DataSetLocateInsensitive(benchmark::State &state)
+// Absent from every row, so the search runs over all of them.
+const QString &absentName()
 {
-    ds::DataSet set(QStringLiteral("QbAgreement"));
-    set.setConnection(g_connection.get());
-    set.setSql(QStringLiteral("SELECT * FROM Agreement"));
-    set.open();
-    // Absent from every row, so the search runs over all of them.
-    const QString wanted = QStringLiteral("іваненко петро степанович (немає)");
+    static const QString wanted = QStringLiteral("іваненко петро степанович (немає)");
+    return wanted;
+}
+
+// The first search of a freshly opened register (it folds the column first)...
+void BM_LocateFirst(benchmark::State &state)
+{
     for (auto _ : state) {
-        set.first();
-        benchmark::DoNotOptimize(set.locate(QStringLiteral("Cust_Name"), wanted, ds::CaseInsensitive));
+        state.PauseTiming();
+        auto set = openRegister(kOpenSql);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(set->locate(QStringLiteral("Cust_Name"), absentName(), ds::CaseInsensitive));
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
     }
-    state.counters["memory_ratio"] = double(set.memoryUsed()) / g_rawBytes;
+}
+
+// ...and every later one.
+void BM_LocateLater(benchmark::State &state)
+{
+    auto set = openRegister(kOpenSql);
+    set->locate(QStringLiteral("Cust_Name"), absentName(), ds::CaseInsensitive);
+    for (auto _ : state) {
+        set->first();
+        benchmark::DoNotOptimize(set->locate(QStringLiteral("Cust_Name"), absentName(), ds::CaseInsensitive));
+    }
+}
+
+// Resident memory of the process, in bytes.
+double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = statm.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 // Keeps each benchmark's mean real time so the ratios can be printed at the end.
@@ -207,24 +293,53 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "filling %d rows...\n", g_rows);
     createTable();
 
-    benchmark::RegisterBenchmark("raw_query_read", BM_RawQueryRead)->Unit(benchmark::kMillisecond);
+    // What holding the register costs, measured once as the growth of resident memory.
+    malloc_trim(0);
+    const double before = residentBytes();
+    double held = 0;
+    {
+        auto set = openRegister(kOpenSql);
+        // What the reading left behind but no longer uses goes back first.
+        malloc_trim(0);
+        held = residentBytes() - before;
+        benchmark::DoNotOptimize(set->recordCount());
+    }
+
+    benchmark::RegisterBenchmark("capi_open", BM_CapiOpen)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("dataset_open", BM_DataSetOpen)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("dataset_locate_ci", BM_DataSetLocateInsensitive)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("capi_filter", BM_CapiFilter)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("dataset_requery", BM_DataSetRequery)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("locate_ci_first", BM_LocateFirst)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("locate_ci_later", BM_LocateLater)->Unit(benchmark::kMillisecond);
+    // Several repetitions, interleaved, unless the caller says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!repetitionsGiven) {
+        args.push_back(reps.data());
+        args.push_back(interleave.data());
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double raw = reporter.seconds["raw_query_read"];
-    const double open = reporter.seconds["dataset_open"];
-    const double locate = reporter.seconds["dataset_locate_ci"];
-    std::printf("\nrows: %d, raw data: %.1f MB\n", g_rows, g_rawBytes / 1e6);
-    if (raw > 0 && open > 0)
-        std::printf("open ratio (data set / raw read): %.2f  (target <= 1.5)\n", open / raw);
-    if (locate > 0)
-        std::printf("case-insensitive locate over all rows: %.2f ms  (target < 5)\n", locate * 1000);
-    if (reporter.counters.count("memory_ratio"))
-        std::printf("memory ratio (data set / raw data): %.2f  (target <= 2)\n", reporter.counters["memory_ratio"]);
+    const auto secs = [&](const char *name) { return reporter.seconds[name]; };
+    std::printf("\nrows: %d, raw data: %.1f MB, engine: %s\n", g_rows, g_rawBytes / 1e6,
+                qPrintable(g_connection->dialect().scriptFolder()));
+    if (secs("capi_open") > 0)
+        std::printf("open ratio (data set / C API, ORDER BY): %.2f  (target <= 1.3)\n",
+                    secs("dataset_open") / secs("capi_open"));
+    if (secs("capi_filter") > 0)
+        std::printf("filter re-query ratio (data set / C API): %.2f  (target <= 1.5)\n",
+                    secs("dataset_requery") / secs("capi_filter"));
+    std::printf("case-insensitive locate over all rows: first %.2f ms, later %.2f ms\n", secs("locate_ci_first") * 1000,
+                secs("locate_ci_later") * 1000);
+    std::printf("memory held by the open register: %.1f MB, %.2f x the raw data  (target <= 2)\n", held / 1e6,
+                held / g_rawBytes);
     g_connection->close();
     return 0;
 }

@@ -418,6 +418,11 @@ void DataSet::fetch()
         for (std::size_t i = 0; i < m_resultToStore.size(); ++i)
             identity = identity && m_resultToStore[i] == int(i);
         ordered.resize(m_store.columnCount());
+        if (identity && backend.canWriteRows() && int(columns.size()) == m_store.columnCount()) {
+            RowStore::RowWriter writer(m_store);
+            while (backend.fetchRowInto(writer)) {
+            }
+        }
         while (backend.fetchRow(values)) {
             if (identity && values.size() == m_store.columnCount()) {
                 m_store.add(values);

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include "dataset/FieldType.h"
+#include "dataset/RowStore.h"
 
 namespace db {
 class TransactionParticipant;
@@ -42,6 +43,15 @@ public:
     // Runs the source and delivers its columns, then its rows one by one.
     virtual QList<ResultColumn> beginFetch(const FetchSpec &spec) = 0;
     virtual bool fetchRow(QVariantList &values) = 0;
+    // Where the backend can hand cells straight to the row store (columns in result order), it
+    // writes the next row through the writer, commits it and answers true; false at the end or
+    // when it cannot (then fetchRow serves). canWriteRows() tells which, after beginFetch.
+    virtual bool canWriteRows() const { return false; }
+    virtual bool fetchRowInto(RowStore::RowWriter &writer)
+    {
+        Q_UNUSED(writer);
+        return false;
+    }
     virtual void endFetch() = 0;
 
     // Columns of a base table, as the backend spells them (writes go only to these).

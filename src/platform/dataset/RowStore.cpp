@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dataset/ValueConvert.h"
@@ -104,21 +106,38 @@ const char *RowStore::encode(const QVariantList &values)
             bits[c / 64] |= 1ULL << (c % 64);
     }
 
+    return layout(bits, m_fixedScratch.data(), m_endsScratch.data(), QByteArrayView(m_scratch));
+}
+
+const char *RowStore::layout(const std::uint64_t *bits, const std::uint64_t *fixed, const std::uint32_t *ends,
+                             QByteArrayView bytes)
+{
     const std::size_t bitmapBytes = std::size_t(m_bitmapWords) * 8;
     const std::size_t fixedBytes = std::size_t(m_fixedCount) * 8;
     const std::size_t endsBytes = std::size_t(m_variableCount) * 4;
-    char *row = allocate(bitmapBytes + fixedBytes + endsBytes + std::size_t(m_scratch.size()));
+    char *row = allocate(bitmapBytes + fixedBytes + endsBytes + std::size_t(bytes.size()));
     char *p = row;
     std::memcpy(p, bits, bitmapBytes);
     p += bitmapBytes;
     if (fixedBytes)
-        std::memcpy(p, m_fixedScratch.data(), fixedBytes);
+        std::memcpy(p, fixed, fixedBytes);
     p += fixedBytes;
     if (endsBytes)
-        std::memcpy(p, m_endsScratch.data(), endsBytes);
+        std::memcpy(p, ends, endsBytes);
     p += endsBytes;
-    if (!m_scratch.isEmpty())
-        std::memcpy(p, m_scratch.constData(), std::size_t(m_scratch.size()));
+    if (!bytes.isEmpty())
+        std::memcpy(p, bytes.data(), std::size_t(bytes.size()));
+    return row;
+}
+
+RowStore::RowId RowStore::append(const std::uint64_t *bits, const std::uint64_t *fixed, const std::uint32_t *ends,
+                                 QByteArrayView bytes)
+{
+    m_rows.push_back(layout(bits, fixed, ends, bytes));
+    const auto row = RowId(m_rows.size() - 1);
+    for (std::size_t c = 0; c < m_folded.size(); ++c)
+        if (m_folded[c])
+            foldInto(*m_folded[c], row, int(c));
     return row;
 }
 
@@ -129,6 +148,84 @@ RowStore::RowId RowStore::add(const QVariantList &values)
     for (std::size_t c = 0; c < m_folded.size(); ++c)
         if (m_folded[c])
             foldInto(*m_folded[c], row, int(c));
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// RowWriter
+
+RowStore::RowWriter::RowWriter(RowStore &store)
+    : m_store(store),
+      m_bits(std::size_t(std::max(store.m_bitmapWords, 1)), 0),
+      m_fixed(std::size_t(store.m_fixedCount), 0),
+      m_ends(std::size_t(store.m_variableCount), 0)
+{
+}
+
+void RowStore::RowWriter::variable(int column, QByteArrayView bytes)
+{
+    const int index = m_store.m_variableIndex[std::size_t(column)];
+    // Variable columns left out before this one end where the bytes stand now.
+    while (m_nextVariable < index)
+        m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_bytes.size());
+    m_bytes.append(bytes);
+    m_ends[std::size_t(index)] = std::uint32_t(m_bytes.size());
+    m_nextVariable = index + 1;
+    present(column);
+}
+
+void RowStore::RowWriter::fixedFrom(int column, const QVariant &value)
+{
+    if (encodeFixed(m_store.m_types[column], value, m_fixed[std::size_t(m_store.m_fixedIndex[std::size_t(column)])]))
+        present(column);
+}
+
+void RowStore::RowWriter::setInteger(int column, qint64 value)
+{
+    const FieldType t = m_store.m_types[column];
+    if (isVariableLength(t))
+        variable(column, QByteArray::number(value));
+    else if (t == FieldType::Integer || t == FieldType::AutoInc || t == FieldType::Boolean) {
+        m_fixed[std::size_t(m_store.m_fixedIndex[std::size_t(column)])] =
+            t == FieldType::Boolean ? std::uint64_t(value != 0) : std::uint64_t(value);
+        present(column);
+    } else
+        fixedFrom(column, QVariant(qlonglong(value)));
+}
+
+void RowStore::RowWriter::setReal(int column, double value)
+{
+    const FieldType t = m_store.m_types[column];
+    if (isVariableLength(t)) {
+        variable(column, QString::number(value, 'g', QLocale::FloatingPointShortest).toUtf8());
+    } else if (t == FieldType::Float) {
+        std::memcpy(&m_fixed[std::size_t(m_store.m_fixedIndex[std::size_t(column)])], &value, 8);
+        present(column);
+    } else {
+        fixedFrom(column, QVariant(value));
+    }
+}
+
+void RowStore::RowWriter::setBytes(int column, QByteArrayView bytes)
+{
+    const FieldType t = m_store.m_types[column];
+    if (isVariableLength(t)) {
+        variable(column, bytes);
+        return;
+    }
+    if (encodeFixedText(t, bytes, m_fixed[std::size_t(m_store.m_fixedIndex[std::size_t(column)])]))
+        present(column);
+}
+
+RowStore::RowId RowStore::RowWriter::commit()
+{
+    while (m_nextVariable < m_store.m_variableCount)
+        m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_bytes.size());
+    const RowId row = m_store.append(m_bits.data(), m_fixed.data(), m_ends.data(), QByteArrayView(m_bytes));
+    std::fill(m_bits.begin(), m_bits.end(), 0);
+    std::fill(m_fixed.begin(), m_fixed.end(), 0);
+    m_bytes.clear();
+    m_nextVariable = 0;
     return row;
 }
 

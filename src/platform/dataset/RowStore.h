@@ -42,6 +42,29 @@ public:
     int compareText(RowId row, int column, QStringView text, Qt::CaseSensitivity cs) const;
     std::size_t rowCount() const { return m_rows.size(); }
 
+    // Builds a row from cells as the engine hands them over, with no QVariant per cell. Cells
+    // are given in column order (any may be left out: it is null); commit() adds the row.
+    class RowWriter {
+    public:
+        explicit RowWriter(RowStore &store);
+        void setInteger(int column, qint64 value);
+        void setReal(int column, double value);
+        // Text (UTF-8) or blob bytes; a fixed-size column reads the text as its type.
+        void setBytes(int column, QByteArrayView bytes);
+        RowId commit();
+
+    private:
+        void present(int column) { m_bits[std::size_t(column / 64)] |= 1ULL << (column % 64); }
+        void variable(int column, QByteArrayView bytes);
+        void fixedFrom(int column, const QVariant &value);
+        RowStore &m_store;
+        std::vector<std::uint64_t> m_bits;
+        std::vector<std::uint64_t> m_fixed;
+        std::vector<std::uint32_t> m_ends;
+        QByteArray m_bytes;
+        int m_nextVariable = 0;
+    };
+
     // Case-insensitive search support: a text column's values case-folded, laid out contiguously
     // and built on first use, so that searching a whole register stays fast. Rows added later
     // are folded as they come; a replaced row drops the column (it is built again when needed).
@@ -53,6 +76,11 @@ private:
     struct Layout;
     const char *rowData(RowId row) const { return m_rows[row]; }
     const char *encode(const QVariantList &values);
+    // Lays out a row from its parts and appends it.
+    RowId append(const std::uint64_t *bits, const std::uint64_t *fixed, const std::uint32_t *ends,
+                 QByteArrayView bytes);
+    const char *layout(const std::uint64_t *bits, const std::uint64_t *fixed, const std::uint32_t *ends,
+                       QByteArrayView bytes);
     char *allocate(std::size_t size);
     // Bytes of a present variable column.
     QByteArrayView variableBytes(RowId row, int column) const;

@@ -79,6 +79,27 @@ QList<ResultColumn> SqlBackend::beginFetch(const FetchSpec &spec)
     } else {
         sql = spec.sql;
     }
+    m_cursor = c.openCursor(sql, params);
+    if (m_cursor) {
+        const QList<db::RawCursor::Column> &raw = m_cursor->columns();
+        m_columnCount = int(raw.size());
+        QList<ResultColumn> columns;
+        columns.reserve(m_columnCount);
+        for (const db::RawCursor::Column &rc : raw) {
+            ResultColumn col;
+            col.name = rc.name;
+            const FieldType fromDeclared = rc.declaredType.isEmpty() ? FieldType::Blob : fieldTypeForDeclared(rc.declaredType);
+            if (fromDeclared != FieldType::Blob) {
+                col.type = fromDeclared;
+                col.typeKnown = true;
+            } else {
+                col.type = fieldTypeFor(rc.type);
+                col.typeKnown = col.type != FieldType::String;
+            }
+            columns << col;
+        }
+        return columns;
+    }
     m_query = c.execForwardOnly(sql, params);
     const QSqlRecord record = m_query.record();
     m_columnCount = record.count();
@@ -102,8 +123,50 @@ QList<ResultColumn> SqlBackend::beginFetch(const FetchSpec &spec)
     return columns;
 }
 
+bool SqlBackend::fetchRowInto(RowStore::RowWriter &writer)
+{
+    if (!m_cursor || !nextRawRow())
+        return false;
+    for (int i = 0; i < m_columnCount; ++i) {
+        switch (m_cursor->kind(i)) {
+        case db::RawCursor::Cell::Null: break;
+        case db::RawCursor::Cell::Integer: writer.setInteger(i, m_cursor->integer(i)); break;
+        case db::RawCursor::Cell::Real: writer.setReal(i, m_cursor->real(i)); break;
+        case db::RawCursor::Cell::Text:
+        case db::RawCursor::Cell::Blob: writer.setBytes(i, m_cursor->bytes(i)); break;
+        }
+    }
+    writer.commit();
+    return true;
+}
+
+bool SqlBackend::nextRawRow()
+{
+    try {
+        return m_cursor->next();
+    } catch (const db::DbError &) {
+        conn().noteFailure();
+        throw;
+    }
+}
+
 bool SqlBackend::fetchRow(QVariantList &values)
 {
+    if (m_cursor) {
+        if (!nextRawRow())
+            return false;
+        values.resize(m_columnCount);
+        for (int i = 0; i < m_columnCount; ++i) {
+            switch (m_cursor->kind(i)) {
+            case db::RawCursor::Cell::Null: values[i] = QVariant(); break;
+            case db::RawCursor::Cell::Integer: values[i] = qlonglong(m_cursor->integer(i)); break;
+            case db::RawCursor::Cell::Real: values[i] = m_cursor->real(i); break;
+            case db::RawCursor::Cell::Text: values[i] = QString::fromUtf8(m_cursor->bytes(i)); break;
+            case db::RawCursor::Cell::Blob: values[i] = m_cursor->bytes(i).toByteArray(); break;
+            }
+        }
+        return true;
+    }
     if (!m_query.next())
         return false;
     values.resize(m_columnCount);
@@ -114,6 +177,7 @@ bool SqlBackend::fetchRow(QVariantList &values)
 
 void SqlBackend::endFetch()
 {
+    m_cursor.reset();
     m_query.finish();
     m_query = QSqlQuery();
 }

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QSqlQuery>
 
+#include <memory>
+
 #include "dataset/DataSetBackend.h"
 #include "db/Connection.h"
 
@@ -17,6 +19,8 @@ public:
 
     QList<ResultColumn> beginFetch(const FetchSpec &spec) override;
     bool fetchRow(QVariantList &values) override;
+    bool canWriteRows() const override { return m_cursor != nullptr; }
+    bool fetchRowInto(RowStore::RowWriter &writer) override;
     void endFetch() override;
 
     QStringList tableColumns(const QString &table) override;
@@ -39,9 +43,12 @@ public:
 private:
     QString whereClause(const QVariantMap &where, QVariantMap &params, const QString &prefix) const;
     db::Connection &conn() const;
+    bool nextRawRow();
 
     QPointer<db::Connection> m_connection;
     QSqlQuery m_query;
+    // The engine's own reading of the result where the dialect offers one; m_query otherwise.
+    std::unique_ptr<db::RawCursor> m_cursor;
     int m_columnCount = 0;
 };
 

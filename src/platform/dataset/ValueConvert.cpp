@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <charconv>
 #include <cstring>
 
 namespace ds {
@@ -43,15 +44,27 @@ QMetaType metaTypeOf(FieldType t)
 
 namespace {
 
+// One character of a text as a UTF-16 unit, for texts read as UTF-16 and as UTF-8 bytes alike
+// (the forms parsed here are ASCII).
+inline char16_t unitAt(QStringView s, qsizetype i)
+{
+    return s[i].unicode();
+}
+inline char16_t unitAt(QByteArrayView s, qsizetype i)
+{
+    return char16_t(static_cast<unsigned char>(s[i]));
+}
+
 // "yyyy-MM-dd[ HH:mm[:ss[.zzz]]]" (also with "T"), the form engines store; false for anything else.
-bool parseIsoParts(QStringView s, qint64 &julianDay, int &msecs)
+template <class Text>
+bool parseIsoParts(Text s, qint64 &julianDay, int &msecs)
 {
     auto digits = [&s](int from, int count, int &value) {
         if (from + count > s.size())
             return false;
         value = 0;
         for (int i = from; i < from + count; ++i) {
-            const char16_t ch = s[i].unicode();
+            const char16_t ch = unitAt(s, i);
             if (ch < u'0' || ch > u'9')
                 return false;
             value = value * 10 + (ch - u'0');
@@ -59,26 +72,26 @@ bool parseIsoParts(QStringView s, qint64 &julianDay, int &msecs)
         return true;
     };
     int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d))
+    if (s.size() < 10 || unitAt(s, 4) != u'-' || unitAt(s, 7) != u'-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d))
         return false;
     if (s.size() > 10) {
-        if ((s[10] != u' ' && s[10] != u'T') || s.size() < 16 || s[13] != u':' || !digits(11, 2, h) || !digits(14, 2, mi))
+        if ((unitAt(s, 10) != u' ' && unitAt(s, 10) != u'T') || s.size() < 16 || unitAt(s, 13) != u':' || !digits(11, 2, h) || !digits(14, 2, mi))
             return false;
         if (s.size() > 16) {
-            if (s.size() < 19 || s[16] != u':' || !digits(17, 2, sec))
+            if (s.size() < 19 || unitAt(s, 16) != u':' || !digits(17, 2, sec))
                 return false;
             if (s.size() > 19) {
-                if (s[19] != u'.')
+                if (unitAt(s, 19) != u'.')
                     return false;
                 int frac = 0, n = 0;
                 for (int i = 20; i < s.size() && n < 3; ++i, ++n) {
-                    const char16_t ch = s[i].unicode();
+                    const char16_t ch = unitAt(s, i);
                     if (ch < u'0' || ch > u'9')
                         return false;
                     frac = frac * 10 + (ch - u'0');
                 }
                 for (int i = 20 + n; i < s.size(); ++i)
-                    if (s[i] < u'0' || s[i] > u'9')
+                    if (unitAt(s, i) < u'0' || unitAt(s, i) > u'9')
                         return false;
                 while (n++ < 3)
                     frac *= 10;
@@ -295,6 +308,55 @@ bool encodeFixed(FieldType t, const QVariant &value, std::uint64_t &raw)
     }
     default: return false;
     }
+}
+
+bool encodeFixedText(FieldType t, QByteArrayView utf8, std::uint64_t &raw)
+{
+    switch (t) {
+    case FieldType::DateTime:
+    case FieldType::Date: {
+        qint64 day;
+        int ms;
+        if (parseIsoParts(utf8, day, ms)) {
+            raw = std::uint64_t(day * 86400000LL + ms);
+            return true;
+        }
+        break;
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        qlonglong v = 0;
+        const auto [end, ec] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), v);
+        if (ec == std::errc() && end == utf8.data() + utf8.size() && !utf8.isEmpty()) {
+            raw = std::uint64_t(v);
+            return true;
+        }
+        break;
+    }
+    case FieldType::Float: {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), d);
+        if (ec == std::errc() && end == utf8.data() + utf8.size() && !utf8.isEmpty()) {
+            std::memcpy(&raw, &d, 8);
+            return true;
+        }
+        break;
+    }
+    case FieldType::Boolean:
+        if (utf8.size() == 1 && (utf8[0] == 't' || utf8[0] == '1')) {
+            raw = 1;
+            return true;
+        }
+        if (utf8.size() == 1 && (utf8[0] == 'f' || utf8[0] == '0')) {
+            raw = 0;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    // Anything less plain reads as the text it is.
+    return encodeFixed(t, QString::fromUtf8(utf8), raw);
 }
 
 QVariant decodeFixed(FieldType t, std::uint64_t raw)

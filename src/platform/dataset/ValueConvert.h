@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QMetaType>
 #include <QVariant>
 
@@ -20,6 +21,9 @@ QVariant toFieldType(FieldType t, const QVariant &value);
 // Eight-byte form of fixed-size values; false when the value is no value of the type.
 bool encodeFixed(FieldType t, const QVariant &value, std::uint64_t &raw);
 QVariant decodeFixed(FieldType t, std::uint64_t raw);
+// The same from a text cell as the engine hands it over (UTF-8), without building a QString for
+// the common forms (ISO dates, plain numbers, t/f).
+bool encodeFixedText(FieldType t, QByteArrayView utf8, std::uint64_t &raw);
 
 // The field type that best holds values of a Qt type (fields taken from a result).
 FieldType fieldTypeFor(QMetaType type);

@@ -182,6 +182,23 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
     return query;
 }
 
+void Connection::noteFailure()
+{
+    if (!m_levels.isEmpty())
+        m_levels.last().failed = true;
+}
+
+std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVariantMap &params)
+{
+    requireOpen(sql);
+    try {
+        return m_dialect->openCursor(m_db, sql, params);
+    } catch (const DbError &) {
+        noteFailure();
+        throw;
+    }
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 {
     QSqlQuery query = exec(sql, params);

@@ -12,6 +12,7 @@
 
 #include "db/ConnectParams.h"
 #include "db/DbError.h"
+#include "db/RawCursor.h"
 
 namespace db {
 
@@ -52,6 +53,12 @@ public:
     QSqlQuery execForwardOnly(const QString &sql, const QVariantMap &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // A forward-only result read through the engine's own interface (no Qt value per cell), or
+    // null where the engine offers none. Finish with it before the next statement runs.
+    std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});
+    // A statement of the current transaction failed outside this class (a cursor's later row):
+    // the transaction can only be rolled back.
+    void noteFailure();
     // Inserts one row; returns the new identity key when keyColumn names an identity column,
     // else an invalid QVariant. Column names are quoted through the dialect.
     QVariant insert(const QString &table, const QVariantMap &values, const QString &identityKey = {});

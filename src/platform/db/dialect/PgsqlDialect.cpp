@@ -1,6 +1,8 @@
 #include "PgsqlDialect.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QSqlDriver>
 #include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -8,10 +10,15 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include <libpq-fe.h>
 
 #include "db/ConnectParams.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/RawCursor.h"
 
 namespace db {
 
@@ -243,6 +250,258 @@ ConstraintViolation PgsqlDialect::classifyError(const QSqlError &error) const
             v.columns << m.captured(1);
     }
     return v;
+}
+
+namespace {
+
+// Named placeholders (":name") become the server's numbered ones ("$1"); quoted texts, quoted
+// names, comments, dollar-quoted bodies and "::" casts are left alone. The same name gets the
+// same number.
+QByteArray numberPlaceholders(const QString &sql, QStringList &names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != c)
+                ++j;
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('$') && i + 1 < n && (sql[i + 1] == QLatin1Char('$') || sql[i + 1].isLetter())) {
+            const qsizetype close = sql.indexOf(QLatin1Char('$'), i + 1);
+            if (close < 0) {
+                out += c;
+                ++i;
+                continue;
+            }
+            const QString tag = sql.mid(i, close + 1 - i);
+            qsizetype j = sql.indexOf(tag, close + 1);
+            j = j < 0 ? n : j + tag.size();
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+            out += QStringLiteral("::");
+            i += 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            qsizetype index = names.indexOf(name);
+            if (index < 0) {
+                names << name;
+                index = names.size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(index + 1);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out.toUtf8();
+}
+
+// A value as the server reads it from text; blobs go as bytes.
+QByteArray parameterText(const QVariant &value, bool &binary)
+{
+    binary = false;
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return QLocale::c().toString(dt.date(), QStringLiteral("yyyy-MM-dd")).toLatin1() + ' '
+               + QLocale::c().toString(dt.time(), QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+    }
+    case QMetaType::QDate:
+        return QLocale::c().toString(value.toDate(), QStringLiteral("yyyy-MM-dd")).toLatin1();
+    case QMetaType::QTime:
+        return QLocale::c().toString(value.toTime(), QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::Bool:
+        return value.toBool() ? "true" : "false";
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::QByteArray:
+        binary = true;
+        return value.toByteArray();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+// The Qt type of a server column type, as the Qt driver reports it.
+QMetaType metaTypeOfOid(Oid oid)
+{
+    switch (oid) {
+    case 16: return QMetaType(QMetaType::Bool);
+    case 20: return QMetaType(QMetaType::LongLong);
+    case 21:
+    case 23:
+    case 26: return QMetaType(QMetaType::Int);
+    case 700:
+    case 701:
+    case 1700: return QMetaType(QMetaType::Double);
+    case 1082: return QMetaType(QMetaType::QDate);
+    case 1083:
+    case 1266: return QMetaType(QMetaType::QTime);
+    case 1114:
+    case 1184: return QMetaType(QMetaType::QDateTime);
+    case 17: return QMetaType(QMetaType::QByteArray);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A result of the server read row by row from libpq's own buffers.
+class PgsqlCursor : public RawCursor {
+public:
+    PgsqlCursor(PGconn *conn, const QString &sql, const QVariantMap &params, const PgsqlDialect &dialect)
+    {
+        QStringList names;
+        const QByteArray text = numberPlaceholders(sql, names);
+        std::vector<QByteArray> values(std::size_t(names.size()));
+        std::vector<const char *> pointers(std::size_t(names.size()), nullptr);
+        std::vector<int> lengths(std::size_t(names.size()), 0), formats(std::size_t(names.size()), 0);
+        for (int i = 0; i < names.size(); ++i) {
+            auto it = params.constFind(names[i]);
+            if (it == params.constEnd())
+                it = params.constFind(QLatin1Char(':') + names[i]);
+            if (it == params.constEnd())
+                continue;
+            const QVariant v = dialect.toDatabase(it.value());
+            if (v.isNull() || !v.isValid())
+                continue;
+            bool binary = false;
+            values[std::size_t(i)] = parameterText(v, binary);
+            pointers[std::size_t(i)] = values[std::size_t(i)].constData();
+            lengths[std::size_t(i)] = int(values[std::size_t(i)].size());
+            formats[std::size_t(i)] = binary ? 1 : 0;
+        }
+        // A result the Qt driver left unread would refuse the statement; the driver itself
+        // drops it too before its next statement.
+        while (PGresult *pending = PQgetResult(conn))
+            PQclear(pending);
+        m_result = PQexecParams(conn, text.constData(), int(names.size()), nullptr, pointers.data(), lengths.data(),
+                                formats.data(), 0);
+        const ExecStatusType status = PQresultStatus(m_result);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            const QString message = QString::fromUtf8(PQresultErrorMessage(m_result)).trimmed();
+            const QString state = QString::fromLatin1(PQresultErrorField(m_result, PG_DIAG_SQLSTATE));
+            PQclear(m_result);
+            m_result = nullptr;
+            throw DbError(message, sql,
+                          dialect.classifyError(QSqlError(QString(), message, QSqlError::StatementError, state)));
+        }
+        m_rows = PQntuples(m_result);
+        const int columns = PQnfields(m_result);
+        for (int i = 0; i < columns; ++i) {
+            Column c;
+            c.name = QString::fromUtf8(PQfname(m_result, i));
+            c.type = metaTypeOfOid(PQftype(m_result, i));
+            m_columns << c;
+            m_kinds.push_back(kindOf(c.type));
+        }
+    }
+    ~PgsqlCursor() override
+    {
+        if (m_result)
+            PQclear(m_result);
+    }
+
+    const QList<Column> &columns() const override { return m_columns; }
+    bool next() override { return ++m_row < m_rows; }
+    Cell kind(int column) const override
+    {
+        return PQgetisnull(m_result, m_row, column) ? Cell::Null : m_kinds[std::size_t(column)];
+    }
+    qint64 integer(int column) const override
+    {
+        qint64 v = 0;
+        const char *text = PQgetvalue(m_result, m_row, column);
+        std::from_chars(text, text + PQgetlength(m_result, m_row, column), v);
+        return v;
+    }
+    double real(int column) const override
+    {
+        double v = 0;
+        const char *text = PQgetvalue(m_result, m_row, column);
+        std::from_chars(text, text + PQgetlength(m_result, m_row, column), v);
+        return v;
+    }
+    QByteArrayView bytes(int column) const override
+    {
+        const char *text = PQgetvalue(m_result, m_row, column);
+        const int length = PQgetlength(m_result, m_row, column);
+        if (m_kinds[std::size_t(column)] != Cell::Blob)
+            return QByteArrayView(text, length);
+        // bytea arrives as "\x" and hex digits.
+        m_blob.clear();
+        if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
+            m_blob.reserve((length - 2) / 2);
+            for (int i = 2; i + 1 < length; i += 2)
+                m_blob.append(char(hexDigit(text[i]) * 16 + hexDigit(text[i + 1])));
+        } else {
+            m_blob = QByteArray(text, length);
+        }
+        return QByteArrayView(m_blob);
+    }
+
+private:
+    static Cell kindOf(QMetaType type)
+    {
+        switch (type.id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong: return Cell::Integer;
+        case QMetaType::Double: return Cell::Real;
+        case QMetaType::QByteArray: return Cell::Blob;
+        default: return Cell::Text;
+        }
+    }
+
+    PGresult *m_result = nullptr;
+    QList<Column> m_columns;
+    std::vector<Cell> m_kinds;
+    int m_rows = 0;
+    int m_row = -1;
+    mutable QByteArray m_blob;
+};
+
+}  // namespace
+
+std::unique_ptr<RawCursor> PgsqlDialect::openCursor(QSqlDatabase &database, const QString &sql,
+                                                     const QVariantMap &params) const
+{
+    const QVariant handle = database.driver()->handle();
+    // The driver hands its libpq connection over under the structure's own name.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    if (!conn)
+        return nullptr;
+    return std::make_unique<PgsqlCursor>(conn, sql, params, *this);
 }
 
 }  // namespace db

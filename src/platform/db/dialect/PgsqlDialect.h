@@ -14,6 +14,8 @@ public:
 
     QString scriptFolder() const override;
     QString driverName() const override;
+    std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
+                                          const QVariantMap &params) const override;
     ConstraintViolation classifyError(const QSqlError &error) const override;
     void configure(QSqlDatabase &database, const ConnectParams &params) const override;
     void afterOpen(QSqlDatabase &database) const override;

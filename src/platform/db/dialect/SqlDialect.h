@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 
 #include "db/DbError.h"
+#include "db/RawCursor.h"
 
 class QSqlDatabase;
 class QSqlError;
@@ -86,6 +88,17 @@ public:
     // Which table rule a refused statement broke (duplicate key, missing value, ...) and the
     // columns the engine names, read from the engine's own error.
     virtual ConstraintViolation classifyError(const QSqlError &error) const = 0;
+
+    // A forward-only result read through the engine's own interface, without a Qt value per cell;
+    // null where the engine offers none (the caller then reads through Qt). Throws DbError.
+    virtual std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
+                                                  const QVariantMap &params) const
+    {
+        Q_UNUSED(database);
+        Q_UNUSED(sql);
+        Q_UNUSED(params);
+        return nullptr;
+    }
 
     // Splits a script file into statements: ";" ends a statement outside quotes, comments and
     // (engine-specific) bodies such as trigger BEGIN ... END or $$ ... $$.

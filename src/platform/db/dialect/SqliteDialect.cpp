@@ -17,6 +17,7 @@
 #include "db/ConnectParams.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/RawCursor.h"
 #include "db/dialect/LoginStore.h"
 
 namespace db {
@@ -321,6 +322,161 @@ QVariant SqliteDialect::toDatabase(const QVariant &value) const
     default:
         return value;
     }
+}
+
+namespace {
+
+// A statement of the embedded engine read cell by cell. The first row is stepped to at once, so
+// that columns without a declared type take the type of their first value, as the Qt driver
+// reports them.
+class SqliteCursor : public RawCursor {
+public:
+    SqliteCursor(sqlite3 *handle, const QString &sql, const QVariantMap &params, const SqliteDialect &dialect)
+        : m_handle(handle)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            fail(sql);
+        const int count = sqlite3_bind_parameter_count(m_statement);
+        for (int i = 1; i <= count; ++i) {
+            const char *name = sqlite3_bind_parameter_name(m_statement, i);
+            if (!name)
+                continue;
+            const QString key = QString::fromUtf8(name + 1);
+            auto it = params.constFind(key);
+            if (it == params.constEnd())
+                it = params.constFind(QLatin1Char(':') + key);
+            if (it == params.constEnd())
+                continue;
+            bind(i, dialect.toDatabase(it.value()), sql);
+        }
+        step(sql);
+        const int columns = sqlite3_column_count(m_statement);
+        for (int i = 0; i < columns; ++i) {
+            Column c;
+            c.name = QString::fromUtf8(sqlite3_column_name(m_statement, i));
+            const char *declared = sqlite3_column_decltype(m_statement, i);
+            c.declaredType = declared ? QString::fromUtf8(declared).toUpper() : QString();
+            switch (m_hasRow ? sqlite3_column_type(m_statement, i) : SQLITE_TEXT) {
+            case SQLITE_INTEGER: c.type = QMetaType(QMetaType::LongLong); break;
+            case SQLITE_FLOAT: c.type = QMetaType(QMetaType::Double); break;
+            case SQLITE_BLOB: c.type = QMetaType(QMetaType::QByteArray); break;
+            default: c.type = QMetaType(QMetaType::QString); break;
+            }
+            m_columns << c;
+        }
+        m_firstPending = m_hasRow;
+    }
+    ~SqliteCursor() override { sqlite3_finalize(m_statement); }
+
+    const QList<Column> &columns() const override { return m_columns; }
+    bool next() override
+    {
+        if (m_firstPending) {
+            m_firstPending = false;
+            return true;
+        }
+        if (!m_hasRow)
+            return false;
+        step(QString());
+        return m_hasRow;
+    }
+    Cell kind(int column) const override
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER: return Cell::Integer;
+        case SQLITE_FLOAT: return Cell::Real;
+        case SQLITE_TEXT: return Cell::Text;
+        case SQLITE_BLOB: return Cell::Blob;
+        default: return Cell::Null;
+        }
+    }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const override { return sqlite3_column_double(m_statement, column); }
+    QByteArrayView bytes(int column) const override
+    {
+        const void *data = sqlite3_column_type(m_statement, column) == SQLITE_BLOB
+                               ? sqlite3_column_blob(m_statement, column)
+                               : static_cast<const void *>(sqlite3_column_text(m_statement, column));
+        return QByteArrayView(static_cast<const char *>(data), sqlite3_column_bytes(m_statement, column));
+    }
+
+private:
+    [[noreturn]] void fail(const QString &sql)
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        throw DbError(message, sql, violationOf(message));
+    }
+    static ConstraintViolation violationOf(const QString &message)
+    {
+        return SqliteDialect().classifyError(QSqlError(QString(), message));
+    }
+    void bind(int index, const QVariant &value, const QString &sql)
+    {
+        int rc;
+        if (value.isNull() || !value.isValid()) {
+            rc = sqlite3_bind_null(m_statement, index);
+        } else {
+            switch (value.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_statement, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                rc = sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(sql);
+    }
+    void step(const QString &sql)
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW) {
+            m_hasRow = true;
+        } else if (rc == SQLITE_DONE) {
+            m_hasRow = false;
+        } else {
+            m_hasRow = false;
+            fail(sql);
+        }
+    }
+
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_statement = nullptr;
+    QList<Column> m_columns;
+    bool m_hasRow = false;
+    bool m_firstPending = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RawCursor> SqliteDialect::openCursor(QSqlDatabase &database, const QString &sql,
+                                                      const QVariantMap &params) const
+{
+    sqlite3 *handle = rawHandle(database);
+    if (!handle)
+        return nullptr;
+    return std::make_unique<SqliteCursor>(handle, sql, params, *this);
 }
 
 QStringList SqliteDialect::resultDeclaredTypes(QSqlQuery &query) const

@@ -44,6 +44,8 @@ public:
 
     // The driver reports most columns as text; the declared types say which hold dates.
     QStringList resultDeclaredTypes(QSqlQuery &query) const override;
+    std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
+                                          const QVariantMap &params) const override;
 
     // The catalog file used when the parameters name none.
     static QString defaultCatalogFile();
