@@ -365,6 +365,9 @@ void ReportDesignerTest::scriptErrorShowsItsLine()
     designer.show();
     designer.tabs()->setCurrentIndex(1);
     designer.scriptEditor()->setPlainText(QStringLiteral("// totals\nvar a = 1;\nvar b = null;\nvar c = b.y;\n"));
+    // A change elsewhere while the script is being typed leaves the typed text alone.
+    designer.action(QStringLiteral("actionAddBand_PageHeader"))->trigger();
+    QVERIFY(designer.scriptEditor()->toPlainText().contains(QStringLiteral("b.y")));
     designer.tabs()->setCurrentIndex(0);   // leaving the script takes it into the template
     QCOMPARE(designer.document()->reportTemplate().script, designer.scriptEditor()->toPlainText());
 

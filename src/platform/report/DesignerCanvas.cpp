@@ -23,6 +23,7 @@ constexpr int kRuler = 22;         // px, the rulers' width
 constexpr int kGap = 14;           // px between the rulers and the paper
 constexpr double kHandle = 3.5;    // px, half a handle
 constexpr double kEdge = 3;        // px either side of a band's lower edge that grabs it
+constexpr int kCaptionWidth = 170; // px right of the paper for the bands' names
 
 QColor bandTint(BandType type)
 {
@@ -163,7 +164,7 @@ QSize DesignerCanvas::sizeHint() const
 {
     const QRectF r = pageRect();
     const QPointF corner = toWidget(r.bottomRight());
-    return QSize(int(corner.x()) + kGap, int(corner.y()) + kGap);
+    return QSize(int(corner.x()) + kGap + kCaptionWidth, int(corner.y()) + kGap);
 }
 
 void DesignerCanvas::updateSize()
@@ -276,9 +277,14 @@ void DesignerCanvas::paintEvent(QPaintEvent *event)
             title += QStringLiteral(": ") + band.dataSet;
         else if (band.type == BandType::GroupHeader)
             title += QStringLiteral(": ") + band.condition;
+        // The band's name beside the paper, where it hides nothing of the page.
         p.setFont(caption);
-        p.setPen(QColor(0x60, 0x70, 0x90));
-        p.drawText(r.adjusted(2, 0, -3, 0), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, title);
+        p.setPen(selected ? QColor(0x20, 0x60, 0xd0) : QColor(0xf4, 0xf4, 0xf4));
+        const QRectF label(paper.right() + 8, r.top(), kCaptionWidth, std::max(r.height(), 12.0));
+        p.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   QFontMetrics(caption).elidedText(title, Qt::ElideRight, kCaptionWidth));
+        p.setPen(QPen(QColor(0xf4, 0xf4, 0xf4), 1, Qt::DotLine));
+        p.drawLine(QPointF(paper.right() + 3, r.top()), QPointF(paper.right() + 6, r.top()));
         for (int o = 0; o < band.objects.size(); ++o) {
             const ObjectRef ref{b, o};
             const bool sel = m_document->selectedObjects().contains(ref);

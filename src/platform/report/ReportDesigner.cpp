@@ -72,19 +72,20 @@ const ToolCommand kTools[] = {
 struct AlignCommand {
     const char *name;
     const char *text;
+    const char *buttonText;
     DesignerDocument::Align how;
 };
 
 const AlignCommand kAligns[] = {
-    {"actionAlignLeft", "Вирівняти ліві краї", DesignerDocument::Align::Left},
-    {"actionAlignRight", "Вирівняти праві краї", DesignerDocument::Align::Right},
-    {"actionAlignTop", "Вирівняти верхні краї", DesignerDocument::Align::Top},
-    {"actionAlignBottom", "Вирівняти нижні краї", DesignerDocument::Align::Bottom},
-    {"actionAlignHCentre", "Центрувати по горизонталі", DesignerDocument::Align::HorizontalCentre},
-    {"actionAlignVCentre", "Центрувати по вертикалі", DesignerDocument::Align::VerticalCentre},
-    {"actionSameWidth", "Однакова ширина", DesignerDocument::Align::SameWidth},
-    {"actionSameHeight", "Однакова висота", DesignerDocument::Align::SameHeight},
-    {"actionAlignToGrid", "Вирівняти по сітці", DesignerDocument::Align::ToGrid},
+    {"actionAlignLeft", "Вирівняти ліві краї", "Ліві краї", DesignerDocument::Align::Left},
+    {"actionAlignRight", "Вирівняти праві краї", "Праві краї", DesignerDocument::Align::Right},
+    {"actionAlignTop", "Вирівняти верхні краї", "Верхні краї", DesignerDocument::Align::Top},
+    {"actionAlignBottom", "Вирівняти нижні краї", "Нижні краї", DesignerDocument::Align::Bottom},
+    {"actionAlignHCentre", "Центрувати по горизонталі", "Центр ↔", DesignerDocument::Align::HorizontalCentre},
+    {"actionAlignVCentre", "Центрувати по вертикалі", "Центр ↕", DesignerDocument::Align::VerticalCentre},
+    {"actionSameWidth", "Однакова ширина", "= ширина", DesignerDocument::Align::SameWidth},
+    {"actionSameHeight", "Однакова висота", "= висота", DesignerDocument::Align::SameHeight},
+    {"actionAlignToGrid", "Вирівняти по сітці", "По сітці", DesignerDocument::Align::ToGrid},
 };
 
 }  // namespace
@@ -152,7 +153,9 @@ void ReportDesigner::buildWindow()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_window = new QMainWindow(this, Qt::Widget);
+    // A main window inside the dialog, for its docks and tool bars (it makes itself a window).
+    m_window = new QMainWindow(this);
+    m_window->setWindowFlags(Qt::Widget);
     layout->addWidget(m_window);
 
     m_canvas = new DesignerCanvas(m_document);
@@ -196,6 +199,7 @@ void ReportDesigner::buildWindow()
     vars->raise();
     m_window->resizeDocks({data, vars}, {360, 260}, Qt::Vertical);
     m_window->resizeDocks({data}, {260}, Qt::Horizontal);
+    m_window->resizeDocks({m_window->findChild<QDockWidget *>(QStringLiteral("inspectorDock"))}, {330}, Qt::Horizontal);
     connect(m_dataTree, &DesignerDataTree::fieldActivated, this, &ReportDesigner::useExpression);
     connect(m_functions, &DesignerFunctions::insertRequested, this, [this](const QString &call) {
         m_tabs->setCurrentIndex(1);
@@ -265,8 +269,11 @@ void ReportDesigner::buildActions()
     edit->addSeparator();
     for (const AlignCommand &c : kAligns) {
         const auto how = c.how;
-        edit->addAction(makeAction(QString::fromLatin1(c.name), QString::fromUtf8(c.text), QKeySequence(),
-                                   [this, how] { m_document->alignSelection(how, m_canvas->gridStep()); }));
+        QAction *align = makeAction(QString::fromLatin1(c.name), QString::fromUtf8(c.text), QKeySequence(),
+                                    [this, how] { m_document->alignSelection(how, m_canvas->gridStep()); });
+        align->setIconText(QString::fromUtf8(c.buttonText));
+        align->setToolTip(align->text());
+        edit->addAction(align);
     }
     edit->addSeparator();
     a = makeAction(QStringLiteral("actionSnapToGrid"), QStringLiteral("Прив'язка до сітки"), QKeySequence(), nullptr);
@@ -348,10 +355,12 @@ void ReportDesigner::buildActions()
         m_document->setPageIndex(shown > index ? shown - 1 : shown);
     }));
 
+    m_window->addToolBarBreak();
     QToolBar *align = m_window->addToolBar(QStringLiteral("Вирівнювання"));
     align->setObjectName(QStringLiteral("alignToolBar"));
     for (const char *name : {"actionAlignLeft", "actionAlignRight", "actionAlignTop", "actionAlignBottom",
-                             "actionAlignHCentre", "actionAlignVCentre", "actionSameWidth", "actionSameHeight"})
+                             "actionAlignHCentre", "actionAlignVCentre", "actionSameWidth", "actionSameHeight",
+                             "actionAlignToGrid"})
         align->addAction(action(QString::fromLatin1(name)));
     align->addSeparator();
     align->addAction(action(QStringLiteral("actionSnapToGrid")));
@@ -382,9 +391,14 @@ void ReportDesigner::buildActions()
 
 void ReportDesigner::documentChanged()
 {
+    // Only a change of the template's own script (undo, redo, another file) replaces the text
+    // in the editor; other changes leave what is being typed there alone.
     const QString script = m_document->reportTemplate().script;
-    if (m_script->toPlainText() != script)
-        m_script->setPlainText(script);
+    if (script != m_syncedScript) {
+        m_syncedScript = script;
+        if (m_script->toPlainText() != script)
+            m_script->setPlainText(script);
+    }
     updatePages();
     updateTitle();
 }
@@ -408,8 +422,11 @@ void ReportDesigner::updateTitle()
 
 void ReportDesigner::commitScript()
 {
-    if (m_script->toPlainText() != m_document->reportTemplate().script)
-        m_document->setScript(m_script->toPlainText());
+    const QString script = m_script->toPlainText();
+    if (script != m_document->reportTemplate().script) {
+        m_syncedScript = script;
+        m_document->setScript(script);
+    }
 }
 
 bool ReportDesigner::confirmClose()

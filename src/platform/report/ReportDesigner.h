@@ -105,6 +105,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QComboBox *m_pages = nullptr;
     QLabel *m_position = nullptr;
+    QString m_syncedScript;   // the template's script as the editor last took or gave it
     bool m_closing = false;
 };
 
