@@ -23,6 +23,7 @@
 #include "report/DesignerDocument.h"
 #include "report/DesignerFunctions.h"
 #include "report/DesignerInspector.h"
+#include "report/DesignerVariables.h"
 #include "report/Report.h"
 #include "report/ReportDesigner.h"
 #include "report/ReportError.h"
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
     void functionListHelpAndInsert();
+    void variablesAreEditable();
     void previewEditButtonOpensDesigner();
 };
 
@@ -199,8 +201,8 @@ void ReportDesignerTest::bandTextAndFieldPrintValues()
     QCOMPARE(band.type, report::BandType::MasterData);
     QCOMPARE(band.dataSet, QStringLiteral("fbPayment"));
     QCOMPARE(band.objects.size(), 1);
-    // Placed where it was clicked, on the grid.
-    QCOMPARE(band.objects.first().geometry.topLeft(), QPointF(10, 1));
+    // Placed where it was clicked, on the grid, and inside its band (as tall as the text).
+    QCOMPARE(band.objects.first().geometry.topLeft(), QPointF(10, 0));
     QCOMPARE(d.doc->selectedObjects(), QList<ObjectRef>({{0, 0}}));
 
     QTreeWidget *tree = d.designer.dataTree();
@@ -456,6 +458,35 @@ void ReportDesignerTest::functionListHelpAndInsert()
     QCOMPARE(designer.tabs()->currentIndex(), 1);
     QCOMPARE(designer.scriptEditor()->toPlainText(), QStringLiteral("var s = SumWrite();"));
     QCOMPARE(designer.scriptEditor()->textCursor().position(), 17);   // between the parentheses
+}
+
+void ReportDesignerTest::variablesAreEditable()
+{
+    ReportDesigner designer;
+    designer.show();
+    report::DesignerDocument *doc = designer.document();
+    QTableWidget *table = designer.variables()->table();
+    designer.variables()->addVariable();
+    designer.variables()->addVariable();
+    QCOMPARE(table->rowCount(), 2);
+    table->item(0, 0)->setText(QStringLiteral("DateFrom"));
+    table->item(0, 1)->setText(QStringLiteral("'01.01.2009'"));
+    QCOMPARE(doc->reportTemplate().variables.first().name, QStringLiteral("DateFrom"));
+    QCOMPARE(doc->reportTemplate().variables.first().expression, QStringLiteral("'01.01.2009'"));
+
+    // A second variable of the same name (names compare without case) is refused.
+    const QList<report::ReportVariable> before = doc->reportTemplate().variables;
+    ui::MessageBoxScript boxes;
+    table->item(1, 0)->setText(QStringLiteral("datefrom"));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(doc->reportTemplate().variables.size(), before.size());
+    QCOMPARE(doc->reportTemplate().variables[1].name, before[1].name);
+    QCOMPARE(table->item(1, 0)->text(), before[1].name);
+
+    designer.variables()->removeVariable(0);
+    QCOMPARE(doc->reportTemplate().variables.size(), 1);
+    doc->undoStack()->undo();
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("'01.01.2009'"));
 }
 
 // The preview's edit button opens the designer on the template shown; what the designer leaves is

@@ -300,7 +300,10 @@ ObjectRef DesignerDocument::addObject(int band, ObjectType type, const QPointF &
     ReportObject o;
     o.type = type;
     o.name = uniqueName(objectPrefix(type));
-    o.geometry = QRectF(QPointF(std::max(0.0, position.x()), std::max(0.0, position.y())), defaultSize(type));
+    // Placed where asked, but inside its band where the band is tall enough.
+    const QSizeF size = defaultSize(type);
+    const double room = std::max(0.0, page().bands[band].height - size.height());
+    o.geometry = QRectF(QPointF(std::max(0.0, position.x()), std::clamp(position.y(), 0.0, room)), size);
     o.text = text;
     if (type == ObjectType::Barcode && text.isEmpty())
         o.text = QStringLiteral("12345678");
