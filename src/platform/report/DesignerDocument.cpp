@@ -247,7 +247,7 @@ void DesignerDocument::editSelecting(const QString &description, const std::func
     m_undo->push(new DesignerCommand(this, description, before, after));
 }
 
-int DesignerDocument::addBand(BandType type, const QString &dataSet)
+int DesignerDocument::addBand(BandType type, const QString &dataSet, const QString &condition)
 {
     const QList<Band> &bands = page().bands;
     const int rank = bandRank(type);
@@ -266,7 +266,7 @@ int DesignerDocument::addBand(BandType type, const QString &dataSet)
     if (isDataBand(type))
         band.dataSet = dataSet;
     if (type == BandType::GroupHeader)
-        band.condition = dataSet.isEmpty() ? QStringLiteral("''") : dataSet;
+        band.condition = condition.trimmed().isEmpty() ? QStringLiteral("''") : condition;
     editSelecting(QStringLiteral("Додати смугу"), [&](ReportTemplate &t) { t.pages[m_page].bands.insert(at, band); },
                   at, {});
     return at;

@@ -71,7 +71,8 @@ public:
 
     // The band's place among the bands is chosen as on paper: after the selected band of the same
     // kind of section, otherwise after the last band that prints above it.
-    int addBand(BandType type, const QString &dataSet = {});
+    // A group header groups by `condition` (one group when it is empty).
+    int addBand(BandType type, const QString &dataSet = {}, const QString &condition = {});
     void removeBand(int band);
     void moveBand(int band, int delta);
     void setBandHeight(int band, double height);

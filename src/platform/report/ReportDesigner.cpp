@@ -313,13 +313,18 @@ void ReportDesigner::buildActions()
         addBand->addAction(makeAction(QStringLiteral("actionAddBand_") + bandTypeName(type), QString::fromUtf8(c.text),
                                       QKeySequence(), [this, type] {
                                           // A data band starts on the data set chosen in the data tree.
-                                          QString dataSet;
-                                          if (QTreeWidgetItem *item = m_dataTree->currentItem())
+                                          // A group header groups by the field chosen there.
+                                          QString dataSet, condition;
+                                          if (QTreeWidgetItem *item = m_dataTree->currentItem()) {
                                               dataSet = (item->parent() ? item->parent() : item)->text(0);
+                                              const QString field = DesignerDataTree::expression(item);
+                                              if (!field.isEmpty())
+                                                  condition = field.mid(1, field.size() - 2);   // without [ ]
+                                          }
                                           if (dataSet.isEmpty() && m_dataTree->topLevelItemCount() > 0)
                                               dataSet = m_dataTree->topLevelItem(0)->text(0);
                                           m_tabs->setCurrentIndex(0);
-                                          m_document->addBand(type, dataSet);
+                                          m_document->addBand(type, dataSet, condition);
                                       }));
     }
     auto *bandButton = new QToolButton(palette);
