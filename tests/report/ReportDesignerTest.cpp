@@ -145,6 +145,7 @@ private Q_SLOTS:
     void closingWithChangesAsks();
     void functionListHelpAndInsert();
     void variablesAreEditable();
+    void pictureChosenFromFile();
     void previewEditButtonOpensDesigner();
 };
 
@@ -352,6 +353,14 @@ void ReportDesignerTest::bandsStackAsOnPaper()
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, lower);
     QCOMPARE(doc->page().bands[0].height, height + 7);
 
+    // A group header groups by the field chosen in the data tree.
+    designer.dataTree()->setCurrentItem(designer.dataTree()->fieldItem(QStringLiteral("fbPayment"), QStringLiteral("Cust_Name")));
+    doc->selectBand(3);
+    designer.action(QStringLiteral("actionAddBand_GroupHeader"))->trigger();
+    QCOMPARE(doc->page().bands[4].type, report::BandType::GroupHeader);
+    QCOMPARE(doc->page().bands[4].condition, QStringLiteral("fbPayment.\"Cust_Name\""));
+    doc->undoStack()->undo();
+
     doc->selectBand(0);
     designer.action(QStringLiteral("actionRemoveBand"))->trigger();
     QCOMPARE(types().first(), QStringLiteral("PageHeader"));
@@ -487,6 +496,39 @@ void ReportDesignerTest::variablesAreEditable()
     QCOMPARE(doc->reportTemplate().variables.size(), 1);
     doc->undoStack()->undo();
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("'01.01.2009'"));
+}
+
+// A picture chosen in the template's folder is named relative to it and read at once.
+void ReportDesignerTest::pictureChosenFromFile()
+{
+    Fixture fixture;
+    QTemporaryDir dir;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(dir.filePath(QStringLiteral("logo.png"))));
+    const QString file = dir.filePath(QStringLiteral("with picture.fr3"));
+    DesignerWithText d;
+    {
+        ui::FileDialogScript dialogs({file});
+        QVERIFY(d.designer.saveAs());
+    }
+    d.designer.action(QStringLiteral("actionInsertPicture"))->trigger();
+    QTest::mouseClick(d.canvas, Qt::LeftButton, {}, bandPoint(d.canvas, 0, 80, 1));
+    const ObjectRef ref{0, 1};
+    QCOMPARE(d.doc->object(ref).type, report::ObjectType::Picture);
+    QTableWidget *table = d.designer.inspector()->table();
+    const int row = d.designer.inspector()->row(QStringLiteral("file"));
+    QVERIFY(row >= 0);
+    ui::FileDialogScript dialogs({dir.filePath(QStringLiteral("logo.png"))});
+    Q_EMIT table->cellDoubleClicked(row, 1);
+    QCOMPARE(d.doc->object(ref).pictureFile, QStringLiteral("logo.png"));
+    QImage read;
+    QVERIFY(read.loadFromData(d.doc->object(ref).pictureData));
+    QCOMPARE(read.size(), QSize(40, 20));
+    QVERIFY(d.designer.save());
+    report::Report report;
+    QVERIFY(report.loadFromFile(file));
+    QCOMPARE(report.reportTemplate().pages[0].bands[0].objects[1].pictureData, d.doc->object(ref).pictureData);
 }
 
 // The preview's edit button opens the designer on the template shown; what the designer leaves is
