@@ -239,6 +239,7 @@ void ReportDesignerTest::undoRedoMoveAndProperty()
 {
     Fixture fixture;
     DesignerWithText d;
+    QVERIFY(QTest::qWaitForWindowActive(&d.designer));
     QUndoStack *undo = d.doc->undoStack();
     const ObjectRef ref{0, 0};
     const QRectF start = d.doc->object(ref).geometry;
@@ -277,7 +278,7 @@ void ReportDesignerTest::undoRedoMoveAndProperty()
     QCOMPARE(d.doc->object(ref).geometry.left(), start.left() + 2);
     QTest::keyClick(d.canvas, Qt::Key_Delete);
     QVERIFY(d.doc->page().bands[0].objects.isEmpty());
-    undo->undo();
+    QTest::keyClick(d.canvas, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(d.doc->page().bands[0].objects.size(), 1);
     QCOMPARE(d.doc->selectedObjects(), QList<ObjectRef>({ref}));
 }
