@@ -281,6 +281,24 @@ void ReportDesignerTest::undoRedoMoveAndProperty()
     QTest::keyClick(d.canvas, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(d.doc->page().bands[0].objects.size(), 1);
     QCOMPARE(d.doc->selectedObjects(), QList<ObjectRef>({ref}));
+
+    // Let go over the band below, the object goes over into it where it was dropped on the page.
+    d.designer.action(QStringLiteral("actionAddBand_ReportSummary"))->trigger();
+    d.doc->selectObjects({ref});
+    const QRectF onPage = d.canvas->objectRect(ref);
+    const QPoint grab = objectCentre(d.canvas, ref);
+    const QPoint drop = grab + QPoint(0, qRound(8 * px));
+    QTest::mousePress(d.canvas, Qt::LeftButton, {}, grab);
+    QMouseEvent down(QEvent::MouseMove, drop, d.canvas->mapToGlobal(drop), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d.canvas, &down);
+    QTest::mouseRelease(d.canvas, Qt::LeftButton, {}, drop);
+    QVERIFY(d.doc->page().bands[0].objects.isEmpty());
+    QCOMPARE(d.doc->page().bands[1].objects.size(), 1);
+    QCOMPARE(d.canvas->objectRect({1, 0}), onPage.translated(0, 8));
+    QCOMPARE(d.doc->selectedObjects(), QList<ObjectRef>({{1, 0}}));
+    undo->undo();
+    QCOMPARE(d.doc->page().bands[0].objects.size(), 1);
+    QVERIFY(d.doc->page().bands[1].objects.isEmpty());
 }
 
 void ReportDesignerTest::inspectorRefusesBadValues_data()

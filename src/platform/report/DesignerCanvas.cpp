@@ -546,7 +546,12 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
         const ObjectRef first = m_document->selectedObjects().first();
         const QPointF delta = dragged(first).topLeft() - m_document->object(first).geometry.topLeft();
         m_drag = Drag::None;
-        m_document->moveSelection(delta.x(), delta.y());
+        // Let go over another band, the objects go over into it.
+        const QPointF corner = objectRect(first).topLeft() + delta;
+        int band = bandAt(corner);
+        if (band < 0)
+            band = bandAt(m_currentMm);
+        m_document->moveSelection(delta.x(), delta.y(), band);
         break;
     }
     case Drag::Resize: {

@@ -313,16 +313,51 @@ ObjectRef DesignerDocument::addObject(int band, ObjectType type, const QPointF &
     return ref;
 }
 
-void DesignerDocument::moveSelection(double dx, double dy)
+void DesignerDocument::moveSelection(double dx, double dy, int toBand)
 {
-    if (m_objects.isEmpty() || (dx == 0 && dy == 0))
+    if (m_objects.isEmpty())
         return;
-    edit(QStringLiteral("Перемістити"), [&](ReportTemplate &t) {
-        for (const ObjectRef &r : m_objects) {
-            QRectF &g = t.pages[m_page].bands[r.band].objects[r.object].geometry;
-            g.moveTo(std::max(0.0, g.left() + dx), std::max(0.0, g.top() + dy));
-        }
-    });
+    const QList<Band> &bands = page().bands;
+    if (toBand < 0 || toBand >= bands.size() || toBand == m_objects.first().band) {
+        if (dx == 0 && dy == 0)
+            return;
+        edit(QStringLiteral("Перемістити"), [&](ReportTemplate &t) {
+            for (const ObjectRef &r : m_objects) {
+                QRectF &g = t.pages[m_page].bands[r.band].objects[r.object].geometry;
+                g.moveTo(std::max(0.0, g.left() + dx), std::max(0.0, g.top() + dy));
+            }
+        });
+        return;
+    }
+    // Band tops measured from the first band's: an object keeps its place on the page.
+    auto offset = [&](int band) {
+        double top = 0;
+        for (int i = 0; i < band; ++i)
+            top += bands[i].height;
+        return top;
+    };
+    QList<ObjectRef> moving = m_objects;
+    std::sort(moving.begin(), moving.end(),
+              [](const ObjectRef &a, const ObjectRef &b) { return a.band != b.band ? a.band > b.band : a.object > b.object; });
+    QList<ObjectRef> moved;
+    const int first = int(bands[toBand].objects.size() -
+                          std::count_if(moving.begin(), moving.end(), [&](const ObjectRef &r) { return r.band == toBand; }));
+    for (int i = 0; i < moving.size(); ++i)
+        moved << ObjectRef{toBand, first + i};
+    editSelecting(
+        QStringLiteral("Перемістити"),
+        [&](ReportTemplate &t) {
+            QList<Band> &target = t.pages[m_page].bands;
+            QList<ReportObject> taken;
+            for (const ObjectRef &r : moving) {
+                ReportObject o = target[r.band].objects.takeAt(r.object);
+                const double top = o.geometry.top() + dy + offset(r.band) - offset(toBand);
+                o.geometry.moveTo(std::max(0.0, o.geometry.left() + dx), std::max(0.0, top));
+                taken << o;
+            }
+            target[toBand].objects << taken;
+        },
+        toBand, moved);
 }
 
 void DesignerDocument::setObjectGeometry(const ObjectRef &ref, const QRectF &geometry)

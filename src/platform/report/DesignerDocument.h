@@ -78,7 +78,9 @@ public:
     void setBandHeight(int band, double height);
 
     ObjectRef addObject(int band, ObjectType type, const QPointF &position, const QString &text = {});
-    void moveSelection(double dx, double dy);
+    // Moves the selected objects; with `toBand` (another band than the first object's) they go
+    // over into that band, keeping their place on the page.
+    void moveSelection(double dx, double dy, int toBand = -1);
     void setObjectGeometry(const ObjectRef &ref, const QRectF &geometry);
     void deleteSelection();
     void alignSelection(Align how, double grid);

@@ -104,6 +104,7 @@ void ReportDesigner::design(Report &report, QWidget *parent, const QString &save
     ReportDesigner designer(parent);
     designer.setSaveFolder(saveFolder);
     designer.setReport(&report);
+    designer.setWindowState(Qt::WindowMaximized);   // a whole page wants the whole screen
     designer.exec();
 }
 
