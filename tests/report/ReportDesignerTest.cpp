@@ -109,6 +109,15 @@ QPoint objectCentre(report::DesignerCanvas *canvas, const ObjectRef &ref)
     return canvas->toWidget(canvas->objectRect(ref).center()).toPoint();
 }
 
+// A mouse drag with the left button, as the canvas sees it.
+void drag(QWidget *widget, const QPoint &from, const QPoint &to)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
 // A designer on an empty template, with one master-data band over the payments holding one text.
 struct DesignerWithText {
     explicit DesignerWithText(report::Report *report = nullptr)
@@ -248,10 +257,7 @@ void ReportDesignerTest::undoRedoMoveAndProperty()
     const QPoint from = objectCentre(d.canvas, ref);
     const double px = d.canvas->pixelsPerMm();
     const QPoint to = from + QPoint(qRound(3.4 * px), qRound(2.2 * px));
-    QTest::mousePress(d.canvas, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, to, d.canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(d.canvas, &move);
-    QTest::mouseRelease(d.canvas, Qt::LeftButton, {}, to);
+    drag(d.canvas, from, to);
     QCOMPARE(d.doc->object(ref).geometry.topLeft(), start.topLeft() + QPointF(3, 2));
 
     // The inspector takes the program's decimal comma.
@@ -288,10 +294,7 @@ void ReportDesignerTest::undoRedoMoveAndProperty()
     const QRectF onPage = d.canvas->objectRect(ref);
     const QPoint grab = objectCentre(d.canvas, ref);
     const QPoint drop = grab + QPoint(0, qRound(8 * px));
-    QTest::mousePress(d.canvas, Qt::LeftButton, {}, grab);
-    QMouseEvent down(QEvent::MouseMove, drop, d.canvas->mapToGlobal(drop), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(d.canvas, &down);
-    QTest::mouseRelease(d.canvas, Qt::LeftButton, {}, drop);
+    drag(d.canvas, grab, drop);
     QVERIFY(d.doc->page().bands[0].objects.isEmpty());
     QCOMPARE(d.doc->page().bands[1].objects.size(), 1);
     QCOMPARE(d.canvas->objectRect({1, 0}), onPage.translated(0, 8));
@@ -366,10 +369,7 @@ void ReportDesignerTest::bandsStackAsOnPaper()
     const double height = doc->page().bands[0].height;
     const QPoint edge = canvas->toWidget(QPointF(50, canvas->bandRect(0).bottom())).toPoint();
     const QPoint lower = edge + QPoint(0, qRound(7 * canvas->pixelsPerMm()));
-    QTest::mousePress(canvas, Qt::LeftButton, {}, edge);
-    QMouseEvent move(QEvent::MouseMove, lower, canvas->mapToGlobal(lower), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(canvas, &move);
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, lower);
+    drag(canvas, edge, lower);
     QCOMPARE(doc->page().bands[0].height, height + 7);
 
     // A group header groups by the field chosen in the data tree.

@@ -97,6 +97,12 @@ PageTemplate newPage()
     return page;   // A4 portrait, 10 mm margins
 }
 
+// Objects taken out of their bands last first, so the places of the others stay valid.
+bool lastFirst(const ObjectRef &a, const ObjectRef &b)
+{
+    return a.band != b.band ? a.band > b.band : a.object > b.object;
+}
+
 double snap(double value, double grid)
 {
     return grid > 0 ? std::round(value / grid) * grid : value;
@@ -337,8 +343,7 @@ void DesignerDocument::moveSelection(double dx, double dy, int toBand)
         return top;
     };
     QList<ObjectRef> moving = m_objects;
-    std::sort(moving.begin(), moving.end(),
-              [](const ObjectRef &a, const ObjectRef &b) { return a.band != b.band ? a.band > b.band : a.object > b.object; });
+    std::sort(moving.begin(), moving.end(), lastFirst);
     QList<ObjectRef> moved;
     const int first = int(bands[toBand].objects.size() -
                           std::count_if(moving.begin(), moving.end(), [&](const ObjectRef &r) { return r.band == toBand; }));
@@ -379,8 +384,7 @@ void DesignerDocument::deleteSelection()
         return;
     }
     QList<ObjectRef> doomed = m_objects;
-    std::sort(doomed.begin(), doomed.end(),
-              [](const ObjectRef &a, const ObjectRef &b) { return a.band != b.band ? a.band > b.band : a.object > b.object; });
+    std::sort(doomed.begin(), doomed.end(), lastFirst);
     editSelecting(
         QStringLiteral("Видалити"),
         [&](ReportTemplate &t) {
