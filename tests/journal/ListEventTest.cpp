@@ -130,6 +130,68 @@ private Q_SLOTS:
         window.close();
     }
 
+    // A payment order's and a tax invoice's history: each mode reads the key of its own
+    // register's current row and shows only the rows of its own kind.
+    void paymentAndTaxInvoiceHistory_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("title");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s agrpay", engine) << QString::fromLatin1(engine) << QStringLiteral("agrpay")
+                                               << QStringLiteral("платіжні доручення");
+            QTest::addRow("%s agrtax", engine) << QString::fromLatin1(engine) << QStringLiteral("agrtax")
+                                               << QStringLiteral("податкові накладні");
+        }
+    }
+    void paymentAndTaxInvoiceHistory()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, mode);
+        QFETCH(QString, title);
+        Modules m(engine);
+        TDM2 &dm2 = m.fixture.dm2();
+        dm2.SessionId = m.logIn(QStringLiteral("sa"), QStringLiteral("Адміністратор"), QStringLiteral("PC-7")).toInt();
+        dm2.QbEventUser->requery();
+
+        // Two payment orders and one tax invoice, so the registers' current keys differ.
+        for (const char *number : {"П-1", "П-2"}) {
+            m.dm1.QbPayment->append();
+            f(m.dm1.QbPayment, "Number").setValue(QString::fromUtf8(number));
+            f(m.dm1.QbPayment, "Summ").setValue(10.0);
+            m.dm1.QbPayment->post();
+        }
+        const QVariant payment = f(m.dm1.QbPayment, "ID_AgrPay").value();
+        newAgreement(m.dm1);
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->post();
+        const QVariant tax = f(m.dm1.QbTaxBlank, "ID_AgrTax").value();
+        QVERIFY(payment != tax);
+        const bool payments = mode == QLatin1String("agrpay");
+        const QVariant key = payments ? payment : tax;
+        QVERIFY(m.dm1.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
+        QVERIFY(m.dm1.QbTaxBlank->locate(QStringLiteral("ID_AgrTax"), tax));
+        // A row of another kind under the same key is not this record's.
+        m.connection().insert(QStringLiteral("EventEdit"),
+                              {{QStringLiteral("ID_EventUser"), dm2.SessionId},
+                               {QStringLiteral("ID_TypeEvent"), 2},
+                               {QStringLiteral("TableName"), payments ? QStringLiteral("agrtax") : QStringLiteral("agrpay")},
+                               {QStringLiteral("ID_Code"), key}},
+                              QStringLiteral("ID_EventEdit"));
+
+        ui::MessageBoxScript boxes;
+        TListEvent window;
+        window.Mode = mode;
+        window.show();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(window.Label7->text(), title);
+        QCOMPARE(window.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(cell(window.DBGrid1, 0, 1), QStringLiteral("создание"));
+        QCOMPARE(dm2.QbEvent->fieldByName(QStringLiteral("TableName")).asString(), mode);
+        QCOMPARE(dm2.QbEvent->fieldByName(QStringLiteral("ID_Code")).value().toLongLong(), key.toLongLong());
+        window.close();
+    }
+
     // The record kind reaches the database only as a bound value: a kind carrying a quote or a
     // condition of its own shows an empty list, not every log row and not an SQL error.
     void quotedKindIsData_data()

@@ -373,6 +373,41 @@ private Q_SLOTS:
         QVERIFY(obj->isEmpty());
     }
 
+    // Moving the master settles a detail row left in edit on its own master's row: a typed
+    // change is posted there, an untouched insert goes away; neither reaches the next master.
+    void masterMoveSettlesDetailEdit_data() { testsupport::addEngineRows(); }
+    void masterMoveSettlesDetailEdit()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        addAgr(*c, QStringLiteral("001"), QStringLiteral("A"), 1);
+        addAgr(*c, QStringLiteral("002"), QStringLiteral("B"), 2);
+        c->exec(QStringLiteral("INSERT INTO Obj (ID_Agr, Address) VALUES (1, 'а1'), (2, 'б1')"));
+        auto agr = agrSet(*c);
+        auto obj = objSet(*c, agr.get());
+        agr->open();
+        obj->open();
+
+        obj->edit();
+        obj->fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("а1 нова"));
+        agr->next();
+        QCOMPARE(obj->state(), ds::State::Browse);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Address FROM Obj WHERE ID_Agr = 1")).toString(), QStringLiteral("а1 нова"));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Address FROM Obj WHERE ID_Agr = 2")).toString(), QStringLiteral("б1"));
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"б1"}));
+
+        obj->edit();
+        agr->prior();
+        QCOMPARE(obj->state(), ds::State::Browse);
+        obj->append();
+        agr->next();
+        QCOMPARE(obj->state(), ds::State::Browse);
+        QCOMPARE(countRows(*c, QStringLiteral("Obj")), 2);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Address FROM Obj WHERE ID_Agr = 2")).toString(), QStringLiteral("б1"));
+    }
+
     void cascadeDeleteRollsBackAsOne_data() { testsupport::addEngineRows(); }
     void cascadeDeleteRollsBackAsOne()
     {
@@ -569,6 +604,92 @@ private Q_SLOTS:
             agr->next();
         }
         QCOMPARE(seen, 6);
+    }
+
+    // A locate that finds its row clears both ends, so "locate, then loop while not eof" runs
+    // even when the data set stood past its last row or on its first.
+    void locateClearsEofAndBof_data() { testsupport::addEngineRows(); }
+    void locateClearsEofAndBof()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        for (int i = 1; i <= 5; ++i)
+            addAgr(*c, QStringLiteral("00%1").arg(i), QString(), i);
+        auto agr = agrSet(*c);
+        agr->open();
+        while (!agr->eof())
+            agr->next();
+        QVERIFY(agr->locate(QStringLiteral("Num"), QStringLiteral("003")));
+        QVERIFY(!agr->eof());
+        QVERIFY(!agr->bof());
+        QStringList seen;
+        while (!agr->eof()) {
+            seen << agr->fieldByName(QStringLiteral("Num")).asString();
+            agr->next();
+        }
+        QCOMPARE(seen, QStringList({"003", "004", "005"}));
+
+        agr->first();
+        QVERIFY(agr->bof());
+        QVERIFY(agr->locate(QStringLiteral("Num"), QStringLiteral("002")));
+        QVERIFY(!agr->bof());
+        QVERIFY(!agr->eof());
+        // A locate that fails leaves the flags alone.
+        agr->last();
+        QVERIFY(agr->eof());
+        QVERIFY(!agr->locate(QStringLiteral("Num"), QStringLiteral("009")));
+        QVERIFY(agr->eof());
+    }
+
+    // Where the current record lands when its row goes: a requery or refresh that cannot find it
+    // by key stays at the same position (the last row when the position is past the end), not
+    // the first row; a delete leaves the row that followed the deleted one.
+    void positionAfterRowGoes_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("action");   // "requery", "refresh", "delete"
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const QString e = QString::fromLatin1(engine);
+            for (const char *action : {"requery", "refresh", "delete"}) {
+                const QString a = QString::fromLatin1(action);
+                QTest::addRow("%s %s middle", engine, action) << e << a << 2 << QStringLiteral("004");
+                QTest::addRow("%s %s last", engine, action) << e << a << 4 << QStringLiteral("004");
+            }
+            QTest::addRow("%s delete first", engine) << e << QStringLiteral("delete") << 0 << QStringLiteral("002");
+        }
+    }
+    void positionAfterRowGoes()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, action);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        for (int i = 1; i <= 5; ++i)
+            addAgr(*c, QStringLiteral("00%1").arg(i), QString(), i);
+        auto agr = agrSet(*c);
+        agr->open();
+        agr->setRecNo(position);
+        const QString gone = agr->fieldByName(QStringLiteral("Num")).asString();
+        if (action == QLatin1String("delete")) {
+            agr->remove();
+        } else {
+            // Another workstation deletes the row.
+            c->exec(QStringLiteral("DELETE FROM Agr WHERE Num = :n"), {{QStringLiteral("n"), gone}});
+            if (action == QLatin1String("requery"))
+                agr->requery();
+            else
+                agr->refresh();
+        }
+        QCOMPARE(agr->recordCount(), 4);
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), expected);
+        QCOMPARE(countRows(*c, QStringLiteral("Agr")), 4);
     }
 
     void ordersByIndexName_data() { testsupport::addEngineRows(); }
