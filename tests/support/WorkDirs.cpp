@@ -21,7 +21,12 @@ void copyTree(const QString &from, const QString &to)
         const QString file = it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
         QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(file, target);
+        // Plain read and write: QFile::copy syncs every file to disk, which made each test's
+        // working folder cost a couple of hundred disk flushes.
+        QFile in(file);
+        QFile out(target);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
     }
 }
 }  // namespace
