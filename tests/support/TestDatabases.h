@@ -41,6 +41,12 @@ db::ConnectParams pgsqlServerParams(const QString &database = QStringLiteral("po
 class TestDatabase {
 public:
     explicit TestDatabase(const QString &engine, const QString &serverOptions = {});
+    // A fresh database holding a copy of `source`, which no connection may have open: the
+    // SQLite file copied, or on PostgreSQL a database created with `source` as its template.
+    struct CopyOf {
+        const TestDatabase &source;
+    };
+    explicit TestDatabase(CopyOf copy);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -52,6 +58,8 @@ public:
     std::unique_ptr<db::Connection> open() const;
 
 private:
+    void createServerDatabase(const QString &serverOptions);
+
     QString m_engine;
     db::ConnectParams m_params;
     QTemporaryDir m_folder;
