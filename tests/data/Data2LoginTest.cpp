@@ -149,21 +149,24 @@ private:
     db::Connection &m_admin;
 };
 
-constexpr int kTestWorkFactor = 1000;
+constexpr int kTestWorkFactor = testsupport::QuickLoginHashes::kWorkFactor;
 
 }  // namespace
 
 class Data2LoginTest : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<testsupport::QuickLoginHashes> m_quickHashes;
+
 private Q_SLOTS:
     // Every embedded log-in derives a hash; at the installation's work factor that is a fifth of
     // a second each, so the class writes its hashes with a small one.
     void initTestCase()
     {
         QCOMPARE(db::LoginStore::workFactor(), 100000);
-        db::LoginStore::setWorkFactor(kTestWorkFactor);
+        m_quickHashes = std::make_unique<testsupport::QuickLoginHashes>();
     }
-    void cleanupTestCase() { db::LoginStore::setWorkFactor(0); }
+    void cleanupTestCase() { m_quickHashes.reset(); }
 
     void loginPrompt_data()
     {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "db/DbError.h"
+#include "db/dialect/LoginStore.h"
 #include "db/dialect/SqlDialect.h"
 
 namespace testsupport {
@@ -166,6 +167,16 @@ TestDatabase::~TestDatabase()
         qWarning("Could not drop the test database %s: %s", qPrintable(m_createdDatabase),
                  qPrintable(e.message()));
     }
+}
+
+QuickLoginHashes::QuickLoginHashes() : m_previous(db::LoginStore::workFactor())
+{
+    db::LoginStore::setWorkFactor(kWorkFactor);
+}
+
+QuickLoginHashes::~QuickLoginHashes()
+{
+    db::LoginStore::setWorkFactor(m_previous);
 }
 
 std::unique_ptr<db::Connection> TestDatabase::open() const

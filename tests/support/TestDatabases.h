@@ -66,6 +66,20 @@ private:
     QString m_createdDatabase;
 };
 
+// While it lives, embedded log-ins write their hashes with a small work factor: at the
+// installation's factor each log-in of a test costs a fifth of a second of key derivation.
+class QuickLoginHashes {
+public:
+    static constexpr int kWorkFactor = 1000;
+    QuickLoginHashes();
+    ~QuickLoginHashes();
+    QuickLoginHashes(const QuickLoginHashes &) = delete;
+    QuickLoginHashes &operator=(const QuickLoginHashes &) = delete;
+
+private:
+    int m_previous;
+};
+
 }  // namespace testsupport
 
 // Skips the test visibly when the engine cannot run here (PostgreSQL without TAVO_TEST_PGSQL).
