@@ -30,6 +30,17 @@ struct Modules : testsupport::BusinessModules {
                                    QStringLiteral("ID_EventUser"));
     }
 
+    // A change-log row of the given kind, type and record key, under the run's log-in.
+    void logRow(const QString &kind, int type, const QVariant &key)
+    {
+        connection().insert(QStringLiteral("EventEdit"),
+                            {{QStringLiteral("ID_EventUser"), fixture.dm2().SessionId},
+                             {QStringLiteral("ID_TypeEvent"), type},
+                             {QStringLiteral("TableName"), kind},
+                             {QStringLiteral("ID_Code"), key}},
+                            QStringLiteral("ID_EventEdit"));
+    }
+
 };
 
 ds::Field &f(ds::DataSet *set, const char *name)
@@ -82,12 +93,7 @@ private Q_SLOTS:
         const QVariant other = newAgreement(m.dm1);
         QVERIFY(key != other);
         for (const QString &kind : {QStringLiteral("score"), QStringLiteral("agrpay")})
-            m.connection().insert(QStringLiteral("EventEdit"),
-                                  {{QStringLiteral("ID_EventUser"), dm2.SessionId},
-                                   {QStringLiteral("ID_TypeEvent"), kind == QLatin1String("score") ? 4 : 1},
-                                   {QStringLiteral("TableName"), kind},
-                                   {QStringLiteral("ID_Code"), key}},
-                                  QStringLiteral("ID_EventEdit"));
+            m.logRow(kind, kind == QLatin1String("score") ? 4 : 1, key);
         QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), key));
 
         ui::MessageBoxScript boxes;
@@ -172,12 +178,7 @@ private Q_SLOTS:
         QVERIFY(m.dm1.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
         QVERIFY(m.dm1.QbTaxBlank->locate(QStringLiteral("ID_AgrTax"), tax));
         // A row of another kind under the same key is not this record's.
-        m.connection().insert(QStringLiteral("EventEdit"),
-                              {{QStringLiteral("ID_EventUser"), dm2.SessionId},
-                               {QStringLiteral("ID_TypeEvent"), 2},
-                               {QStringLiteral("TableName"), payments ? QStringLiteral("agrtax") : QStringLiteral("agrpay")},
-                               {QStringLiteral("ID_Code"), key}},
-                              QStringLiteral("ID_EventEdit"));
+        m.logRow(payments ? QStringLiteral("agrtax") : QStringLiteral("agrpay"), 2, key);
 
         ui::MessageBoxScript boxes;
         TListEvent window;
@@ -216,12 +217,7 @@ private Q_SLOTS:
         newAgreement(m.dm1);
         // A log row stored under the odd kind itself: still not shown, the window has no
         // register for that kind.
-        m.connection().insert(QStringLiteral("EventEdit"),
-                              {{QStringLiteral("ID_EventUser"), dm2.SessionId},
-                               {QStringLiteral("ID_TypeEvent"), 1},
-                               {QStringLiteral("TableName"), mode.left(20)},
-                               {QStringLiteral("ID_Code"), f(m.dm1.QbAgreement, "ID_Agreement").value()}},
-                              QStringLiteral("ID_EventEdit"));
+        m.logRow(mode.left(20), 1, f(m.dm1.QbAgreement, "ID_Agreement").value());
 
         ui::MessageBoxScript boxes;
         TListEvent window;

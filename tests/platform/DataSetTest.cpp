@@ -95,6 +95,17 @@ std::unique_ptr<DataSet> objSet(db::Connection &c, DataSet *master)
     return ds;
 }
 
+// The invoice data set open on the invoices "001" to "005".
+std::unique_ptr<DataSet> fiveInvoices(db::Connection &c, const QString &engine)
+{
+    createSchema(c, engine);
+    for (int i = 1; i <= 5; ++i)
+        addAgr(c, QStringLiteral("00%1").arg(i), QString(), i);
+    auto agr = agrSet(c);
+    agr->open();
+    return agr;
+}
+
 QStringList column(DataSet &ds, const QString &field)
 {
     QStringList out;
@@ -360,6 +371,21 @@ private Q_SLOTS:
         obj->post();
         QCOMPARE(c->scalar(QStringLiteral("SELECT ID_Agr FROM Obj WHERE Address = 'б2'")).toInt(), 2);
 
+        // Moving the master settles a detail row left in edit on its own master's row: a typed
+        // change is posted there, an untouched insert goes away; neither reaches the next master.
+        obj->first();
+        obj->edit();
+        obj->fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("б1 нова"));
+        agr->prior();
+        QCOMPARE(obj->state(), ds::State::Browse);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT ID_Agr FROM Obj WHERE Address = 'б1 нова'")).toInt(), 2);
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"а1", "а2"}));
+        obj->append();
+        agr->next();
+        QCOMPARE(obj->state(), ds::State::Browse);
+        QCOMPARE(countRows(*c, QStringLiteral("Obj")), 4);
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"б1 нова", "б2"}));
+
         // A new master shows no details until it has a key, then follows it.
         agr->append();
         QVERIFY(obj->isEmpty());
@@ -371,41 +397,6 @@ private Q_SLOTS:
         obj->cancel();
         agr->close();
         QVERIFY(obj->isEmpty());
-    }
-
-    // Moving the master settles a detail row left in edit on its own master's row: a typed
-    // change is posted there, an untouched insert goes away; neither reaches the next master.
-    void masterMoveSettlesDetailEdit_data() { testsupport::addEngineRows(); }
-    void masterMoveSettlesDetailEdit()
-    {
-        TAVO_ENGINE_TEST(engine);
-        testsupport::TestDatabase tdb(engine);
-        auto c = tdb.open();
-        createSchema(*c, engine);
-        addAgr(*c, QStringLiteral("001"), QStringLiteral("A"), 1);
-        addAgr(*c, QStringLiteral("002"), QStringLiteral("B"), 2);
-        c->exec(QStringLiteral("INSERT INTO Obj (ID_Agr, Address) VALUES (1, 'а1'), (2, 'б1')"));
-        auto agr = agrSet(*c);
-        auto obj = objSet(*c, agr.get());
-        agr->open();
-        obj->open();
-
-        obj->edit();
-        obj->fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("а1 нова"));
-        agr->next();
-        QCOMPARE(obj->state(), ds::State::Browse);
-        QCOMPARE(c->scalar(QStringLiteral("SELECT Address FROM Obj WHERE ID_Agr = 1")).toString(), QStringLiteral("а1 нова"));
-        QCOMPARE(c->scalar(QStringLiteral("SELECT Address FROM Obj WHERE ID_Agr = 2")).toString(), QStringLiteral("б1"));
-        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"б1"}));
-
-        obj->edit();
-        agr->prior();
-        QCOMPARE(obj->state(), ds::State::Browse);
-        obj->append();
-        agr->next();
-        QCOMPARE(obj->state(), ds::State::Browse);
-        QCOMPARE(countRows(*c, QStringLiteral("Obj")), 2);
-        QCOMPARE(c->scalar(QStringLiteral("SELECT Address FROM Obj WHERE ID_Agr = 2")).toString(), QStringLiteral("б1"));
     }
 
     void cascadeDeleteRollsBackAsOne_data() { testsupport::addEngineRows(); }
@@ -578,11 +569,7 @@ private Q_SLOTS:
         TAVO_ENGINE_TEST(engine);
         testsupport::TestDatabase tdb(engine);
         auto c = tdb.open();
-        createSchema(*c, engine);
-        for (int i = 1; i <= 5; ++i)
-            addAgr(*c, QStringLiteral("00%1").arg(i), QString(), i);
-        auto agr = agrSet(*c);
-        agr->open();
+        auto agr = fiveInvoices(*c, engine);
         agr->setRecNo(3);
         const ds::Bookmark mark = agr->bookmark();
         c->exec(QStringLiteral("INSERT INTO Agr (Num) VALUES ('000')"));  // sorts first
@@ -614,11 +601,7 @@ private Q_SLOTS:
         TAVO_ENGINE_TEST(engine);
         testsupport::TestDatabase tdb(engine);
         auto c = tdb.open();
-        createSchema(*c, engine);
-        for (int i = 1; i <= 5; ++i)
-            addAgr(*c, QStringLiteral("00%1").arg(i), QString(), i);
-        auto agr = agrSet(*c);
-        agr->open();
+        auto agr = fiveInvoices(*c, engine);
         while (!agr->eof())
             agr->next();
         QVERIFY(agr->locate(QStringLiteral("Num"), QStringLiteral("003")));
@@ -670,11 +653,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         testsupport::TestDatabase tdb(engine);
         auto c = tdb.open();
-        createSchema(*c, engine);
-        for (int i = 1; i <= 5; ++i)
-            addAgr(*c, QStringLiteral("00%1").arg(i), QString(), i);
-        auto agr = agrSet(*c);
-        agr->open();
+        auto agr = fiveInvoices(*c, engine);
         agr->setRecNo(position);
         const QString gone = agr->fieldByName(QStringLiteral("Num")).asString();
         if (action == QLatin1String("delete")) {
