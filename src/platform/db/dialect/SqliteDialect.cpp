@@ -176,7 +176,10 @@ QString SqliteDialect::defaultCatalogFile()
 void SqliteDialect::configure(QSqlDatabase &database, const ConnectParams &params) const
 {
     database.setDatabaseName(params.catalogFile.isEmpty() ? defaultCatalogFile() : params.catalogFile);
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (params.readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    database.setConnectOptions(options);
     // The driver ignores them; afterOpen checks them against the catalog's login store.
     database.setUserName(params.user);
     database.setPassword(params.password);
@@ -205,7 +208,8 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
 
     // Readers do not block the writer of another workstation. A private in-memory catalog has
     // no journal to switch.
-    if (database.databaseName() != QLatin1String(":memory:")) {
+    if (database.databaseName() != QLatin1String(":memory:")
+        && !database.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"))) {
         QSqlQuery pragma(database);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
