@@ -12,10 +12,6 @@
 #include "db/dialect/SqliteDialect.h"
 #include "registry/Registry.h"
 
-const QString CatalogAttach::kSettingsKey = QStringLiteral("\\SOFTWARE\\Tavo2");
-const QString CatalogAttach::kCatalogFileValue = QStringLiteral("CatalogFile");
-const QString CatalogAttach::kVersionValue = QStringLiteral("Version");
-const QString CatalogAttach::kUncheckedVersion = QStringLiteral("2.0.0.0");
 
 namespace {
 

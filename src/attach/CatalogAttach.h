@@ -29,11 +29,11 @@ public:
     };
 
     // The register's settings key and the values an attach touches.
-    static const QString kSettingsKey;
-    static const QString kCatalogFileValue;
-    static const QString kVersionValue;
+    inline static const QString kSettingsKey = QStringLiteral("\\SOFTWARE\\Tavo2");
+    inline static const QString kCatalogFileValue = QStringLiteral("CatalogFile");
+    inline static const QString kVersionValue = QStringLiteral("Version");
     // The version the register takes as "not yet checked": it then upgrades the catalog.
-    static const QString kUncheckedVersion;
+    inline static const QString kUncheckedVersion = QStringLiteral("2.0.0.0");
 
     // The tables every register catalog has.
     static const QStringList &catalogTables();
