@@ -168,7 +168,9 @@ QString SqliteDialect::driverName() const
 
 QString SqliteDialect::defaultCatalogFile()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The register's data folder, whichever program of the system asks (the attach tool too).
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavo2/tavo2");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/ZOV.sqlite");
 }
