@@ -113,8 +113,12 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (testsupport::engineAvailable(QStringLiteral("pgsql")))
+        if (testsupport::engineAvailable(QStringLiteral("pgsql"))) {
             dropCatalogDatabases();
+            db::Connection server;
+            server.open(testsupport::pgsqlServerParams());
+            server.exec(QStringLiteral("DROP ROLE IF EXISTS tavo_attach_admin, tavo_attach_clerk"));
+        }
         m_settings.reset();
     }
 
@@ -129,6 +133,9 @@ private Q_SLOTS:
         QTest::newRow("broken script") << "broken script" << false << "Відновлення з файла";
         QTest::newRow("dump of another database") << "foreign" << false << "немає таблиць";
         QTest::newRow("catalog in use") << "in use" << false << "База даних ZOV зараз відкрита: postgres (";
+        // The administrator is no superuser, so the server hides most of the clerk's session.
+        QTest::newRow("catalog in use by another login") << "clerk" << false
+                                                         << "База даних ZOV зараз відкрита: tavo_attach_clerk.";
         QTest::newRow("wrong password") << "password" << false << "password";
     }
     void restore()
@@ -157,13 +164,26 @@ private Q_SLOTS:
             QVERIFY(cut.resize(cut.size() * 2 / 3));
         }
 
+        db::ConnectParams login = testsupport::pgsqlServerParams();
         std::unique_ptr<db::Connection> user;
         if (kind == QLatin1String("in use")) {
             user = std::make_unique<db::Connection>();
             user->open(testsupport::pgsqlServerParams(kCatalog));
+        } else if (kind == QLatin1String("clerk")) {
+            db::Connection server;
+            server.open(login);
+            server.exec(QStringLiteral("CREATE ROLE tavo_attach_admin LOGIN CREATEDB PASSWORD 'Adm-1'"));
+            server.exec(QStringLiteral("CREATE ROLE tavo_attach_clerk LOGIN PASSWORD 'Clerk-1'"));
+            server.exec(QStringLiteral("ALTER DATABASE zov OWNER TO tavo_attach_admin"));
+            db::ConnectParams clerk = testsupport::pgsqlServerParams(kCatalog);
+            clerk.user = QStringLiteral("tavo_attach_clerk");
+            clerk.password = QStringLiteral("Clerk-1");
+            user = std::make_unique<db::Connection>();
+            user->open(clerk);
+            login.user = QStringLiteral("tavo_attach_admin");
+            login.password = QStringLiteral("Adm-1");
         }
 
-        const db::ConnectParams login = testsupport::pgsqlServerParams();
         TAttachMain window;
         window.cbSQLServers->setCurrentText(login.server);
         window.Edit2->setText(login.user);

@@ -43,18 +43,24 @@ QStringList PgsqlDialect::catalogUsers(const ConnectParams &params) const
     maintenance.database = maintenanceDatabase();
     Connection connection;
     connection.open(maintenance);
+    // The server hides all but the user name and database of other logins' sessions from a
+    // login that is not a superuser, so a hidden kind counts as a program; the server's own
+    // background processes show their kind.
     QSqlQuery query = connection.exec(
-        QStringLiteral("SELECT usename, client_addr, client_hostname FROM pg_stat_activity "
-                       "WHERE datname = :name AND backend_type = 'client backend' ORDER BY backend_start"),
+        QStringLiteral("SELECT usename, client_addr, client_hostname, backend_type FROM pg_stat_activity "
+                       "WHERE datname = :name AND (backend_type IS NULL OR backend_type = 'client backend') "
+                       "ORDER BY usename"),
         {{QStringLiteral("name"), params.database}});
     QStringList users;
     while (query.next()) {
         QString where = query.value(2).toString();
         if (where.isEmpty())
             where = query.value(1).toString();
-        if (where.isEmpty())
+        // A session of one's own without an address came through the server's local socket.
+        if (where.isEmpty() && !query.value(3).isNull())
             where = QStringLiteral("цей сервер");
-        users << query.value(0).toString() + QStringLiteral(" (") + where + QLatin1Char(')');
+        users << (where.isEmpty() ? query.value(0).toString()
+                                  : query.value(0).toString() + QStringLiteral(" (") + where + QLatin1Char(')'));
     }
     return users;
 }
