@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "CatalogFixture.h"
 #include "ModuleFixture.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
@@ -31,26 +32,14 @@ namespace {
 
 const QString kCatalog = QStringLiteral("zov");
 
-void buildCatalog(db::Connection &connection, const QString &marker)
-{
-    for (const QString &table : CatalogAttach::catalogTables()) {
-        QFile script(testsupport::sourceDir() + QStringLiteral("/sql/pgsql/") + table + QStringLiteral(".Sql"));
-        if (!script.open(QIODevice::ReadOnly))
-            throw db::DbError(QStringLiteral("no script ") + script.fileName());
-        connection.execScript(QString::fromUtf8(script.readAll()));
-    }
-    connection.insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), marker}});
-}
-
 QString markerOf(const QString &database)
 {
-    try {
-        db::Connection connection;
-        connection.open(testsupport::pgsqlServerParams(database));
-        return connection.scalar(QStringLiteral("SELECT Name_Who FROM Firm")).toString();
-    } catch (const db::DbError &e) {
-        return QStringLiteral("error: ") + e.message();
-    }
+    return attachtest::markerOf(testsupport::pgsqlServerParams(database));
+}
+
+void buildCatalog(db::Connection &connection, const QString &marker)
+{
+    attachtest::buildCatalog(connection, QStringLiteral("pgsql"), marker);
 }
 
 QStringList catalogDatabases()

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "CatalogFixture.h"
 #include "ModuleFixture.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
@@ -30,40 +31,13 @@
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 
+using attachtest::buildCatalog;
+using attachtest::markerOf;
+
 namespace {
 
 const QString kPassword = QStringLiteral("Пароль-1");
 const QString kKey = CatalogAttach::kSettingsKey;
-
-// Builds the register's tables from the repository's scripts on an open connection, with one
-// firm whose name tells catalogs apart.
-void buildCatalog(db::Connection &connection, const QString &engine, const QString &marker,
-                  const QStringList &tables = CatalogAttach::catalogTables())
-{
-    for (const QString &table : tables) {
-        QFile script(testsupport::sourceDir() + QStringLiteral("/sql/") + engine + QLatin1Char('/') + table
-                     + QStringLiteral(".Sql"));
-        QVERIFY2(script.open(QIODevice::ReadOnly), qPrintable(script.fileName()));
-        connection.execScript(QString::fromUtf8(script.readAll()));
-    }
-    if (tables.contains(QStringLiteral("Firm")))
-        connection.insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), marker}});
-}
-
-// The marker firm of a catalog file, or the error met reading it.
-QString markerOf(const db::ConnectParams &params)
-{
-    try {
-        db::Connection connection;
-        db::ConnectParams reader = params;
-        reader.user.clear();
-        reader.readOnly = db::SqlDialect::isEmbeddedServer(params.server);
-        connection.open(reader);
-        return connection.scalar(QStringLiteral("SELECT Name_Who FROM Firm")).toString();
-    } catch (const db::DbError &e) {
-        return QStringLiteral("error: ") + e.message();
-    }
-}
 
 db::ConnectParams fileParams(const QString &file)
 {
@@ -78,7 +52,6 @@ QString registeredFile()
     platform::Registry::readString(HKEY_LOCAL_MACHINE, kKey, CatalogAttach::kCatalogFileValue, &file);
     return file;
 }
-
 
 }  // namespace
 
