@@ -16,7 +16,6 @@ class QComboBox;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
-class QUrl;
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -83,7 +82,7 @@ public:
     QAction *mFind = nullptr, *mFindNext = nullptr;
     QAction *N1 = nullptr, *N26 = nullptr, *N27 = nullptr, *N8 = nullptr, *N9 = nullptr, *N39 = nullptr,
             *N25 = nullptr, *N29 = nullptr;
-    QAction *N19 = nullptr;
+    QAction *N19 = nullptr, *N20 = nullptr;
 
     // Rebuilds the register of the active tab with its sort and filter, keeping its current row.
     // Throws when the query fails; the register is then closed.
@@ -101,9 +100,6 @@ public:
     // first data column), whether the cell is selected or focused, and the time to compare due
     // dates with.
     InvoiceCellPaint invoiceCellPaint(int viewRow, int column, bool selected, const QDateTime &now) const;
-
-    // Where the status-bar links go; tests replace it (default: the desktop's handler).
-    std::function<void(const QUrl &)> openUrl;
 
 protected:
     void showEvent(QShowEvent *event) override;
