@@ -24,6 +24,7 @@
 #include "db/dialect/SqlDialect.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBoxes.h"
+#include "ui/PasswordEcho.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TAttachMain::TAttachMain(QWidget *parent) : QMainWindow(parent)
     // and never shown.
     Edit3 = new QLineEdit(central);
     Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setEchoMode(QLineEdit::Password);
+    ui::showStarsFor(Edit3);
 
     int row = 0;
     auto addRow = [&](const QString &label, QWidget *field) {
