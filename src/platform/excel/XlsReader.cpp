@@ -1,0 +1,180 @@
+#include "excel/XlsReader.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <freexl.h>
+
+#include <vector>
+
+#include "excel/WorkbookError.h"
+
+namespace excel {
+
+namespace {
+
+class Handle {
+public:
+    ~Handle()
+    {
+        if (m_handle)
+            freexl_close(m_handle);
+    }
+    const void *m_handle = nullptr;
+};
+
+[[noreturn]] void damaged(const QString &path, int code)
+{
+    throw WorkbookError(QStringLiteral("Файл \"%1\" пошкоджений або не є книгою MS Excel (помилка читання %2).")
+                            .arg(QFileInfo(path).fileName())
+                            .arg(code));
+}
+
+Cell toCell(const FreeXL_CellValue &value)
+{
+    const auto text = [&] { return QString::fromUtf8(value.value.text_value); };
+    switch (value.type) {
+    case FREEXL_CELL_INT: return {CellType::Number, double(value.value.int_value)};
+    case FREEXL_CELL_DOUBLE: return {CellType::Number, value.value.double_value};
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT: return {CellType::Text, text()};
+    case FREEXL_CELL_DATE: return {CellType::Date, QDate::fromString(text(), Qt::ISODate)};
+    case FREEXL_CELL_DATETIME:
+        return {CellType::DateTime, QDateTime::fromString(text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    case FREEXL_CELL_TIME: return {CellType::Time, QTime::fromString(text(), QStringLiteral("HH:mm:ss"))};
+    default: return {};
+    }
+}
+
+quint32 le32(const QByteArray &data, qsizetype at)
+{
+    if (at < 0 || at + 4 > data.size())
+        return 0xFFFFFFFFu;
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData() + at);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+// freexl reads the streams of the compound file without checking that no sector belongs to two
+// of them; such a file reads as a mix of its streams. Every chain the file declares is walked
+// once here, and a sector reached twice, a chain running outside the file or into a loop, or a
+// header that does not fit makes the file damaged.
+void checkCompoundFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        damaged(path, FREEXL_FILE_NOT_FOUND);
+    const QByteArray data = file.readAll();
+    if (data.size() < 512)
+        damaged(path, FREEXL_INVALID_CFBF_HEADER);
+    const int shift = int(le32(data, 0x1E) & 0xFFFF);
+    if (shift != 9 && shift != 12)
+        damaged(path, FREEXL_CFBF_INVALID_SECTOR_SIZE);
+    const qsizetype sectorSize = qsizetype(1) << shift;
+    const auto sectorCount = quint32((data.size() + sectorSize - 1) / sectorSize - 1);
+    const auto offsetOf = [&](quint32 sector) { return (qsizetype(sector) + 1) * sectorSize; };
+    constexpr quint32 kEnd = 0xFFFFFFFEu, kFree = 0xFFFFFFFFu;
+
+    // The FAT sectors, from the header's list and the chain of extension sectors.
+    QList<quint32> fatSectors;
+    const quint32 fatCount = le32(data, 0x2C);
+    for (int i = 0; i < 109 && quint32(fatSectors.size()) < fatCount; ++i)
+        fatSectors.append(le32(data, 0x4C + 4 * i));
+    quint32 difat = le32(data, 0x44);
+    const qsizetype perSector = sectorSize / 4;
+    for (quint32 guard = 0; difat != kEnd && difat != kFree && quint32(fatSectors.size()) < fatCount; ++guard) {
+        if (difat >= sectorCount || guard > sectorCount)
+            damaged(path, FREEXL_CFBF_ILLEGAL_FAT_ENTRY);
+        for (qsizetype i = 0; i < perSector - 1 && quint32(fatSectors.size()) < fatCount; ++i)
+            fatSectors.append(le32(data, offsetOf(difat) + 4 * i));
+        difat = le32(data, offsetOf(difat) + 4 * (perSector - 1));
+    }
+    std::vector<quint32> fat;
+    for (const quint32 sector : std::as_const(fatSectors)) {
+        if (sector >= sectorCount)
+            damaged(path, FREEXL_CFBF_ILLEGAL_FAT_ENTRY);
+        for (qsizetype i = 0; i < perSector; ++i)
+            fat.push_back(le32(data, offsetOf(sector) + 4 * i));
+    }
+
+    std::vector<bool> seen(sectorCount, false);
+    const auto walk = [&](quint32 start) {
+        QList<quint32> chain;
+        for (quint32 sector = start; sector != kEnd && sector != kFree;) {
+            if (sector >= sectorCount || sector >= fat.size() || seen[sector])
+                damaged(path, FREEXL_CFBF_ILLEGAL_FAT_ENTRY);
+            seen[sector] = true;
+            chain.append(sector);
+            sector = fat[sector];
+        }
+        return chain;
+    };
+    const QList<quint32> directory = walk(le32(data, 0x30));
+    walk(le32(data, 0x3C));   // the mini FAT
+    const quint32 cutoff = le32(data, 0x38);
+    for (const quint32 sector : directory) {
+        for (qsizetype entry = 0; entry < sectorSize / 128; ++entry) {
+            const qsizetype at = offsetOf(sector) + entry * 128;
+            const int type = at + 0x43 <= data.size() ? static_cast<unsigned char>(data.at(at + 0x42)) : 0;
+            const quint32 start = le32(data, at + 0x74);
+            const quint32 size = le32(data, at + 0x78);
+            // The root entry's chain is the mini stream; small streams live inside it.
+            if (type == 5 || (type == 2 && size >= cutoff))
+                walk(start);
+        }
+    }
+}
+
+}  // namespace
+
+Workbook readXls(const QString &path)
+{
+    checkCompoundFile(path);
+    Handle xls;
+    int rc = freexl_open(QFile::encodeName(path).constData(), &xls.m_handle);
+    // freexl answers some workbooks it cannot parse with success and no handle.
+    if (rc != FREEXL_OK || !xls.m_handle)
+        damaged(path, rc);
+    unsigned int info = 0;
+    if (freexl_get_info(xls.m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        throw WorkbookError(QStringLiteral("Книга \"%1\" захищена паролем.").arg(QFileInfo(path).fileName()));
+    unsigned int sheetCount = 0;
+    if ((rc = freexl_get_info(xls.m_handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount)) != FREEXL_OK)
+        damaged(path, rc);
+
+    // freexl does not tell which sheet was on top when the workbook was saved; the first one is.
+    Workbook book;
+    for (unsigned short index = 0; index < sheetCount; ++index) {
+        Sheet sheet;
+        const char *name = nullptr;
+        if ((rc = freexl_get_worksheet_name(xls.m_handle, index, &name)) != FREEXL_OK)
+            damaged(path, rc);
+        sheet.name = QString::fromUtf8(name);
+        if ((rc = freexl_select_active_worksheet(xls.m_handle, index)) != FREEXL_OK)
+            damaged(path, rc);
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if ((rc = freexl_worksheet_dimensions(xls.m_handle, &rows, &columns)) != FREEXL_OK)
+            damaged(path, rc);
+        sheet.rows.resize(qsizetype(rows));
+        for (unsigned int r = 0; r < rows; ++r) {
+            QList<Cell> &cells = sheet.rows[qsizetype(r)];
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue value;
+                if ((rc = freexl_get_cell_value(xls.m_handle, r, c, &value)) != FREEXL_OK)
+                    damaged(path, rc);
+                const Cell cell = toCell(value);
+                if (cell.type != CellType::Empty) {
+                    cells.resize(c);
+                    cells.append(cell);
+                }
+            }
+        }
+        book.sheets.append(sheet);
+    }
+    return book;
+}
+
+}  // namespace excel
