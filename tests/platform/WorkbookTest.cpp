@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(book.sheets.at(1).rowCount(), 0);
     }
 
-    // Several sheets, numbers with and without fractions, texts beyond ASCII.
+    // Several sheets, the one on top, numbers with and without fractions, texts beyond ASCII.
     void severalSheetsWithNumbers()
     {
         REQUIRE_FIXTURE(path, "profiles.xls");
@@ -61,6 +61,9 @@ private slots:
         for (const excel::Sheet &s : book.sheets)
             names << s.name;
         QCOMPARE(names, (QStringList{"PROFILEDEF", "AXISDEF", "TRAVERSALCHAINAGE", "AXISDATUMLEVELS", "PROFILELEVELS"}));
+        // The workbook was saved with its fifth sheet on top.
+        QCOMPARE(book.activeSheet, 4);
+        QCOMPARE(book.active().name, QStringLiteral("PROFILELEVELS"));
         const excel::Sheet &def = book.sheets.at(0);
         QCOMPARE(def.cell(1, 0).type, CellType::Text);
         QCOMPARE(def.text(1, 0), QStringLiteral("P8.2"));

@@ -57,11 +57,29 @@ quint32 le32(const QByteArray &data, qsizetype at)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
+// The sheet on top when the workbook was saved: the WINDOW1 record of the workbook globals.
+int activeTab(const QByteArray &stream)
+{
+    constexpr quint16 kWindow1 = 0x003D, kEof = 0x000A;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint32 head = le32(stream, at);
+        const quint16 type = quint16(head & 0xFFFF);
+        const quint16 length = quint16(head >> 16);
+        if (type == kWindow1 && length >= 12)
+            return int(le32(stream, at + 4 + 10) & 0xFFFF);
+        if (type == kEof)
+            break;
+        at += 4 + length;
+    }
+    return 0;
+}
+
 // freexl reads the streams of the compound file without checking that no sector belongs to two
 // of them; such a file reads as a mix of its streams. Every chain the file declares is walked
 // once here, and a sector reached twice, a chain running outside the file or into a loop, or a
-// header that does not fit makes the file damaged.
-void checkCompoundFile(const QString &path)
+// header that does not fit makes the file damaged. Returns the sheet on top (freexl does not
+// tell it).
+int checkCompoundFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -114,6 +132,7 @@ void checkCompoundFile(const QString &path)
     const QList<quint32> directory = walk(le32(data, 0x30));
     walk(le32(data, 0x3C));   // the mini FAT
     const quint32 cutoff = le32(data, 0x38);
+    int active = 0;
     for (const quint32 sector : directory) {
         for (qsizetype entry = 0; entry < sectorSize / 128; ++entry) {
             const qsizetype at = offsetOf(sector) + entry * 128;
@@ -121,17 +140,30 @@ void checkCompoundFile(const QString &path)
             const quint32 start = le32(data, at + 0x74);
             const quint32 size = le32(data, at + 0x78);
             // The root entry's chain is the mini stream; small streams live inside it.
-            if (type == 5 || (type == 2 && size >= cutoff))
-                walk(start);
+            if (type == 5 || (type == 2 && size >= cutoff)) {
+                const QList<quint32> chain = walk(start);
+                const int nameChars = int(le32(data, at + 0x40) & 0xFFFF) / 2 - 1;
+                const QString name = nameChars > 0 && nameChars <= 31
+                                         ? QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData() + at),
+                                                              nameChars)
+                                         : QString();
+                if (type == 2 && (name == QLatin1String("Workbook") || name == QLatin1String("Book"))) {
+                    QByteArray stream;
+                    for (const quint32 s : chain)
+                        stream += data.mid(offsetOf(s), sectorSize);
+                    active = activeTab(stream.left(qsizetype(size)));
+                }
+            }
         }
     }
+    return active;
 }
 
 }  // namespace
 
 Workbook readXls(const QString &path)
 {
-    checkCompoundFile(path);
+    const int active = checkCompoundFile(path);
     Handle xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), &xls.m_handle);
     // freexl answers some workbooks it cannot parse with success and no handle.
@@ -144,7 +176,6 @@ Workbook readXls(const QString &path)
     if ((rc = freexl_get_info(xls.m_handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount)) != FREEXL_OK)
         damaged(path, rc);
 
-    // freexl does not tell which sheet was on top when the workbook was saved; the first one is.
     Workbook book;
     for (unsigned short index = 0; index < sheetCount; ++index) {
         Sheet sheet;
@@ -174,6 +205,7 @@ Workbook readXls(const QString &path)
         }
         book.sheets.append(sheet);
     }
+    book.activeSheet = active;
     return book;
 }
 
