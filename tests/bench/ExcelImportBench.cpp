@@ -23,23 +23,25 @@ namespace {
 int g_rows = 10000;
 std::map<std::string, double> g_seconds;
 
-// A catalog file with every table and no invoice.
-QString freshCatalog(QTemporaryDir &dir)
-{
-    const QString file = dir.filePath(QStringLiteral("ZOV.sqlite"));
-    importtools::ImportCatalog create(file, QStringLiteral(TAVO_SOURCE_DIR));
-    return file;
-}
+// A catalog file with every table and no invoice, and the sheet both benchmarks write.
+struct Fresh {
+    Fresh() : file(dir.filePath(QStringLiteral("ZOV.sqlite"))), sheet(importtools::invoiceSheet(g_rows))
+    {
+        importtools::ImportCatalog create(file, QStringLiteral(TAVO_SOURCE_DIR));
+    }
+    QTemporaryDir dir;
+    QString file;
+    excel::Sheet sheet;
+};
 
 void BM_ImportThroughEvents(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        const QString file = freshCatalog(dir);
-        const excel::Sheet sheet = importtools::invoiceSheet(g_rows);
+        Fresh fresh;
+        const excel::Sheet &sheet = fresh.sheet;
         {
-            importtools::ImportCatalog catalog(file, QStringLiteral(TAVO_SOURCE_DIR));
+            importtools::ImportCatalog catalog(fresh.file, QStringLiteral(TAVO_SOURCE_DIR));
             state.ResumeTiming();
             const QDateTime start = QDateTime::currentDateTime();
             const ExcelImport::Result result = ExcelImport(catalog.dm1()).importSheet(sheet);
@@ -91,11 +93,10 @@ void BM_RawInserts(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        const QString file = freshCatalog(dir);
-        const excel::Sheet sheet = importtools::invoiceSheet(g_rows);
+        Fresh fresh;
+        const excel::Sheet &sheet = fresh.sheet;
         sqlite3 *db = nullptr;
-        sqlite3_open(file.toUtf8().constData(), &db);
+        sqlite3_open(fresh.file.toUtf8().constData(), &db);
         exec(db, "PRAGMA journal_mode=WAL");
         state.ResumeTiming();
         {
