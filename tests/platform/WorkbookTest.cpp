@@ -10,6 +10,7 @@
 #include "TestRegistry.h"
 #include "excel/Workbook.h"
 #include "excel/WorkbookError.h"
+#include "excel/XlsReader.h"
 
 using excel::CellType;
 
@@ -152,6 +153,77 @@ private slots:
     void missingFileRefused()
     {
         QVERIFY_THROWS_EXCEPTION(excel::WorkbookError, excel::Workbook::open(QStringLiteral("/nonexistent/x.xls")));
+    }
+
+    // A workbook freexl gives up on: its values, types and sheet names as the other program
+    // wrote them.
+    void recordReaderFallback()
+    {
+        REQUIRE_FIXTURE(path, "Formate.xls");
+        const excel::Workbook book = excel::Workbook::open(path);
+        QStringList names;
+        for (const excel::Sheet &s : book.sheets)
+            names << s.name;
+        QCOMPARE(names, (QStringList{"Blätt1", "ÖÄÜ", "Blätt3", "Formate"}));
+        QCOMPARE(book.activeSheet, 0);
+        const excel::Sheet &first = book.sheets.at(0);
+        QCOMPARE(first.text(0, 0), QStringLiteral("Huber"));
+        QCOMPARE(first.text(1, 0), QStringLiteral("Äcker"));
+        QCOMPARE(first.cell(0, 1).type, CellType::Date);
+        QCOMPARE(first.cell(0, 1).value.toDate(), QDate(1907, 7, 3));
+        QCOMPARE(first.cell(1, 1).value.toDate(), QDate(2005, 2, 23));
+        QCOMPARE(first.cell(2, 1).value.toDate(), QDate(1988, 5, 3));
+        QCOMPARE(first.cell(3, 1).type, CellType::Time);
+        QCOMPARE(first.cell(3, 1).value.toTime(), QTime(6, 34));
+        QCOMPARE(first.cell(5, 1).value.toTime(), QTime(17, 47, 13));
+        QCOMPARE(first.cell(6, 1).type, CellType::Number);
+        QCOMPARE(first.cell(6, 1).value.toDouble(), 0.974);
+        QCOMPARE(first.text(8, 1), QStringLiteral("1000,3"));
+        const excel::Sheet &second = book.sheets.at(1);
+        QCOMPARE(second.cell(0, 0).value.toDouble(), -100.0);
+        QCOMPARE(second.text(2, 2), QStringLiteral("MERGED CELLS"));
+        QCOMPARE(book.sheets.at(2).rowCount(), 12);
+        QCOMPARE(book.sheets.at(2).text(11, 0), QStringLiteral("1200"));
+        QCOMPARE(book.sheets.at(3).text(2, 1), QStringLiteral("BLUE"));
+    }
+
+    // Where freexl reads a cell, our record reader gives the very same value; where freexl
+    // leaves a formula cell empty, ours gives the result the other program stored.
+    void recordReaderAgreesWithFreexl_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("formulaCells");
+        QTest::newRow("profiles.xls") << "profiles.xls" << 336;
+        QTest::newRow("ragged.xls (in the mini stream)") << "ragged.xls" << 0;
+    }
+    void recordReaderAgreesWithFreexl()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, formulaCells);
+        const QString path = testsupport::sharedFixture(QStringLiteral("excel/") + name);
+        if (path.isEmpty())
+            QSKIP("shared fixture not found");
+        const excel::Workbook own = excel::Workbook::open(path);
+        const excel::Workbook viaFreexl = excel::readXlsFreexl(path);
+        QCOMPARE(own.sheets.size(), viaFreexl.sheets.size());
+        QCOMPARE(own.activeSheet, viaFreexl.activeSheet);
+        int onlyOwn = 0;
+        for (int s = 0; s < own.sheets.size(); ++s) {
+            const excel::Sheet &a = own.sheets.at(s);
+            const excel::Sheet &b = viaFreexl.sheets.at(s);
+            QCOMPARE(a.name, b.name);
+            for (int r = 0; r < std::max(a.rowCount(), b.rowCount()); ++r)
+                for (int c = 0; c < 40; ++c) {
+                    if (b.cell(r, c).type == CellType::Empty) {
+                        onlyOwn += a.cell(r, c).type != CellType::Empty;
+                        continue;
+                    }
+                    QVERIFY2(a.cell(r, c).type == b.cell(r, c).type,
+                             qPrintable(QStringLiteral("%1 %2,%3: %4 / %5").arg(a.name).arg(r).arg(c).arg(a.text(r, c), b.text(r, c))));
+                    QCOMPARE(a.cell(r, c).value, b.cell(r, c).value);
+                }
+        }
+        QCOMPARE(onlyOwn, formulaCells);
     }
 
     void damagedFixtureRefused()

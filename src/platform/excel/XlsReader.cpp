@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "excel/BiffReader.h"
 #include "excel/WorkbookError.h"
 
 namespace excel {
@@ -77,9 +78,8 @@ int activeTab(const QByteArray &stream)
 // freexl reads the streams of the compound file without checking that no sector belongs to two
 // of them; such a file reads as a mix of its streams. Every chain the file declares is walked
 // once here, and a sector reached twice, a chain running outside the file or into a loop, or a
-// header that does not fit makes the file damaged. Returns the sheet on top (freexl does not
-// tell it).
-int checkCompoundFile(const QString &path)
+// header that does not fit makes the file damaged. Returns the workbook stream.
+QByteArray checkCompoundFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -130,9 +130,10 @@ int checkCompoundFile(const QString &path)
         return chain;
     };
     const QList<quint32> directory = walk(le32(data, 0x30));
-    walk(le32(data, 0x3C));   // the mini FAT
+    const QList<quint32> miniFatChain = walk(le32(data, 0x3C));
     const quint32 cutoff = le32(data, 0x38);
-    int active = 0;
+    QList<quint32> rootChain, bookChain;
+    quint32 bookStart = kEnd, bookSize = 0;
     for (const quint32 sector : directory) {
         for (qsizetype entry = 0; entry < sectorSize / 128; ++entry) {
             const qsizetype at = offsetOf(sector) + entry * 128;
@@ -140,30 +141,67 @@ int checkCompoundFile(const QString &path)
             const quint32 start = le32(data, at + 0x74);
             const quint32 size = le32(data, at + 0x78);
             // The root entry's chain is the mini stream; small streams live inside it.
-            if (type == 5 || (type == 2 && size >= cutoff)) {
-                const QList<quint32> chain = walk(start);
-                const int nameChars = int(le32(data, at + 0x40) & 0xFFFF) / 2 - 1;
-                const QString name = nameChars > 0 && nameChars <= 31
-                                         ? QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData() + at),
-                                                              nameChars)
-                                         : QString();
-                if (type == 2 && (name == QLatin1String("Workbook") || name == QLatin1String("Book"))) {
-                    QByteArray stream;
-                    for (const quint32 s : chain)
-                        stream += data.mid(offsetOf(s), sectorSize);
-                    active = activeTab(stream.left(qsizetype(size)));
-                }
+            QList<quint32> chain;
+            if (type == 5 || (type == 2 && size >= cutoff))
+                chain = walk(start);
+            if (type == 5)
+                rootChain = chain;
+            const int nameChars = int(le32(data, at + 0x40) & 0xFFFF) / 2 - 1;
+            const QString name = type == 2 && nameChars > 0 && nameChars <= 31
+                                     ? QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData() + at),
+                                                          nameChars)
+                                     : QString();
+            if (name == QLatin1String("Workbook") || name == QLatin1String("Book")) {
+                bookChain = chain;
+                bookStart = start;
+                bookSize = size;
             }
         }
     }
-    return active;
+    QByteArray stream;
+    if (bookSize >= cutoff) {
+        for (const quint32 sector : std::as_const(bookChain))
+            stream += data.mid(offsetOf(sector), sectorSize);
+    } else if (bookStart != kEnd) {
+        // A small workbook lives in the mini stream: 64-byte pieces chained by the mini FAT.
+        QByteArray container, miniFatBytes;
+        for (const quint32 sector : std::as_const(rootChain))
+            container += data.mid(offsetOf(sector), sectorSize);
+        for (const quint32 sector : miniFatChain)
+            miniFatBytes += data.mid(offsetOf(sector), sectorSize);
+        const qsizetype miniSize = qsizetype(1) << (le32(data, 0x20) & 0xFFFF);
+        std::vector<bool> miniSeen(std::size_t(miniFatBytes.size() / 4), false);
+        for (quint32 mini = bookStart; mini != kEnd && mini != kFree;) {
+            if (mini >= miniSeen.size() || miniSeen[mini] || qsizetype(mini + 1) * miniSize > container.size())
+                damaged(path, FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY);
+            miniSeen[mini] = true;
+            stream += container.mid(qsizetype(mini) * miniSize, miniSize);
+            mini = le32(miniFatBytes, qsizetype(mini) * 4);
+        }
+    }
+    if (stream.size() < qsizetype(bookSize))
+        damaged(path, FREEXL_BIFF_WORKBOOK_NOT_FOUND);
+    return stream.left(qsizetype(bookSize));
 }
 
 }  // namespace
 
 Workbook readXls(const QString &path)
 {
-    const int active = checkCompoundFile(path);
+    const QByteArray stream = checkCompoundFile(path);
+    // Excel 97 to 2003 workbooks go through our own record reader: freexl leaves out the values
+    // of formula cells (a sum computed in the sheet would read as blank) and gives up on some
+    // workbooks with charts. freexl reads the older BIFF versions.
+    constexpr quint32 kBof = 0x0809, kBiff8 = 0x0600;
+    if ((le32(stream, 0) & 0xFFFF) == kBof && (le32(stream, 4) & 0xFFFF) == kBiff8)
+        return readBiff8(stream, QFileInfo(path).fileName());
+    return readXlsFreexl(path);
+}
+
+Workbook readXlsFreexl(const QString &path)
+{
+    const QByteArray stream = checkCompoundFile(path);
+    const int active = activeTab(stream);
     Handle xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), &xls.m_handle);
     // freexl answers some workbooks it cannot parse with success and no handle.
