@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "excel/NumberFormat.h"
 #include "excel/WorkbookError.h"
 
 namespace excel {
@@ -127,63 +128,6 @@ QString readString(const Rec &rec, qsizetype &at, bool shortCount)
     return text;
 }
 
-enum class DateKind { None, Date, DateTime, Time };
-
-DateKind classify(const QString &code)
-{
-    QString plain;
-    bool quoted = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*'))
-            ++i;
-        else if (c == QLatin1Char('[')) {
-            const qsizetype end = code.indexOf(QLatin1Char(']'), i);
-            i = end < 0 ? code.size() : end;
-        } else if (c == QLatin1Char(';'))
-            break;
-        else
-            plain += c.toLower();
-    }
-    const bool date = plain.contains(QLatin1Char('y')) || plain.contains(QLatin1Char('d'));
-    const bool time = plain.contains(QLatin1Char('h')) || plain.contains(QLatin1Char('s'));
-    if (date)
-        return time ? DateKind::DateTime : DateKind::Date;
-    if (time)
-        return DateKind::Time;
-    return plain.contains(QLatin1Char('m')) ? DateKind::Date : DateKind::None;
-}
-
-DateKind builtIn(int id)
-{
-    if ((id >= 14 && id <= 17) || id == 27 || id == 30 || id == 31 || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
-        return DateKind::Date;
-    if (id == 22)
-        return DateKind::DateTime;
-    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
-        return DateKind::Time;
-    return DateKind::None;
-}
-
-Cell numberCell(double value, DateKind kind, bool date1904)
-{
-    if (kind == DateKind::None)
-        return {CellType::Number, value};
-    const QDate base = date1904 ? QDate(1904, 1, 1) : (value < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
-    const double days = std::floor(value);
-    const int seconds = int(std::llround((value - days) * 86400.0));
-    const QDateTime dt = QDateTime(base.addDays(qint64(days)), QTime(0, 0)).addSecs(seconds);
-    if (kind == DateKind::Time)
-        return {CellType::Time, dt.time()};
-    if (kind == DateKind::DateTime || seconds != 0)
-        return {CellType::DateTime, dt};
-    return {CellType::Date, dt.date()};
-}
-
 QString errorText(quint8 code)
 {
     switch (code) {
@@ -254,11 +198,11 @@ Workbook readBiff8(const QByteArray &stream, const QString &fileName)
         }
         case Format:
             at = 2;
-            formats.insert(u16(rec.data, 0), classify(readString(rec, at, false)));
+            formats.insert(u16(rec.data, 0), classifyFormat(readString(rec, at, false)));
             break;
         case Xf: {
             const int id = u16(rec.data, 2);
-            xfs.append(formats.contains(id) ? formats.value(id) : builtIn(id));
+            xfs.append(formats.contains(id) ? formats.value(id) : builtInFormat(id));
             break;
         }
         case DateMode: date1904 = u16(rec.data, 0) == 1; break;

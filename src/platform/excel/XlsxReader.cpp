@@ -13,13 +13,12 @@
 
 #include <cmath>
 
+#include "excel/NumberFormat.h"
 #include "excel/WorkbookError.h"
 
 namespace excel {
 
 namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
 
 [[noreturn]] void damaged(const QString &path, const QString &detail)
 {
@@ -170,57 +169,6 @@ QStringList readSharedStrings(const Archive &zip, const QString &path, const QSt
     return strings;
 }
 
-enum class DateKind { None, Date, DateTime, Time };
-
-// What a number format shows: a date, a time, both, or neither.
-DateKind classifyFormat(const QString &code)
-{
-    QString plain;
-    bool quoted = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (quoted) {
-            continue;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++i;   // the next character is shown as it is
-        } else if (c == QLatin1Char('[')) {
-            const qsizetype end = code.indexOf(QLatin1Char(']'), i);
-            const QString inner = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
-            // [h], [mm], [ss]: elapsed time; colours, locales and conditions show nothing.
-            if (!inner.isEmpty() && (inner.at(0) == QLatin1Char('h') || inner.at(0) == QLatin1Char('m')
-                                     || inner.at(0) == QLatin1Char('s')))
-                plain += inner;
-            i = end < 0 ? code.size() : end;
-        } else if (c == QLatin1Char(';')) {
-            break;   // the first section decides
-        } else {
-            plain += c.toLower();
-        }
-    }
-    const bool date = plain.contains(QLatin1Char('y')) || plain.contains(QLatin1Char('d'));
-    const bool time = plain.contains(QLatin1Char('h')) || plain.contains(QLatin1Char('s'));
-    const bool month = plain.contains(QLatin1Char('m'));
-    if (date)
-        return time ? DateKind::DateTime : DateKind::Date;
-    if (time)
-        return DateKind::Time;
-    return month ? DateKind::Date : DateKind::None;
-}
-
-DateKind builtInFormat(int id)
-{
-    if ((id >= 14 && id <= 17) || id == 27 || id == 30 || id == 31 || id == 34 || id == 35 || id == 36
-        || (id >= 50 && id <= 58))
-        return DateKind::Date;
-    if (id == 22)
-        return DateKind::DateTime;
-    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
-        return DateKind::Time;
-    return DateKind::None;
-}
-
 // For each cell style (index of cellXfs), what its number format shows.
 QList<DateKind> readStyles(const Archive &zip, const QString &path, const QString &part)
 {
@@ -267,24 +215,6 @@ int columnOf(QStringView ref)
             return -1;
     }
     return letters == 0 ? -1 : column - 1;
-}
-
-Cell dateCell(double serial, DateKind kind, bool date1904)
-{
-    // The 1900 system counts a 29 February 1900 that never was; serials before it are one day off.
-    QDate base = date1904 ? QDate(1904, 1, 1) : (serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
-    const double days = std::floor(serial);
-    const QDate date = base.addDays(qint64(days));
-    const int seconds = int(std::llround((serial - days) * kSecondsPerDay));
-    const QDateTime dt = QDateTime(date, QTime(0, 0)).addSecs(seconds);
-    switch (kind) {
-    case DateKind::Time: return {CellType::Time, dt.time()};
-    case DateKind::DateTime: return {CellType::DateTime, dt};
-    default:
-        if (seconds != 0)
-            return {CellType::DateTime, dt};
-        return {CellType::Date, dt.date()};
-    }
 }
 
 constexpr int kMaxRows = 1048576;
@@ -367,7 +297,7 @@ Sheet readSheet(const Archive &zip, const QString &path, const QString &part, co
             if (!ok)
                 damaged(path, QStringLiteral("%1: число %2").arg(part, raw));
             const DateKind kind = style >= 0 && style < styles.size() ? styles.at(style) : DateKind::None;
-            cell = kind == DateKind::None ? Cell{CellType::Number, number} : dateCell(number, kind, date1904);
+            cell = numberCell(number, kind, date1904);
         }
         if (column >= cells.size())
             cells.resize(column + 1);
