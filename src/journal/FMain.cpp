@@ -540,6 +540,8 @@ void TMain::buildMenus()
     listItem(N25, QStringLiteral("Видів форм власності підприємств"), SimpleListKind::TypeFirm);
     listItem(N29, QStringLiteral("Видів документів які засвідчують особу"), SimpleListKind::TypeDoc);
 
+    addExchangeItems();
+
     mHelp = bar->addMenu(QStringLiteral("?"));
     N19 = mHelp->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
     N19->setShortcut(QKeySequence(Qt::Key_F1));
@@ -625,6 +627,7 @@ void TMain::applyRights()
         if (reg->memoBinder)
             reg->memoBinder->setWritable(DM1() && DM1()->Right(reg->noteRule));
     }
+    applyExchangeRights();
 }
 
 void TMain::changeEvent(QEvent *event)

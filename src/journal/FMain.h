@@ -101,6 +101,15 @@ public:
     // dates with.
     InvoiceCellPaint invoiceCellPaint(int viewRow, int column, bool selected, const QDateTime &now) const;
 
+    // --- imports and exports (FMainExchange.cpp) ------------------------------------------
+    QAction *MSExcel1 = nullptr;                       // "Імпорт" -> "Рахунків та угод з MS Excel"
+    QAction *N54 = nullptr, *N55 = nullptr, *N56 = nullptr;   // "Експорт" -> parcel list by number, name, address
+    void MSExcel1Click();
+    void N54Click();
+    void N55Click();
+    void N56Click();
+    void ExportObjectList(const QString &fileName, const QString &orderColumn);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -120,6 +129,11 @@ private:
     QWidget *buildRegister(Register &reg);
     void bindRegisters();
     void applyRights();
+    // Hangs the import and export items into the menus "Імпорт" and "Експорт" (made when the
+    // menu bar has none yet) and gates them by the import and export rights.
+    void addExchangeItems();
+    void applyExchangeRights();
+    QMenu *topMenu(const QString &title);
     void layoutSortStrip(Register &reg);
     void refreshRegister(Register &reg);
     // The quick search of a register grid, as a typed character starts it. False when the
