@@ -130,33 +130,86 @@ int ParadoxBackend::recordCount(const QString &table)
     return t.recordCount();
 }
 
+ParadoxBackend::Cached &ParadoxBackend::cached(const QString &dbPath)
+{
+    QDateTime modified;
+    qint64 size = 0;
+    for (const QString &file : ParadoxTable::filesOf(dbPath)) {
+        const QFileInfo info(file);
+        modified = std::max(modified, info.lastModified());
+        size += info.size();
+    }
+    auto it = m_cache.find(dbPath);
+    if (it != m_cache.end() && it->modified == modified && it->size == size)
+        return *it;
+    Cached c;
+    ParadoxTable t(dbPath, ParadoxTable::Access::Read);
+    for (const Column &col : t.columns()) {
+        c.columns << ds::ResultColumn{col.name, col.type, true};
+        c.names << col.name;
+    }
+    const int n = t.recordCount();
+    c.rows.reserve(std::size_t(n));
+    for (int r = 0; r < n; ++r)
+        c.rows.push_back(t.record(r));
+    c.modified = modified;
+    c.size = size;
+    return *m_cache.insert(dbPath, std::move(c));
+}
+
 QList<ds::ResultColumn> ParadoxBackend::beginFetch(const ds::FetchSpec &spec)
 {
     if (spec.table.isEmpty())
         throw ds::DataSetError(QStringLiteral("Таблиці Paradox не виконують запитів SQL"));
-    ParadoxTable t(pathOf(spec.table), ParadoxTable::Access::Read);
-    QList<ds::ResultColumn> columns;
-    for (const Column &c : t.columns())
-        columns << ds::ResultColumn{c.name, c.type, true};
+    Cached &t = cached(pathOf(spec.table));
+    const auto columnIndex = [&](const QString &name) {
+        for (int i = 0; i < t.names.size(); ++i)
+            if (t.names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const QList<ds::ResultColumn> columns = t.columns;
 
-    std::vector<std::pair<int, QVariant>> link;
-    for (const auto &[column, value] : spec.linkEquals) {
-        const int i = t.columnIndex(column);
-        if (i < 0)
-            throw ds::DataSetError(QStringLiteral("Таблиця \"%1\" не має поля \"%2\"").arg(spec.table, column));
-        link.emplace_back(i, value);
-    }
     m_rows.clear();
     m_next = 0;
-    const int n = t.recordCount();
-    m_rows.reserve(std::size_t(n));
-    for (int r = 0; r < n; ++r) {
-        QVariantList row = t.record(r);
-        bool pass = true;
-        for (const auto &[i, value] : link)
-            pass = pass && !value.isNull() && value.isValid() && sameValue(row.value(i), value);
-        if (pass)
-            m_rows.push_back(std::move(row));
+    if (spec.linkEquals.isEmpty()) {
+        m_rows = t.rows;
+    } else {
+        QList<int> linkColumns;
+        QString indexName, valueKey;
+        bool none = false;
+        for (const auto &[column, value] : spec.linkEquals) {
+            const int i = columnIndex(column);
+            if (i < 0)
+                throw ds::DataSetError(QStringLiteral("Таблиця \"%1\" не має поля \"%2\"").arg(spec.table, column));
+            linkColumns << i;
+            indexName += QString::number(i) + QLatin1Char(';');
+            none = none || value.isNull() || !value.isValid();
+            valueKey += value.toString() + QChar(0x1F);
+        }
+        if (!none) {
+            auto index = t.indexes.find(indexName);
+            if (index == t.indexes.end()) {
+                QMultiHash<QString, int> built;
+                for (int r = 0; r < int(t.rows.size()); ++r) {
+                    QString key;
+                    for (int i : linkColumns)
+                        key += t.rows[std::size_t(r)].value(i).toString() + QChar(0x1F);
+                    built.insert(key, r);
+                }
+                index = t.indexes.insert(indexName, built);
+            }
+            QList<int> hits = index->values(valueKey);
+            std::sort(hits.begin(), hits.end());
+            for (int r : hits) {
+                // The text key narrows; the values decide (1 and 1.0 are one number).
+                bool pass = true;
+                for (int k = 0; k < linkColumns.size() && pass; ++k)
+                    pass = sameValue(t.rows[std::size_t(r)].value(linkColumns[k]), spec.linkEquals[k].second);
+                if (pass)
+                    m_rows.push_back(t.rows[std::size_t(r)]);
+            }
+        }
     }
 
     struct Key {
@@ -167,7 +220,7 @@ QList<ds::ResultColumn> ParadoxBackend::beginFetch(const ds::FetchSpec &spec)
     const QString order = QString(spec.order).replace(QLatin1Char(','), QLatin1Char(';'));
     for (const QString &item : order.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QStringList words = item.simplified().split(QLatin1Char(' '));
-        const int i = t.columnIndex(words.first());
+        const int i = columnIndex(words.first());
         if (i < 0)
             throw ds::DataSetError(QStringLiteral("Таблиця \"%1\" не має поля \"%2\" для впорядкування")
                                        .arg(spec.table, words.first()));
@@ -224,6 +277,7 @@ QStringList ParadoxBackend::indexColumns(const QString &table, const QString &in
 
 void ParadoxBackend::keepBeforeChange(const QString &dbPath)
 {
+    forget(dbPath);
     if (m_levels.empty() || m_levels.back().contains(dbPath))
         return;
     QList<Snapshot> files;
@@ -363,8 +417,10 @@ void ParadoxBackend::rollback()
         return;
     const Level undone = std::move(m_levels.back());
     m_levels.pop_back();
-    for (const QList<Snapshot> &files : undone)
-        restore(files);
+    for (auto it = undone.begin(); it != undone.end(); ++it) {
+        restore(it.value());
+        forget(it.key());
+    }
     if (m_levels.empty()) {
         const auto participants = m_participants;
         m_participants.clear();

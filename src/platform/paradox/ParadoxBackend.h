@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
+#include <QMultiHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -64,7 +66,21 @@ private:
     void keepBeforeChange(const QString &dbPath);
     static void restore(const QList<Snapshot> &files);
 
+    // Tables read whole and kept while their files stay unchanged, with hash indexes on the link
+    // columns, so that a detail following its master does not read its file at every move.
+    struct Cached {
+        QDateTime modified;
+        qint64 size = -1;
+        QList<ds::ResultColumn> columns;
+        QStringList names;
+        std::vector<QVariantList> rows;
+        QHash<QString, QMultiHash<QString, int>> indexes;   // "col;col" -> values -> rows
+    };
+    Cached &cached(const QString &dbPath);
+    void forget(const QString &dbPath) { m_cache.remove(dbPath); }
+
     QString m_folder;
+    QHash<QString, Cached> m_cache;
     std::vector<QVariantList> m_rows;
     std::size_t m_next = 0;
     std::vector<Level> m_levels;
