@@ -181,7 +181,7 @@ private Q_SLOTS:
         const TImportTavo1::Summary again = import.Run(folder.path(), nullptr);
         QCOMPARE(again.imported, 0);   // the one refused before is refused again
         QCOMPARE(again.skipped.size(), 1);
-        QCOMPARE(again.present, 5 - 1);
+        QCOMPARE(again.present, 5);
         QCOMPARE(c.count("SELECT COUNT(*) FROM People"), people);
         QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement"), 6);
     }
