@@ -18,36 +18,6 @@
 
 namespace {
 
-QString typeSpec(const ds::Field &f)
-{
-    switch (f.type()) {
-    case ds::FieldType::AutoInc: return QStringLiteral("+");
-    case ds::FieldType::Integer: return QStringLiteral("I");
-    case ds::FieldType::Float: return QStringLiteral("N");
-    case ds::FieldType::Date: return QStringLiteral("D");
-    case ds::FieldType::DateTime: return QStringLiteral("@");
-    case ds::FieldType::Boolean: return QStringLiteral("L");
-    default: return QStringLiteral("A") + QString::number(std::min(f.size(), 255));
-    }
-}
-
-// Every old table the import opens, empty, as the old program left them.
-void createOldTables(TDM3 &dm3, const QString &folder, bool withLandUses)
-{
-    QSet<QString> done;
-    for (ds::DataSet *set : dm3.findChildren<ds::DataSet *>()) {
-        const QString file = set->tableName();
-        if (done.contains(file.toLower()) || (!withLandUses && set == dm3.TbLandUses))
-            continue;
-        done.insert(file.toLower());
-        QList<QPair<QString, QString>> columns;
-        for (int i = 0; i < set->fieldCount(); ++i)
-            if (set->field(i).kind() == ds::FieldKind::Data)
-                columns.append({set->field(i).name(), typeSpec(set->field(i))});
-        testsupport::createParadoxTable(QDir(folder).filePath(file), columns, 1251);
-    }
-}
-
 void fillOldTables(const QString &folder)
 {
     px::ParadoxBackend old(folder);
@@ -111,7 +81,7 @@ private Q_SLOTS:
         Catalog c;
         QTemporaryDir folder;
         TDM3 dm3;
-        createOldTables(dm3, folder.path(), false);
+        testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path(), {dm3.TbLandUses});
         fillOldTables(folder.path());
         c.connection().insert("Agreement", {{"Score_Num", "555"}, {"Cust_TypeUser", 1}}, "ID_Agreement");
         // A parcel the database refuses: its agreement is rolled back whole and named.
@@ -183,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(again.skipped.size(), 1);
         QCOMPARE(again.present, 5);
         QCOMPARE(c.count("SELECT COUNT(*) FROM People"), people);
-        QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement"), 6);
+        QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement"), 5);
     }
 
     void refusesDamagedOrMissingTables_data()
@@ -202,7 +172,7 @@ private Q_SLOTS:
         Catalog c;
         QTemporaryDir folder;
         TDM3 dm3;
-        createOldTables(dm3, folder.path(), true);
+        testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path());
         fillOldTables(folder.path());
         const QString agreements = QDir(folder.path()).filePath("Agreements.DB");
         if (damage == "missing") {

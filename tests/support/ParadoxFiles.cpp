@@ -14,6 +14,9 @@ extern "C" {
 #include <stdexcept>
 
 #include "WorkDirs.h"
+#include "dataset/DataSet.h"
+
+#include <QSet>
 
 namespace testsupport {
 
@@ -60,6 +63,36 @@ void createParadoxTable(const QString &path, const QList<QPair<QString, QString>
         QByteArray head(4096, '\0');
         head[1] = 1;
         mb.write(head);
+    }
+}
+
+void createTablesOf(const QList<ds::DataSet *> &sets, const QString &folder, const QList<ds::DataSet *> &without)
+{
+    QSet<QString> done;
+    for (ds::DataSet *set : sets) {
+        const QString file = set->tableName();
+        if (done.contains(file.toLower()) || without.contains(set))
+            continue;
+        done.insert(file.toLower());
+        QList<QPair<QString, QString>> columns;
+        for (int i = 0; i < set->fieldCount(); ++i) {
+            const ds::Field &f = set->field(i);
+            if (f.kind() != ds::FieldKind::Data)
+                continue;
+            QString type;
+            switch (f.type()) {
+            case ds::FieldType::AutoInc: type = QStringLiteral("+"); break;
+            case ds::FieldType::Integer: type = QStringLiteral("I"); break;
+            case ds::FieldType::Float: type = QStringLiteral("N"); break;
+            case ds::FieldType::Date: type = QStringLiteral("D"); break;
+            case ds::FieldType::DateTime: type = QStringLiteral("@"); break;
+            case ds::FieldType::Boolean: type = QStringLiteral("L"); break;
+            case ds::FieldType::Memo: type = QStringLiteral("M20"); break;
+            default: type = QStringLiteral("A") + QString::number(std::min(f.size(), 255)); break;
+            }
+            columns.append({f.name(), type});
+        }
+        createParadoxTable(QDir(folder).filePath(file), columns, 1251);
     }
 }
 

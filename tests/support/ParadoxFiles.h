@@ -4,6 +4,10 @@
 #include <QPair>
 #include <QString>
 
+namespace ds {
+class DataSet;
+}
+
 namespace testsupport {
 
 // Creates an empty Paradox table as another program would leave it, for tests of the readers and
@@ -12,6 +16,10 @@ namespace testsupport {
 // "@" timestamp, "L" logical, "M30" memo with a 30-byte leader, "B20" binary blob. A ".mb" file
 // is written beside it when a column needs one.
 void createParadoxTable(const QString &path, const QList<QPair<QString, QString>> &columns, int codePage = 1251);
+
+// Empty tables for data sets declared against Paradox files (their declared data fields, in
+// order), one per file, leaving out `without`.
+void createTablesOf(const QList<ds::DataSet *> &sets, const QString &folder, const QList<ds::DataSet *> &without = {});
 
 // The shared fixtures of foreign Paradox files; empty when the folder is not beside the checkout.
 QString paradoxFixtures();
