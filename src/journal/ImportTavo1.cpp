@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 #include "core/FGreed.h"
 #include "core/ZovDeclension.h"
 #include "core/ZovFunctions.h"
@@ -363,6 +365,28 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
     Summary summary;
     DataSet &inv = *m_dm1.QbAgreement;
     QVariant current;
+    // The look-up copies of persons and firms would be read anew for every person and firm the
+    // import adds; they are closed while it runs and read once at its end.
+    QList<DataSet *> lookupCopies;
+    for (DataSet *copy : {m_dm1.QsPeople, m_dm1.QsFirm})
+        if (copy && copy->isActive()) {
+            copy->close();
+            lookupCopies << copy;
+        }
+    // Persons and firms re-read their whole table after each post, for the windows that show
+    // them; during the import nobody looks, and the posted row stays current without it. They
+    // are re-read once at the end instead.
+    const DataSet::Event peopleAfterPost = std::exchange(m_dm1.QbPeople->afterPost, nullptr);
+    const DataSet::Event firmAfterPost = std::exchange(m_dm1.QbFirm->afterPost, nullptr);
+    const auto reopenCopies = [&] {
+        m_dm1.QbPeople->afterPost = peopleAfterPost;
+        m_dm1.QbFirm->afterPost = firmAfterPost;
+        for (DataSet *set : {m_dm1.QbPeople, m_dm1.QbFirm})
+            if (set->isActive() && !set->isEditing())
+                set->refresh();
+        for (DataSet *copy : lookupCopies)
+            copy->open();
+    };
     try {
         m_dm3.OpenLegacy(folder);
         if (progress) {
@@ -405,9 +429,11 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
         m_dm3.CloseLegacy();
         if (progress)
             progress->close();
+        reopenCopies();
         throw;
     }
     m_dm3.CloseLegacy();
+    reopenCopies();
     if (progress)
         progress->close();
     inv.close();
