@@ -124,6 +124,12 @@ QString ParadoxBackend::pathOf(const QString &table) const
                                .arg(wanted, QDir::toNativeSeparators(m_folder)));
 }
 
+qint64 ParadoxBackend::nextAutoInc(const QString &table)
+{
+    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    return t.nextAutoInc();
+}
+
 int ParadoxBackend::recordCount(const QString &table)
 {
     ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);

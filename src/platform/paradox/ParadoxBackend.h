@@ -36,6 +36,8 @@ public:
     void emptyTable(const QString &table);
     // Appends rows (values keyed by column name, case-insensitive; others ignored) in one go.
     void appendRows(const QString &table, const QList<QVariantMap> &rows);
+    // The number the table gives its next record's auto-increment column.
+    qint64 nextAutoInc(const QString &table);
     // The record count without reading the rows.
     int recordCount(const QString &table);
 

@@ -60,6 +60,8 @@ public:
     void update(int index, const QVariantList &values);
     void remove(int index);
     void removeAll();
+    // The number the table gives the next record's auto-increment column.
+    qint64 nextAutoInc();
 
     // The paths of the files a table consists of (the ".db" and, when present, its ".mb").
     static QStringList filesOf(const QString &dbPath);
@@ -74,7 +76,6 @@ private:
     void writeBlob(const Column &c, const QByteArray &bytes, char *field);
     [[noreturn]] void fail(const QString &what) const;
     void throwIfLibraryFailed(const QString &what) const;
-    qint64 nextAutoInc();
 
     QString m_path;
     Access m_access;
