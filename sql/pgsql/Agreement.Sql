@@ -54,3 +54,6 @@ CREATE TABLE IF NOT EXISTS Agreement (
 );
 
 CREATE INDEX IF NOT EXISTS IX_Agreement_Score ON Agreement (Score_Num);
+-- New invoices take the greatest running number and bar code plus one.
+CREATE INDEX IF NOT EXISTS IX_Agreement_Number ON Agreement (Number);
+CREATE INDEX IF NOT EXISTS IX_Agreement_Barcode ON Agreement (Barcode);
