@@ -39,6 +39,7 @@
 #include "directories/FNewForAll.h"
 #include "directories/SimpleLists.h"
 #include "documents/FSeekScore.h"
+#include "journal/ExchangeMenu.h"
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"
@@ -537,6 +538,10 @@ void TMain::buildMenus()
     listItem(N25, QStringLiteral("Видів форм власності підприємств"), SimpleListKind::TypeFirm);
     listItem(N29, QStringLiteral("Видів документів які засвідчують особу"), SimpleListKind::TypeDoc);
 
+    mImport = bar->addMenu(QStringLiteral("Імпорт"));
+    mExport = bar->addMenu(QStringLiteral("Експорт"));
+    AddExchangeMenuItems(*this);
+
     mHelp = bar->addMenu(QStringLiteral("?"));
     N19 = mHelp->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
     N19->setShortcut(QKeySequence(Qt::Key_F1));
@@ -585,6 +590,7 @@ void TMain::bindRegisters()
 
 void TMain::applyRights()
 {
+    UpdateExchangeMenuRights(*this);
     // The comment memos change the register's record: only with the right of that register.
     for (Register *reg : std::as_const(m_registers)) {
         if (reg->memoBinder)
