@@ -213,6 +213,27 @@ bool TPriceBookExchange::copyInto(DataSet &target, const QStringList &keys, cons
     return !found;
 }
 
+// Rows whose new key the catalog gives (collections, parameter kinds): each price-book key is
+// remembered with the catalog key its row has now.
+int TPriceBookExchange::importKeyed(DataSet &book, DataSet &catalog, const QString &key, QHash<QString, QVariant> &map,
+                                    TGreed *progress)
+{
+    QSet<QString> created;
+    int count = 0;
+    for (book.first(); !book.eof(); book.next()) {
+        const QVariant old = book[key].value();
+        const bool added = copyInto(catalog, {key}, {old}, book, {}, created, QStringLiteral("Name"));
+        catalog.post();
+        if (added)
+            created.insert(catalog[key].asString());
+        map.insert(old.toString(), catalog[key].value());
+        ++count;
+        if (progress)
+            progress->PBar->addProgress();
+    }
+    return count;
+}
+
 TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGreed *progress)
 {
     Result result;
@@ -228,33 +249,8 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
         }
 
         // Parameter kinds before the sections, whose parameters and notes refer to them.
-        QSet<QString> createdKinds;
-        DataSet &bookKinds = *m_dm5.TbTypeParameter, &kinds = *m_dm2.TbTypeParameter;
-        const QString kindKey = s("ID_TypeParameter");
-        for (bookKinds.first(); !bookKinds.eof(); bookKinds.next()) {
-            const QVariant old = bookKinds[kindKey].value();
-            const bool added = copyInto(kinds, {kindKey}, {old}, bookKinds, {}, createdKinds, s("Name"));
-            kinds.post();
-            if (added)
-                createdKinds.insert(kinds[kindKey].asString());
-            m_kindMap.insert(old.toString(), kinds[kindKey].value());
-            ++result.kinds;
-        }
-
-        QSet<QString> createdServices;
-        DataSet &bookServices = *m_dm5.TbService, &services = *m_dm4.TbService;
-        const QString serviceKey = s("ID_Service");
-        for (bookServices.first(); !bookServices.eof(); bookServices.next()) {
-            const QVariant old = bookServices[serviceKey].value();
-            const bool added = copyInto(services, {serviceKey}, {old}, bookServices, {}, createdServices, s("Name"));
-            services.post();
-            if (added)
-                createdServices.insert(services[serviceKey].asString());
-            m_serviceMap.insert(old.toString(), services[serviceKey].value());
-            ++result.collections;
-            if (progress)
-                progress->PBar->addProgress();
-        }
+        result.kinds = importKeyed(*m_dm5.TbTypeParameter, *m_dm2.TbTypeParameter, s("ID_TypeParameter"), m_kindMap, nullptr);
+        result.collections = importKeyed(*m_dm5.TbService, *m_dm4.TbService, s("ID_Service"), m_serviceMap, progress);
 
         // Each section with its rows in one transaction; sections and their rows keep their keys.
         DataSet &bookSections = *m_dm5.TbServiceList, &sections = *m_dm4.TsServiceLst;

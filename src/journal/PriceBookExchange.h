@@ -52,6 +52,8 @@ private:
     bool copyInto(ds::DataSet &target, const QStringList &keys, const QVariantList &keyValues, const ds::DataSet &source,
                   const QStringList &skip, const QSet<QString> &createdKeys, const QString &byName = {});
     void applyMaps(ds::DataSet &target);
+    int importKeyed(ds::DataSet &book, ds::DataSet &catalog, const QString &key, QHash<QString, QVariant> &map,
+                    TGreed *progress);
 
     TDM2 &m_dm2;
     TDM4 &m_dm4;

@@ -18,6 +18,8 @@
 #include "journal/FExportZOV5.h"
 #include "paradox/ParadoxBackend.h"
 
+using testsupport::fileBytes;
+
 namespace {
 
 void createZovTables(const QString &folder, const QString &leaveOut = {})
@@ -33,12 +35,6 @@ void createZovTables(const QString &folder, const QString &leaveOut = {})
         }
         testsupport::createParadoxTable(QDir(folder).filePath(file), columns, 1251);
     }
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 const QString kLongPerformer = QString("Костянтиноградський-Перепеличенко Олександр Вікторович");

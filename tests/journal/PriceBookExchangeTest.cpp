@@ -20,6 +20,8 @@
 #include "journal/PriceBookExchange.h"
 #include "paradox/ParadoxBackend.h"
 
+using testsupport::fileBytes;
+
 namespace {
 
 using Columns = QList<QPair<QString, QString>>;
@@ -46,12 +48,6 @@ void createPriceBook(const QString &folder)
     };
     for (const auto &[file, columns] : tables)
         testsupport::createParadoxTable(QDir(folder).filePath(file), columns, 1251);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 const QString kLongNote = QString("Примітка до розділу, що не вміщається у поле. ").repeated(20);

@@ -18,13 +18,9 @@
 
 using px::ParadoxTable;
 
-namespace {
+using testsupport::fileBytes;
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 QString copyInto(const QTemporaryDir &dir, const QString &source)
 {

@@ -96,6 +96,12 @@ void createTablesOf(const QList<ds::DataSet *> &sets, const QString &folder, con
     }
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString paradoxFixtures()
 {
     const QString dir = QDir(sourceDir()).absoluteFilePath(QStringLiteral("../shared/fixtures/paradox"));

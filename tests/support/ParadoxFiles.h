@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,6 +21,9 @@ void createParadoxTable(const QString &path, const QList<QPair<QString, QString>
 // Empty tables for data sets declared against Paradox files (their declared data fields, in
 // order), one per file, leaving out `without`.
 void createTablesOf(const QList<ds::DataSet *> &sets, const QString &folder, const QList<ds::DataSet *> &without = {});
+
+// A file's bytes (empty when it cannot be read), to show that a refused write left it alone.
+QByteArray fileBytes(const QString &path);
 
 // The shared fixtures of foreign Paradox files; empty when the folder is not beside the checkout.
 QString paradoxFixtures();
