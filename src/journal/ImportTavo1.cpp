@@ -46,6 +46,13 @@ void copyValue(DataSet *target, const QString &to, const ds::Field &from)
         target->fieldByName(to).setValue(from.value());
 }
 
+// An old date goes over as it is: an empty one leaves the invoice without that date rather than
+// with the new record's default of today.
+void copyDate(DataSet *target, const QString &to, const ds::Field &from)
+{
+    target->fieldByName(to).setValue(from.isNull() ? QVariant() : from.value());
+}
+
 QString errorText()
 {
     try {
@@ -192,28 +199,28 @@ void TImportTavo1::ImportAgreement()
     copyValue(&inv, s("Edited"), o("Edited"));
     if (!o("Application_Num").isNull())
         inv[s("Application_Num")].setValue(o("Application_Num").displayText());
-    copyValue(&inv, s("Application_Date"), o("Application_Date"));
+    copyDate(&inv, s("Application_Date"), o("Application_Date"));
     inv[s("Score_Num")].setValue(o("Score_num").asString());
-    copyValue(&inv, s("Score_Date"), o("Score_date"));
+    copyDate(&inv, s("Score_Date"), o("Score_date"));
     if (!o("Agreement_num").isNull())
         inv[s("Agreement_Num")].setValue(o("Agreement_num").asString());
-    copyValue(&inv, s("Agreement_Date"), o("Agreement_date"));
+    copyDate(&inv, s("Agreement_Date"), o("Agreement_date"));
     if (!o("Akt_Number").isNull())
         inv[s("Akt_Num")].setValue(o("Akt_Number").asString());
-    copyValue(&inv, s("Akt_Date"), o("Akt_Date"));
+    copyDate(&inv, s("Akt_Date"), o("Akt_Date"));
     copyValue(&inv, s("Termin"), o("Termin"));
-    copyValue(&inv, s("Termin_Date"), o("Termin_Date"));
+    copyDate(&inv, s("Termin_Date"), o("Termin_Date"));
     copyValue(&inv, s("Sum_Full"), o("Sum_Full"));
     copyValue(&inv, s("Note"), o("Note"));
     if (o("Payment_Sum").asFloat() >= o("Sum").asFloat())
         inv[s("fPay")].setValue(true);
     copyValue(&inv, s("Payment_Sum"), o("Payment_Sum"));
-    copyValue(&inv, s("Payment_Date"), o("Payment_Date"));
+    copyDate(&inv, s("Payment_Date"), o("Payment_Date"));
     inv[s("fTake")].setValue(o("FTake").asBoolean());
     inv[s("fComplite")].setValue(o("FComplit").asBoolean());
-    copyValue(&inv, s("Date_Expert"), o("Date_Expert"));
-    copyValue(&inv, s("Date_Registr"), o("Date_Registr"));
-    copyValue(&inv, s("Date_Finish"), o("Date_Finish"));
+    copyDate(&inv, s("Date_Expert"), o("Date_Expert"));
+    copyDate(&inv, s("Date_Registr"), o("Date_Registr"));
+    copyDate(&inv, s("Date_Finish"), o("Date_Finish"));
 
     DataSet &oldFirms = *m_dm3.TbFirms, &oldStaff = *m_dm3.TbWorking, &oldPeople = *m_dm3.TbPeople;
     DataSet &oldAccounts = *m_dm3.TbBankscores, &oldBanks = *m_dm3.TbBank;

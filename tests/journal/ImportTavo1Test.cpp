@@ -111,6 +111,8 @@ private Q_SLOTS:
         QCOMPARE(one("SELECT b.CountNumber FROM Agreement a JOIN BankScore b ON b.ID_BankScore = a.Reg_BankScore "
                      "WHERE a.Score_Num = '101'").toString(), QString("26001234"));
         QCOMPARE(one("SELECT ID_Kuatu FROM Firm WHERE Name_Who = 'ТОВ Геодезист'").toString(), QString("5112101010"));
+        QCOMPARE(one("SELECT Score_Date FROM Agreement WHERE Score_Num = '101'").toDate(), QDate(2005, 3, 1));
+        QVERIFY(one("SELECT Agreement_Date FROM Agreement WHERE Score_Num = '101'").isNull());   // empty old date
         QCOMPARE(one("SELECT fPay FROM Agreement WHERE Score_Num = '102'").toInt(), 0);
         QCOMPARE(one("SELECT Cust_TypeUser FROM Agreement WHERE Score_Num = '102'").toInt(), 3);
         QCOMPARE(one("SELECT Cust_Name FROM Agreement WHERE Score_Num = '102'").toString(), QString("ПП Клієнт"));
