@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTimer>
+
 #include "ModuleFixture.h"
+#include "core/FGreed.h"
 #include "ParadoxFiles.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -156,6 +159,28 @@ private Q_SLOTS:
         QCOMPARE(again.present, 5);
         QCOMPARE(c.count("SELECT COUNT(*) FROM People"), people);
         QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement"), 5);
+    }
+
+    void closingTheProgressWindowStopsAfterTheCurrentAgreement()
+    {
+        Catalog c;
+        QTemporaryDir folder;
+        TDM3 dm3;
+        testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path(), {dm3.TbLandUses});
+        fillOldTables(folder.path());
+        TGreed progress;
+        // The user closes the window while the first agreement is being imported.
+        QTimer::singleShot(0, &progress, [&progress] { progress.close(); });
+        TImportTavo1 import(c.dm1, dm3);
+        const TImportTavo1::Summary summary = import.Run(folder.path(), &progress);
+        QVERIFY(summary.stopped);
+        QCOMPARE(summary.imported, 1);
+        QVERIFY(summary.text().contains("зупинено"));
+        QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement"), 1);
+        QVERIFY(!dm3.TbAgreements->isActive());
+        QVERIFY(!progress.isVisible());
+        QVERIFY(c.dm1.QbAgreement->isActive());
+        QCOMPARE(c.dm1.QbAgreement->recordCount(), 1);
     }
 
     void refusesDamagedOrMissingTables_data()
