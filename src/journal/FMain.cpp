@@ -538,11 +538,8 @@ void TMain::buildMenus()
     listItem(N25, QStringLiteral("Видів форм власності підприємств"), SimpleListKind::TypeFirm);
     listItem(N29, QStringLiteral("Видів документів які засвідчують особу"), SimpleListKind::TypeDoc);
 
-    mImport = bar->addMenu(QStringLiteral("Імпорт"));
-    mExport = bar->addMenu(QStringLiteral("Експорт"));
-    AddExchangeMenuItems(*this);
-
     mHelp = bar->addMenu(QStringLiteral("?"));
+    AddExchangeMenuItems(*this);
     N19 = mHelp->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
     N19->setShortcut(QKeySequence(Qt::Key_F1));
 }
