@@ -340,13 +340,13 @@ void TImportTavo1::ImportAgreement()
         services.append();
         copyValue(&services, s("DateFirst"), oldServices[s("DateGo")]);
         copyValue(&services, s("DateLast"), oldServices[s("DateEnd")]);
-        if (performerFirm > 0 && locateOld(&oldFirms, s("ID_Firm"), o("Registrator").value())
+        if (locateOld(&oldFirms, s("ID_Firm"), o("Registrator").value())
             && personOfStaffRow(oldServices[s("ID_Working")].value())) {
             const int person = ImportOldPeople();
             if (person > 0) {
                 services[s("ID_People")].setValue(person);
                 services[s("NamePeople")].setValue(OldFullName());
-                if (m_dm1.QbFirm->locate(s("ID_Firm"), performerFirm))
+                if (performerFirm > 0 && m_dm1.QbFirm->locate(s("ID_Firm"), performerFirm))
                     AddWorkingIfAbsent(person);
             }
         }
