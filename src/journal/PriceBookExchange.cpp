@@ -40,6 +40,18 @@ QVariantMap rowFor(const DataSet &source, const QStringList &targetColumns, cons
     return row;
 }
 
+// The closing steps of both commands, in every case: the price book and the progress window.
+struct ClosingSteps {
+    TDM5 &dm5;
+    TGreed *progress;
+    ~ClosingSteps()
+    {
+        dm5.ClosePriceBook();
+        if (progress)
+            progress->close();
+    }
+};
+
 QString columnNamed(const QStringList &columns, const QString &name)
 {
     for (const QString &c : columns)
@@ -77,6 +89,7 @@ TPriceBookExchange::Result TPriceBookExchange::Export(const QString &folder, TGr
     for (DataSet *t : tables)
         columns.insert(t, book.tableColumns(t->tableName()));
 
+    const ClosingSteps closing{m_dm5, progress};
     if (progress) {
         progress->show();
         progress->PBar->setMaximum(std::max(1, m_dm4.TbService->recordCount()));
@@ -148,19 +161,8 @@ TPriceBookExchange::Result TPriceBookExchange::Export(const QString &folder, TGr
             throw;
         }
     } catch (const ds::DataSetError &e) {
-        m_dm5.ClosePriceBook();
-        if (progress)
-            progress->close();
         throw ds::DataSetError(s("Експорт збірників цін не виконано, збірник цін залишено без змін.\n") + e.message());
-    } catch (...) {
-        m_dm5.ClosePriceBook();
-        if (progress)
-            progress->close();
-        throw;
     }
-    m_dm5.ClosePriceBook();
-    if (progress)
-        progress->close();
     return result;
 }
 
@@ -240,7 +242,8 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
     m_serviceMap.clear();
     m_kindMap.clear();
     db::Connection &connection = m_dm2.connection();
-    try {
+    const ClosingSteps closing{m_dm5, progress};
+    {
         m_dm5.OpenPriceBook(folder);
         if (progress) {
             progress->show();
@@ -310,15 +313,7 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
         }
         templates.close();
         templates.open();
-    } catch (...) {
-        m_dm5.ClosePriceBook();
-        if (progress)
-            progress->close();
-        throw;
     }
-    m_dm5.ClosePriceBook();
-    if (progress)
-        progress->close();
     return result;
 }
 
