@@ -322,8 +322,9 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
 
 void TPriceBookExchange::N48Click(QWidget *parent)
 {
+    // The price book exists already: its tables are filled in place, so no "replace?" question.
     const QString file = ui::getSaveFileName(parent, s("Експорт збірників цін"), s("Базы данных (service.db)|service.db"),
-                                             s("service.db"));
+                                             s("service.db"), QString(), false);
     if (file.isEmpty() || !DM2() || !DM4())
         return;
     try {
