@@ -54,7 +54,10 @@ void fillOldTables(const QString &folder)
          {"Akt_Number", "ДК-1"}, {"Akt_Date", QDate(2004, 1, 2)}, {"Akt_BlankNum", "ЯЯ 1"}, {"Tax_Sum", 99.5}},
         {{"ID_Objects", 2}, {"ID_Agreements", 1}, {"ID_Region", 999}, {"LandAddress", "поле 2"}},
         {{"ID_Objects", 3}, {"ID_Agreements", 2}, {"ID_Region", 7}, {"LandAddress", "поле 3"}},
-        {{"ID_Objects", 4}, {"ID_Agreements", 5}, {"LandAddress", "BAD"}}});
+        {{"ID_Objects", 4}, {"ID_Agreements", 5}, {"LandAddress", "BAD"}},
+        {{"ID_Objects", 5}, {"ID_Agreements", 6}, {"ID_Region", 999}, {"LandAddress", "поле 5"}, {"Akt_Number", "ДК-2"},
+         {"Akt_Date", QDate(2004, 5, 6)}, {"ID_Decision", 1}}});
+    old.appendRows("Ministry.DB", {{{"Code", 1}, {"Name", "Держкомзем"}}});
     old.appendRows("Services.DB", {
         {{"ID_Services", 1}, {"ID_Agreements", 1}, {"ID_Working", 1}, {"ID_Works", 1}, {"DateGo", d}, {"Note", "в роботі"}},
         {{"ID_Services", 2}, {"ID_Agreements", 2}, {"ID_Working", 1}, {"ID_Works", 1}, {"DateGo", d}}});
@@ -146,6 +149,10 @@ private Q_SLOTS:
         QCOMPARE(one("SELECT ID_Kuatu FROM Decision WHERE Dec_Num = 'ДК-1'").toString(), QString("5112101010"));
         QVERIFY(one("SELECT u.ID_Decision FROM AgrUser u JOIN Agreement a ON a.ID_Agreement = u.ID_Agreement "
                     "WHERE a.Score_Num = '102'").isNull());
+        // A place the old table lacks: the decision gets "35", its name from the old ministry row.
+        QCOMPARE(one("SELECT ID_Kuatu FROM Decision WHERE Dec_Num = 'ДК-2'").toString(), QString("35"));
+        QCOMPARE(one("SELECT Name FROM Decision WHERE Dec_Num = 'ДК-2'").toString(), QString("Держкомзем"));
+        QCOMPARE(one("SELECT Name FROM Decision WHERE Dec_Num = 'ДК-1'").toString(), QString("документ № ДК-1 від 02.01.2004"));
         QCOMPARE(one("SELECT s.NameTypeWork FROM AgrService s JOIN Agreement a ON a.ID_Agreement = s.ID_Agreement "
                      "WHERE a.Score_Num = '101'").toString(), QString("Зйомка"));
         QCOMPARE(one("SELECT s.NamePeople FROM AgrService s JOIN Agreement a ON a.ID_Agreement = s.ID_Agreement "
