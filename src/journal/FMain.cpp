@@ -40,6 +40,7 @@
 #include "directories/SimpleLists.h"
 #include "documents/FSeekScore.h"
 #include "journal/FInfo.h"
+#include "journal/ExchangeMenu.h"
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"
@@ -541,6 +542,7 @@ void TMain::buildMenus()
     listItem(N29, QStringLiteral("Видів документів які засвідчують особу"), SimpleListKind::TypeDoc);
 
     addExchangeItems();
+    AddExchangeMenuItems(*this);
 
     mHelp = bar->addMenu(QStringLiteral("?"));
     N19 = mHelp->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
@@ -622,6 +624,7 @@ bool TMain::postPendingEdits()
 
 void TMain::applyRights()
 {
+    UpdateExchangeMenuRights(*this);
     // The comment memos change the register's record: only with the right of that register.
     for (Register *reg : std::as_const(m_registers)) {
         if (reg->memoBinder)

@@ -79,6 +79,8 @@ public:
 
     // --- menus ----------------------------------------------------------------------------
     QMenu *mSeek = nullptr, *mData = nullptr, *mHelp = nullptr;
+    // The previous-version import, the price-book exchange and the ZOV 5.2 export (ExchangeMenu.cpp).
+    QAction *TAVO11 = nullptr, *N44 = nullptr, *N48 = nullptr, *ZOV521 = nullptr;
     QAction *mFind = nullptr, *mFindNext = nullptr;
     QAction *N1 = nullptr, *N26 = nullptr, *N27 = nullptr, *N8 = nullptr, *N9 = nullptr, *N39 = nullptr,
             *N25 = nullptr, *N29 = nullptr;
