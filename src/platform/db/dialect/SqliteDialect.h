@@ -47,6 +47,13 @@ public:
     std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
                                           const QVariantMap &params) const override;
 
+    QString maintenanceDatabase() const override;
+    QStringList catalogUsers(const ConnectParams &params) const override;
+    void checkIntegrity(Connection &connection) const override;
+    QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
+                           const std::function<void(const ConnectParams &)> &verify,
+                           const std::function<void()> &pump) const override;
+
     // The catalog file used when the parameters name none.
     static QString defaultCatalogFile();
 };
