@@ -114,6 +114,18 @@ public:
     QVariant ServicePerson;
     // ==== end of the record events' additions ================================================
 
+    // ==== added by the agreement editor ==========================================================
+    // Reads the agreement with the greatest key of the whole table into QbAdo (the numbers
+    // follow the newest agreement); false when the table is empty.
+    bool ReadLastAgreement();
+    // Person surnames (or firm names) that begin with the typed text, ignoring case, in name
+    // order: the autocomplete list of the customer boxes. The text is a value, never SQL.
+    QStringList NamesStartingWith(bool firms, const QString &prefix);
+    // The printed mark of an invoice's Flag: the character 252 of the Windows Cyrillic code
+    // page, as stored files carry it.
+    static QString PrintedFlag();
+    // ==== end of the agreement editor's additions =============================================
+
     // For tests: the module without its creation steps (data sets made, nothing opened).
     struct NoStartup {};
     TDM1(TDM2 &dm2, NoStartup, QObject *parent = nullptr);
