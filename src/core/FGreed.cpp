@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "ui/WindowPlacement.h"
+
 namespace {
 
 constexpr int kClientWidth = 400;
@@ -92,11 +94,7 @@ void TGreed::showEvent(QShowEvent *event)
         return;
     }
     FormShow();
-    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    ui::centreOnScreen(this);
     // Esc counts wherever the user holds it, not only in this window: the loop runs while the
     // user may be working in another window of the program.
     if (!m_watchingKeys && qApp) {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "ui/PasswordEcho.h"
+
 std::function<bool(TPasswordDlg &)> TPasswordDlg::TestAnswer;
 
 namespace {
@@ -67,7 +69,7 @@ TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
 
     Label4 = label(this, QStringLiteral("Пароль:"), 106);
     edPassword = edit(this, QStringLiteral("edPassword"), 106);
-    edPassword->setEchoMode(QLineEdit::Password);
+    ui::showStarsFor(edPassword);
 
     OKBtn = new QPushButton(QStringLiteral("Вхід"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

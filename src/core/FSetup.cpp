@@ -24,6 +24,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"
+#include "ui/PasswordEcho.h"
 
 const QString TSetup::HelpTopic = QStringLiteral("Setup");
 
@@ -142,7 +143,7 @@ void TSetup::buildControls()
     edLogin->setObjectName(QStringLiteral("edLogin"));
     edPassword = new QLineEdit(this);
     edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setEchoMode(QLineEdit::Password);
+    ui::showStarsFor(edPassword);
     edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Зберегти"), this);

@@ -12,6 +12,7 @@
 #include "core/FSetup.h"
 #include "core/ZovFunctions.h"
 #include "data/Data2.h"
+#include "data/References.h"
 #include "data/Data4.h"
 #include "dataset/ValueConvert.h"
 #include "db/dialect/SqlDialect.h"
@@ -342,6 +343,8 @@ void TDM1::AttachEvents()
     m_payAgreement->beforeEdit = [this](DataSet &set) { TakeSnapshot(set, m_payAgreementSnapshot); };
     m_payAgreement->beforePost = stampEdited;
     m_payAgreement->afterPost = [this](DataSet &set) { WriteEventFor(set, kAgreement, 2, m_payAgreementSnapshot); };
+
+    GuardReferencedRows(m_dm2.connection(), m_dataSets);
 }
 
 // ---------------------------------------------------------------------------------------------

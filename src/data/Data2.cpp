@@ -336,10 +336,12 @@ void TDM2::UpdateTableColumns(const QString &tableName)
             continue;
         const int wanted = static_cast<int>(std::lround(TxtToFloat(entry.SqlType, 0)));
         if (wanted > 0 && wanted != width) {
-            Report(QStringLiteral("Изменение поля ") + entry.Name + QStringLiteral(" для базы ") + tableName);
+            // The embedded engine keeps no widths: nothing to change there, nothing to report.
             const QString alter = dialect.alterColumnTypeSql(tableName, entry.Name, type);
-            if (!alter.isEmpty())
-                m_connection->exec(alter);
+            if (alter.isEmpty())
+                continue;
+            Report(QStringLiteral("Изменение поля ") + entry.Name + QStringLiteral(" для базы ") + tableName);
+            m_connection->exec(alter);
         }
     }
 }
@@ -347,8 +349,17 @@ void TDM2::UpdateTableColumns(const QString &tableName)
 void TDM2::OpenTable(ds::DataSet &dataSet, bool report)
 {
     const QString table = tableOf(dataSet);
-    if (!table.isEmpty() && !TableExists(table))
-        ExecSqlFile(SqlFolder() + QLatin1Char('/') + table + QStringLiteral(".Sql"));
+    if (!table.isEmpty() && !TableExists(table)) {
+        const QString script = SqlFolder() + QLatin1Char('/') + table + QStringLiteral(".Sql");
+        // Without its script the table cannot be made; say so rather than let the open fail on
+        // a table the user has never heard of.
+        if (!QFileInfo(script).isFile())
+            throw db::DbError(QStringLiteral("Таблиці %1 немає в базі даних, а файлу сценарію для її створення "
+                                             "\"%2\" не знайдено.\nПеревірте, що в робочій папці програми є папка "
+                                             "\"%3\" з файлами сценаріїв.")
+                                  .arg(table, QFileInfo(script).fileName(), QDir::toNativeSeparators(SqlFolder())));
+        ExecSqlFile(script);
+    }
     if (report)
         Report(table);
     dataSet.open();

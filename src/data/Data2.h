@@ -148,6 +148,28 @@ private:
     void DataModuleCreate();
     void DataModuleDestroy();
     void CreateDataSets();        // every data set with its fields, events and links
+    void AttachEvents();          // the record events of the reference tables (Data2Events.cpp)
+    void NumberOnInsert(ds::DataSet &set, const QString &table, const QString &keyColumn);
+    void TbCountryBeforePost(ds::DataSet &set);
+    void TbAdviceBeforePost(ds::DataSet &set);
+    void TbPlaceBeforePost(ds::DataSet &set);
+    void TbTypeStatusBeforePost(ds::DataSet &set);
+    void TbTypeAgrStateBeforePost(ds::DataSet &set);
+    void TbTypeWorkBeforePost(ds::DataSet &set);
+    void TbTypeParameterBeforePost(ds::DataSet &set);
+    void TbUsesBeforeDelete(ds::DataSet &set);
+    void TbRoleBeforeDelete(ds::DataSet &set);
+    void TbAccessNewRecord(ds::DataSet &set);
+    void TbAccessBeforePost(ds::DataSet &set);
+    void TbStreetBeforeInsert(ds::DataSet &set);
+    void TbStreetNewRecord(ds::DataSet &set);
+    void TbKspAfterPost(ds::DataSet &set);
+    void TbStreetCalcFields(ds::DataSet &set);
+    void TbTypeOwnerCalcFields(ds::DataSet &set);
+    void TbTypePersonCalcFields(ds::DataSet &set);
+    void TbUsesLnkCalcFields(ds::DataSet &set);
+    void TbRoleLnkCalcFields(ds::DataSet &set);
+    void QbEventCalcFields(ds::DataSet &set);
     void QbEventUserAfterOpen(ds::DataSet &);
     void Report(const QString &name);
 

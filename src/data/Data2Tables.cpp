@@ -1,9 +1,6 @@
 // The reference tables of TDM2: every data set with its fields, links, orders and events.
 #include "data/Data2.h"
 
-#include <QDateTime>
-
-#include "core/ZovFunctions.h"
 #include "dataset/DataSetRegistry.h"
 
 using ds::DataSet;
@@ -63,22 +60,6 @@ void booleans(DataSet *set, const QStringList &names)
 {
     for (const QString &n : names)
         set->addField(FieldDef::boolean(n));
-}
-
-QString joined(const QString &a, const QString &b)
-{
-    return a + QLatin1Char(' ') + b;
-}
-
-// Deletes every row the detail shows (the rows of the master's current record), first to last.
-DataSet::Event deleteDetailRows(DataSet *detail)
-{
-    return [detail](DataSet &) {
-        while (detail->isActive() && !detail->isEmpty()) {
-            detail->first();
-            detail->remove();
-        }
-    };
 }
 
 // The territorial tables share their columns between the main and the second cursor.
@@ -167,19 +148,6 @@ void TDM2::CreateDataSets()
         return table(name, DataSetKind::Table, tableName, order);
     };
 
-    // A new row takes the table's greatest key plus one, computed inside the post's transaction
-    // under the numbering lock so that two workstations never hand out the same key. A key typed
-    // into the editor is replaced; an edited row keeps its key.
-    auto numberOnInsert = [this](const QString &table, const QString &keyColumn) -> DataSet::Event {
-        return [this, table, keyColumn](DataSet &set) {
-            if (set.state() != ds::State::Insert)
-                return;
-            connection().lockForNumbering(table);
-            const int next = GetNextNumber(QStringLiteral("Select MAX( ") + keyColumn + QStringLiteral(") From ") + table);
-            set.fieldByName(keyColumn).setValue(next);
-        };
-    };
-
     // ---------------------------------------------------------------------------------------
     // Territorial tables and streets
 
@@ -213,7 +181,6 @@ void TDM2::CreateDataSets()
     TbAdvice->setMaster(TbRegion, adviceLink);
     TbAdvice->setKeyFields({QStringLiteral("ID_Code")});
     advicePlaceFields(TbAdvice, false);
-    TbAdvice->beforePost = numberOnInsert(QStringLiteral("Advice"), QStringLiteral("ID_Code"));
 
     TsAdvice = bdeTable(QStringLiteral("TsAdvice"), QStringLiteral("dbo.Advice"), adviceOrder);
     TsAdvice->setMaster(TbRegion, adviceLink);
@@ -226,13 +193,11 @@ void TDM2::CreateDataSets()
     TbPlace->setMaster(TbAdvice, councilLink);
     TbPlace->setKeyFields({QStringLiteral("ID_Code")});
     advicePlaceFields(TbPlace, true);
-    TbPlace->beforePost = numberOnInsert(QStringLiteral("Place"), QStringLiteral("ID_Code"));
 
     TbKsp = bdeTable(QStringLiteral("TbKsp"), QStringLiteral("dbo.Ksp"), QStringLiteral("ID_Advice"));
     TbKsp->setMaster(TbAdvice, councilLink);
     TbKsp->setKeyFields({QStringLiteral("ID_Ksp")});
     kspFields(TbKsp, false);
-    TbKsp->afterPost = [](DataSet &set) { set.refresh(); };
 
     TsKSP = bdeTable(QStringLiteral("TsKSP"), QStringLiteral("dbo.Ksp"), QStringLiteral("ID_Ksp"));
     TsKSP->setKeyFields({QStringLiteral("ID_Ksp")});
@@ -247,23 +212,6 @@ void TDM2::CreateDataSets()
     TbStreet->addField(text(QStringLiteral("ID_Index"), 20));
     TbStreet->addField(text(QStringLiteral("Note"), 100));
     TbStreet->addField(calculated(QStringLiteral("NameFull"), 100));
-    // A street added while the list shows one settlement's streets belongs to that settlement.
-    TbStreet->beforeInsert = [this](DataSet &set) {
-        NewStreetKuatu = set.isFiltered() ? DigitsOnly(set.filterText()).left(10)
-                                          : set.fieldByName(QStringLiteral("ID_Kuatu")).asString();
-    };
-    TbStreet->onNewRecord = [this](DataSet &set) {
-        set.fieldByName(QStringLiteral("ID_Kuatu")).setValue(NewStreetKuatu);
-    };
-    TbStreet->onCalcFields = [this](DataSet &set) {
-        const QString name = set.fieldByName(QStringLiteral("NameStreet")).asString();
-        const Field &kind = set.fieldByName(QStringLiteral("ID_TypeStreet"));
-        QString full = name;
-        if (!kind.isNull() && TbTypeStreet->isActive()
-            && TbTypeStreet->locate(QStringLiteral("ID_TypeStreet"), kind.value()))
-            full = joined(TbTypeStreet->fieldByName(QStringLiteral("NameSmall")).asString(), name);
-        set.fieldByName(QStringLiteral("NameFull")).setValue(full);
-    };
 
     // ---------------------------------------------------------------------------------------
     // Users, groups and rules
@@ -276,13 +224,6 @@ void TDM2::CreateDataSets()
     TbAccess->addField(text(QStringLiteral("Name"), 200));
     TbAccess->addField(FieldDef::dateTime(QStringLiteral("DateCreate")));
     TbAccess->addField(FieldDef::dateTime(QStringLiteral("DateEdit")));
-    TbAccess->onNewRecord = [](DataSet &set) {
-        set.fieldByName(QStringLiteral("DateCreate")).setValue(QDateTime::currentDateTime());
-        set.fieldByName(QStringLiteral("ID_Status")).setValue(1);
-    };
-    TbAccess->beforePost = [](DataSet &set) {
-        set.fieldByName(QStringLiteral("DateEdit")).setValue(QDateTime::currentDateTime());
-    };
 
     TbRole = adoTable(QStringLiteral("TbRole"), QStringLiteral("Role"), QStringLiteral("PR_Role"));
     TbRole->setIdentityField(QStringLiteral("ID_Role"));
@@ -302,16 +243,6 @@ void TDM2::CreateDataSets()
     TbRoleLnk->addField(required(QStringLiteral("ID_Role")));
     TbRoleLnk->addField(required(QStringLiteral("ID_TypeRole")));
     TbRoleLnk->addField(calculated(QStringLiteral("NameTypeRole"), 100));
-    TbRoleLnk->onCalcFields = [this](DataSet &set) {
-        const Field &rule = set.fieldByName(QStringLiteral("ID_TypeRole"));
-        QString name;
-        if (!rule.isNull() && TbTypeRole->isActive() && TbTypeRole->locate(QStringLiteral("ID_TypeRole"), rule.value()))
-            name = TbTypeRole->fieldByName(QStringLiteral("Name")).asString();
-        set.fieldByName(QStringLiteral("NameTypeRole")).setValue(name);
-    };
-
-    // The rules of a group go before the group.
-    TbRole->beforeDelete = deleteDetailRows(TbRoleLnk);
 
     // ---------------------------------------------------------------------------------------
     // Change log
@@ -358,17 +289,6 @@ void TDM2::CreateDataSets()
     QbEvent->addField(FieldDef::dateTime(QStringLiteral("DateIn")));
     QbEvent->addField(FieldDef::dateTime(QStringLiteral("DateOut")));
     QbEvent->addField(calculated(QStringLiteral("EventName"), 20));
-    QbEvent->onCalcFields = [](DataSet &set) {
-        QString name;
-        switch (set.fieldByName(QStringLiteral("ID_TypeEvent")).asInteger()) {
-        case 1: name = QStringLiteral("создание"); break;
-        case 2: name = QStringLiteral("изменение"); break;
-        case 3: name = QStringLiteral("удаление"); break;
-        case 4: name = QStringLiteral("печать"); break;
-        default: break;
-        }
-        set.fieldByName(QStringLiteral("EventName")).setValue(name);
-    };
 
     // ---------------------------------------------------------------------------------------
     // Tables with events of their own
@@ -378,12 +298,10 @@ void TDM2::CreateDataSets()
     TbCountry->addField(integer(QStringLiteral("ID_Country"), QStringLiteral("000")));
     TbCountry->addField(text(QStringLiteral("Name"), 100));
     TbCountry->addField(integer(QStringLiteral("Flag")));
-    TbCountry->beforePost = numberOnInsert(QStringLiteral("Country"), QStringLiteral("ID_Country"));
 
     TbTypeStatus = adoTable(QStringLiteral("TbTypeStatus"), QStringLiteral("TypeStatus"), QStringLiteral("Name"));
     TbTypeStatus->setKeyFields({QStringLiteral("ID_TypeStatus")});
     typeStatusFields(TbTypeStatus);
-    TbTypeStatus->beforePost = numberOnInsert(QStringLiteral("TypeStatus"), QStringLiteral("ID_TypeStatus"));
 
     TsTypeStatus = adoTable(QStringLiteral("TsTypeStatus"), QStringLiteral("TypeStatus"), QStringLiteral("PR_TypeStatus"));
     TsTypeStatus->setKeyFields({QStringLiteral("ID_TypeStatus")});
@@ -393,13 +311,11 @@ void TDM2::CreateDataSets()
     TbTypeAgrState->setKeyFields({QStringLiteral("ID_TypeAgrState")});
     TbTypeAgrState->addField(integer(QStringLiteral("ID_TypeAgrState")));
     TbTypeAgrState->addField(text(QStringLiteral("Name"), 100));
-    TbTypeAgrState->beforePost = numberOnInsert(QStringLiteral("TypeAgrState"), QStringLiteral("ID_TypeAgrState"));
 
     TbTypeWork = adoTable(QStringLiteral("TbTypeWork"), QStringLiteral("TypeWork"), QStringLiteral("Name"));
     TbTypeWork->setKeyFields({QStringLiteral("ID_TypeWork")});
     TbTypeWork->addField(integer(QStringLiteral("ID_TypeWork")));
     TbTypeWork->addField(text(QStringLiteral("Name"), 200));
-    TbTypeWork->beforePost = numberOnInsert(QStringLiteral("TypeWork"), QStringLiteral("ID_TypeWork"));
 
     // The key column is of the auto-increment kind in the table, but the key is given here as the
     // maximum plus one and written with the row (the creation scripts accept an explicit key).
@@ -408,7 +324,6 @@ void TDM2::CreateDataSets()
     TbTypeParameter->addField(FieldDef::autoInc(QStringLiteral("ID_TypeParameter")).withFormat(QStringLiteral("000")));
     TbTypeParameter->addField(text(QStringLiteral("Name"), 250));
     TbTypeParameter->addField(integer(QStringLiteral("ID_TypeValue")));
-    TbTypeParameter->beforePost = numberOnInsert(QStringLiteral("TypeParameter"), QStringLiteral("ID_TypeParameter"));
 
     TbTypeOwner = adoTable(QStringLiteral("TbTypeOwner"), QStringLiteral("TypeOwner"), QStringLiteral("SE_TypeOwner"));
     TbTypeOwner->setKeyFields({QStringLiteral("ID_TypeOwner")});
@@ -418,11 +333,6 @@ void TDM2::CreateDataSets()
     TbTypeOwner->addField(FieldDef::boolean(QStringLiteral("ID_TypeUser")));
     TbTypeOwner->addField(integer(QStringLiteral("ID_TypeRight")));
     TbTypeOwner->addField(calculated(QStringLiteral("NameFull"), 200));
-    TbTypeOwner->onCalcFields = [](DataSet &set) {
-        set.fieldByName(QStringLiteral("NameFull"))
-            .setValue(joined(set.fieldByName(QStringLiteral("Number")).asString(),
-                             set.fieldByName(QStringLiteral("Name")).asString()));
-    };
 
     TbTypePerson = adoTable(QStringLiteral("TbTypePerson"), QStringLiteral("TypePerson"), QStringLiteral("Number"));
     TbTypePerson->setKeyFields({QStringLiteral("ID_TypePerson")});
@@ -430,11 +340,6 @@ void TDM2::CreateDataSets()
     texts(TbTypePerson, {QStringLiteral("Groupe"), QStringLiteral("Number")}, 10);
     TbTypePerson->addField(text(QStringLiteral("Name"), 255));
     TbTypePerson->addField(calculated(QStringLiteral("FullName"), 250));
-    TbTypePerson->onCalcFields = [](DataSet &set) {
-        set.fieldByName(QStringLiteral("FullName"))
-            .setValue(joined(set.fieldByName(QStringLiteral("Number")).asString(),
-                             set.fieldByName(QStringLiteral("Name")).asString()));
-    };
 
     TbUses = adoTable(QStringLiteral("TbUses"), QStringLiteral("Uses"), QStringLiteral("Name"));
     TbUses->setIdentityField(QStringLiteral("ID_Uses"));
@@ -446,17 +351,6 @@ void TDM2::CreateDataSets()
     TbUsesLnk->setKeyFields({QStringLiteral("ID_Uses"), QStringLiteral("ID_TypeUses")});
     integers(TbUsesLnk, {QStringLiteral("ID_Uses"), QStringLiteral("ID_TypeUses")});
     TbUsesLnk->addField(calculated(QStringLiteral("NameUses"), 200));
-    TbUsesLnk->onCalcFields = [this](DataSet &set) {
-        const Field &kind = set.fieldByName(QStringLiteral("ID_TypeUses"));
-        QString name;
-        if (!kind.isNull() && TsTypeUses->isActive() && TsTypeUses->locate(QStringLiteral("ID_TypeUses"), kind.value()))
-            name = joined(TsTypeUses->fieldByName(QStringLiteral("Number")).asString(),
-                          TsTypeUses->fieldByName(QStringLiteral("Name")).asString());
-        set.fieldByName(QStringLiteral("NameUses")).setValue(name);
-    };
-
-    // The links of a land-use kind go before the kind.
-    TbUses->beforeDelete = deleteDetailRows(TbUsesLnk);
 
     // ---------------------------------------------------------------------------------------
     // Plain lookup tables
@@ -608,4 +502,6 @@ void TDM2::CreateDataSets()
     ADOQuery = create(QStringLiteral("ADOQuery"), DataSetKind::Query);
     ADOSQL = create(QStringLiteral("ADOSQL"), DataSetKind::Query);
     ADOAny = create(QStringLiteral("ADOAny"), DataSetKind::Query);
+
+    AttachEvents();
 }

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "ui/HelpViewer.h"
+#include "ui/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -47,6 +49,9 @@ EditorForm::EditorForm(EditorDescriptor descriptor, QWidget *parent)
         label->setBuddy(edit);
         m_binders->lineEdit(edit, *m_desc.dataSet, b.field);
         m_boxes.append(edit);
+        // Messages about the field (a duplicate code, a text that is no number) name its box.
+        if (!b.label.isEmpty() && m_desc.dataSet->fieldLabel(b.field).isEmpty())
+            m_desc.dataSet->setFieldLabel(b.field, b.label);
         if (b.note.isEmpty()) {
             m_form->addRow(label, edit);
         } else {
@@ -194,4 +199,12 @@ void EditorForm::done(int result)
     }
     m_byButton = false;
     QDialog::done(result);
+}
+
+// Centred on the screen each time it is shown, also when it opens before its own list does.
+void EditorForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        ui::centreOnScreen(this);
+    QDialog::showEvent(event);
 }

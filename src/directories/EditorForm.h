@@ -71,6 +71,7 @@ public:
     ds::BinderGroup *binders() const { return m_binders; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     // Where a subclass adds boxes the descriptor cannot describe (bind them through binders()).
     QFormLayout *boxLayout() const { return m_form; }
     // Whether a required column holds something: texts once blanks and control characters are

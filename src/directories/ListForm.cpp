@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -12,6 +13,7 @@
 #include "dataset/DataSetNavigator.h"
 #include "directories/EditorForm.h"
 #include "ui/HelpViewer.h"
+#include "ui/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
 
 ListForm::ListForm(ListDescriptor descriptor, QWidget *parent)
@@ -209,4 +211,12 @@ void ListForm::gridDoubleClicked()
         changeRow();
     else
         chooseRow();
+}
+
+// Centred on the screen each time it is shown, also when it opens before its own list does.
+void ListForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        ui::centreOnScreen(this);
+    QDialog::showEvent(event);
 }

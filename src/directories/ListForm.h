@@ -75,6 +75,9 @@ public:
     QAction *changeAction() const { return m_change; }
     QAction *chooseAction() const { return m_choose; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     EditorForm *ensureEditor();
     void runEditor(const QString &mode);

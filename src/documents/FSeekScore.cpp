@@ -165,6 +165,8 @@ TSeekScore::TSeekScore(QWidget *parent) : QDialog(parent)
                          column(QStringLiteral("Payment_Sum"), QStringLiteral("Сума опл."), 64)});
     auto *view = new ds::DataSetView(DBGrid1, m_model, this);
     view->applyColumnWidths();
+    // The customer's name takes what the other columns leave, so that the sums always show.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
             [this] { runGuarded(&TSeekScore::DBGrid1DblClick); });
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -350,6 +352,10 @@ void TMain::buildWindow()
     PageControl1->addTab(buildRegister(*invoices), QStringLiteral("Рахунки та угоди"));
     PageControl1->addTab(buildRegister(*payments), QStringLiteral("Платіжні доручення"));
     PageControl1->addTab(buildRegister(*taxes), QStringLiteral("Податкові накладні"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        QScopedValueRollback<bool> posting(m_postingPending, true);
+        postPendingEdits();
+    });
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
@@ -456,7 +462,6 @@ QWidget *TMain::buildRegister(Register &reg)
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     reg.grid->setPalette(palette);
-    reg.grid->installEventFilter(this);
     connect(reg.grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this, &reg] { layoutSortStrip(reg); });
     connect(reg.grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, &reg] { layoutSortStrip(reg); });
     layout->addWidget(reg.grid, 1);
@@ -552,9 +557,40 @@ void TMain::bindRegisters()
             auto *binder = new ds::LineEditBinder(*reg->set, reg->details[i].field, reg->detailBoxes[i]);
             binder->setWritable(false);
         }
-        if (reg->memo)
+        if (reg->memo) {
             reg->memoBinder = new ds::MemoBinder(*reg->set, reg->memoField, *reg->memo);
+            reg->memoBinder->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+            (*reg->memo)->installEventFilter(this);
+        }
+        reg->view->setTypingHandler([this, reg](QChar key) { runSafely([&] { quickSearch(*reg, key); }); });
     }
+}
+
+// A comment typed into a register's memo is stored as soon as the user leaves it: otherwise it
+// would wait for the record to move, and be lost when the window closes first.
+bool TMain::postPendingEdits()
+{
+    bool allPosted = true;
+    for (Register *reg : std::as_const(m_registers)) {
+        if (!reg->set)
+            continue;
+        try {
+            if (reg->memoBinder)
+                reg->memoBinder->commit();
+            if (reg->set->isEditing())
+                reg->set->post();
+        } catch (...) {
+            allPosted = false;
+            ui::showCurrentException(this);
+            // The register shows the database again rather than a change that cannot be stored.
+            try {
+                if (reg->set->isEditing())
+                    reg->set->cancel();
+            } catch (...) {
+            }
+        }
+    }
+    return allPosted;
 }
 
 void TMain::applyMemoRights()
@@ -718,17 +754,14 @@ InvoiceCellPaint TMain::invoiceCellPaint(int viewRow, int column, bool selected,
 
 bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::FocusOut && !m_postingPending
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         for (Register *reg : std::as_const(m_registers)) {
-            if (watched != reg->grid)
-                continue;
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const QString text = key->text();
-            if (text.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-                return false;
-            bool handled = false;
-            runSafely([&] { handled = quickSearch(*reg, text.at(0)); });
-            return handled;
+            if (reg->memo && watched == *reg->memo) {
+                QScopedValueRollback<bool> posting(m_postingPending, true);
+                postPendingEdits();
+                break;
+            }
         }
     }
     if (event->type() == QEvent::MouseButtonRelease && (watched == StatusBar1 || watched->parent() == StatusBar1)) {
@@ -833,6 +866,13 @@ void TMain::closeEvent(QCloseEvent *event)
 
 void TMain::FormClose(QCloseEvent *event)
 {
+    {
+        QScopedValueRollback<bool> posting(m_postingPending, true);
+        if (!postPendingEdits()) {
+            event->ignore();
+            return;
+        }
+    }
     if (ui::messageBox(QStringLiteral("Вы уверены, что хотите выйти из программы ?"), ui::Icon::Question,
                        ui::Buttons::OkCancel, {}, this)
         != ui::Answer::Ok) {

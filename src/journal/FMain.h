@@ -193,12 +193,15 @@ private:
     // The quick search of a register grid, as a typed character starts it. False when the
     // character does not start one and belongs to the grid.
     bool quickSearch(Register &reg, QChar key);
+    // Posts what the registers hold unposted; false (after the error box) when a post failed.
+    bool postPendingEdits();
     void runSafely(const std::function<void()> &step);
 
     QList<Register *> m_registers;
     QHash<const QAction *, int> m_itemRule;
     QSet<const QAction *> m_wired;
     bool m_bound = false;
+    bool m_postingPending = false;
 };
 
 // The single instance (null until created).

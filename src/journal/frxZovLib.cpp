@@ -485,7 +485,8 @@ void TfrxZovLib::SetValue(const QString &dataBaseName, const QString &fieldName,
 {
     ds::DataSet *set = findDataSet(dataBaseName, false);
     ds::Field *field = set ? set->findField(fieldName) : nullptr;
-    if (!field)
+    // An empty data set has no record to change: editing it would append one.
+    if (!field || (!set->isEditing() && set->isEmpty()))
         return;
     const bool wasEditing = set->isEditing();
     set->edit();

@@ -7,6 +7,7 @@
 
 #include "dataset/SqlBackend.h"
 #include "dataset/ValueConvert.h"
+#include "db/DbError.h"
 
 namespace ds {
 
@@ -202,6 +203,55 @@ void DataSet::clearFields()
     m_fieldIndex.clear();
     m_dataFields.clear();
     m_calcFields.clear();
+}
+
+void DataSet::setFieldLabel(const QString &fieldName, const QString &label)
+{
+    m_fieldLabels.insert(fieldName.toLower(), label);
+}
+
+QString DataSet::fieldLabel(const QString &fieldName) const
+{
+    return m_fieldLabels.value(fieldName.toLower());
+}
+
+void DataSet::rethrowExplained() const
+{
+    try {
+        throw;
+    } catch (const db::DbError &e) {
+        if (e.isExplained() || e.violation().kind == db::Violation::None)
+            throw;
+        QStringList labels;
+        for (const QString &column : e.violation().columns) {
+            const Field *f = findField(column);
+            labels << QLatin1Char('"') + (f ? f->displayLabel() : column) + QLatin1Char('"');
+        }
+        const QString fields = labels.join(QStringLiteral(", "));
+        QString text;
+        switch (e.violation().kind) {
+        case db::Violation::Unique:
+            text = labels.size() > 1
+                       ? QStringLiteral("Запис з такими значеннями полів %1 вже є. Змініть одне з них і збережіть знову.").arg(fields)
+                   : labels.size() == 1
+                       ? QStringLiteral("Запис з таким значенням поля %1 вже є. Вкажіть інше значення і збережіть знову.").arg(fields)
+                       : QStringLiteral("Такий запис вже є. Змініть його значення і збережіть знову.");
+            break;
+        case db::Violation::NotNull:
+            text = labels.isEmpty() ? QStringLiteral("Не заповнено обов'язкове поле. Заповніть його і збережіть знову.")
+                                    : QStringLiteral("Поле %1 повинно мати значення. Заповніть його і збережіть знову.").arg(fields);
+            break;
+        case db::Violation::ForeignKey:
+            text = QStringLiteral("Запис посилається на дані, яких немає, або його використовують інші записи.");
+            break;
+        case db::Violation::Check:
+            text = QStringLiteral("Значення не відповідає правилам бази даних. Перевірте введене і збережіть знову.");
+            break;
+        case db::Violation::None:
+            break;
+        }
+        throw e.explained(text);
+    }
 }
 
 Field *DataSet::findField(const QString &name) const
@@ -1043,7 +1093,8 @@ void DataSet::checkRequired()
             missing << f->name();
     }
     if (!missing.isEmpty())
-        throw DataSetError(QStringLiteral("%1: поле \"%2\" повинно мати значення").arg(name(), missing.first()));
+        throw DataSetError(QStringLiteral("Поле \"%1\" повинно мати значення. Заповніть його і збережіть знову.")
+                               .arg(fieldByName(missing.first()).displayLabel()));
 }
 
 QStringList DataSet::writableColumns()
@@ -1205,7 +1256,7 @@ void DataSet::post()
             }
         }
         Q_UNUSED(storeRowsBefore);
-        throw;
+        rethrowExplained();
     }
     m_posting = false;
     m_calcCache.clear();
@@ -1297,7 +1348,7 @@ void DataSet::remove()
                 m_view.insert(m_view.begin() + std::min<std::size_t>(std::size_t(pos), m_view.size()), row);
             m_pos = pos;
         }
-        throw;
+        rethrowExplained();
     }
     m_eof = m_view.empty();
     m_bof = m_view.empty();

@@ -96,6 +96,10 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     Field &field(int index) const { return *m_fields.at(std::size_t(index)); }
     // Case-insensitive; nullptr / throws DataSetError when the data set has no such field.
+    // The label a window shows for a field (an editor's box label); messages about the field
+    // use it. A label declared with the field comes first.
+    void setFieldLabel(const QString &fieldName, const QString &label);
+    QString fieldLabel(const QString &fieldName) const;
     Field *findField(const QString &name) const;
     Field &fieldByName(const QString &name) const;
     Field &operator[](const QString &name) const { return fieldByName(name); }
@@ -210,6 +214,9 @@ Q_SIGNALS:
     void linkChanged();              // (for details) the current record or its key moved
 
 private:
+    // Rethrows the exception being handled; a rule of the table that the database enforced is
+    // told in the user's words, naming the fields by their labels.
+    [[noreturn]] void rethrowExplained() const;
     friend class Field;
 
     // reading
@@ -263,6 +270,7 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<FieldDef> m_declared;
     QHash<QString, int> m_fieldIndex;      // lower-case name -> index
+    QHash<QString, QString> m_fieldLabels; // lower-case name -> label given by a window
     std::vector<int> m_dataFields;          // store column -> field index
     std::vector<int> m_calcFields;          // calc slot -> field index
     std::vector<int> m_resultToStore;       // result column -> store column (-1: unused)

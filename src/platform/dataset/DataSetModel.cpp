@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QScopedValueRollback>
@@ -520,6 +521,27 @@ DataSetView::DataSetView(QTableView *view, DataSetModel *model, QObject *parent)
     applyColumnWidths();
     if (DataSet *d = model->dataSet(); d && d->isActive())
         selectDataSetRow(d->currentViewRow());
+    view->installEventFilter(this);
+}
+
+bool DataSetView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QString text = key->text();
+    if (text.size() != 1 || !text.at(0).isPrint()
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    // A grid edited in place takes the key as the start of an edit (while a cell is being
+    // edited, its editor has the keys, not the view).
+    const QModelIndex current = m_view->currentIndex();
+    if ((m_view->editTriggers() & QAbstractItemView::AnyKeyPressed) && current.isValid()
+        && (current.flags() & Qt::ItemIsEditable))
+        return false;
+    if (m_typing)
+        m_typing(text.at(0));
+    return true;
 }
 
 void DataSetView::setMultiSelect(bool on)

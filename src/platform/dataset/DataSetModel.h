@@ -153,6 +153,14 @@ public:
     // Column widths from the model's columns.
     void applyColumnWidths();
 
+    // Typed characters (no Ctrl or Alt) never move the current row through the view's own
+    // keyboard search: they go to this handler (a quick-search box, say), or nowhere.
+    using TypingHandler = std::function<void(QChar)>;
+    void setTypingHandler(TypingHandler handler) { m_typing = std::move(handler); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onViewCurrentChanged(const QModelIndex &current);
     void selectDataSetRow(int viewRow);
@@ -160,6 +168,7 @@ private:
     QPointer<QTableView> m_view;
     QPointer<DataSetModel> m_model;
     bool m_syncing = false;
+    TypingHandler m_typing;
 };
 
 }  // namespace ds

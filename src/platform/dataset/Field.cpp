@@ -163,6 +163,14 @@ void Field::setValue(const QVariant &value)
     m_owner.setFieldValue(*this, value);
 }
 
+QString Field::displayLabel() const
+{
+    if (!m_def.displayLabel.isEmpty())
+        return m_def.displayLabel;
+    const QString given = m_owner.fieldLabel(m_def.name);
+    return given.isEmpty() ? m_def.name : given;
+}
+
 void Field::setAsString(const QString &text)
 {
     const QString t = text.trimmed();
@@ -177,7 +185,7 @@ void Field::setAsString(const QString &text)
         bool ok = false;
         const double d = QString(t).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("\"%1\" не є числом (поле \"%2\")").arg(text, name()));
+            throw DataSetError(QStringLiteral("Поле \"%1\": \"%2\" не є числом. Введіть число.").arg(displayLabel(), text));
         setValue(m_def.type == FieldType::Float ? QVariant(d) : QVariant(qlonglong(std::llround(d))));
         return;
     }
@@ -189,7 +197,7 @@ void Field::setAsString(const QString &text)
         }
         const QVariant v = toFieldType(m_def.type, t);
         if (v.isNull())
-            throw DataSetError(QStringLiteral("\"%1\" не є датою (поле \"%2\")").arg(text, name()));
+            throw DataSetError(QStringLiteral("Поле \"%1\": \"%2\" не є датою. Введіть дату у вигляді ДД.ММ.РРРР.").arg(displayLabel(), text));
         setValue(v);
         return;
     }

@@ -61,7 +61,9 @@ public:
     void setReadOnly(bool on) { m_def.readOnly = on; }
     const QString &displayFormat() const { return m_def.displayFormat; }
     void setDisplayFormat(const QString &format) { m_def.displayFormat = format; }
-    QString displayLabel() const { return m_def.displayLabel.isEmpty() ? m_def.name : m_def.displayLabel; }
+    // The name users know the field by: the declared label, else one the windows gave the data
+    // set (DataSet::setFieldLabel), else the field's name.
+    QString displayLabel() const;
     void setDisplayLabel(const QString &label) { m_def.displayLabel = label; }
     bool isDeclared() const { return m_declared; }
     const FieldDef &def() const { return m_def; }

@@ -172,10 +172,17 @@ Field *FieldBinder::field() const
     return m_ds && m_ds->isActive() ? m_ds->findField(m_field) : nullptr;
 }
 
+bool FieldBinder::hasRecord() const
+{
+    return field() && (m_ds->isEditing() || m_ds->recordCount() > 0);
+}
+
+// Without a current record there is nothing to change: an edit started from the widget would
+// append a record nobody asked for.
 bool FieldBinder::fieldWritable() const
 {
     const Field *f = field();
-    return m_writable && f && !f->isReadOnly() && !m_ds->isReadOnly()
+    return m_writable && f && hasRecord() && !f->isReadOnly() && !m_ds->isReadOnly()
            && (!m_ds->tableName().isEmpty() || !m_ds->updateTable().isEmpty());
 }
 
@@ -203,9 +210,7 @@ void FieldBinder::refresh()
         return;
     {
         QScopedValueRollback<bool> showing(m_showing, true);
-        const Field *f = field();
-        const bool hasRecord = f && (m_ds->isEditing() || m_ds->recordCount() > 0);
-        showValue(hasRecord ? f : nullptr);
+        showValue(hasRecord() ? field() : nullptr);
         m_shown = widgetValue();
     }
     const int readOnly = fieldWritable() ? 0 : 1;
@@ -245,6 +250,11 @@ void FieldBinder::commit()
 {
     if (!m_ds || !isPending())
         return;
+    if (!fieldWritable()) {
+        // Input into a widget that cannot write (no record, no right) goes nowhere.
+        refresh();
+        return;
+    }
     write();
 }
 

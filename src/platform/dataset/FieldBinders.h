@@ -115,6 +115,7 @@ private:
     void write();
     void report(const QString &message);
     bool fieldWritable() const;
+    bool hasRecord() const;
 
     QPointer<DataSet> m_ds;
     QString m_field;

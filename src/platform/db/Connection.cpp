@@ -141,7 +141,7 @@ void Connection::fail(const QSqlQuery &query, const QString &sql)
 {
     if (!m_levels.isEmpty())
         m_levels.last().failed = true;
-    throw DbError(errorText(query.lastError()), sql);
+    throw DbError(errorText(query.lastError()), sql, m_dialect->classifyError(query.lastError()));
 }
 
 void Connection::prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params)

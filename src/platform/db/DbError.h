@@ -1,23 +1,42 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
 namespace db {
 
+// Which rule of the table a refused write broke, where the engine says so.
+enum class Violation { None, Unique, NotNull, ForeignKey, Check };
+
+struct ConstraintViolation {
+    Violation kind = Violation::None;
+    QStringList columns;   // the columns the engine names, without their table
+};
+
 // A statement or connection the database refused. Carries the statement so that the error box
 // can show what failed; the values bound to it are never part of the text.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message, const QString &statement = {});
+    explicit DbError(const QString &message, const QString &statement = {}, ConstraintViolation violation = {});
 
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
+    const ConstraintViolation &violation() const { return m_violation; }
+
+    // The same error told in the user's words (which field, what to do), with the engine's own
+    // text kept after it for support.
+    DbError explained(const QString &userText) const;
+    bool isExplained() const { return m_explained; }
+    QString engineText() const { return m_engineText; }
 
 private:
     QString m_message;
     QString m_statement;
+    ConstraintViolation m_violation;
+    bool m_explained = false;
+    QString m_engineText;
 };
 
 }  // namespace db

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -212,6 +213,36 @@ QStringList PgsqlDialect::indexColumns(Connection &connection, const QString &ta
 QString PgsqlDialect::alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const
 {
     return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DATA TYPE %3").arg(table, column, type);
+}
+
+// The class of the error is in its SQLSTATE; the columns in the server's detail line,
+// 'Key (a, b)=(...) already exists.' or 'null value in column "c" ...'.
+ConstraintViolation PgsqlDialect::classifyError(const QSqlError &error) const
+{
+    ConstraintViolation v;
+    const QString code = error.nativeErrorCode();
+    const QString text = error.databaseText();
+    if (code == QLatin1String("23505"))
+        v.kind = Violation::Unique;
+    else if (code == QLatin1String("23502"))
+        v.kind = Violation::NotNull;
+    else if (code == QLatin1String("23503"))
+        v.kind = Violation::ForeignKey;
+    else if (code == QLatin1String("23514"))
+        v.kind = Violation::Check;
+    if (v.kind == Violation::Unique) {
+        static const QRegularExpression key(QStringLiteral("Key \\(([^)]*)\\)="));
+        const QRegularExpressionMatch m = key.match(text);
+        if (m.hasMatch())
+            for (const QString &column : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                v.columns << column.trimmed().remove(QLatin1Char('"'));
+    } else if (v.kind == Violation::NotNull) {
+        static const QRegularExpression column(QStringLiteral("column \"([^\"]+)\""));
+        const QRegularExpressionMatch m = column.match(text);
+        if (m.hasMatch())
+            v.columns << m.captured(1);
+    }
+    return v;
 }
 
 }  // namespace db

@@ -6,7 +6,10 @@
 
 #include <memory>
 
+#include "db/DbError.h"
+
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 namespace db {
@@ -79,6 +82,10 @@ public:
     // A value as it is bound: dates and times as the engine stores them, booleans as the engine
     // compares them. Everything bound goes through here.
     virtual QVariant toDatabase(const QVariant &value) const = 0;
+
+    // Which table rule a refused statement broke (duplicate key, missing value, ...) and the
+    // columns the engine names, read from the engine's own error.
+    virtual ConstraintViolation classifyError(const QSqlError &error) const = 0;
 
     // Splits a script file into statements: ";" ends a statement outside quotes, comments and
     // (engine-specific) bodies such as trigger BEGIN ... END or $$ ... $$.

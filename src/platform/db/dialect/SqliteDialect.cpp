@@ -367,4 +367,38 @@ QString SqliteDialect::alterColumnTypeSql(const QString &table, const QString &c
     return {};
 }
 
+// The engine names the rule and the columns in its text: "UNIQUE constraint failed: T.a, T.b",
+// "NOT NULL constraint failed: T.c", "FOREIGN KEY constraint failed", "CHECK constraint failed: x".
+ConstraintViolation SqliteDialect::classifyError(const QSqlError &error) const
+{
+    const QString text = error.databaseText().trimmed();
+    static const struct {
+        const char *prefix;
+        Violation kind;
+    } rules[] = {{"UNIQUE constraint failed", Violation::Unique},
+                 {"NOT NULL constraint failed", Violation::NotNull},
+                 {"FOREIGN KEY constraint failed", Violation::ForeignKey},
+                 {"CHECK constraint failed", Violation::Check}};
+    ConstraintViolation v;
+    for (const auto &rule : rules) {
+        const QString prefix = QLatin1String(rule.prefix);
+        if (!text.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        v.kind = rule.kind;
+        if (rule.kind == Violation::Unique || rule.kind == Violation::NotNull) {
+            const int colon = text.indexOf(QLatin1Char(':'), prefix.size());
+            if (colon >= 0) {
+                for (QString column : text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                    column = column.trimmed();
+                    column = column.mid(column.lastIndexOf(QLatin1Char('.')) + 1);
+                    if (!column.isEmpty())
+                        v.columns << column;
+                }
+            }
+        }
+        break;
+    }
+    return v;
+}
+
 }  // namespace db

@@ -17,6 +17,7 @@ public:
 
     QString scriptFolder() const override;
     QString driverName() const override;
+    ConstraintViolation classifyError(const QSqlError &error) const override;
     void configure(QSqlDatabase &database, const ConnectParams &params) const override;
     void afterOpen(QSqlDatabase &database) const override;
     QString engineVersion(QSqlDatabase &database) const override;

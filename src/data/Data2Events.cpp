@@ -1,0 +1,207 @@
+// The record events of TDM2's reference tables.
+#include "data/Data2.h"
+
+#include <QDateTime>
+
+#include "core/ZovFunctions.h"
+#include "data/References.h"
+
+using ds::DataSet;
+using ds::Field;
+
+namespace {
+
+QString joined(const QString &a, const QString &b)
+{
+    return a + QLatin1Char(' ') + b;
+}
+
+// Deletes every row the detail shows (the rows of the master's current record), first to last.
+void deleteDetailRows(DataSet *detail)
+{
+    while (detail->isActive() && !detail->isEmpty()) {
+        detail->first();
+        detail->remove();
+    }
+}
+
+}  // namespace
+
+void TDM2::AttachEvents()
+{
+    auto bind = [this](void (TDM2::*handler)(DataSet &)) {
+        return [this, handler](DataSet &set) { (this->*handler)(set); };
+    };
+
+    TbCountry->beforePost = bind(&TDM2::TbCountryBeforePost);
+    TbAdvice->beforePost = bind(&TDM2::TbAdviceBeforePost);
+    TbPlace->beforePost = bind(&TDM2::TbPlaceBeforePost);
+    TbTypeStatus->beforePost = bind(&TDM2::TbTypeStatusBeforePost);
+    TbTypeAgrState->beforePost = bind(&TDM2::TbTypeAgrStateBeforePost);
+    TbTypeWork->beforePost = bind(&TDM2::TbTypeWorkBeforePost);
+    TbTypeParameter->beforePost = bind(&TDM2::TbTypeParameterBeforePost);
+
+    TbUses->beforeDelete = bind(&TDM2::TbUsesBeforeDelete);
+    TbRole->beforeDelete = bind(&TDM2::TbRoleBeforeDelete);
+
+    TbAccess->onNewRecord = bind(&TDM2::TbAccessNewRecord);
+    TbAccess->beforePost = bind(&TDM2::TbAccessBeforePost);
+
+    TbStreet->beforeInsert = bind(&TDM2::TbStreetBeforeInsert);
+    TbStreet->onNewRecord = bind(&TDM2::TbStreetNewRecord);
+    TbKsp->afterPost = bind(&TDM2::TbKspAfterPost);
+
+    TbStreet->onCalcFields = bind(&TDM2::TbStreetCalcFields);
+    TbTypeOwner->onCalcFields = bind(&TDM2::TbTypeOwnerCalcFields);
+    TbTypePerson->onCalcFields = bind(&TDM2::TbTypePersonCalcFields);
+    TbUsesLnk->onCalcFields = bind(&TDM2::TbUsesLnkCalcFields);
+    TbRoleLnk->onCalcFields = bind(&TDM2::TbRoleLnkCalcFields);
+    QbEvent->onCalcFields = bind(&TDM2::QbEventCalcFields);
+
+    GuardReferencedRows(connection(), m_dataSets);
+}
+
+// A new row takes the table's greatest key plus one, computed inside the post's transaction
+// under the numbering lock so that two workstations never hand out the same key. A key typed
+// into the editor is replaced; an edited row keeps its key.
+void TDM2::NumberOnInsert(DataSet &set, const QString &table, const QString &keyColumn)
+{
+    if (set.state() != ds::State::Insert)
+        return;
+    connection().lockForNumbering(table);
+    const int next = GetNextNumber(QStringLiteral("Select MAX( ") + keyColumn + QStringLiteral(") From ") + table);
+    set.fieldByName(keyColumn).setValue(next);
+}
+
+void TDM2::TbCountryBeforePost(DataSet &set)
+{
+    NumberOnInsert(set, QStringLiteral("Country"), QStringLiteral("ID_Country"));
+}
+
+void TDM2::TbAdviceBeforePost(DataSet &set)
+{
+    NumberOnInsert(set, QStringLiteral("Advice"), QStringLiteral("ID_Code"));
+}
+
+void TDM2::TbPlaceBeforePost(DataSet &set)
+{
+    NumberOnInsert(set, QStringLiteral("Place"), QStringLiteral("ID_Code"));
+}
+
+void TDM2::TbTypeStatusBeforePost(DataSet &set)
+{
+    NumberOnInsert(set, QStringLiteral("TypeStatus"), QStringLiteral("ID_TypeStatus"));
+}
+
+void TDM2::TbTypeAgrStateBeforePost(DataSet &set)
+{
+    NumberOnInsert(set, QStringLiteral("TypeAgrState"), QStringLiteral("ID_TypeAgrState"));
+}
+
+void TDM2::TbTypeWorkBeforePost(DataSet &set)
+{
+    NumberOnInsert(set, QStringLiteral("TypeWork"), QStringLiteral("ID_TypeWork"));
+}
+
+// The key column is of the auto-increment kind in the table, but the key is given here as the
+// maximum plus one and written with the row (the creation scripts accept an explicit key).
+void TDM2::TbTypeParameterBeforePost(DataSet &set)
+{
+    NumberOnInsert(set, QStringLiteral("TypeParameter"), QStringLiteral("ID_TypeParameter"));
+}
+
+// The links of a land-use kind go before the kind.
+void TDM2::TbUsesBeforeDelete(DataSet &)
+{
+    deleteDetailRows(TbUsesLnk);
+}
+
+// The rules of a group go before the group.
+void TDM2::TbRoleBeforeDelete(DataSet &)
+{
+    deleteDetailRows(TbRoleLnk);
+}
+
+void TDM2::TbAccessNewRecord(DataSet &set)
+{
+    set.fieldByName(QStringLiteral("DateCreate")).setValue(QDateTime::currentDateTime());
+    set.fieldByName(QStringLiteral("ID_Status")).setValue(1);
+}
+
+void TDM2::TbAccessBeforePost(DataSet &set)
+{
+    set.fieldByName(QStringLiteral("DateEdit")).setValue(QDateTime::currentDateTime());
+}
+
+// A street added while the list shows one settlement's streets belongs to that settlement.
+void TDM2::TbStreetBeforeInsert(DataSet &set)
+{
+    NewStreetKuatu = set.isFiltered() ? DigitsOnly(set.filterText()).left(10)
+                                      : set.fieldByName(QStringLiteral("ID_Kuatu")).asString();
+}
+
+void TDM2::TbStreetNewRecord(DataSet &set)
+{
+    set.fieldByName(QStringLiteral("ID_Kuatu")).setValue(NewStreetKuatu);
+}
+
+void TDM2::TbKspAfterPost(DataSet &set)
+{
+    set.refresh();
+}
+
+void TDM2::TbStreetCalcFields(DataSet &set)
+{
+    const QString name = set.fieldByName(QStringLiteral("NameStreet")).asString();
+    const Field &kind = set.fieldByName(QStringLiteral("ID_TypeStreet"));
+    QString full = name;
+    if (!kind.isNull() && TbTypeStreet->isActive() && TbTypeStreet->locate(QStringLiteral("ID_TypeStreet"), kind.value()))
+        full = joined(TbTypeStreet->fieldByName(QStringLiteral("NameSmall")).asString(), name);
+    set.fieldByName(QStringLiteral("NameFull")).setValue(full);
+}
+
+void TDM2::TbTypeOwnerCalcFields(DataSet &set)
+{
+    set.fieldByName(QStringLiteral("NameFull"))
+        .setValue(joined(set.fieldByName(QStringLiteral("Number")).asString(),
+                         set.fieldByName(QStringLiteral("Name")).asString()));
+}
+
+void TDM2::TbTypePersonCalcFields(DataSet &set)
+{
+    set.fieldByName(QStringLiteral("FullName"))
+        .setValue(joined(set.fieldByName(QStringLiteral("Number")).asString(),
+                         set.fieldByName(QStringLiteral("Name")).asString()));
+}
+
+void TDM2::TbUsesLnkCalcFields(DataSet &set)
+{
+    const Field &kind = set.fieldByName(QStringLiteral("ID_TypeUses"));
+    QString name;
+    if (!kind.isNull() && TsTypeUses->isActive() && TsTypeUses->locate(QStringLiteral("ID_TypeUses"), kind.value()))
+        name = joined(TsTypeUses->fieldByName(QStringLiteral("Number")).asString(),
+                      TsTypeUses->fieldByName(QStringLiteral("Name")).asString());
+    set.fieldByName(QStringLiteral("NameUses")).setValue(name);
+}
+
+void TDM2::TbRoleLnkCalcFields(DataSet &set)
+{
+    const Field &rule = set.fieldByName(QStringLiteral("ID_TypeRole"));
+    QString name;
+    if (!rule.isNull() && TbTypeRole->isActive() && TbTypeRole->locate(QStringLiteral("ID_TypeRole"), rule.value()))
+        name = TbTypeRole->fieldByName(QStringLiteral("Name")).asString();
+    set.fieldByName(QStringLiteral("NameTypeRole")).setValue(name);
+}
+
+void TDM2::QbEventCalcFields(DataSet &set)
+{
+    QString name;
+    switch (set.fieldByName(QStringLiteral("ID_TypeEvent")).asInteger()) {
+    case 1: name = QStringLiteral("создание"); break;
+    case 2: name = QStringLiteral("изменение"); break;
+    case 3: name = QStringLiteral("удаление"); break;
+    case 4: name = QStringLiteral("печать"); break;
+    default: break;
+    }
+    set.fieldByName(QStringLiteral("EventName")).setValue(name);
+}

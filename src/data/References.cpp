@@ -1,0 +1,105 @@
+#include "data/References.h"
+
+#include <QStringList>
+
+#include "dataset/DataSet.h"
+#include "dataset/DataSetError.h"
+#include "db/Connection.h"
+
+namespace {
+
+// The table a data set writes, without the owner prefix some of them carry ("dbo.Region").
+QString tableOf(const ds::DataSet &set)
+{
+    QString table = set.tableName().isEmpty() ? set.updateTable() : set.tableName();
+    const int dot = table.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? table.mid(dot + 1) : table;
+}
+
+bool isReferenced(const QString &table)
+{
+    for (const RowReference &r : RowReferences())
+        if (table.compare(QLatin1String(r.referencedTable), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+const std::vector<RowReference> &RowReferences()
+{
+    static const std::vector<RowReference> references{
+        {"People", "ID_TypeDoc", "TypeDoc", "ID_TypeDoc", "особи"},
+        {"Firm", "ID_TypeDoc", "TypeDoc", "ID_TypeDoc", "організації"},
+        {"People", "ID_Country", "Country", "ID_Country", "особи"},
+        {"Working", "ID_TypeWorking", "TypeWorking", "ID_TypeWorking", "співробітники організацій"},
+        {"Working", "ID_TypeActivity", "TypeActivity", "ID_TypeActivity", "співробітники організацій"},
+        {"Firm", "ID_TypeFirm", "TypeFirm", "ID_TypeFirm", "організації"},
+        {"TypeDec", "ID_TypeOrg", "TypeOrg", "ID_TypeOrg", "види підстав набуття права"},
+        {"Decision", "ID_Typeorgan", "TypeDec", "ID_TypeDec", "правовстановлюючі рішення"},
+        {"AgrUser", "ID_TypePerson", "TypePerson", "ID_TypePerson", "суб'єкти права угод"},
+        {"AgrUser", "ID_TypeOwner", "TypeOwner", "ID_TypeOwner", "суб'єкти права угод"},
+        {"AgrDoc", "ID_TypeBlank", "TypeBlank", "ID_TypeBlank", "документи угод"},
+        {"ListDocLnk", "ID_TypeBlank", "TypeBlank", "ID_TypeBlank", "шаблони комплектів документів"},
+        {"Street", "ID_TypeStreet", "TypeStreet", "ID_TypeStreet", "вулиці"},
+        {"Advice", "ID_TypePlace", "TypePlace", "NameSmall", "сільські (селищні, міські) ради"},
+        {"Place", "ID_TypePlace", "TypePlace", "NameSmall", "населені пункти"},
+        {"Agreement", "ID_TypeAgrState", "TypeAgrState", "ID_TypeAgrState", "рахунки та угоди"},
+        {"AgrService", "ID_TypeWork", "TypeWork", "ID_TypeWork", "хід робіт угод"},
+        {"ListWorkLnk", "ID_TypeWork", "TypeWork", "ID_TypeWork", "шаблони графіків робіт"},
+        {"Agreement", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement", "рахунки та угоди"},
+        {"ListDoc", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement", "шаблони комплектів документів"},
+        {"ListWork", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement", "шаблони графіків робіт"},
+        {"AgrVisit", "ID_TypeVisit", "TypeVisit", "ID_TypeVisit", "виїзди угод"},
+        {"AgrObject", "ID_Uses", "Uses", "ID_Uses", "ділянки угод"},
+        {"UsesLnk", "ID_TypeUses", "TypeUses", "ID_TypeUses", "види використання земель"},
+        {"People", "ID_Street", "Street", "ID_Street", "особи"},
+        {"Firm", "ID_Street", "Street", "ID_Street", "організації"},
+        {"Access", "ID_Role", "Role", "ID_Role", "користувачі"},
+        {"Access", "ID_Status", "TypeStatus", "ID_TypeStatus", "користувачі"},
+        {"AgrPay", "ID_Bank", "Bank", "ID_Bank", "платіжні доручення"},
+        {"BankScore", "ID_Bank", "Bank", "ID_Bank", "банківські рахунки"},
+    };
+    return references;
+}
+
+void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set)
+{
+    if (!set.isActive() || set.isEmpty())
+        return;
+    const QString table = tableOf(set);
+    QStringList uses;
+    for (const RowReference &r : RowReferences()) {
+        if (table.compare(QLatin1String(r.referencedTable), Qt::CaseInsensitive) != 0)
+            continue;
+        const ds::Field *key = set.findField(QLatin1String(r.referencedColumn));
+        if (!key || key->isNull() || !connection.tableExists(QLatin1String(r.table)))
+            continue;
+        // Table and column names come from the list above, never from outside.
+        const qlonglong count = connection
+                                    .scalar(QStringLiteral("Select Count(*) From %1 Where %2 = :Value")
+                                                .arg(QLatin1String(r.table), QLatin1String(r.column)),
+                                            {{QStringLiteral("Value"), key->value()}})
+                                    .toLongLong();
+        if (count > 0)
+            uses << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(r.usedBy)).arg(count);
+    }
+    if (!uses.isEmpty())
+        throw ds::DataSetError(QStringLiteral("Запис не можна видалити: його використовують %1.\n"
+                                              "Спочатку змініть або видаліть ці записи.")
+                                   .arg(uses.join(QStringLiteral(", "))));
+}
+
+void GuardReferencedRows(db::Connection &connection, const std::vector<std::unique_ptr<ds::DataSet>> &dataSets)
+{
+    for (const auto &set : dataSets) {
+        if (!isReferenced(tableOf(*set)))
+            continue;
+        ds::DataSet::Event own = set->beforeDelete;
+        set->beforeDelete = [&connection, own](ds::DataSet &s) {
+            RefuseDeleteOfUsedRow(connection, s);
+            if (own)
+                own(s);
+        };
+    }
+}

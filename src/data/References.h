@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+namespace ds {
+class DataSet;
+}
+
+// Which column of which table holds a value of a reference table. A reference row still used
+// this way cannot be deleted: it would leave the users' records pointing at nothing. Detail rows
+// that the data modules delete with their master (the links of a land-use kind, the rules of a
+// group, the staff and accounts of a firm) are not listed: their masters delete them.
+struct RowReference {
+    const char *table;              // the table that uses the row
+    const char *column;             // its column holding the value
+    const char *referencedTable;    // the reference table
+    const char *referencedColumn;   // the value's column there (mostly its key)
+    const char *usedBy;             // what uses it, as the message names it
+};
+
+const std::vector<RowReference> &RowReferences();
+
+// Throws ds::DataSetError naming what uses the current row of `set` when anything does.
+void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set);
+
+// Puts the refusal in front of the own before-delete event of every data set of a module that
+// stands on a reference table; call once the module's events are attached.
+void GuardReferencedRows(db::Connection &connection, const std::vector<std::unique_ptr<ds::DataSet>> &dataSets);
