@@ -151,6 +151,7 @@ private:
     void AttachEvents();          // the record events of the reference tables (Data2Events.cpp)
     void NumberOnInsert(ds::DataSet &set, const QString &table, const QString &keyColumn);
     void TbCountryBeforePost(ds::DataSet &set);
+    void TbTypeWorkingBeforePost(ds::DataSet &set);
     void TbAdviceBeforePost(ds::DataSet &set);
     void TbPlaceBeforePost(ds::DataSet &set);
     void TbTypeStatusBeforePost(ds::DataSet &set);

@@ -39,6 +39,7 @@ void TDM2::AttachEvents()
     TbTypeStatus->beforePost = bind(&TDM2::TbTypeStatusBeforePost);
     TbTypeAgrState->beforePost = bind(&TDM2::TbTypeAgrStateBeforePost);
     TbTypeWork->beforePost = bind(&TDM2::TbTypeWorkBeforePost);
+    TbTypeWorking->beforePost = bind(&TDM2::TbTypeWorkingBeforePost);
     TbTypeParameter->beforePost = bind(&TDM2::TbTypeParameterBeforePost);
 
     TbUses->beforeDelete = bind(&TDM2::TbUsesBeforeDelete);
@@ -96,6 +97,14 @@ void TDM2::TbTypeStatusBeforePost(DataSet &set)
 void TDM2::TbTypeAgrStateBeforePost(DataSet &set)
 {
     NumberOnInsert(set, QStringLiteral("TypeAgrState"), QStringLiteral("ID_TypeAgrState"));
+}
+
+// A position typed into the invoice editor comes without a code: it gets the next one. A code
+// typed into the positions list stays.
+void TDM2::TbTypeWorkingBeforePost(DataSet &set)
+{
+    if (set.fieldByName(QStringLiteral("ID_TypeWorking")).value().isNull())
+        NumberOnInsert(set, QStringLiteral("TypeWorking"), QStringLiteral("ID_TypeWorking"));
 }
 
 void TDM2::TbTypeWorkBeforePost(DataSet &set)
