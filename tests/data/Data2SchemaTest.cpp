@@ -221,6 +221,25 @@ private Q_SLOTS:
         dm.ExecSqlFile(work.filePath(QStringLiteral("Missing.Sql")));
     }
 
+    // A table missing from the catalog whose creation script is missing too: the message names
+    // the script and the folder it was looked for in, not the engine's "no such table".
+    void missingCreationScriptNamed()
+    {
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        QTemporaryDir work;
+        TDM2 dm(TDM2::NoStartup{});
+        dm.WorkDir = work.path();
+        dm.connection().open(tdb.params());
+        try {
+            dm.OpenTable(*dm.TbTypeWorking, false);
+            QFAIL("the table opened without its script");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("\"TypeWorking.Sql\"")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(dm.SqlFolder())), qPrintable(e.message()));
+        }
+        QVERIFY(!dm.TbTypeWorking->isActive());
+    }
+
     void updateTableColumns_data()
     {
         QTest::addColumn<QString>("engine");
