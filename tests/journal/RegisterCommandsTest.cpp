@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "ModuleFixture.h"
+#include "ShownMainWindow.h"
 #include "TestRegistry.h"
-#include "core/FAbout.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
@@ -42,18 +42,7 @@ struct Modules : testsupport::BusinessModules {
     }
 };
 
-struct Window {
-    explicit Window(Modules &m)
-    {
-        for (ds::DataSet *set : {m.dm1.QbAgreement, m.dm1.QbPayment, m.dm1.QbTaxBlank, m.dm1.QbFirm, m.dm1.QbBank})
-            set->requery();
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
-    }
-    TAbout about;
-    TMain main{about};
-};
+using Window = ShownMainWindow;
 
 int viewRowOf(ds::DataSet *set, qint64 key)
 {
@@ -129,7 +118,7 @@ private Q_SLOTS:
         m.dm1.Rights[std::size_t(rule - 70)] = granted;
         // Showing the window applies the rights.
         if (!m_rightsWindow)
-            m_rightsWindow = std::make_unique<Window>(m);
+            m_rightsWindow = std::make_unique<Window>(m.dm1);
         TMain &t = m_rightsWindow->main;
         t.hide();
         t.show();
@@ -179,7 +168,7 @@ private Q_SLOTS:
         const qint64 a = m.addInvoice(QStringLiteral("101"));
         const qint64 b = m.addInvoice(QStringLiteral("102"));
         const qint64 c = m.addInvoice(QStringLiteral("103"));
-        Window w(m);
+        Window w(m.dm1);
         selectRows(w.main.DBGridAgreement, m.dm1.QbAgreement, {a, b, c});
         QCOMPARE(m.dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value().toLongLong(), c);
 
@@ -205,7 +194,7 @@ private Q_SLOTS:
         QList<qint64> keys;
         for (int i = 1; i <= 5; ++i)
             keys << m.addInvoice(QString::number(200 + i));
-        Window w(m);
+        Window w(m.dm1);
         QColor offered = QColor(255, 0, 0);
         w.main.chooseColor = [&offered](const QColor &) { return offered; };
         const int red = 0x0000FF;
@@ -274,9 +263,11 @@ private Q_SLOTS:
             {{QStringLiteral("Cust_TypeUser"), isFirm ? 3 : 1}, {QStringLiteral("Cust_Firm"), isFirm ? firm : 0},
              {QStringLiteral("Cust_Name"), QStringLiteral("Замовник")}, {QStringLiteral("Sum_Full"), 1500.5},
              {QStringLiteral("Cust_BankScore"), customerKind == 3 ? second : 999999}});
-        Window w(m);
+        Window w(m.dm1);
         QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
-        m.dm1.QbFirm->locate(QStringLiteral("ID_Firm"), firm);
+        m.dm1.QbFirm->requery();
+        m.dm1.QbBank->requery();
+        QVERIFY(m.dm1.QbFirm->locate(QStringLiteral("ID_Firm"), firm));
         m.dm1.TbBankScore->locate(QStringLiteral("ID_BankScore"), first);
 
         ui::MessageBoxScript boxes({ui::Answer::Ok});
@@ -314,7 +305,7 @@ private Q_SLOTS:
         TAVO_ENGINE_TEST(engine);
         Modules m(engine);
         const qint64 invoice = m.addInvoice(QStringLiteral("8"), {{QStringLiteral("Cust_TypeUser"), 1}});
-        Window w(m);
+        Window w(m.dm1);
         QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
         const ds::DataSet::Event previous = m.dm1.TbPaymentLnk->beforePost;
         m.dm1.TbPaymentLnk->beforePost = [previous](ds::DataSet &set) {
