@@ -39,6 +39,7 @@
 #include "db/dialect/SqlDialect.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SystemInfo.h"
 
 using ds::DataSet;
 
@@ -177,6 +178,13 @@ void TNewAgreement::buildWindow()
     tsVisit = buildDetailTab(DBGridVisit, dm1 ? dm1->TbAgrVisit : nullptr,
                              {{QStringLiteral("DateInput"), QStringLiteral("Дата")},
                               {QStringLiteral("Note"), QStringLiteral("Ціль візиту")}});
+    // Finished work is drawn in the desktop colour.
+    if (auto *model = qobject_cast<ds::DataSetModel *>(DBGridService->model())) {
+        model->setRowPainter([](DataSet &set, int, ds::RowStyle &style) {
+            if (!set.fieldByName(QStringLiteral("DateLast")).displayText().trimmed().isEmpty())
+                style.foreground = platform::desktopBackgroundColour();
+        });
+    }
     PageControl1->addTab(tsObjects, QStringLiteral("Земельні ділянки"));
     PageControl1->addTab(tsUsers, QStringLiteral("Суб'єкти права"));
     PageControl1->addTab(tsCost, QStringLiteral("Кошторис"));

@@ -46,6 +46,7 @@
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/SystemInfo.h"
 #include "report/ReportError.h"
 
 namespace {
@@ -57,9 +58,9 @@ const QColor kOverdue(255, 0, 0);
 const QColor kDueSoon(255, 128, 0);
 const QColor kTaken(190, 4, 200);
 const QColor kPrinted(238, 249, 219);
-// The classic desktop background and active-caption gradient colours of the workstation the
-// register was laid out for; the platform has no such system colours.
-const QColor kDesktop(58, 110, 165);
+// The classic active-caption gradient colour of the workstation the register was laid out for;
+// the platform has no such system colour.
+const QColor kDesktop = platform::desktopBackgroundColour();
 const QColor kCaptionGradient(185, 209, 234);
 
 // Days before its due date from which an invoice counts as overdue and is painted orange.
