@@ -38,6 +38,7 @@
 #include "dataset/FieldBinders.h"
 #include "db/dialect/SqlDialect.h"
 #include "ui/HelpViewer.h"
+#include "ui/PopupMenu.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemInfo.h"
 
@@ -231,13 +232,7 @@ void TNewAgreement::buildWindow()
 
     // The detail tabs' pop-up commands. Adding and changing open the detail editors, which come
     // with their own change; until then they stay disabled.
-    const auto popup = [this](QTableView *grid) {
-        auto *menu = new QMenu(grid);
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &QWidget::customContextMenuRequested, menu,
-                [menu, grid](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
-        return menu;
-    };
+    const auto popup = [](QTableView *grid) { return ui::attachPopupMenu(grid); };
     const auto item = [this](QMenu *menu, QTableView *grid, const QString &caption,
                              std::function<void()> command = {}, const QKeySequence &keys = {}) {
         QAction *a = menu->addAction(caption);

@@ -13,6 +13,7 @@
 #include "data/Data1.h"
 #include "directories/SimpleLists.h"
 #include "platform/ui/HelpViewer.h"
+#include "platform/ui/PopupMenu.h"
 
 namespace {
 
@@ -176,13 +177,7 @@ void TMain::buildMenus()
     N20 = menuItem(mHelp, QStringLiteral("О программе"), 0);
 
     // The grids' pop-up menus; their shortcuts act while the grid has the focus.
-    const auto popup = [this](QTableView *grid) {
-        auto *menu = new QMenu(grid);
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &QWidget::customContextMenuRequested, menu,
-                [menu, grid](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
-        return menu;
-    };
+    const auto popup = [](QTableView *grid) { return ui::attachPopupMenu(grid); };
     const auto shortcut = [](QTableView *grid, QAction *item, const QKeySequence &keys) {
         item->setShortcut(keys);
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
