@@ -51,7 +51,7 @@ int storedColour(const QColor &colour)
 
 void TMain::mScoreNewClick()
 {
-    if (!granted(70))
+    if (!granted(70) || !postPendingEdits())
         return;
     TNewAgreement *editor = NewAgreement();
     DM1()->QbAgreement->append();
@@ -61,7 +61,8 @@ void TMain::mScoreNewClick()
 
 void TMain::mScoreEditClick()
 {
-    if (!granted(70) || !registerHasRows(kInvoices))
+    // A comment typed into the register is stored first: the editor's cancel must not drop it.
+    if (!granted(70) || !registerHasRows(kInvoices) || !postPendingEdits())
         return;
     TNewAgreement *editor = NewAgreement();
     DM1()->QbAgreement->edit();
@@ -128,7 +129,7 @@ void TMain::DBGrid3DblClick()
 
 void TMain::nCreatePaymentClick()
 {
-    if (!granted(71) || !registerHasRows(kInvoices))
+    if (!granted(71) || !registerHasRows(kInvoices) || !postPendingEdits())
         return;
     TDM1 &dm1 = *DM1();
     DataSet *invoice = dm1.QbAgreement;
