@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +86,13 @@ void newAgreement(Modules &m, int kind, bool withPerformer)
     field(m.dm1, "Cust_TypeUser").setValue(kind);
     if (withPerformer)
         field(m.dm1, "Reg_Firm").setValue(m.performer);
+}
+
+// Types text as the keyboard does, Cyrillic included.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier);
 }
 
 void setKind(TNewAgreement *w, int kind)
@@ -235,6 +244,93 @@ private Q_SLOTS:
                      .scalar(QStringLiteral("select Family from People where ID_People = :id"), {{QStringLiteral("id"), representative}})
                      .toString(),
                  QStringLiteral("Коваль Петро"));
+    }
+
+    // Typing a firm's 8-character code into the empty customer boxes chooses the firm with its
+    // first representative and account; 7 characters do nothing, nor does the code when a name is
+    // already typed.
+    void codeLookupChoosesFirm()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 firm = m.connection()
+                                .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Колос")},
+                                                                 {QStringLiteral("ID_Code"), QStringLiteral("12345678")},
+                                                                 {QStringLiteral("Address"), QStringLiteral("с. Зарічне")}},
+                                        QStringLiteral("ID_Firm"))
+                                .toLongLong();
+        const qint64 person =
+            m.connection()
+                .insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Коваль Петро")}}, QStringLiteral("ID_People"))
+                .toLongLong();
+        m.connection().insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_People"), person}},
+                              QStringLiteral("ID_Working"));
+        m.connection().insert(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 300001}, {QStringLiteral("Name"), QStringLiteral("Банк")}});
+        const qint64 account = m.connection()
+                                   .insert(QStringLiteral("BankScore"),
+                                           {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_Bank"), 300001},
+                                            {QStringLiteral("CountNumber"), QStringLiteral("26001")}},
+                                           QStringLiteral("ID_BankScore"))
+                                   .toLongLong();
+        for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.QbPeople, m.dm1.QbBank, m.dm1.TbWorking, m.dm1.TbBankScore})
+            set->requery();
+        newAgreement(m, 3, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->PageControl1->setCurrentWidget(w->tsCustomer);
+        w->edUserCode->setFocus();
+        QTest::keyClicks(w->edUserCode, QStringLiteral("1234567"));
+        QVERIFY(w->cbUserName->text().isEmpty());
+        QTest::keyClicks(w->edUserCode, QStringLiteral("8"));
+        QCOMPARE(w->cbUserName->text(), QStringLiteral("ТОВ Колос"));
+        QCOMPARE(w->edUserAddress->text(), QStringLiteral("с. Зарічне"));
+        QCOMPARE(w->edPeopleFamily->text(), QStringLiteral("Коваль Петро"));
+        QCOMPARE(w->edBankScore->text(), QStringLiteral("26001"));
+        QCOMPARE(w->edBankName->text(), QStringLiteral("Банк"));
+        QCOMPARE(field(m.dm1, "Cust_Firm").value().toLongLong(), firm);
+        QCOMPARE(field(m.dm1, "Cust_People").value().toLongLong(), person);
+        QCOMPARE(field(m.dm1, "Cust_BankScore").value().toLongLong(), account);
+
+        // With a name typed, the code looks nothing up.
+        field(m.dm1, "Cust_Firm").setValue(QVariant());
+        w->edUserCode->clear();
+        QTest::keyClicks(w->edUserCode, QStringLiteral("12345678"));
+        QVERIFY(field(m.dm1, "Cust_Firm").value().isNull());
+    }
+
+    // The autocomplete list offers the names that begin with the typed text, whatever its case;
+    // wildcards and quotes are only text.
+    void autocompleteNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("prefix, any case") << QStringLiteral("ко") << QStringList{QStringLiteral("Коваль Петро"), QStringLiteral("Козак Ірина")};
+        QTest::newRow("percent is text") << QStringLiteral("%") << QStringList{QStringLiteral("%Знак")};
+        QTest::newRow("underscore is text") << QStringLiteral("Ко_") << QStringList();
+        QTest::newRow("quote is text") << QStringLiteral("О'") << QStringList{QStringLiteral("О'Коннор")};
+    }
+    void autocompleteNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        Modules m(QStringLiteral("sqlite"));
+        for (const char *name : {"Коваль Петро", "Козак Ірина", "%Знак", "О'Коннор", "Мельник"})
+            m.connection().insert(QStringLiteral("People"), {{QStringLiteral("Family"), QString::fromUtf8(name)}},
+                                  QStringLiteral("ID_People"));
+        newAgreement(m, 1, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->PageControl1->setCurrentWidget(w->tsCustomer);
+        w->cbUserName->setFocus();
+        ui::MessageBoxScript boxes;
+        typeText(w->cbUserName, typed);
+        QVERIFY(boxes.texts().isEmpty());
+        QStringList shown;
+        for (int i = 0; i < w->lbUserName->count(); ++i)
+            shown << w->lbUserName->item(i)->text();
+        QCOMPARE(shown, offered);
+        QCOMPARE(w->LookupControl, w->cbUserName);
     }
 
     // A failure in the middle of a save (the agreement's post refused after the customer firm,
