@@ -56,6 +56,15 @@ void findOrCreate(DataSet *set, const char *keyField, const QVariant &key, const
     editOrAppend(set, found);
 }
 
+// The agreement's caption in the lists of other windows.
+void writeListName(DataSet &agr)
+{
+    const auto shown = [&agr](const char *field) { return agr.fieldByName(QLatin1String(field)).displayText(); };
+    put(&agr, "ListName", QStringLiteral("Рахунок № ") + shown("Score_Num") + QStringLiteral(" від ") + shown("Score_Date")
+                              + QStringLiteral(" - угода № ") + shown("Agreement_Num") + QStringLiteral(" від ")
+                              + shown("Agreement_Date"));
+}
+
 QDateTime today()
 {
     return QDateTime(QDate::currentDate(), QTime(0, 0));
@@ -106,7 +115,21 @@ bool TNewAgreement::SaveAgreement()
         put(&agr, "Cust_BankScore", ids.score);
         writeUnboundColumns();
         writeDerivedColumns();
-        agr.post();
+        // A new invoice gets its numbers in the record's own before-post: its list caption is
+        // written after them, so that it names the numbers the invoice is stored with.
+        const DataSet::Event numbering = agr.beforePost;
+        agr.beforePost = [numbering](DataSet &set) {
+            if (numbering)
+                numbering(set);
+            writeListName(set);
+        };
+        try {
+            agr.post();
+        } catch (...) {
+            agr.beforePost = numbering;
+            throw;
+        }
+        agr.beforePost = numbering;
         transaction.commit();
     } catch (...) {
         cancelPendingLookups();
@@ -262,10 +285,7 @@ void TNewAgreement::writeDerivedColumns()
     if (!termin.isValid() && payment.isValid())
         put(&agr, "Termin_Date", payment.addDays(agr.fieldByName(QStringLiteral("Termin")).asInteger()));
 
-    const auto shown = [&agr](const char *field) { return agr.fieldByName(QLatin1String(field)).displayText(); };
-    put(&agr, "ListName", QStringLiteral("Рахунок № ") + shown("Score_Num") + QStringLiteral(" від ") + shown("Score_Date")
-                              + QStringLiteral(" - угода № ") + shown("Agreement_Num") + QStringLiteral(" від ")
-                              + shown("Agreement_Date"));
+    writeListName(agr);
     if (agr.fieldByName(QStringLiteral("Payment_Sum")).asFloat() > 0)
         put(&agr, "fPay", true);
     if (get(&agr, "Akt_Date").toDateTime().isValid() && !TrimText(agr.fieldByName(QStringLiteral("Akt_Num")).asString()).isEmpty())

@@ -196,7 +196,13 @@ private Q_SLOTS:
         QCOMPARE(agr->fieldByName(QStringLiteral("Termin_Date")).value().toDateTime().date(), QDate(2026, 3, 11));
         QVERIFY(agr->fieldByName(QStringLiteral("fPay")).asBoolean());
         QVERIFY(!agr->fieldByName(QStringLiteral("ID_TypeAgreement")).value().isNull());
-        QVERIFY(agr->fieldByName(QStringLiteral("ListName")).asString().startsWith(QStringLiteral("Рахунок № ")));
+        // The caption names the numbers the new invoice was given as it was stored.
+        const QString number = agr->fieldByName(QStringLiteral("Score_Num")).asString();
+        QVERIFY(!number.isEmpty());
+        QCOMPARE(m.connection().scalar(QStringLiteral("select ListName from Agreement")).toString(),
+                 QStringLiteral("Рахунок № ") + number + QStringLiteral(" від ") + agr->fieldByName(QStringLiteral("Score_Date")).displayText()
+                     + QStringLiteral(" - угода № ") + agr->fieldByName(QStringLiteral("Agreement_Num")).asString() + QStringLiteral(" від ")
+                     + agr->fieldByName(QStringLiteral("Agreement_Date")).displayText());
         QCOMPARE(m.connection().scalar(QStringLiteral("select Family2 from People")).toString(), w->edFamily2->text());
     }
 
