@@ -206,6 +206,47 @@ private Q_SLOTS:
         QCOMPARE(m.connection().scalar(QStringLiteral("select Family2 from People")).toString(), w->edFamily2->text());
     }
 
+    // An existing agreement without an act date shows today unticked and keeps no date when saved
+    // so; a ticked picker stores its date. A declension button leaves a filled box as it is.
+    void datesAndDeclension()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 person =
+            m.connection()
+                .insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Бондар Іван")},
+                                                   {QStringLiteral("Family2"), QStringLiteral("вже заповнено")}},
+                        QStringLiteral("ID_People"))
+                .toLongLong();
+        const qint64 id = m.connection()
+                              .insert(QStringLiteral("Agreement"),
+                                      {{QStringLiteral("Score_Num"), QStringLiteral("9")}, {QStringLiteral("Cust_TypeUser"), 1},
+                                       {QStringLiteral("Cust_People"), person}, {QStringLiteral("Reg_Firm"), m.performer},
+                                       {QStringLiteral("Score_Date"), QDateTime(QDate(2026, 2, 3), QTime(0, 0))}},
+                                      QStringLiteral("ID_Agreement"))
+                              .toLongLong();
+        m.dm1.QbPeople->requery();
+        m.dm1.QbAgreement->requery();
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), id));
+        m.dm1.QbAgreement->edit();
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        QCOMPARE(w->windowTitle(), QStringLiteral("Зміна існуючого рахунку та угоди на виконання послуг"));
+        QVERIFY(!w->pAkt_Date->isChecked());
+        QCOMPARE(w->pAkt_Date->date(), QDate::currentDate());
+        QVERIFY(w->pScore_date->isChecked());
+        QCOMPARE(w->pScore_date->date(), QDate(2026, 2, 3));
+        w->SpeedButton60Click();
+        QCOMPARE(w->edFamily2->text(), QStringLiteral("вже заповнено"));
+        w->pDate_Expert->setValue(QDate(2026, 4, 1));
+
+        ui::MessageBoxScript boxes;
+        QVERIFY(w->SaveAgreement());
+        QVERIFY(field(m.dm1, "Akt_Date").value().isNull());
+        QCOMPARE(field(m.dm1, "Date_Expert").value().toDateTime().date(), QDate(2026, 4, 1));
+        QCOMPARE(field(m.dm1, "Score_Date").value().toDateTime().date(), QDate(2026, 2, 3));
+    }
+
     // Switching a firm customer to a person drops the firm's links: the representative does not
     // become the person customer, and the saved agreement names the person typed.
     void kindSwitchFirmToPerson()
