@@ -48,6 +48,10 @@ public:
     // error throws, and leaves the database and the record as they were before the call.
     bool SaveAgreement();
 
+    // What every add command of a detail tab does first: an agreement not opened for editing is
+    // stored first (again on every add in mode "New"); false when that save was refused.
+    bool SaveFirst();
+
     // Fill the customer tab from the record.
     void ShowCustomer(bool withCode);
     void ShowCustRepresentative();

@@ -150,6 +150,11 @@ bool TNewAgreement::SaveAgreement()
     return true;
 }
 
+bool TNewAgreement::SaveFirst()
+{
+    return hint() == QLatin1String("Edit") || SaveAgreement();
+}
+
 void TNewAgreement::cancelPendingLookups()
 {
     TDM1 &dm1 = *DM1();
