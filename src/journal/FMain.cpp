@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +26,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/FAbout.h"
@@ -42,6 +40,7 @@
 #include "directories/SimpleLists.h"
 #include "documents/EdAgreement.h"
 #include "documents/FSeekScore.h"
+#include "journal/FInfo.h"
 #include "journal/FListEvent.h"
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
@@ -178,7 +177,6 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
 {
     if (!g_main)
         g_main = this;
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     resize(1024, 700);
     setWindowState(Qt::WindowMaximized);
     FormCreate(about);
@@ -841,14 +839,12 @@ void TMain::mFindNextClick()
 
 void TMain::StatusBar1MouseUp(int x)
 {
-    if (x >= 1 && x <= 99) {
-        openUrl(QUrl(QString::fromLatin1(kWebAddress)));
-    } else if (x >= 103 && x <= 201) {
-        QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(kSupportMail));
-        mail.setQuery(QStringLiteral("subject=") + QString::fromUtf8(QUrl::toPercentEncoding(
-                                                       QStringLiteral("Re: TAVO v.") + Version + QLatin1Char(' ') + Edition)));
-        openUrl(mail);
-    }
+    TInfo *info = EnsureInfo(this, Version, Edition);
+    if (x >= 1 && x <= 99)
+        info->OpenUrl(QString::fromLatin1(kWebAddress));
+    else if (x >= 103 && x <= 201)
+        info->SendMail(QString::fromLatin1(kSupportMail), QStringLiteral("Re: TAVO v.") + Version + QLatin1Char(' ') + Edition,
+                       QStringLiteral("Admin"));
 }
 
 void TMain::runSafely(const std::function<void()> &step)

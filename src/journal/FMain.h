@@ -157,8 +157,12 @@ public:
     // dates with.
     InvoiceCellPaint invoiceCellPaint(int viewRow, int column, bool selected, const QDateTime &now) const;
 
-    // Where the status-bar links go; tests replace it (default: the desktop's handler).
-    std::function<void(const QUrl &)> openUrl;
+    // --- imports and exports (FMainExchange.cpp) ------------------------------------------
+    void MSExcel1Click();
+    void N54Click();
+    void N55Click();
+    void N56Click();
+    void ExportObjectList(const QString &fileName, const QString &orderColumn);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -12,6 +12,10 @@
 #include "core/FSetup.h"
 #include "data/Data1.h"
 #include "directories/SimpleLists.h"
+#include "journal/FExportZOV5.h"
+#include "journal/FInfo.h"
+#include "journal/ImportTavo1.h"
+#include "journal/PriceBookExchange.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/PopupMenu.h"
 
@@ -153,18 +157,19 @@ void TMain::buildMenus()
     N29 = menuItem(mData, QStringLiteral("Видів документів які засвідчують особу"), 0, list(SimpleListKind::TypeDoc));
 
     // "Імпорт" and "Експорт": the whole menus need rules 76 and 77.
+    // Their items carry the menu's rule too, so that each item tells its own state.
     mImport = bar->addMenu(QStringLiteral("Імпорт"));
-    MSExcel1 = menuItem(mImport, QStringLiteral("Рахунків та угод з MS Excel"), 0);
-    TAVO11 = menuItem(mImport, QStringLiteral("Даних з програмы TAVO 1"), 0);
-    N44 = menuItem(mImport, QStringLiteral("Збірників цін"), 0);
+    MSExcel1 = menuItem(mImport, QStringLiteral("Рахунків та угод з MS Excel"), 76, [this] { MSExcel1Click(); });
+    TAVO11 = menuItem(mImport, QStringLiteral("Даних з програмы TAVO 1"), 76, [this] { TImportTavo1::TAVO11Click(this); });
+    N44 = menuItem(mImport, QStringLiteral("Збірників цін"), 76, [this] { TPriceBookExchange::N44Click(this); });
 
     mExport = bar->addMenu(QStringLiteral("Експорт"));
     mExportObjects = mExport->addMenu(QStringLiteral("Загального переліку объєктів"));
-    N54 = menuItem(mExportObjects, QStringLiteral("за кадастровим номером"), 0);
-    N55 = menuItem(mExportObjects, QStringLiteral("за прізвищем"), 0);
-    N56 = menuItem(mExportObjects, QStringLiteral("за адресою"), 0);
-    N48 = menuItem(mExport, QStringLiteral("Збірників цін"), 0);
-    ZOV521 = menuItem(mExport, QStringLiteral("Земельної ділянки до ZOV 5.2 "), 0);
+    N54 = menuItem(mExportObjects, QStringLiteral("за кадастровим номером"), 77, [this] { N54Click(); });
+    N55 = menuItem(mExportObjects, QStringLiteral("за прізвищем"), 77, [this] { N55Click(); });
+    N56 = menuItem(mExportObjects, QStringLiteral("за адресою"), 77, [this] { N56Click(); });
+    N48 = menuItem(mExport, QStringLiteral("Збірників цін"), 77, [this] { TPriceBookExchange::N48Click(this); });
+    ZOV521 = menuItem(mExport, QStringLiteral("Земельної ділянки до ZOV 5.2 "), 77, [] { ExportZov5()->Button1Click(); });
 
     // Administration checks rule 60 itself, with the credentials it asks for.
     mService = bar->addMenu(QStringLiteral("Сервіс"));
@@ -174,7 +179,7 @@ void TMain::buildMenus()
     mHelp = bar->addMenu(QStringLiteral("?"));
     N19 = menuItem(mHelp, QStringLiteral("Помощь"), 0, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
     N19->setShortcut(QKeySequence(Qt::Key_F1));
-    N20 = menuItem(mHelp, QStringLiteral("О программе"), 0);
+    N20 = menuItem(mHelp, QStringLiteral("О программе"), 0, [this] { EnsureInfo(this, Version, Edition)->exec(); });
 
     // The grids' pop-up menus; their shortcuts act while the grid has the focus.
     const auto popup = [](QTableView *grid) { return ui::attachPopupMenu(grid); };

@@ -24,6 +24,7 @@
 #include "dataset/DataSet.h"
 #include "directories/FNewForAll.h"
 #include "documents/FSeekScore.h"
+#include "journal/FInfo.h"
 #include "journal/FMain.h"
 #include "ui/MessageBoxes.h"
 
@@ -419,9 +420,10 @@ private Q_SLOTS:
         TAbout about;
         TMain main(about);
         QStringList urls;
-        main.openUrl = [&](const QUrl &url) {
+        EnsureInfo(&main, main.Version, main.Edition)->openUrl = [&](const QUrl &url) {
             const QString subject = QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
             urls << url.toString(QUrl::RemoveQuery) + (subject.isEmpty() ? QString() : QStringLiteral(" | ") + subject);
+            return true;
         };
         main.StatusBar1MouseUp(x);
         QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});

@@ -129,18 +129,18 @@ private Q_SLOTS:
             {71, {t.mPaymentDel, t.nPaymentDel, t.nCreatePayment}},
             {72, {t.mTaxBlankDel, t.nTaxBlankDel}},
             {73, {t.mPrint->menuAction()}},
-            {76, {t.mImport->menuAction()}},
-            {77, {t.mExport->menuAction()}}};
+            {76, {t.mImport->menuAction(), t.MSExcel1, t.TAVO11, t.N44}},
+            {77, {t.mExport->menuAction(), t.N54, t.N55, t.N56, t.N48, t.ZOV521}}};
         for (auto it = gated.cbegin(); it != gated.cend(); ++it) {
             for (QAction *item : it.value())
                 QVERIFY2(item->isEnabled() == (it.key() == rule && granted), qPrintable(item->text()));
         }
         // Not gated, always there.
-        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N1, t.N19})
+        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N1, t.N19, t.N20})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes: present, disabled whatever the rights.
         for (QAction *item : {t.mSelect, t.mPaymentNew, t.mPaymentEdit, t.nCreateTaxblank, t.mTaxBlankNew, t.N15,
-                              t.mScoreStat, t.N16, t.N41, t.N3, t.N7, t.N14, t.N12, t.MSExcel1, t.ZOV521, t.N4, t.N20})
+                              t.mScoreStat, t.N16, t.N41, t.N3, t.N7, t.N14, t.N12, t.N4})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {
