@@ -518,6 +518,12 @@ void TMain::layoutSortStrip(Register &reg)
     }
 }
 
+QString TMain::GetKuatuPlace(const QString &code)
+{
+    TDM2 *dm2 = DM2();
+    return dm2 ? dm2->KuatuPlaceText(code) : QString();
+}
+
 void TMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
