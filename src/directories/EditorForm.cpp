@@ -142,6 +142,13 @@ void EditorForm::save()
             return;
         }
     }
+    if (m_desc.check) {
+        const QString message = m_desc.check(d);
+        if (!message.isEmpty()) {
+            ui::messageBox(message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+            return;
+        }
+    }
     try {
         switch (m_desc.postingRule) {
         case PostingRule::Post:

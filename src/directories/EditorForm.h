@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "directories/ListRules.h"
 
 class QFormLayout;
@@ -37,6 +39,9 @@ struct EditorDescriptor {
     QString changeCaption;            // caption for "Edit"
     QList<EditorBox> boxes;           // in tab order
     QList<RequiredField> required;    // checked in this order
+    // A rule on the record the required columns cannot say (a code of exactly ten characters):
+    // the message to show, or an empty text when the record may be stored. Checked after them.
+    std::function<QString(const ds::DataSet &)> check;
     PostingRule postingRule = PostingRule::Post;
     EditorCloseRule closeRule = EditorCloseRule::Abandon;
     QString helpTopic;

@@ -39,7 +39,11 @@
 #include "dataset/FieldBinders.h"
 #include "db/dialect/SqlDialect.h"
 #include "directories/FNewForAll.h"
+#include "directories/DecisionLists.h"
+#include "directories/KuatuLists.h"
 #include "directories/SimpleLists.h"
+#include "directories/StreetLists.h"
+#include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
@@ -202,6 +206,10 @@ TMain::~TMain()
     RegisterFrxZovLib().setEvaluator({});
     // The lists and the search window hold data sets of the modules, which go after this window.
     DestroySimpleLists();
+    DestroyKuatuLists();
+    DestroyStreetList();
+    DestroyUsesLists();
+    DestroyDecisionLists();
     delete SeekScore();
     // The grids, their models and binders go before the register descriptions their
     // connections point into.
@@ -524,6 +532,24 @@ QString TMain::GetKuatuPlace(const QString &code)
     return dm2 ? dm2->KuatuPlaceText(code) : QString();
 }
 
+// "Областей", "Районів", "Рад", "Населених пунктів" and "Вулиць" of the lists menu; the
+// territorial lists also become the KOATUU chooser of the data module.
+void TMain::addTerritoryMenuItems(QMenu *lists)
+{
+    const auto item = [this, lists](const QString &text, TDM2::KuatuList level) {
+        lists->addAction(text, this, [this, level] {
+            runSafely([this, level] { OpenKuatuList(level, QStringLiteral("Edit"), this); });
+        });
+    };
+    item(QStringLiteral("Областей"), TDM2::KuatuList::Area);
+    item(QStringLiteral("Районів"), TDM2::KuatuList::Region);
+    item(QStringLiteral("Рад"), TDM2::KuatuList::Advice);
+    item(QStringLiteral("Населених пунктів"), TDM2::KuatuList::Place);
+    lists->addAction(QStringLiteral("Вулиць"), this, [this] {
+        runSafely([this] { OpenStreetList(QLatin1String(formmode::ShowAll), this); });
+    });
+}
+
 void TMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
@@ -539,6 +565,7 @@ void TMain::buildMenus()
         action = mData->addAction(text, this, [this, kind] { runSafely([this, kind] { OpenSimpleList(kind, QStringLiteral("Edit"), this); }); });
     };
     listItem(N1, QStringLiteral("Держав"), SimpleListKind::Country);
+    addTerritoryMenuItems(mData);
     mData->addSeparator();
     listItem(N26, QStringLiteral("Видів проїзду"), SimpleListKind::TypeStreet);
     listItem(N27, QStringLiteral("Видів населених пунктів"), SimpleListKind::TypePlace);
@@ -566,6 +593,7 @@ void TMain::showEvent(QShowEvent *event)
 void TMain::FormShow()
 {
     setWindowTitle(caption());
+    InstallKuatuChooser(this);   // the data module exists by now
     bindRegisters();
     applyRights();
     for (Register *reg : std::as_const(m_registers))

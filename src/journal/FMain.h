@@ -123,6 +123,7 @@ private:
     QString caption() const;
     void buildWindow();
     void buildMenus();
+    void addTerritoryMenuItems(QMenu *lists);
     QWidget *buildFilterPanel();
     QWidget *buildRegister(Register &reg);
     void bindRegisters();
