@@ -1,10 +1,10 @@
 // The territorial directory's data rules on both engines (TAVO_NEEDS_PGSQL): the place text of an
 // address from a KOATUU code, deletes refused while a level is in use, the council of a
 // settlement, and the street and decision searches with texts that look like SQL.
-#include <QDateTime>
 #include <QTest>
 
 #include "ModuleFixture.h"
+#include "TerritoryFixture.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -14,93 +14,6 @@
 using ds::DataSet;
 
 namespace {
-
-// A small territory: one area with a district of councils of every kind, a city district, an
-// area with a blank name; settlements of one council.
-struct Territory : testsupport::BusinessModules {
-    explicit Territory(const QString &engine) : BusinessModules(engine)
-    {
-        db::Connection &c = connection();
-        for (const char *table : {"Place", "Advice", "Region", "Area", "TypePlace", "Street", "Decision"})
-            c.exec(QStringLiteral("delete from ") + QLatin1String(table));
-        const auto area = [&](int id, const QString &name) {
-            c.insert(QStringLiteral("Area"), {{QStringLiteral("ID_Area"), id}, {QStringLiteral("Name"), name}});
-        };
-        area(5, QStringLiteral("Вінницька/обл."));
-        area(7, QStringLiteral("Волинська"));
-        area(9, QString());
-        const auto region = [&](int a, int r, const QString &name) {
-            c.insert(QStringLiteral("Region"),
-                     {{QStringLiteral("ID_Area"), a}, {QStringLiteral("ID_Region"), r}, {QStringLiteral("Name"), name}});
-        };
-        region(5, 123, QStringLiteral("Барський район"));
-        region(5, 101, QStringLiteral("Вінниця"));
-        region(9, 1, QString());
-        const auto council = [&](int code, int number, const QString &name, const QString &kind) {
-            c.insert(QStringLiteral("Advice"), {{QStringLiteral("ID_Code"), code},
-                                                {QStringLiteral("ID_Area"), 5},
-                                                {QStringLiteral("ID_Region"), 123},
-                                                {QStringLiteral("ID_Advice"), number},
-                                                {QStringLiteral("Name"), name},
-                                                {QStringLiteral("ID_TypePlace"), kind}});
-        };
-        council(1, 10000, QStringLiteral("Балки/с."), QStringLiteral("с"));
-        council(2, 20000, QStringLiteral("Бар/м."), QStringLiteral("м"));
-        council(3, 30000, QStringLiteral("Копай/с-Ще"), QStringLiteral("с"));
-        council(4, 40000, QStringLiteral("Мань/с-ще"), QStringLiteral("с"));
-        council(5, 50000, QStringLiteral("Районна"), QStringLiteral("р"));
-        council(6, 60000, QStringLiteral("Біла \"Гора\"/с."), QStringLiteral("с"));
-        council(7, 70000, QStringLiteral("Пів-день/с."), QStringLiteral("с"));
-        const auto place = [&](int code, int number, const QString &name, const QString &kind) {
-            c.insert(QStringLiteral("Place"), {{QStringLiteral("ID_Code"), code},
-                                               {QStringLiteral("ID_Area"), 5},
-                                               {QStringLiteral("ID_Region"), 123},
-                                               {QStringLiteral("ID_Advice"), 1},
-                                               {QStringLiteral("ID_Place"), number},
-                                               {QStringLiteral("Name"), name},
-                                               {QStringLiteral("ID_TypePlace"), kind}});
-        };
-        place(1, 10005, QStringLiteral("Балки"), QStringLiteral("с"));
-        place(2, 10006, QStringLiteral("Мала-Балка"), QStringLiteral("с"));
-        place(3, 10007, QStringLiteral("Хутір"), QStringLiteral("х"));
-        c.insert(QStringLiteral("TypePlace"), {{QStringLiteral("ID_TypePlace"), 1},
-                                               {QStringLiteral("NameSmall"), QStringLiteral("с")},
-                                               {QStringLiteral("Name"), QStringLiteral("село")}});
-        c.insert(QStringLiteral("TypePlace"), {{QStringLiteral("ID_TypePlace"), 2},
-                                               {QStringLiteral("NameSmall"), QStringLiteral("м")},
-                                               {QStringLiteral("Name"), QStringLiteral("місто")}});
-        TDM2 &dm = fixture.dm2();
-        for (DataSet *set : {dm.TbTypePlace, dm.TbArea, dm.TbRegion, dm.TbAdvice, dm.TbPlace, dm.TbStreet})
-            set->requery();
-        dm1.QbDecision->requery();
-    }
-
-    TDM2 &dm2() { return fixture.dm2(); }
-    int count(const QString &table) { return connection().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
-    void addStreet(const QString &kuatu, const QString &name)
-    {
-        connection().insert(QStringLiteral("Street"), {{QStringLiteral("ID_Kuatu"), kuatu},
-                                                       {QStringLiteral("ID_TypeStreet"), 1},
-                                                       {QStringLiteral("NameStreet"), name}});
-    }
-    void addDecision(const QString &kuatu, const QString &name, const QString &number, const QString &blank)
-    {
-        connection().insert(QStringLiteral("Decision"), {{QStringLiteral("ID_Kuatu"), kuatu},
-                                                         {QStringLiteral("Name"), name},
-                                                         {QStringLiteral("Dec_Num"), number},
-                                                         {QStringLiteral("Blank_Num"), blank}});
-    }
-    // The error text of deleting the current row of `set`, empty when it was deleted.
-    static QString removeRefusal(DataSet &set)
-    {
-        try {
-            set.remove();
-        } catch (const ds::DataSetError &e) {
-            return e.message();
-        }
-        return {};
-    }
-};
 
 QStringList names(DataSet &hits, const QString &column)
 {
@@ -147,9 +60,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QString, text);
-        static std::unique_ptr<Territory> t;
+        static std::unique_ptr<testsupport::Territory> t;
         if (!t)
-            t = std::make_unique<Territory>(QStringLiteral("sqlite"));
+            t = std::make_unique<testsupport::Territory>(QStringLiteral("sqlite"));
         QCOMPARE(t->dm2().KuatuPlaceText(code), text);
         if (QTest::currentDataTag() == QLatin1String("blank district"))
             t.reset();
@@ -160,33 +73,33 @@ private Q_SLOTS:
     void deletesOfLevelsInUse()
     {
         TAVO_ENGINE_TEST(engine);
-        Territory t(engine);
+        testsupport::Territory t(engine);
         TDM2 &dm = t.dm2();
         t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
         t.addDecision(QStringLiteral("0512340000"), QStringLiteral("Рішення ради"), QStringLiteral("1"), {});
 
         QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
-        QVERIFY(Territory::removeRefusal(*dm.TbArea).contains(QStringLiteral("райони (2)")));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbArea).contains(QStringLiteral("райони (2)")));
         QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
-        const QString region = Territory::removeRefusal(*dm.TbRegion);
+        const QString region = testsupport::Territory::removeRefusal(*dm.TbRegion);
         QVERIFY2(region.contains(QStringLiteral("ради (7)")) && region.contains(QStringLiteral("вулиці (1)")),
                  qPrintable(region));
         QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
-        QVERIFY(Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("населені пункти (3)")));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("населені пункти (3)")));
         QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 40000));
-        QVERIFY(Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("правовстановлюючі рішення (1)")));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("правовстановлюючі рішення (1)")));
         QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
         QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10005));
-        QVERIFY(Territory::removeRefusal(*dm.TbPlace).contains(QStringLiteral("вулиці (1)")));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbPlace).contains(QStringLiteral("вулиці (1)")));
         QCOMPARE(t.count(QStringLiteral("Place")), 3);
         QCOMPARE(t.count(QStringLiteral("Advice")), 7);
 
         // Unused levels go, and only the row itself.
         QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10007));
-        QCOMPARE(Territory::removeRefusal(*dm.TbPlace), QString());
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbPlace), QString());
         QCOMPARE(t.count(QStringLiteral("Place")), 2);
         QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 7));
-        QCOMPARE(Territory::removeRefusal(*dm.TbArea), QString());
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbArea), QString());
         QCOMPARE(t.count(QStringLiteral("Area")), 2);
     }
 
@@ -195,14 +108,14 @@ private Q_SLOTS:
     void deletesOfRowsInUse()
     {
         TAVO_ENGINE_TEST(engine);
-        Territory t(engine);
+        testsupport::Territory t(engine);
         t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Акт"), QStringLiteral("7"), {});
         t.dm1.QbDecision->requery();
         const int decision = t.dm1.QbDecision->fieldByName(QStringLiteral("ID_Decision")).asInteger();
         t.connection().insert(QStringLiteral("AgrUser"), {{QStringLiteral("ID_Agreement"), 1},
                                                        {QStringLiteral("DateFirst"), QDateTime::currentDateTime()},
                                                        {QStringLiteral("ID_Decision"), decision}});
-        QVERIFY(Territory::removeRefusal(*t.dm1.QbDecision).contains(QStringLiteral("суб'єкти права угод (1)")));
+        QVERIFY(testsupport::Territory::removeRefusal(*t.dm1.QbDecision).contains(QStringLiteral("суб'єкти права угод (1)")));
         QCOMPARE(t.count(QStringLiteral("Decision")), 1);
 
         TDM2 &dm = t.dm2();
@@ -217,11 +130,11 @@ private Q_SLOTS:
         dm.TbUsesLnk->fieldByName(QStringLiteral("ID_TypeUses"))
             .setValue(dm.TbTypeUses->fieldByName(QStringLiteral("ID_TypeUses")).value());
         dm.TbUsesLnk->post();
-        QVERIFY(Territory::removeRefusal(*dm.TbTypeUses).contains(QStringLiteral("види використання земель (1)")));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbTypeUses).contains(QStringLiteral("види використання земель (1)")));
         // The kind takes its links with it; then the target use is free.
-        QCOMPARE(Territory::removeRefusal(*dm.TbUses), QString());
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbUses), QString());
         QCOMPARE(t.count(QStringLiteral("UsesLnk")), 0);
-        QCOMPARE(Territory::removeRefusal(*dm.TbTypeUses), QString());
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbTypeUses), QString());
     }
 
     // "Код ради" of a settlement must name a council.
@@ -229,7 +142,7 @@ private Q_SLOTS:
     void settlementNeedsItsCouncil()
     {
         TAVO_ENGINE_TEST(engine);
-        Territory t(engine);
+        testsupport::Territory t(engine);
         TDM2 &dm = t.dm2();
         QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
         QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
@@ -250,7 +163,7 @@ private Q_SLOTS:
     void searchesBindTypedText()
     {
         TAVO_ENGINE_TEST(engine);
-        Territory t(engine);
+        testsupport::Territory t(engine);
         TDM2 &dm = t.dm2();
         t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Мар'янівська"));
         t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
