@@ -51,8 +51,8 @@ QLineEdit *readOnlyBox(QWidget *parent)
     return e;
 }
 
-// Replaces the field row of `widget` in `form` by the widget followed by `extra`.
-void appendToRow(QFormLayout *form, QWidget *widget, QWidget *extra)
+// Replaces the field row of `widget` in `form` by the widget followed by `extra`; answers the row.
+int appendToRow(QFormLayout *form, QWidget *widget, QWidget *extra)
 {
     int row = -1;
     QFormLayout::ItemRole role;
@@ -64,6 +64,7 @@ void appendToRow(QFormLayout *form, QWidget *widget, QWidget *extra)
     form->insertRow(row, taken.labelItem->widget(), pair);
     delete taken.labelItem;
     delete taken.fieldItem;
+    return row;
 }
 
 class TNewDecision : public EditorForm {
@@ -98,15 +99,12 @@ public:
         QLineEdit *code = box(QStringLiteral("ID_Kuatu"));
         auto *pickPlace = pickButton(QStringLiteral("Список населених пунктів"), this);
         pickPlace->setObjectName(QStringLiteral("sbKuatu"));
-        appendToRow(form, code, pickPlace);
+        const int codeRow = appendToRow(form, code, pickPlace);
         connect(pickPlace, &QToolButton::clicked, this, [this] { pickKuatu(); });
         connect(code, &QLineEdit::textChanged, this, [this](const QString &text) { showPlaces(text); });
 
         m_date = new ds::CheckDateEdit(this);
         binders()->dateEdit(m_date, decisions, QStringLiteral("Dec_Date"));
-        int codeRow = -1;
-        QFormLayout::ItemRole role;
-        form->getWidgetPosition(pickPlace, &codeRow, &role);
         form->insertRow(codeRow + 1, QStringLiteral("Дата"), m_date);
 
         m_kind = new QComboBox(this);
