@@ -51,22 +51,6 @@ QLineEdit *readOnlyBox(QWidget *parent)
     return e;
 }
 
-// Replaces the field row of `widget` in `form` by the widget followed by `extra`; answers the row.
-int appendToRow(QFormLayout *form, QWidget *widget, QWidget *extra)
-{
-    int row = -1;
-    QFormLayout::ItemRole role;
-    form->getWidgetPosition(widget, &row, &role);
-    const QFormLayout::TakeRowResult taken = form->takeRow(row);
-    auto *pair = new QHBoxLayout;
-    pair->addWidget(widget, 1);
-    pair->addWidget(extra);
-    form->insertRow(row, taken.labelItem->widget(), pair);
-    delete taken.labelItem;
-    delete taken.fieldItem;
-    return row;
-}
-
 class TNewDecision : public EditorForm {
 public:
     TNewDecision(const EditorDescriptor &descriptor, QWidget *parent) : EditorForm(descriptor, parent)
@@ -99,7 +83,7 @@ public:
         QLineEdit *code = box(QStringLiteral("ID_Kuatu"));
         auto *pickPlace = pickButton(QStringLiteral("Список населених пунктів"), this);
         pickPlace->setObjectName(QStringLiteral("sbKuatu"));
-        const int codeRow = appendToRow(form, code, pickPlace);
+        const int codeRow = extendBoxRow(code, {}, {pickPlace});
         connect(pickPlace, &QToolButton::clicked, this, [this] { pickKuatu(); });
         connect(code, &QLineEdit::textChanged, this, [this](const QString &text) { showPlaces(text); });
 

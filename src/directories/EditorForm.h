@@ -79,6 +79,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     // Where a subclass adds boxes the descriptor cannot describe (bind them through binders()).
     QFormLayout *boxLayout() const { return m_form; }
+    // Puts widgets before and after a box in its row (a kind box before a name, a picker after
+    // a code), keeping the row's label; answers the row.
+    int extendBoxRow(QWidget *box, const QList<QWidget *> &before, const QList<QWidget *> &after);
     // Whether a required column holds something: texts once blanks and control characters are
     // trimmed, numbers when not zero.
     static bool isFilled(const ds::DataSet &dataSet, const QString &field);

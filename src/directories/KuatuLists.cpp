@@ -70,21 +70,12 @@ public:
         // The kind of a council or settlement stands in a small box before its name.
         if (level == Level::Advice || level == Level::Place) {
             QLineEdit *name = box(QStringLiteral("Name"));
-            int row = -1;
-            QFormLayout::ItemRole role;
-            boxLayout()->getWidgetPosition(name, &row, &role);
-            const QFormLayout::TakeRowResult taken = boxLayout()->takeRow(row);
             auto *kind = new QLineEdit(this);
             kind->setObjectName(QStringLiteral("ID_TypePlace"));
             kind->setMaxLength(1);
             kind->setMaximumWidth(kind->fontMetrics().horizontalAdvance(QStringLiteral("WWW")));
             binders()->lineEdit(kind, set, QStringLiteral("ID_TypePlace"));
-            auto *pair = new QHBoxLayout;
-            pair->addWidget(kind);
-            pair->addWidget(name, 1);
-            boxLayout()->insertRow(row, taken.labelItem->widget(), pair);
-            delete taken.labelItem;
-            delete taken.fieldItem;
+            extendBoxRow(name, {kind}, {});
             setTabOrder(kind, name);
         }
         for (const Authority &a : authorities)

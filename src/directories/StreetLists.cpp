@@ -62,21 +62,12 @@ public:
 
         // The code box gets its picker beside it.
         QLineEdit *code = box(QStringLiteral("ID_Kuatu"));
-        int row = -1;
-        QFormLayout::ItemRole role;
-        boxLayout()->getWidgetPosition(code, &row, &role);
-        const QFormLayout::TakeRowResult taken = boxLayout()->takeRow(row);
         auto *pick = new QToolButton(this);
         pick->setObjectName(QStringLiteral("SpeedButton3"));
         pick->setText(QStringLiteral("..."));
         pick->setToolTip(QStringLiteral("Список населённых пунктов"));
         pick->setFocusPolicy(Qt::NoFocus);
-        auto *codeRow = new QHBoxLayout;
-        codeRow->addWidget(code, 1);
-        codeRow->addWidget(pick);
-        boxLayout()->insertRow(row, taken.labelItem->widget(), codeRow);
-        delete taken.labelItem;
-        delete taken.fieldItem;
+        const int row = extendBoxRow(code, {}, {pick});
         connect(pick, &QToolButton::clicked, this, [this] { pickKuatu(); });
         connect(code, &QLineEdit::textChanged, this, [this](const QString &text) { ShowKuatuNames(text); });
 
