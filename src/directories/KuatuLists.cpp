@@ -27,7 +27,7 @@ namespace {
 std::array<QPointer<ListForm>, 4> g_lists;
 QPointer<QWidget> g_owner;
 
-const QString kHelpTopic = QStringLiteral("Kuatu");
+const QString kHelpTopic = QStringLiteral("Lists");
 
 // One authority of a level: a firm and a person of its staff.
 struct Authority {

@@ -29,7 +29,7 @@
 namespace {
 
 QPointer<ListForm> g_list;
-const QString kHelpTopic = QStringLiteral("Street");
+const QString kHelpTopic = QStringLiteral("Lists");
 
 QLabel *boldLabel(const QString &text, QWidget *parent)
 {
