@@ -81,11 +81,12 @@ public:
         form->insertRow(2, nameLabel, m_name);
 
         QLineEdit *code = box(QStringLiteral("ID_Kuatu"));
+        code->setMaxLength(10);   // the column's width: an eleventh character is not taken silently
         auto *pickPlace = pickButton(QStringLiteral("Список населених пунктів"), this);
         pickPlace->setObjectName(QStringLiteral("sbKuatu"));
         const int codeRow = extendBoxRow(code, {}, {pickPlace});
         connect(pickPlace, &QToolButton::clicked, this, [this] { pickKuatu(); });
-        connect(code, &QLineEdit::textChanged, this, [this](const QString &text) { showPlaces(text); });
+        connect(code, &QLineEdit::textEdited, this, [this](const QString &text) { showPlaces(text); });
 
         m_date = new ds::CheckDateEdit(this);
         binders()->dateEdit(m_date, decisions, QStringLiteral("Dec_Date"));

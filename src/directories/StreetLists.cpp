@@ -62,6 +62,7 @@ public:
 
         // The code box gets its picker beside it.
         QLineEdit *code = box(QStringLiteral("ID_Kuatu"));
+        code->setMaxLength(10);
         auto *pick = new QToolButton(this);
         pick->setObjectName(QStringLiteral("SpeedButton3"));
         pick->setText(QStringLiteral("..."));
@@ -69,7 +70,7 @@ public:
         pick->setFocusPolicy(Qt::NoFocus);
         const int row = extendBoxRow(code, {}, {pick});
         connect(pick, &QToolButton::clicked, this, [this] { pickKuatu(); });
-        connect(code, &QLineEdit::textChanged, this, [this](const QString &text) { ShowKuatuNames(text); });
+        connect(code, &QLineEdit::textEdited, this, [this](const QString &text) { ShowKuatuNames(text); });
 
         m_kind = new QComboBox(this);
         m_kind->setObjectName(QStringLiteral("ID_TypeStreet"));

@@ -111,6 +111,16 @@ QStringList listNames(const QList<Step> &steps)
     return names;
 }
 
+// The lists go before the data modules their data sets belong to.
+struct ListsGone {
+    ~ListsGone()
+    {
+        DestroyStreetList();
+        DestroyDecisionLists();
+        DestroyKuatuLists();
+    }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
@@ -119,13 +129,6 @@ class KuatuListsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        DestroyStreetList();
-        DestroyDecisionLists();
-        DestroyKuatuLists();
-    }
-
     void selectKuatu_data()
     {
         QTest::addColumn<QString>("old");
@@ -175,6 +178,7 @@ private Q_SLOTS:
         QFETCH(QList<Step>, steps);
         QFETCH(QString, result);
         testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
         InstallKuatuChooser(nullptr);
         User user(steps);
         const QString code = t.dm2().SelectKuatu(old, stopLevel);
@@ -191,6 +195,7 @@ private Q_SLOTS:
     {
         TAVO_ENGINE_TEST(engine);
         testsupport::Territory t(engine);
+        ListsGone listsGone;
         t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
         t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Садова"));
         t.addStreet(QStringLiteral("0512310006"), QStringLiteral("Шевченка"));
@@ -237,6 +242,7 @@ private Q_SLOTS:
     {
         TAVO_ENGINE_TEST(engine);
         testsupport::Territory t(engine);
+        ListsGone listsGone;
         t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Рішення сесії"), QStringLiteral("12"), QStringLiteral("ЯЯ 1"));
         t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Акт \"О'Ніл\""), QStringLiteral("120/3"), QStringLiteral("ЯЯ 2"));
         t.dm1.QbDecision->requery();
