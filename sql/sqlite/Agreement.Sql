@@ -54,3 +54,7 @@ CREATE TABLE IF NOT EXISTS Agreement (
 );
 
 CREATE INDEX IF NOT EXISTS IX_Agreement_Score ON Agreement (Score_Num);
+-- New invoices take the greatest running number and bar code plus one; the bar code is read as
+-- a number exactly as the dialect's integerFromText spells it, so that the index serves the search.
+CREATE INDEX IF NOT EXISTS IX_Agreement_Number ON Agreement (Number);
+CREATE INDEX IF NOT EXISTS IX_Agreement_Barcode ON Agreement ((CASE WHEN length(trim(Barcode)) BETWEEN 1 AND 18 AND trim(Barcode) NOT GLOB '*[^0-9]*' THEN CAST(trim(Barcode) AS INTEGER) END));

@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +26,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/FAbout.h"
@@ -45,6 +43,8 @@
 #include "directories/StreetLists.h"
 #include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
+#include "journal/FInfo.h"
+#include "journal/ExchangeMenu.h"
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"
@@ -185,7 +185,6 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
 {
     if (!g_main)
         g_main = this;
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     resize(1024, 700);
     setWindowState(Qt::WindowMaximized);
     FormCreate(about);
@@ -575,9 +574,13 @@ void TMain::buildMenus()
     listItem(N25, QStringLiteral("Видів форм власності підприємств"), SimpleListKind::TypeFirm);
     listItem(N29, QStringLiteral("Видів документів які засвідчують особу"), SimpleListKind::TypeDoc);
 
+    addExchangeItems();
+    AddExchangeMenuItems(*this);
+
     mHelp = bar->addMenu(QStringLiteral("?"));
     N19 = mHelp->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
     N19->setShortcut(QKeySequence(Qt::Key_F1));
+    N20 = mHelp->addAction(QStringLiteral("О программе"), this, [this] { EnsureInfo(this, Version, Edition)->exec(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -655,11 +658,13 @@ bool TMain::postPendingEdits()
 
 void TMain::applyRights()
 {
+    UpdateExchangeMenuRights(*this);
     // The comment memos change the register's record: only with the right of that register.
     for (Register *reg : std::as_const(m_registers)) {
         if (reg->memoBinder)
             reg->memoBinder->setWritable(DM1() && DM1()->Right(reg->noteRule));
     }
+    applyExchangeRights();
 }
 
 void TMain::changeEvent(QEvent *event)
@@ -889,14 +894,12 @@ void TMain::mFindNextClick()
 
 void TMain::StatusBar1MouseUp(int x)
 {
-    if (x >= 1 && x <= 99) {
-        openUrl(QUrl(QString::fromLatin1(kWebAddress)));
-    } else if (x >= 103 && x <= 201) {
-        QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(kSupportMail));
-        mail.setQuery(QStringLiteral("subject=") + QString::fromUtf8(QUrl::toPercentEncoding(
-                                                       QStringLiteral("Re: TAVO v.") + Version + QLatin1Char(' ') + Edition)));
-        openUrl(mail);
-    }
+    TInfo *info = EnsureInfo(this, Version, Edition);
+    if (x >= 1 && x <= 99)
+        info->OpenUrl(QString::fromLatin1(kWebAddress));
+    else if (x >= 103 && x <= 201)
+        info->SendMail(QString::fromLatin1(kSupportMail), QStringLiteral("Re: TAVO v.") + Version + QLatin1Char(' ') + Edition,
+                       QStringLiteral("Admin"));
 }
 
 void TMain::runSafely(const std::function<void()> &step)

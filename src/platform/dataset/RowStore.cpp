@@ -135,8 +135,16 @@ RowStore::RowId RowStore::add(const QVariantList &values)
 void RowStore::replace(RowId row, const QVariantList &values)
 {
     m_rows[row] = encode(values);
-    for (auto &fc : m_folded)
-        fc.reset();
+    // A changed row keeps its new folded text beside the column, so that editing one row does
+    // not make the next search fold the whole column again.
+    for (std::size_t c = 0; c < m_folded.size(); ++c) {
+        if (!m_folded[c])
+            continue;
+        if (isNull(row, int(c)))
+            m_folded[c]->changed[row] = std::nullopt;
+        else
+            m_folded[c]->changed[row] = value(row, int(c)).toString().toCaseFolded().toUtf8();
+    }
 }
 
 void RowStore::foldInto(FoldedColumn &fc, RowId row, int column) const
@@ -161,6 +169,15 @@ bool RowStore::foldedEquals(RowId row, int column, const QByteArray &foldedUtf8,
             foldInto(*slot, RowId(r), column);
     }
     const FoldedColumn &fc = *slot;
+    if (!fc.changed.empty()) {
+        const auto it = fc.changed.find(row);
+        if (it != fc.changed.end()) {
+            if (!it->second)
+                return false;
+            const QByteArray &text = *it->second;
+            return prefix ? text.startsWith(foldedUtf8) : text == foldedUtf8;
+        }
+    }
     if (fc.null[row])
         return false;
     const std::uint32_t begin = row == 0 ? 0 : fc.ends[row - 1];

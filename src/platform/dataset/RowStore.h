@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "dataset/FieldType.h"
@@ -44,7 +46,7 @@ public:
 
     // Case-insensitive search support: a text column's values case-folded, laid out contiguously
     // and built on first use, so that searching a whole register stays fast. Rows added later
-    // are folded as they come; a replaced row drops the column (it is built again when needed).
+    // are folded as they come; a replaced row's new folded text is kept beside the column.
     bool foldedEquals(RowId row, int column, const QByteArray &foldedUtf8, bool prefix) const;
     // Bytes held by the arena (what the rows really cost).
     std::size_t bytesUsed() const;
@@ -76,6 +78,7 @@ private:
         QByteArray bytes;
         std::vector<std::uint32_t> ends;   // per row; a null row has the previous end
         std::vector<bool> null;
+        std::unordered_map<RowId, std::optional<QByteArray>> changed;   // rows replaced since built
     };
     void foldInto(FoldedColumn &fc, RowId row, int column) const;
     mutable std::vector<std::unique_ptr<FoldedColumn>> m_folded;  // per column, or null

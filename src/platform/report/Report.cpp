@@ -2,12 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "report/ReportEngine.h"
 #include "report/ReportError.h"
+#include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
 #include "report/ScriptHost.h"
+#include "ui/MessageBoxes.h"
 
 namespace report {
 
@@ -30,9 +31,7 @@ bool Report::loadFromFile(const QString &fileName)
 
 void Report::saveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_template.toXml()) < 0 || !file.commit())
-        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\"").arg(fileName));
+    m_template.saveToFile(fileName);
 }
 
 void Report::clear()
@@ -97,6 +96,15 @@ void Report::showPreview(QWidget *parent)
     ReportPreview preview(m_prepared, parent);
     preview.setCopies(m_copies);
     connect(&preview, &ReportPreview::printed, this, &Report::notifyPrinted);
+    preview.setEditHandler([this, &preview] {
+        ReportDesigner::design(*this, &preview, m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath());
+        try {
+            prepare();
+        } catch (const ReportError &e) {
+            ui::showError(e.message(), &preview);
+        }
+        preview.setReport(m_prepared);
+    });
     preview.exec();
 }
 

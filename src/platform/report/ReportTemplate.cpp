@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <functional>
 
 #include "report/ReportError.h"
 
@@ -52,11 +54,38 @@ QString s(const char *text)
     return QString::fromLatin1(text);
 }
 
+const QStringList kBandAttributes = {
+    QStringLiteral("type"),      QStringLiteral("name"),  QStringLiteral("height"),  QStringLiteral("dataset"),
+    QStringLiteral("rows"),      QStringLiteral("condition"), QStringLiteral("group"), QStringLiteral("visible"),
+    QStringLiteral("on-before-print")};
+
 // Reading -------------------------------------------------------------------------------------
 
 class Reader {
 public:
-    Reader(const QByteArray &xml, const QString &folder) : m_xml(xml), m_folder(folder) {}
+    Reader(const QByteArray &xml, const QString &folder, bool withPosition = true)
+        : m_xml(xml), m_folder(folder), m_withPosition(withPosition) {}
+
+    // One element on its own (the designer sets an element's attributes through here, so they are
+    // checked exactly as a file is).
+    ReportObject readSingleObject()
+    {
+        if (!m_xml.readNextStartElement())
+            fail(m_xml.errorString());
+        return readObject();
+    }
+    Band readSingleBand()
+    {
+        if (!m_xml.readNextStartElement() || m_xml.name() != QLatin1String("band"))
+            unknownElement();
+        return readBand();
+    }
+    PageTemplate readSinglePage()
+    {
+        if (!m_xml.readNextStartElement() || m_xml.name() != QLatin1String("page"))
+            unknownElement();
+        return readPage();
+    }
 
     ReportTemplate read()
     {
@@ -86,6 +115,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &what)
     {
+        if (!m_withPosition)
+            throw ReportError(what);
         throw ReportError(QStringLiteral("Шаблон звіту не прочитано (рядок %1, позиція %2): %3")
                               .arg(m_xml.lineNumber())
                               .arg(m_xml.columnNumber())
@@ -140,7 +171,8 @@ private:
 
     QColor color(const char *name, const QColor &def)
     {
-        if (!has(name))
+        // An empty value is "none" where none is the default (a fill).
+        if (!has(name) || (!def.isValid() && text(name).trimmed().isEmpty()))
             return def;
         const QColor c = QColor::fromString(text(name).trimmed());
         if (!c.isValid())
@@ -165,9 +197,7 @@ private:
 
     PageTemplate readPage()
     {
-        attributes({QStringLiteral("name"), QStringLiteral("paper"), QStringLiteral("width"), QStringLiteral("height"),
-                    QStringLiteral("orientation"), QStringLiteral("margin-left"), QStringLiteral("margin-top"),
-                    QStringLiteral("margin-right"), QStringLiteral("margin-bottom")});
+        attributes(pageAttributeNames());
         PageTemplate p;
         p.name = text("name");
         if (has("paper")) {
@@ -195,9 +225,7 @@ private:
 
     Band readBand()
     {
-        attributes({QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("height"), QStringLiteral("dataset"),
-                    QStringLiteral("rows"), QStringLiteral("condition"), QStringLiteral("group"),
-                    QStringLiteral("visible"), QStringLiteral("on-before-print")});
+        attributes(kBandAttributes);
         Band b;
         const auto type = bandTypeFromName(text("type"));
         if (!type)
@@ -237,34 +265,7 @@ private:
             }
         if (!known)
             unknownElement();
-        QStringList allowed = {QStringLiteral("name"), QStringLiteral("left"), QStringLiteral("top"),
-                               QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("on-before-print")};
-        switch (o.type) {
-        case ObjectType::Text:
-            allowed << QStringLiteral("font-family") << QStringLiteral("font-size") << QStringLiteral("font-style")
-                    << QStringLiteral("align") << QStringLiteral("valign") << QStringLiteral("frame")
-                    << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill")
-                    << QStringLiteral("format") << QStringLiteral("word-wrap") << QStringLiteral("stretch");
-            break;
-        case ObjectType::Picture:
-            allowed << QStringLiteral("file") << QStringLiteral("scale");
-            break;
-        case ObjectType::Line:
-            allowed << QStringLiteral("line-width") << QStringLiteral("color");
-            break;
-        case ObjectType::Rect:
-            allowed << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill");
-            break;
-        case ObjectType::Barcode:
-            allowed << QStringLiteral("type") << QStringLiteral("show-text") << QStringLiteral("font-family")
-                    << QStringLiteral("font-size") << QStringLiteral("font-style") << QStringLiteral("color");
-            break;
-        case ObjectType::RichText:
-            allowed << QStringLiteral("stretch") << QStringLiteral("fill") << QStringLiteral("font-family")
-                    << QStringLiteral("font-size") << QStringLiteral("font-style");
-            break;
-        }
-        attributes(allowed);
+        attributes(attributeNames(o.type));
         o.name = text("name").trimmed();
         o.geometry = QRectF(number("left", 0), number("top", 0), number("width", 0), number("height", 0));
         if (o.type != ObjectType::Line && (o.geometry.width() < 0 || o.geometry.height() < 0))
@@ -357,6 +358,7 @@ private:
 
     QXmlStreamReader m_xml;
     QString m_folder;
+    bool m_withPosition = true;
     QXmlStreamAttributes m_attrs;
 };
 
@@ -367,12 +369,12 @@ QString num(double v)
     return QString::number(v, 'g', 12);
 }
 
-void writeFont(QXmlStreamWriter &w, const FontSpec &f)
+void writeFont(QXmlStreamWriter &w, const FontSpec &f, bool full)
 {
     const FontSpec def;
-    if (f.family != def.family)
+    if (full || f.family != def.family)
         w.writeAttribute(QStringLiteral("font-family"), f.family);
-    if (f.size != def.size)
+    if (full || f.size != def.size)
         w.writeAttribute(QStringLiteral("font-size"), num(f.size));
     QStringList style;
     if (f.bold)
@@ -381,7 +383,7 @@ void writeFont(QXmlStreamWriter &w, const FontSpec &f)
         style << QStringLiteral("italic");
     if (f.underline)
         style << QStringLiteral("underline");
-    if (!style.isEmpty())
+    if (full || !style.isEmpty())
         w.writeAttribute(QStringLiteral("font-style"), style.join(QLatin1Char(' ')));
 }
 
@@ -390,12 +392,13 @@ QString colorName(const QColor &c)
     return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
 }
 
-void writeObject(QXmlStreamWriter &w, const ReportObject &o)
+// `full` writes every attribute of the element, defaults too (the designer shows them all).
+void writeObject(QXmlStreamWriter &w, const ReportObject &o, bool full = false)
 {
     for (const ObjectTag &t : kObjectTags)
         if (t.type == o.type)
             w.writeStartElement(s(t.tag));
-    if (!o.name.isEmpty())
+    if (full || !o.name.isEmpty())
         w.writeAttribute(QStringLiteral("name"), o.name);
     w.writeAttribute(QStringLiteral("left"), num(o.geometry.left()));
     w.writeAttribute(QStringLiteral("top"), num(o.geometry.top()));
@@ -404,7 +407,7 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     const ReportObject def;
     const bool isText = o.type == ObjectType::Text;
     if (isText || o.type == ObjectType::Barcode || o.type == ObjectType::RichText)
-        writeFont(w, o.font);
+        writeFont(w, o.font, full);
     if (isText) {
         const Qt::Alignment h = o.alignment & Qt::AlignHorizontal_Mask;
         const Qt::Alignment v = o.alignment & Qt::AlignVertical_Mask;
@@ -412,11 +415,17 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
             w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
         else if (h == Qt::AlignRight)
             w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
+        else if (full)
+            w.writeAttribute(QStringLiteral("align"), QStringLiteral("left"));
         if (v == Qt::AlignVCenter)
             w.writeAttribute(QStringLiteral("valign"), QStringLiteral("center"));
         else if (v == Qt::AlignBottom)
             w.writeAttribute(QStringLiteral("valign"), QStringLiteral("bottom"));
-        if (o.frame == FrameAll) {
+        else if (full)
+            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("top"));
+        if (o.frame == 0 && full) {
+            w.writeAttribute(QStringLiteral("frame"), QStringLiteral("none"));
+        } else if (o.frame == FrameAll) {
             w.writeAttribute(QStringLiteral("frame"), QStringLiteral("all"));
         } else if (o.frame != 0) {
             QStringList sides;
@@ -430,31 +439,31 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
                 sides << QStringLiteral("bottom");
             w.writeAttribute(QStringLiteral("frame"), sides.join(QLatin1Char(' ')));
         }
-        if (!o.displayFormat.isEmpty())
+        if (full || !o.displayFormat.isEmpty())
             w.writeAttribute(QStringLiteral("format"), o.displayFormat);
-        if (!o.wordWrap)
-            w.writeAttribute(QStringLiteral("word-wrap"), QStringLiteral("false"));
+        if (full || !o.wordWrap)
+            w.writeAttribute(QStringLiteral("word-wrap"), o.wordWrap ? QStringLiteral("true") : QStringLiteral("false"));
     }
-    if ((isText || o.type == ObjectType::Line || o.type == ObjectType::Rect) && o.lineWidth != def.lineWidth)
+    if ((isText || o.type == ObjectType::Line || o.type == ObjectType::Rect) && (full || o.lineWidth != def.lineWidth))
         w.writeAttribute(QStringLiteral("line-width"), num(o.lineWidth));
-    if (o.type != ObjectType::Picture && o.type != ObjectType::RichText && o.color != def.color)
+    if (o.type != ObjectType::Picture && o.type != ObjectType::RichText && (full || o.color != def.color))
         w.writeAttribute(QStringLiteral("color"), colorName(o.color));
-    if ((isText || o.type == ObjectType::Rect || o.type == ObjectType::RichText) && o.fill.isValid())
-        w.writeAttribute(QStringLiteral("fill"), colorName(o.fill));
-    if ((isText || o.type == ObjectType::RichText) && o.stretch)
-        w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("true"));
+    if ((isText || o.type == ObjectType::Rect || o.type == ObjectType::RichText) && (full || o.fill.isValid()))
+        w.writeAttribute(QStringLiteral("fill"), o.fill.isValid() ? colorName(o.fill) : QString());
+    if ((isText || o.type == ObjectType::RichText) && (full || o.stretch))
+        w.writeAttribute(QStringLiteral("stretch"), o.stretch ? QStringLiteral("true") : QStringLiteral("false"));
     if (o.type == ObjectType::Barcode) {
         w.writeAttribute(QStringLiteral("type"), o.barcodeType);
-        if (!o.showText)
-            w.writeAttribute(QStringLiteral("show-text"), QStringLiteral("false"));
+        if (full || !o.showText)
+            w.writeAttribute(QStringLiteral("show-text"), o.showText ? QStringLiteral("true") : QStringLiteral("false"));
     }
     if (o.type == ObjectType::Picture) {
-        if (!o.pictureFile.isEmpty())
+        if (full || !o.pictureFile.isEmpty())
             w.writeAttribute(QStringLiteral("file"), o.pictureFile);
-        if (o.pictureScale == PictureScale::Stretch)
-            w.writeAttribute(QStringLiteral("scale"), QStringLiteral("stretch"));
+        if (full || o.pictureScale == PictureScale::Stretch)
+            w.writeAttribute(QStringLiteral("scale"), o.pictureScale == PictureScale::Stretch ? QStringLiteral("stretch") : QStringLiteral("fit"));
     }
-    if (!o.onBeforePrint.isEmpty())
+    if (full || !o.onBeforePrint.isEmpty())
         w.writeAttribute(QStringLiteral("on-before-print"), o.onBeforePrint);
     if (o.type == ObjectType::Picture && o.pictureFile.isEmpty())
         w.writeCharacters(QString::fromLatin1(o.pictureData.toBase64()));
@@ -465,32 +474,162 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     w.writeEndElement();
 }
 
-void writeBand(QXmlStreamWriter &w, const Band &b)
+void writeBand(QXmlStreamWriter &w, const Band &b, bool full = false)
 {
     w.writeStartElement(QStringLiteral("band"));
     w.writeAttribute(QStringLiteral("type"), bandTypeName(b.type));
-    if (!b.name.isEmpty())
+    if (full || !b.name.isEmpty())
         w.writeAttribute(QStringLiteral("name"), b.name);
     w.writeAttribute(QStringLiteral("height"), num(b.height));
     if (isDataBand(b.type)) {
         w.writeAttribute(QStringLiteral("dataset"), b.dataSet);
-        if (b.currentRecordOnly)
-            w.writeAttribute(QStringLiteral("rows"), QStringLiteral("current"));
+        if (full || b.currentRecordOnly)
+            w.writeAttribute(QStringLiteral("rows"), b.currentRecordOnly ? QStringLiteral("current") : QStringLiteral("all"));
     }
     if (b.type == BandType::GroupHeader)
         w.writeAttribute(QStringLiteral("condition"), b.condition);
-    if (b.type == BandType::GroupFooter && !b.group.isEmpty())
+    if (b.type == BandType::GroupFooter && (full || !b.group.isEmpty()))
         w.writeAttribute(QStringLiteral("group"), b.group);
-    if (!b.visible)
-        w.writeAttribute(QStringLiteral("visible"), QStringLiteral("false"));
-    if (!b.onBeforePrint.isEmpty())
+    if (full || !b.visible)
+        w.writeAttribute(QStringLiteral("visible"), b.visible ? QStringLiteral("true") : QStringLiteral("false"));
+    if (full || !b.onBeforePrint.isEmpty())
         w.writeAttribute(QStringLiteral("on-before-print"), b.onBeforePrint);
-    for (const ReportObject &o : b.objects)
-        writeObject(w, o);
+    if (!full)
+        for (const ReportObject &o : b.objects)
+            writeObject(w, o);
     w.writeEndElement();
 }
 
+void writePageStart(QXmlStreamWriter &w, const PageTemplate &p, bool full)
+{
+    w.writeStartElement(QStringLiteral("page"));
+    if (full || !p.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), p.name);
+    const QString paper = paperNameForSize(p.paperSize);
+    if (!paper.isEmpty())
+        w.writeAttribute(QStringLiteral("paper"), paper);
+    if (paper.isEmpty() || full) {
+        w.writeAttribute(QStringLiteral("width"), num(p.paperSize.width()));
+        w.writeAttribute(QStringLiteral("height"), num(p.paperSize.height()));
+    }
+    if (full || p.landscape)
+        w.writeAttribute(QStringLiteral("orientation"), p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    w.writeAttribute(QStringLiteral("margin-left"), num(p.margins.left()));
+    w.writeAttribute(QStringLiteral("margin-top"), num(p.margins.top()));
+    w.writeAttribute(QStringLiteral("margin-right"), num(p.margins.right()));
+    w.writeAttribute(QStringLiteral("margin-bottom"), num(p.margins.bottom()));
+}
+
+// The attributes of the element `write` writes first.
+ElementAttributes readAttributes(const std::function<void(QXmlStreamWriter &)> &write)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    write(w);
+    w.writeEndDocument();
+    QXmlStreamReader r(xml);
+    ElementAttributes result;
+    if (r.readNextStartElement())
+        for (const QXmlStreamAttribute &a : r.attributes())
+            result.append({a.name().toString(), a.value().toString()});
+    return result;
+}
+
+// Writes an element with the given attributes and content and hands it to `read`.
+template <typename Read>
+auto fromAttributes(const QString &tag, const ElementAttributes &attributes, const QString &content, Read read)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartElement(tag);
+    for (const auto &[name, value] : attributes)
+        w.writeAttribute(name, value);
+    if (!content.isEmpty())
+        w.writeCharacters(content);
+    w.writeEndElement();
+    w.writeEndDocument();
+    return read(xml);
+}
+
 }  // namespace
+
+QStringList attributeNames(ObjectType type)
+{
+    QStringList allowed = {QStringLiteral("name"), QStringLiteral("left"), QStringLiteral("top"),
+                           QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("on-before-print")};
+    switch (type) {
+    case ObjectType::Text:
+        allowed << QStringLiteral("font-family") << QStringLiteral("font-size") << QStringLiteral("font-style")
+                << QStringLiteral("align") << QStringLiteral("valign") << QStringLiteral("frame")
+                << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill")
+                << QStringLiteral("format") << QStringLiteral("word-wrap") << QStringLiteral("stretch");
+        break;
+    case ObjectType::Picture:
+        allowed << QStringLiteral("file") << QStringLiteral("scale");
+        break;
+    case ObjectType::Line:
+        allowed << QStringLiteral("line-width") << QStringLiteral("color");
+        break;
+    case ObjectType::Rect:
+        allowed << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill");
+        break;
+    case ObjectType::Barcode:
+        allowed << QStringLiteral("type") << QStringLiteral("show-text") << QStringLiteral("font-family")
+                << QStringLiteral("font-size") << QStringLiteral("font-style") << QStringLiteral("color");
+        break;
+    case ObjectType::RichText:
+        allowed << QStringLiteral("stretch") << QStringLiteral("fill") << QStringLiteral("font-family")
+                << QStringLiteral("font-size") << QStringLiteral("font-style");
+        break;
+    }
+    return allowed;
+}
+
+QStringList pageAttributeNames()
+{
+    return {QStringLiteral("name"), QStringLiteral("paper"), QStringLiteral("width"), QStringLiteral("height"),
+            QStringLiteral("orientation"), QStringLiteral("margin-left"), QStringLiteral("margin-top"),
+            QStringLiteral("margin-right"), QStringLiteral("margin-bottom")};
+}
+
+ElementAttributes attributesOf(const ReportObject &object)
+{
+    return readAttributes([&](QXmlStreamWriter &w) { writeObject(w, object, true); });
+}
+
+ElementAttributes attributesOf(const Band &band)
+{
+    return readAttributes([&](QXmlStreamWriter &w) { writeBand(w, band, true); });
+}
+
+ElementAttributes attributesOf(const PageTemplate &page)
+{
+    return readAttributes([&](QXmlStreamWriter &w) { writePageStart(w, page, true); });
+}
+
+ReportObject objectFromAttributes(ObjectType type, const ElementAttributes &attributes, const QString &content,
+                                  const QString &folder)
+{
+    QString tag;
+    for (const ObjectTag &t : kObjectTags)
+        if (t.type == type)
+            tag = s(t.tag);
+    return fromAttributes(tag, attributes, content, [&](const QByteArray &xml) {
+        return Reader(xml, folder, false).readSingleObject();
+    });
+}
+
+Band bandFromAttributes(const ElementAttributes &attributes)
+{
+    return fromAttributes(QStringLiteral("band"), attributes, {},
+                          [](const QByteArray &xml) { return Reader(xml, {}, false).readSingleBand(); });
+}
+
+PageTemplate pageFromAttributes(const ElementAttributes &attributes)
+{
+    return fromAttributes(QStringLiteral("page"), attributes, {},
+                          [](const QByteArray &xml) { return Reader(xml, {}, false).readSinglePage(); });
+}
 
 QString bandTypeName(BandType type)
 {
@@ -555,22 +694,7 @@ QByteArray ReportTemplate::toXml() const
         w.writeEndElement();
     }
     for (const PageTemplate &p : pages) {
-        w.writeStartElement(QStringLiteral("page"));
-        if (!p.name.isEmpty())
-            w.writeAttribute(QStringLiteral("name"), p.name);
-        const QString paper = paperNameForSize(p.paperSize);
-        if (!paper.isEmpty()) {
-            w.writeAttribute(QStringLiteral("paper"), paper);
-        } else {
-            w.writeAttribute(QStringLiteral("width"), num(p.paperSize.width()));
-            w.writeAttribute(QStringLiteral("height"), num(p.paperSize.height()));
-        }
-        if (p.landscape)
-            w.writeAttribute(QStringLiteral("orientation"), QStringLiteral("landscape"));
-        w.writeAttribute(QStringLiteral("margin-left"), num(p.margins.left()));
-        w.writeAttribute(QStringLiteral("margin-top"), num(p.margins.top()));
-        w.writeAttribute(QStringLiteral("margin-right"), num(p.margins.right()));
-        w.writeAttribute(QStringLiteral("margin-bottom"), num(p.margins.bottom()));
+        writePageStart(w, p, false);
         for (const Band &b : p.bands)
             writeBand(w, b);
         w.writeEndElement();
@@ -578,6 +702,13 @@ QByteArray ReportTemplate::toXml() const
     w.writeEndElement();
     w.writeEndDocument();
     return out;
+}
+
+void ReportTemplate::saveToFile(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toXml()) < 0 || !file.commit())
+        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\"").arg(fileName));
 }
 
 }  // namespace report

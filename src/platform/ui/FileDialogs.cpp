@@ -52,7 +52,7 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
-                        const QString &defaultSuffix, const QString &dir)
+                        const QString &defaultSuffix, const QString &dir, bool confirmOverwrite)
 {
     if (g_script) {
         g_script->m_requests.append({caption, filter, defaultSuffix, dir});
@@ -61,6 +61,7 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
     QFileDialog dialog(parent, caption, dir);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     dialog.setNameFilters(nameFilters(filter));
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -17,9 +17,10 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &defaultSuffix = {}, const QString &dir = {});
 
 // The name of a file to write, the default suffix added to a typed name without one; the dialog
-// asks before an existing file is overwritten. An empty text when the user cancelled.
+// asks before an existing file is overwritten unless `confirmOverwrite` is off (a file the caller
+// fills in place, such as a price book that must exist). An empty text when the user cancelled.
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
-                        const QString &defaultSuffix = {}, const QString &dir = {});
+                        const QString &defaultSuffix = {}, const QString &dir = {}, bool confirmOverwrite = true);
 
 // One file dialog as it would have been shown (kept for tests).
 struct FileDialogRequest {
@@ -45,7 +46,7 @@ private:
     friend QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &,
                                    const QString &);
     friend QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &,
-                                   const QString &);
+                                   const QString &, bool);
     QList<QString> m_answers;
     QList<FileDialogRequest> m_requests;
     FileDialogScript *m_previous = nullptr;

@@ -1,0 +1,449 @@
+#include "ParadoxBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "dataset/DataSetError.h"
+#include "db/Connection.h"
+#include "paradox/ParadoxTable.h"
+
+namespace px {
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+    const bool bn = !b.isValid() || b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime();
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
+        return a.toBool() == b.toBool();
+    return a.toDouble() == b.toDouble();
+}
+
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (a.typeId()) {
+    case QMetaType::QString:
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    case QMetaType::QDate:
+        return a.toDate() < b.toDate() ? -1 : (b.toDate() < a.toDate() ? 1 : 0);
+    case QMetaType::QDateTime:
+        return a.toDateTime() < b.toDateTime() ? -1 : (b.toDateTime() < a.toDateTime() ? 1 : 0);
+    default: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    }
+}
+
+// Values of a row keyed by column name, laid out in the table's column order.
+QVariantList rowFor(const ParadoxTable &t, const QVariantMap &values, const QVariantList &base = {})
+{
+    QVariantList row = base;
+    while (row.size() < t.columns().size())
+        row << QVariant();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const int i = t.columnIndex(it.key());
+        if (i >= 0)
+            row[i] = it.value();
+    }
+    return row;
+}
+
+bool matches(const ParadoxTable &t, const QVariantList &row, const QVariantMap &where)
+{
+    for (auto it = where.begin(); it != where.end(); ++it) {
+        const int i = t.columnIndex(it.key());
+        if (i < 0 || !sameValue(row.value(i), it.value()))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ParadoxBackend::ParadoxBackend(const QString &folder)
+{
+    setFolder(folder);
+}
+
+ParadoxBackend::~ParadoxBackend() = default;
+
+void ParadoxBackend::setFolder(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
+    m_folder = f;
+}
+
+bool ParadoxBackend::exists(const QString &table) const
+{
+    try {
+        pathOf(table);
+        return true;
+    } catch (const ds::DataSetError &) {
+        return false;
+    }
+}
+
+QString ParadoxBackend::pathOf(const QString &table) const
+{
+    QString wanted = table;
+    if (QFileInfo(wanted).suffix().isEmpty())
+        wanted += QStringLiteral(".db");
+    const QDir dir(m_folder);
+    if (dir.exists()) {
+        const QString exact = dir.filePath(wanted);
+        if (QFileInfo(exact).isFile())
+            return exact;
+        // Tables written on other systems carry their names in any letter case.
+        const QStringList names = dir.entryList(QDir::Files);
+        for (const QString &name : names)
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return dir.filePath(name);
+    }
+    throw ds::DataSetError(QStringLiteral("Таблицю \"%1\" не знайдено у теці \"%2\"")
+                               .arg(wanted, QDir::toNativeSeparators(m_folder)));
+}
+
+qint64 ParadoxBackend::nextAutoInc(const QString &table)
+{
+    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    return t.nextAutoInc();
+}
+
+int ParadoxBackend::recordCount(const QString &table)
+{
+    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    return t.recordCount();
+}
+
+ParadoxBackend::Cached &ParadoxBackend::cached(const QString &dbPath)
+{
+    QDateTime modified;
+    qint64 size = 0;
+    for (const QString &file : ParadoxTable::filesOf(dbPath)) {
+        const QFileInfo info(file);
+        modified = std::max(modified, info.lastModified());
+        size += info.size();
+    }
+    auto it = m_cache.find(dbPath);
+    if (it != m_cache.end() && it->modified == modified && it->size == size)
+        return *it;
+    Cached c;
+    ParadoxTable t(dbPath, ParadoxTable::Access::Read);
+    for (const Column &col : t.columns()) {
+        c.columns << ds::ResultColumn{col.name, col.type, true};
+        c.names << col.name;
+    }
+    const int n = t.recordCount();
+    c.rows.reserve(std::size_t(n));
+    for (int r = 0; r < n; ++r)
+        c.rows.push_back(t.record(r));
+    c.modified = modified;
+    c.size = size;
+    return *m_cache.insert(dbPath, std::move(c));
+}
+
+QList<ds::ResultColumn> ParadoxBackend::beginFetch(const ds::FetchSpec &spec)
+{
+    if (spec.table.isEmpty())
+        throw ds::DataSetError(QStringLiteral("Таблиці Paradox не виконують запитів SQL"));
+    Cached &t = cached(pathOf(spec.table));
+    const auto columnIndex = [&](const QString &name) {
+        for (int i = 0; i < t.names.size(); ++i)
+            if (t.names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const QList<ds::ResultColumn> columns = t.columns;
+
+    m_rows.clear();
+    m_next = 0;
+    if (spec.linkEquals.isEmpty()) {
+        m_rows = t.rows;
+    } else {
+        QList<int> linkColumns;
+        QString indexName, valueKey;
+        bool none = false;
+        for (const auto &[column, value] : spec.linkEquals) {
+            const int i = columnIndex(column);
+            if (i < 0)
+                throw ds::DataSetError(QStringLiteral("Таблиця \"%1\" не має поля \"%2\"").arg(spec.table, column));
+            linkColumns << i;
+            indexName += QString::number(i) + QLatin1Char(';');
+            none = none || value.isNull() || !value.isValid();
+            valueKey += value.toString() + QChar(0x1F);
+        }
+        if (!none) {
+            auto index = t.indexes.find(indexName);
+            if (index == t.indexes.end()) {
+                QMultiHash<QString, int> built;
+                for (int r = 0; r < int(t.rows.size()); ++r) {
+                    QString key;
+                    for (int i : linkColumns)
+                        key += t.rows[std::size_t(r)].value(i).toString() + QChar(0x1F);
+                    built.insert(key, r);
+                }
+                index = t.indexes.insert(indexName, built);
+            }
+            QList<int> hits = index->values(valueKey);
+            std::sort(hits.begin(), hits.end());
+            for (int r : hits) {
+                // The text key narrows; the values decide (1 and 1.0 are one number).
+                bool pass = true;
+                for (int k = 0; k < linkColumns.size() && pass; ++k)
+                    pass = sameValue(t.rows[std::size_t(r)].value(linkColumns[k]), spec.linkEquals[k].second);
+                if (pass)
+                    m_rows.push_back(t.rows[std::size_t(r)]);
+            }
+        }
+    }
+
+    struct Key {
+        int column;
+        bool descending;
+    };
+    std::vector<Key> keys;
+    const QString order = QString(spec.order).replace(QLatin1Char(','), QLatin1Char(';'));
+    for (const QString &item : order.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QStringList words = item.simplified().split(QLatin1Char(' '));
+        const int i = columnIndex(words.first());
+        if (i < 0)
+            throw ds::DataSetError(QStringLiteral("Таблиця \"%1\" не має поля \"%2\" для впорядкування")
+                                       .arg(spec.table, words.first()));
+        keys.push_back({i, words.size() > 1 && words.at(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0});
+    }
+    if (!keys.empty())
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+            for (const Key &k : keys) {
+                const int c = compareValues(a.value(k.column), b.value(k.column));
+                if (c != 0)
+                    return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    return columns;
+}
+
+bool ParadoxBackend::fetchRow(QVariantList &values)
+{
+    if (m_next >= m_rows.size())
+        return false;
+    values = std::move(m_rows[m_next++]);
+    return true;
+}
+
+void ParadoxBackend::endFetch()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_next = 0;
+}
+
+QStringList ParadoxBackend::tableColumns(const QString &table)
+{
+    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    QStringList names;
+    for (const Column &c : t.columns())
+        names << c.name;
+    return names;
+}
+
+// Only the primary key is known from the table file itself ("PR_..." or the table's own name);
+// secondary indexes live in files of their own that other programs maintain.
+QStringList ParadoxBackend::indexColumns(const QString &table, const QString &index)
+{
+    if (!index.startsWith(QLatin1String("PR_"), Qt::CaseInsensitive))
+        return {};
+    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    QStringList names;
+    for (int i = 0; i < t.primaryKeyFields() && i < t.columns().size(); ++i)
+        names << t.columns().at(i).name;
+    return names;
+}
+
+void ParadoxBackend::keepBeforeChange(const QString &dbPath)
+{
+    forget(dbPath);
+    if (m_levels.empty() || m_levels.back().contains(dbPath))
+        return;
+    QList<Snapshot> files;
+    for (const QString &path : ParadoxTable::filesOf(dbPath)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw ds::DataSetError(QStringLiteral("Не вдалося прочитати файл \"%1\"").arg(QDir::toNativeSeparators(path)));
+        files << Snapshot{path, f.readAll()};
+    }
+    m_levels.back().insert(dbPath, files);
+}
+
+void ParadoxBackend::restore(const QList<Snapshot> &files)
+{
+    for (const Snapshot &s : files) {
+        QFile f(s.path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(s.bytes);
+    }
+}
+
+void ParadoxBackend::emptyTable(const QString &table)
+{
+    const QString path = pathOf(table);
+    ParadoxTable t(path, ParadoxTable::Access::Write);   // exclusive: refused while another holds it
+    keepBeforeChange(path);
+    t.removeAll();
+}
+
+void ParadoxBackend::appendRows(const QString &table, const QList<QVariantMap> &rows)
+{
+    const QString path = pathOf(table);
+    ParadoxTable t(path, ParadoxTable::Access::Write);
+    keepBeforeChange(path);
+    for (const QVariantMap &values : rows)
+        t.append(rowFor(t, values));
+}
+
+QVariant ParadoxBackend::insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn)
+{
+    const QString path = pathOf(table);
+    ParadoxTable t(path, ParadoxTable::Access::Write);
+    keepBeforeChange(path);
+    QVariantList stored;
+    t.append(rowFor(t, values), &stored);
+    if (identityColumn.isEmpty())
+        return {};
+    const int i = t.columnIndex(identityColumn);
+    return i >= 0 ? stored.value(i) : QVariant();
+}
+
+int ParadoxBackend::updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values)
+{
+    const QString path = pathOf(table);
+    ParadoxTable t(path, ParadoxTable::Access::Write);
+    keepBeforeChange(path);
+    // Every record is read before the first write: the library does not read back what it wrote
+    // through the same handle.
+    std::vector<std::pair<int, QVariantList>> changed;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        const QVariantList row = t.record(r);
+        if (matches(t, row, where))
+            changed.emplace_back(r, rowFor(t, values, row));
+    }
+    for (const auto &[r, row] : changed)
+        t.update(r, row);
+    return int(changed.size());
+}
+
+int ParadoxBackend::deleteRows(const QString &table, const QVariantMap &where)
+{
+    const QString path = pathOf(table);
+    ParadoxTable t(path, ParadoxTable::Access::Write);
+    keepBeforeChange(path);
+    // Every record is read before the first one goes: the library renumbers as it deletes.
+    std::vector<int> doomed;
+    for (int r = 0; r < t.recordCount(); ++r)
+        if (matches(t, t.record(r), where))
+            doomed.push_back(r);
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        t.remove(*it);
+    return int(doomed.size());
+}
+
+QVariantMap ParadoxBackend::readRow(const QString &table, const QVariantMap &key)
+{
+    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    const int n = t.recordCount();
+    for (int r = 0; r < n; ++r) {
+        const QVariantList row = t.record(r);
+        if (!matches(t, row, key))
+            continue;
+        QVariantMap out;
+        for (int i = 0; i < t.columns().size(); ++i)
+            out.insert(t.columns().at(i).name, row.value(i));
+        return out;
+    }
+    return {};
+}
+
+qlonglong ParadoxBackend::nextNumber(const QString &table, const QString &column)
+{
+    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    const int i = t.columnIndex(column);
+    if (i < 0)
+        throw ds::DataSetError(QStringLiteral("Таблиця \"%1\" не має поля \"%2\"").arg(table, column));
+    qlonglong max = 0;
+    for (int r = 0; r < t.recordCount(); ++r)
+        max = std::max(max, t.record(r).value(i).toLongLong());
+    return max + 1;
+}
+
+void ParadoxBackend::begin()
+{
+    m_levels.emplace_back();
+}
+
+void ParadoxBackend::commit()
+{
+    if (m_levels.empty())
+        throw ds::DataSetError(QStringLiteral("Підтвердження без відкритої транзакції"));
+    Level done = std::move(m_levels.back());
+    m_levels.pop_back();
+    if (!m_levels.empty()) {
+        // The outer level must still be able to put back what this one changed.
+        for (auto it = done.begin(); it != done.end(); ++it)
+            if (!m_levels.back().contains(it.key()))
+                m_levels.back().insert(it.key(), it.value());
+        return;
+    }
+    m_participants.clear();
+}
+
+void ParadoxBackend::rollback()
+{
+    if (m_levels.empty())
+        return;
+    const Level undone = std::move(m_levels.back());
+    m_levels.pop_back();
+    for (auto it = undone.begin(); it != undone.end(); ++it) {
+        restore(it.value());
+        forget(it.key());
+    }
+    if (m_levels.empty()) {
+        const auto participants = m_participants;
+        m_participants.clear();
+        for (db::TransactionParticipant *p : participants)
+            p->transactionRolledBack();
+    }
+}
+
+void ParadoxBackend::enlist(db::TransactionParticipant *participant)
+{
+    if (!m_participants.contains(participant))
+        m_participants << participant;
+}
+
+void ParadoxBackend::delist(db::TransactionParticipant *participant)
+{
+    m_participants.removeAll(participant);
+}
+
+}  // namespace px

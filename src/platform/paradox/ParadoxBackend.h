@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QMultiHash>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+#include "dataset/DataSetBackend.h"
+
+namespace px {
+
+// Paradox tables of one folder as a data-set backend: a data set's table is a file of the folder
+// (".db" added when the name has no extension, letter case as the files have it), read whole at
+// open, ordered by columns and narrowed to a master's values in memory.
+//
+// Paradox has no transactions; this backend gives them anyway by keeping a copy of each table's
+// files before its first change inside a transaction, and putting the copies back on rollback.
+// So a post with its events, or a whole export, either lands or leaves the files as they were.
+class ParadoxBackend : public ds::DataSetBackend {
+public:
+    explicit ParadoxBackend(const QString &folder = {});
+    ~ParadoxBackend() override;
+
+    // The folder as chosen (no letter case changed); a trailing separator is dropped.
+    void setFolder(const QString &folder);
+    QString folder() const { return m_folder; }
+    // The file of a table in the folder; throws naming the table when there is none.
+    QString pathOf(const QString &table) const;
+    bool exists(const QString &table) const;
+
+    // Empties a table under exclusive use: refused when another program holds it.
+    void emptyTable(const QString &table);
+    // Appends rows (values keyed by column name, case-insensitive; others ignored) in one go.
+    void appendRows(const QString &table, const QList<QVariantMap> &rows);
+    // The number the table gives its next record's auto-increment column.
+    qint64 nextAutoInc(const QString &table);
+    // The record count without reading the rows.
+    int recordCount(const QString &table);
+
+    QList<ds::ResultColumn> beginFetch(const ds::FetchSpec &spec) override;
+    bool fetchRow(QVariantList &values) override;
+    void endFetch() override;
+    QStringList tableColumns(const QString &table) override;
+    QStringList indexColumns(const QString &table, const QString &index) override;
+    QVariant insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn) override;
+    int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) override;
+    int deleteRows(const QString &table, const QVariantMap &where) override;
+    QVariantMap readRow(const QString &table, const QVariantMap &key) override;
+    qlonglong nextNumber(const QString &table, const QString &column) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    void enlist(db::TransactionParticipant *participant) override;
+    void delist(db::TransactionParticipant *participant) override;
+
+    bool inTransaction() const { return !m_levels.empty(); }
+
+private:
+    struct Snapshot {
+        QString path;
+        QByteArray bytes;
+    };
+    using Level = QHash<QString, QList<Snapshot>>;   // table path -> its files as they were
+    void keepBeforeChange(const QString &dbPath);
+    static void restore(const QList<Snapshot> &files);
+
+    // Tables read whole and kept while their files stay unchanged, with hash indexes on the link
+    // columns, so that a detail following its master does not read its file at every move.
+    struct Cached {
+        QDateTime modified;
+        qint64 size = -1;
+        QList<ds::ResultColumn> columns;
+        QStringList names;
+        std::vector<QVariantList> rows;
+        QHash<QString, QMultiHash<QString, int>> indexes;   // "col;col" -> values -> rows
+    };
+    Cached &cached(const QString &dbPath);
+    void forget(const QString &dbPath) { m_cache.remove(dbPath); }
+
+    QString m_folder;
+    QHash<QString, Cached> m_cache;
+    std::vector<QVariantList> m_rows;
+    std::size_t m_next = 0;
+    std::vector<Level> m_levels;
+    QList<db::TransactionParticipant *> m_participants;
+};
+
+}  // namespace px

@@ -1,0 +1,228 @@
+// Price books: the catalog exported into a folder of Paradox tables in the price-book layouts
+// and imported back into another catalog.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "ModuleFixture.h"
+#include "ParadoxFiles.h"
+#include "TestRegistry.h"
+#include "data/Data2.h"
+#include "data/Data4.h"
+#include "data/Data5.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSetError.h"
+#include "journal/PriceBookExchange.h"
+#include "paradox/ParadoxBackend.h"
+
+using testsupport::fileBytes;
+
+namespace {
+
+using Columns = QList<QPair<QString, QString>>;
+
+// The nine tables of a price book as other installations hold them.
+void createPriceBook(const QString &folder)
+{
+    const QList<QPair<QString, Columns>> tables{
+        {"Service.db", {{"ID_Service", "I"}, {"Name", "A250"}, {"Date", "@"}, {"Created", "@"}, {"Edited", "@"}}},
+        {"ServiceList.db", {{"ID_ServiceList", "I"}, {"ID_Service", "I"}, {"ID_ServiceLnk", "I"}, {"ID_ServiceType", "I"},
+                            {"Number", "I"}, {"Table", "A50"}, {"Small", "A50"}, {"Name", "A250"}, {"Note", "M40"},
+                            {"Created", "@"}, {"Edited", "@"}}},
+        {"ServiceCat.db", {{"ID_ServiceCat", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"Name", "M40"}}},
+        {"ServiceParam.DB", {{"ID_ServiceParam", "I"}, {"ID_ServiceList", "I"}, {"ID_TypeParameter", "I"},
+                             {"ID_TypeValue", "I"}, {"Number", "I"}, {"Name", "A250"}}},
+        {"ServiceTbl.db", {{"ID_ServiceTbl", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"ID_Category", "I"},
+                           {"Parameter2", "N"}, {"A", "N"}, {"B", "N"}}},
+        {"ServiceNote.DB", {{"ID_ServiceNote", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"Name", "M40"},
+                            {"ID_TypeParameter", "I"}, {"Kof", "N"}}},
+        {"TypeParameter.db", {{"ID_TypeParameter", "I"}, {"Name", "A250"}, {"ID_TypeValue", "I"}}},
+        {"ListService.DB", {{"ID_ListService", "+"}, {"ID_ListServive", "I"}, {"Name", "A250"}, {"Note", "A250"}}},
+        {"ListServiceLnk.db", {{"ID_ListServiceLnk", "I"}, {"ID_ListService", "I"}, {"Number", "I"}, {"ID_Service", "I"},
+                               {"ID_ServiceList", "I"}, {"ID_ServiceType", "I"}, {"Name", "A250"}, {"Note", "A250"}}},
+    };
+    for (const auto &[file, columns] : tables)
+        testsupport::createParadoxTable(QDir(folder).filePath(file), columns, 1251);
+}
+
+const QString kLongNote = QString("Примітка до розділу, що не вміщається у поле. ").repeated(20);
+
+// A catalog with the estimate module, as start-up leaves it.
+struct Catalog {
+    Catalog() : modules(QStringLiteral("sqlite")), dm4(modules.dm2(), TDM4::NoStartup{})
+    {
+        dm4.DataModuleCreate();
+    }
+    db::Connection &connection() { return modules.connection(); }
+    QVariant one(const QString &sql) { return connection().scalar(sql); }
+    int count(const QString &table) { return one("SELECT COUNT(*) FROM " + table).toInt(); }
+    void reopen()
+    {
+        for (ds::DataSet *set : {dm4.TbService, dm4.TsServiceLst, dm4.TbListService, modules.dm2().TbTypeParameter}) {
+            set->close();
+            set->open();
+        }
+    }
+
+    // Collections under keys 5 and 7, a parameter kind 40 of its own, three sections (one a
+    // sub-section, one with a long note) with their rows, a template with two lines of one
+    // section.
+    void seed()
+    {
+        db::Connection &c = connection();
+        c.exec("INSERT INTO Service (ID_Service, Name, Date) VALUES (5, 'Збірник 2005', '2005-01-01'), (7, 'Збірник 2007', '2007-01-01')");
+        c.exec("INSERT INTO TypeParameter (ID_TypeParameter, Name, ID_TypeValue) VALUES (40, 'Кількість планшетів', 1)");
+        c.exec("INSERT INTO ServiceList (ID_ServiceList, ID_Service, ID_ServiceLnk, Number, Name, Note) VALUES "
+               "(11, 5, 0, 1, 'Топографічні роботи', :note), (12, 5, 11, 1, 'Зйомка', NULL), (13, 7, 0, 1, 'Кадастр', 'коротко')",
+               {{"note", kLongNote}});
+        c.exec("INSERT INTO ServiceCat (ID_ServiceCat, ID_ServiceList, Number, Name) VALUES (1, 12, 1, 'I'), (2, 12, 2, 'II')");
+        c.exec("INSERT INTO ServiceParam (ID_ServiceParam, ID_ServiceList, ID_TypeParameter, ID_TypeValue, Number, Name) "
+               "VALUES (1, 12, 40, 1, 1, 'Планшети')");
+        c.exec("INSERT INTO ServiceTbl (ID_ServiceTbl, ID_ServiceList, Number, ID_Category, A, B) VALUES (1, 12, 1, 1, 10.5, 2), (2, 13, 1, 0, 7, 0)");
+        c.exec("INSERT INTO ServiceNote (ID_ServiceNote, ID_ServiceList, Number, Name, ID_TypeParameter, Kof) VALUES (1, 12, 1, 'Понижуючий', 40, 0.8)");
+        c.exec("INSERT INTO ListService (ID_ListService, Name, Note) VALUES (3, 'Типовий кошторис', 'для фізичних осіб')");
+        c.exec("INSERT INTO ListServiceLnk (ID_ListServiceLnk, ID_ListService, Number, ID_Service, ID_ServiceList, Name) VALUES "
+               "(1, 3, 1, 5, 12, 'Зйомка'), (2, 3, 2, 5, 12, 'Зйомка повторно'), (3, 3, 3, 7, 13, 'Кадастр')");
+        reopen();
+    }
+
+    testsupport::ModuleFixture modules;
+    TDM4 dm4;
+};
+
+}  // namespace
+
+class PriceBookExchangeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        m_settings.writeNumberingDefaults();
+    }
+
+    void exportedPriceBookImportsBackAsTheSameCatalog()
+    {
+        QTemporaryDir book;
+        createPriceBook(book.path());
+        TDM5 dm5;
+        {
+            Catalog source;
+            source.seed();
+            TPriceBookExchange exchange(source.modules.dm2(), source.dm4, dm5);
+            TPriceBookExchange::Result r = exchange.Export(book.path() + "/", nullptr);
+            QCOMPARE(r.collections, 2);
+            QCOMPARE(r.sections, 3);
+            QCOMPARE(r.items, 3);
+            // Again into the same folder: replaced, not doubled.
+            r = exchange.Export(book.path(), nullptr);
+            px::ParadoxBackend pb(book.path());
+            QCOMPARE(pb.recordCount("Service"), 2);
+            QCOMPARE(pb.recordCount("ServiceList"), 3);
+            QCOMPARE(pb.recordCount("ServiceTbl"), 2);
+            QCOMPARE(pb.recordCount("TypeParameter"), source.count("TypeParameter"));
+            QCOMPARE(pb.recordCount("ListService"), 1);
+            QCOMPARE(pb.recordCount("ListServiceLnk"), 3);   // two lines of one section stay two
+            QCOMPARE(pb.readRow("ServiceList", {{"ID_ServiceList", 11}}).value("Note").toString(), kLongNote);
+            QCOMPARE(pb.readRow("ListService", {{"Name", "Типовий кошторис"}}).value("ID_ListServive").toInt(), 3);
+        }
+
+        Catalog target;
+        TPriceBookExchange exchange(target.modules.dm2(), target.dm4, dm5);
+        const int kindsBefore = target.count("TypeParameter");
+        TPriceBookExchange::Result r = exchange.Import(book.path(), nullptr);
+        QCOMPARE(r.sections, 3);
+        QCOMPARE(target.count("Service"), 2);
+        QCOMPARE(target.count("ServiceList"), 3);
+        QCOMPARE(target.count("ServiceCat"), 2);
+        QCOMPARE(target.count("ServiceTbl"), 2);
+        QCOMPARE(target.count("TypeParameter"), kindsBefore + 1);
+        QCOMPARE(target.count("ListServiceLnk"), 3);
+        // New keys, consistent references.
+        QCOMPARE(target.one("SELECT s.Name FROM ServiceList l JOIN Service s ON s.ID_Service = l.ID_Service "
+                            "WHERE l.ID_ServiceList = 12").toString(), QString("Збірник 2005"));
+        QCOMPARE(target.one("SELECT s.Name FROM ServiceList l JOIN Service s ON s.ID_Service = l.ID_Service "
+                            "WHERE l.ID_ServiceList = 13").toString(), QString("Збірник 2007"));
+        QCOMPARE(target.one("SELECT t.Name FROM ServiceParam p JOIN TypeParameter t ON t.ID_TypeParameter = p.ID_TypeParameter")
+                     .toString(), QString("Кількість планшетів"));
+        QCOMPARE(target.one("SELECT t.Name FROM ServiceNote n JOIN TypeParameter t ON t.ID_TypeParameter = n.ID_TypeParameter")
+                     .toString(), QString("Кількість планшетів"));
+        QCOMPARE(target.one("SELECT COUNT(*) FROM ListServiceLnk i JOIN Service s ON s.ID_Service = i.ID_Service "
+                            "WHERE s.Name = 'Збірник 2005'").toInt(), 2);
+        QCOMPARE(target.one("SELECT Note FROM ServiceList WHERE ID_ServiceList = 11").toString(), kLongNote);
+        QCOMPARE(target.one("SELECT ID_ServiceLnk FROM ServiceList WHERE ID_ServiceList = 12").toInt(), 11);
+        QCOMPARE(target.one("SELECT A FROM ServiceTbl WHERE ID_ServiceTbl = 1").toDouble(), 10.5);
+
+        // A second import finds every row again.
+        target.reopen();
+        exchange.Import(book.path(), nullptr);
+        QCOMPARE(target.count("Service"), 2);
+        QCOMPARE(target.count("ServiceList"), 3);
+        QCOMPARE(target.count("TypeParameter"), kindsBefore + 1);
+        QCOMPARE(target.count("ListService"), 1);
+        QCOMPARE(target.count("ListServiceLnk"), 3);
+    }
+
+    void unusablePriceBookIsRefusedAndLeftAsItWas_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing table") << "missing" << "ServiceNote.DB";
+        QTest::newRow("table in use") << "held" << "ServiceTbl.db";
+        QTest::newRow("templates without their key column") << "column" << "ID_ListServive";
+    }
+
+    void unusablePriceBookIsRefusedAndLeftAsItWas()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QTemporaryDir book;
+        createPriceBook(book.path());
+        TDM5 dm5;
+        Catalog source;
+        source.seed();
+        TPriceBookExchange exchange(source.modules.dm2(), source.dm4, dm5);
+        exchange.Export(book.path(), nullptr);
+        int held = -1;
+        if (fault == "missing") {
+            QFile::remove(QDir(book.path()).filePath("ServiceNote.DB"));
+        } else if (fault == "held") {
+            held = ::open(QFile::encodeName(QDir(book.path()).filePath("ServiceTbl.db")).constData(), O_RDONLY);
+            QCOMPARE(::flock(held, LOCK_SH), 0);
+        } else {
+            testsupport::createParadoxTable(QDir(book.path()).filePath("ListService.DB"),
+                                            {{"ID_ListService", "+"}, {"Name", "A250"}, {"Note", "A250"}});
+        }
+        const QByteArray collections = fileBytes(QDir(book.path()).filePath("Service.db"));
+        const QByteArray sections = fileBytes(QDir(book.path()).filePath("ServiceList.db"));
+        source.connection().exec("UPDATE Service SET Name = 'змінено'");
+        source.reopen();
+        for (bool exporting : {true, false}) {
+            try {
+                if (exporting)
+                    exchange.Export(book.path(), nullptr);
+                else
+                    exchange.Import(book.path(), nullptr);
+                if (fault != "held" || exporting)
+                    QFAIL("an unusable price book was used");
+            } catch (const ds::DataSetError &e) {
+                QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            }
+        }
+        if (held >= 0)
+            ::close(held);
+        QCOMPARE(fileBytes(QDir(book.path()).filePath("Service.db")), collections);
+        QCOMPARE(fileBytes(QDir(book.path()).filePath("ServiceList.db")), sections);
+    }
+
+private:
+    testsupport::TempSettings m_settings;
+};
+
+TAVO_TEST(PriceBookExchangeTest)
+#include "PriceBookExchangeTest.moc"

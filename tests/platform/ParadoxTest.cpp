@@ -1,0 +1,333 @@
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "ParadoxFiles.h"
+#include "TestRegistry.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSetError.h"
+#include "paradox/ParadoxBackend.h"
+#include "paradox/ParadoxTable.h"
+
+using px::ParadoxTable;
+
+using testsupport::fileBytes;
+
+namespace {
+
+QString copyInto(const QTemporaryDir &dir, const QString &source)
+{
+    const QString target = dir.filePath(QFileInfo(source).fileName());
+    QFile::copy(source, target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+// The layout of a table with one column of each type the program writes.
+const QList<QPair<QString, QString>> kEveryType = {
+    {"Code", "+"}, {"Name", "A20"}, {"Sum", "N"}, {"Money", "$"}, {"Small", "S"}, {"Big", "I"},
+    {"Day", "D"}, {"At", "T"}, {"Stamp", "@"}, {"Ok", "L"}, {"Note", "M20"},
+};
+
+}  // namespace
+
+class ParadoxTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (testsupport::paradoxFixtures().isEmpty())
+            QSKIP("the shared fixtures of foreign Paradox files are not beside the checkout");
+    }
+
+    void readsForeignTables_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("headerCodePage");
+        QTest::addColumn<QStringList>("names");          // some column names in order of the file
+        QTest::addColumn<QList<int>>("types");           // their ds::FieldType
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+
+        using T = ds::FieldType;
+        QTest::newRow("biolife, cp 437, number") << "biolife.db" << 28 << 437
+            << QStringList{"Species No", "Category", "Common_Name", "Species Name", "Length (cm)", "Length_In", "Notes", "Graphic"}
+            << QList<int>{int(T::Float), int(T::String), int(T::String), int(T::String), int(T::Float), int(T::Float),
+                          int(T::Memo), int(T::Blob)}
+            << 0 << "Species No" << QVariant(90020.0);
+        QTest::newRow("biolife, text") << "biolife.db" << 28 << 437 << QStringList{} << QList<int>{}
+            << 1 << "Common_Name" << QVariant(QStringLiteral("Red Emperor"));
+        QTest::newRow("country, cp 850") << "country.db" << 18 << 850
+            << QStringList{"Name", "Capital", "Continent", "Area", "Population"}
+            << QList<int>{int(T::String), int(T::String), int(T::String), int(T::Float), int(T::Float)}
+            << 0 << "Capital" << QVariant(QStringLiteral("Buenos Aires"));
+        QTest::newRow("every type, cp 1252 name") << "TypSammlung.DB" << 5 << 1252
+            << QStringList{"Alpha", "Numerisch", "Währung", "Integer kurz", "Integer lang", "BCD", "Datum", "Zeit",
+                           "Datum/Zeit", "Memo", "Logisch", "Zähler", "Binär", "Bytes"}
+            << QList<int>{int(T::String), int(T::Float), int(T::Float), int(T::Integer), int(T::Integer), int(T::Float),
+                          int(T::Date), int(T::String), int(T::DateTime), int(T::Memo), int(T::Boolean), int(T::AutoInc),
+                          int(T::Blob), int(T::Blob)}
+            << 2 << "Alpha" << QVariant(QStringLiteral("Fünfter Datensatz"));
+        QTest::newRow("money") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 2 << "Währung" << QVariant(13.002);
+        QTest::newRow("negative short") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 4 << "Integer kurz" << QVariant(-40);
+        QTest::newRow("long") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 0 << "Integer lang" << QVariant(40);
+        QTest::newRow("BCD") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 2 << "BCD" << QVariant(13.123457);
+        QTest::newRow("date") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 4 << "Datum" << QVariant(QDate(1999, 9, 9));
+        QTest::newRow("time") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 2 << "Zeit" << QVariant(QStringLiteral("01:10:12"));
+        QTest::newRow("timestamp") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 4 << "Datum/Zeit" << QVariant(QDateTime(QDate(2003, 6, 10), QTime(11, 11, 11)));
+        QTest::newRow("logical") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 4 << "Logisch" << QVariant(true);
+        QTest::newRow("auto-increment") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 2 << "Zähler" << QVariant(5);
+        QTest::newRow("memo in the blob file") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 2 << "Memo" << QVariant(QStringLiteral("Dies ist eine Memo im 'Fünften Datensat'"));
+        QTest::newRow("unset long is null") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 1 << "Integer lang" << QVariant();
+        QTest::newRow("zero short is no null") << "TypSammlung.DB" << 5 << 1252 << QStringList{} << QList<int>{}
+            << 3 << "Integer kurz" << QVariant(0);
+        QTest::newRow("cp 866 names and texts") << "of_cp866.db" << 2197 << 866
+            << QStringList{"Инвентарный номер", "Группа для переоценки", "Код по ОКОФ", "Наименование", "Дата приобретения"}
+            << QList<int>{int(T::String), int(T::String), int(T::String), int(T::String), int(T::Date)}
+            << 0 << "Наименование" << QVariant(QStringLiteral("АП-Т УЗТ-ПЕРЕНОСНОЙ"));
+        QTest::newRow("cp 866 date") << "of_cp866.db" << 2197 << 866 << QStringList{} << QList<int>{}
+            << 1 << "Дата приобретения" << QVariant(QDate(2001, 6, 1));
+        QTest::newRow("cp 866 last row") << "of_cp866.db" << 2197 << 866 << QStringList{} << QList<int>{}
+            << -1 << "Служебные отметки" << QVariant();
+        QTest::newRow("empty table") << "empty.db" << 0 << 1252
+            << QStringList{"ID", "ScientificName", "CommonName", "Order", "Genus", "Notes", "Picture"}
+            << QList<int>{int(T::Integer), int(T::String), int(T::String), int(T::String), int(T::String), int(T::Memo),
+                          int(T::Blob)}
+            << -2 << QString() << QVariant();
+    }
+
+    void readsForeignTables()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, records);
+        QFETCH(int, headerCodePage);
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, types);
+        QFETCH(int, row);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+
+        ParadoxTable t(QDir(testsupport::paradoxFixtures()).filePath(file), ParadoxTable::Access::Read);
+        QCOMPARE(t.recordCount(), records);
+        QCOMPARE(t.headerCodePage(), headerCodePage);
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(t.columns().at(i).name, names[i]);
+            QCOMPARE(int(t.columns().at(i).type), types[i]);
+        }
+        if (row == -2)
+            return;
+        if (row == -1) {
+            // Every record reads, to the last one; its texts decode without replacement marks.
+            const QVariantList last = t.record(records - 1);
+            QCOMPARE(last.size(), t.columns().size());
+            for (const QVariant &v : last)
+                QVERIFY(!v.toString().contains(QLatin1Char('?')));
+            return;
+        }
+        const QVariant got = t.record(row).at(t.columnIndex(column));
+        if (!value.isValid()) {
+            QVERIFY2(got.isNull(), qPrintable(got.toString()));
+        } else if (value.typeId() == QMetaType::Double) {
+            QVERIFY(qAbs(got.toDouble() - value.toDouble()) < 1e-9);
+        } else {
+            QCOMPARE(got, value);
+        }
+    }
+
+    void readsMemosAndPicturesFromTheBlobFile()
+    {
+        ParadoxTable t(QDir(testsupport::paradoxFixtures()).filePath("biolife.db"), ParadoxTable::Access::Read);
+        const int notes = t.columnIndex("notes"), graphic = t.columnIndex("GRAPHIC");
+        QSet<QByteArray> pictures;
+        for (int r = 0; r < t.recordCount(); ++r) {
+            const QVariantList row = t.record(r);
+            QVERIFY(row.at(notes).toString().size() > 40);
+            const QByteArray picture = row.at(graphic).toByteArray();
+            QVERIFY2(picture.startsWith("BM"), qPrintable(QString::number(r)));   // Windows bitmaps
+            pictures.insert(picture);
+        }
+        QVERIFY(t.record(0).at(notes).toString().startsWith("Also known as the big spotted triggerfish."));
+        QCOMPARE(pictures.size(), t.recordCount());
+    }
+
+    void refusesDamagedFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("truncated") << "truncate" << "обрізано";
+        QTest::newRow("wrong file type") << "type" << "не є придатною таблицею";
+        QTest::newRow("header garbage") << "garbage" << "не є придатною таблицею";
+        QTest::newRow("empty file") << "empty" << "закороткий";
+    }
+
+    void refusesDamagedFiles()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = copyInto(dir, QDir(testsupport::paradoxFixtures()).filePath("of_cp866.db"));
+        QByteArray bytes = fileBytes(path);
+        if (damage == "truncate")
+            bytes.chop(5000);
+        else if (damage == "type")
+            bytes[4] = 1;   // a primary index, not a table
+        else if (damage == "garbage")
+            bytes.replace(0, 64, QByteArray(64, '\x7f'));
+        else
+            bytes.clear();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        for (auto access : {ParadoxTable::Access::Read, ParadoxTable::Access::Write}) {
+            try {
+                ParadoxTable t(path, access);
+                QFAIL("a damaged table was opened");
+            } catch (const ds::DataSetError &e) {
+                QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+                QVERIFY2(e.message().contains("of_cp866.db"), qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(fileBytes(path), bytes);   // nothing written
+    }
+
+    void writesEveryTypeAndReadsItBack()
+    {
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Every.DB"), kEveryType);
+        px::ParadoxBackend backend(dir.path() + "/");
+        const QString longNote = QString("Примітка ґ є і ї — ").repeated(30);
+        QVariantMap a{{"Name", "Коваленко Ґанна Їжаківна"}, {"Sum", 12.5}, {"Money", 1000.25}, {"Small", -7},
+                      {"Big", 123456}, {"Day", QDate(2007, 3, 8)}, {"At", "10:20:30"},
+                      {"Stamp", QDateTime(QDate(2009, 1, 2), QTime(3, 4, 5))}, {"Ok", true}, {"Note", longNote}};
+        QCOMPARE(backend.insertRow("every", a, "Code"), QVariant(1));
+        QCOMPARE(backend.insertRow("EVERY.db", QVariantMap{{"Name", "Short"}, {"Note", "short"}, {"Ok", false}}, "Code"),
+                 QVariant(2));
+
+        ParadoxTable t(dir.filePath("Every.DB"), ParadoxTable::Access::Read);
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.headerCodePage(), 1251);
+        const QVariantList first = t.record(0);
+        QCOMPARE(first.at(t.columnIndex("Code")), QVariant(1));
+        QCOMPARE(first.at(t.columnIndex("Name")).toString(), QString("Коваленко Ґанна Їжак"));   // cut to 20
+        for (const char *name : {"Sum", "Money", "Small", "Big", "Day", "At", "Stamp", "Ok", "Note"})
+            QCOMPARE(first.at(t.columnIndex(name)).toString(), a.value(name).toString());
+        const QVariantList second = t.record(1);
+        QCOMPARE(second.at(t.columnIndex("Note")).toString(), QString("short"));
+        QCOMPARE(second.at(t.columnIndex("Ok")), QVariant(false));
+        QVERIFY(second.at(t.columnIndex("Day")).isNull());
+        QVERIFY(second.at(t.columnIndex("Sum")).isNull());
+    }
+
+    void dataSetReadsOrdersLinksAndWrites()
+    {
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Master.db"), {{"ID", "I"}, {"Name", "A30"}});
+        testsupport::createParadoxTable(dir.filePath("Detail.db"), {{"ID_Detail", "+"}, {"ID", "I"}, {"Line", "A30"}});
+        auto backend = std::make_shared<px::ParadoxBackend>(dir.path());
+        backend->appendRows("Master", {{{"ID", 2}, {"Name", "Друга"}}, {{"ID", 1}, {"Name", "перша"}}});
+        backend->appendRows("Detail", {{{"ID", 1}, {"Line", "б"}}, {{"ID", 2}, {"Line", "x"}}, {{"ID", 1}, {"Line", "а"}}});
+
+        ds::DataSet master("Master"), detail("Detail");
+        master.setBackend(backend);
+        master.setTable("Master", "Name");
+        detail.setBackend(backend);
+        detail.setTable("Detail", "ID;Line");
+        detail.setIdentityField("ID_Detail");
+        detail.setMaster(&master, "ID");
+        master.open();
+        detail.open();
+        QCOMPARE(master["Name"].asString(), QString("Друга"));   // case-insensitive order
+        QCOMPARE(detail.recordCount(), 1);
+        master.next();
+        QCOMPARE(detail.recordCount(), 2);
+        QCOMPARE(detail["Line"].asString(), QString("а"));
+        QVERIFY(detail.locate("Line", "Б", ds::CaseInsensitive));
+
+        detail.append();
+        detail["Line"].setValue("в");
+        detail.post();
+        QCOMPARE(detail["ID"].asInteger(), 1);     // filled from the master
+        QCOMPARE(detail["ID_Detail"].asInteger(), 4);
+        detail.edit();
+        detail["Line"].setValue("г");
+        detail.post();
+        detail.first();
+        detail.remove();
+        detail.close();
+        detail.open();
+        QStringList lines;
+        for (detail.first(); !detail.eof(); detail.next())
+            lines << detail["Line"].asString();
+        QCOMPARE(lines, QStringList({"б", "г"}));
+    }
+
+    void transactionsPutTheFilesBack()
+    {
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Zov.DB"), {{"Code", "+"}, {"Note", "M12"}});
+        px::ParadoxBackend backend(dir.path());
+        backend.insertRow("Zov", {{"Note", "before"}}, "Code");
+        const QByteArray db = fileBytes(dir.filePath("Zov.DB")), mb = fileBytes(dir.filePath("Zov.mb"));
+        backend.begin();
+        backend.begin();
+        backend.insertRow("Zov", {{"Note", QString("довгий текст ").repeated(100)}}, "Code");
+        backend.commit();
+        backend.emptyTable("Zov");
+        QCOMPARE(backend.recordCount("Zov"), 0);
+        backend.rollback();
+        QCOMPARE(fileBytes(dir.filePath("Zov.DB")), db);
+        QCOMPARE(fileBytes(dir.filePath("Zov.mb")), mb);
+        QCOMPARE(backend.recordCount("Zov"), 1);
+    }
+
+    void tableHeldByAnotherProgramIsRefused()
+    {
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Service.db"), {{"ID_Service", "I"}});
+        px::ParadoxBackend backend(dir.path());
+        backend.appendRows("Service", {{{"ID_Service", 1}}});
+        const QByteArray before = fileBytes(dir.filePath("Service.db"));
+        const int fd = ::open(QFile::encodeName(dir.filePath("Service.db")).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_SH), 0);
+        try {
+            backend.emptyTable("Service");
+            QFAIL("a table in use was emptied");
+        } catch (const ds::DataSetError &e) {
+            QVERIFY2(e.message().contains("Service.db") && e.message().contains("зайнята"), qPrintable(e.message()));
+        }
+        ::close(fd);
+        QCOMPARE(fileBytes(dir.filePath("Service.db")), before);
+        try {
+            backend.pathOf("Missing");
+            QFAIL("a missing table was found");
+        } catch (const ds::DataSetError &e) {
+            QVERIFY2(e.message().contains("Missing.db"), qPrintable(e.message()));
+        }
+    }
+};
+
+TAVO_TEST(ParadoxTest)
+#include "ParadoxTest.moc"
