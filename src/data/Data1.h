@@ -66,6 +66,13 @@ public:
     int FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
                       const QString &Address, const QString &Phone);
 
+    // --- searching decisions (Data1Seek.cpp) --------------------------------------------------
+    // Fills `hits` with the decisions (ID_Decision and the searched column) whose number begins
+    // with `text`, whose name or blank number contains it, ordered by that column. The text is
+    // bound, never pasted into the statement.
+    enum class DecisionSeek { Number, Name, Blank };
+    void SeekDecisions(ds::DataSet &hits, DecisionSeek by, const QString &text);
+
     // --- record events ------------------------------------------------------------------------
     // (declared by their own change)
 

@@ -37,8 +37,12 @@
 #include "dataset/FieldBinders.h"
 #include "db/dialect/SqlDialect.h"
 #include "directories/FNewForAll.h"
+#include "directories/DecisionLists.h"
+#include "directories/KuatuLists.h"
 #include "directories/SimpleLists.h"
 #include "documents/EdAgreement.h"
+#include "directories/StreetLists.h"
+#include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
 #include "journal/FInfo.h"
 #include "journal/FListEvent.h"
@@ -203,6 +207,10 @@ TMain::~TMain()
     RegisterFrxZovLib().setEvaluator({});
     // The lists and the search window hold data sets of the modules, which go after this window.
     DestroySimpleLists();
+    DestroyKuatuLists();
+    DestroyStreetList();
+    DestroyUsesLists();
+    DestroyDecisionLists();
     delete SeekScore();
     DestroyNewAgreement();
     // The grids, their models and binders go before the register descriptions their
@@ -520,6 +528,13 @@ void TMain::layoutSortStrip(Register &reg)
     }
 }
 
+QString TMain::GetKuatuPlace(const QString &code)
+{
+    TDM2 *dm2 = DM2();
+    return dm2 ? dm2->KuatuPlaceText(code) : QString();
+}
+
+
 // ---------------------------------------------------------------------------------------------
 // Showing, activation, rights
 
@@ -533,6 +548,7 @@ void TMain::showEvent(QShowEvent *event)
 void TMain::FormShow()
 {
     setWindowTitle(caption());
+    InstallKuatuChooser(this);   // the data module exists by now
     bindRegisters();
     applyRights();
     for (Register *reg : std::as_const(m_registers))

@@ -54,6 +54,9 @@ public:
     // The one report component every print command and report script uses.
     report::Report frxReport;
 
+    // The place text of an address from a KOATUU code (the data module composes it).
+    static QString GetKuatuPlace(const QString &code);
+
     // The printed mark of an invoice: the character 252 of the Windows Cyrillic code page, as
     // stored files carry it.
     static QString printedFlag();

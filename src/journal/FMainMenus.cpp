@@ -18,6 +18,9 @@
 #include "journal/PriceBookExchange.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/PopupMenu.h"
+#include "directories/KuatuLists.h"
+#include "directories/ListRules.h"
+#include "directories/StreetLists.h"
 
 namespace {
 
@@ -130,11 +133,15 @@ void TMain::buildMenus()
     N47 = menuItem(mData, QStringLiteral("Параметрів"), 0);
     mData->addSeparator();
     N1 = menuItem(mData, QStringLiteral("Держав"), 0, list(SimpleListKind::Country));
-    N2 = menuItem(mData, QStringLiteral("Областей"), 0);
-    N5 = menuItem(mData, QStringLiteral("Районів"), 0);
-    N13 = menuItem(mData, QStringLiteral("Рад"), 0);
-    N21 = menuItem(mData, QStringLiteral("Населених пунктів"), 0);
-    N22 = menuItem(mData, QStringLiteral("Вулиць"), 0);
+    const auto territory = [this](TDM2::KuatuList level) {
+        return [this, level] { OpenKuatuList(level, QStringLiteral("Edit"), this); };
+    };
+    N2 = menuItem(mData, QStringLiteral("Областей"), 0, territory(TDM2::KuatuList::Area));
+    N5 = menuItem(mData, QStringLiteral("Районів"), 0, territory(TDM2::KuatuList::Region));
+    N13 = menuItem(mData, QStringLiteral("Рад"), 0, territory(TDM2::KuatuList::Advice));
+    N21 = menuItem(mData, QStringLiteral("Населених пунктів"), 0, territory(TDM2::KuatuList::Place));
+    N22 = menuItem(mData, QStringLiteral("Вулиць"), 0,
+                   [this] { OpenStreetList(QLatin1String(formmode::ShowAll), this); });
     mData->addSeparator();
     N14 = menuItem(mData, QStringLiteral("Структурних підрозділів"), 0);
     N3 = menuItem(mData, QStringLiteral("Юридичних осіб"), 0);
