@@ -66,6 +66,13 @@ public:
     int FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
                       const QString &Address, const QString &Phone);
 
+    // --- searching decisions (Data1Seek.cpp) --------------------------------------------------
+    // Fills `hits` with the decisions (ID_Decision and the searched column) whose number begins
+    // with `text`, whose name or blank number contains it, ordered by that column. The text is
+    // bound, never pasted into the statement.
+    enum class DecisionSeek { Number, Name, Blank };
+    void SeekDecisions(ds::DataSet &hits, DecisionSeek by, const QString &text);
+
     // --- record events ------------------------------------------------------------------------
     // (declared by their own change)
 
@@ -113,6 +120,18 @@ public:
     // The person for the next work-progress row, from its before-insert to its new-record event.
     QVariant ServicePerson;
     // ==== end of the record events' additions ================================================
+
+    // ==== added by the agreement editor ===================================================
+    // Reads the agreement with the greatest key of the whole table into QbAdo (the numbers
+    // follow the newest agreement); false when the table is empty.
+    bool ReadLastAgreement();
+    // Person surnames (or firm names) that begin with the typed text, ignoring case, in name
+    // order: the autocomplete list of the customer boxes. The text is a value, never SQL.
+    QStringList NamesStartingWith(bool firms, const QString &prefix);
+    // The printed mark of an invoice's Flag: the character 252 of the Windows Cyrillic code
+    // page, as stored files carry it.
+    static QString PrintedFlag();
+    // ==== end of the agreement editor's additions =============================================
 
     // ==== added by the Excel import and the parcel-list export (Data1Exchange.cpp) ==============
     // The key of an invoice numbered `scoreNum` (letter case aside) anywhere in the table,

@@ -350,6 +350,11 @@ void TDM1::AttachEvents()
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
+bool TDM1::ReadLastAgreement()
+{
+    return ReadIntoQbAdo(kLastAgreementSql);
+}
+
 bool TDM1::ReadIntoQbAdo(const QString &sql)
 {
     QbAdo->close();

@@ -1,8 +1,12 @@
 // Finding or adding persons and firms for the imports, which bring customers as plain texts.
+#include <QStringDecoder>
+
 #include "core/ZovFunctions.h"
 #include "data/Data1.h"
 
+#include "data/Data2.h"
 #include "dataset/DataSet.h"
+#include "db/dialect/SqlDialect.h"
 
 using ds::DataSet;
 
@@ -111,4 +115,34 @@ int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString
     const int key = currentKey(QbFirm, keyField);
     refreshLookupCopy(QsFirm);
     return key;
+}
+
+QStringList TDM1::NamesStartingWith(bool firms, const QString &prefix)
+{
+    const QString column = firms ? QStringLiteral("Name_Who") : QStringLiteral("Family");
+    const QString table = firms ? QStringLiteral("Firm") : QStringLiteral("People");
+    const db::SqlDialect &dialect = m_dm2.connection().dialect();
+    // Wildcards typed into the box are matched as themselves.
+    QString pattern = prefix;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    pattern += QLatin1Char('%');
+    QStringList names;
+    m_dm2.SqlToStrings(QStringLiteral("Select '', %1 From %2 Where %3 ESCAPE '\\' Order By %4")
+                           .arg(column, table, dialect.likeInsensitive(column, QStringLiteral(":Prefix")),
+                                dialect.collateUkrainian(column)),
+                       names, true, true, {{QStringLiteral("Prefix"), pattern}});
+    return names;
+}
+
+QString TDM1::PrintedFlag()
+{
+    static const QString flag = [] {
+        QStringDecoder cp1251("windows-1251");
+        const char code = char(252);
+        QString text = cp1251.isValid() ? cp1251.decode(QByteArrayView(&code, 1)) : QString();
+        return text.size() == 1 ? text : QString(QChar(0x044C));
+    }();
+    return flag;
 }

@@ -90,9 +90,25 @@ public:
     QString GetStreetName(int idStreet);
     void DecodeKuatu(const QString &code, int kspId);
     QString SelectKuatu(const QString &oldCode, int stopLevel);
+    // The place part of an address from a KOATUU code ("м. Name", "с. Name", "Name сільська
+    // рада", the district or the area), empty when nothing is found. The main window offers it
+    // as TMain::GetKuatuPlace; the person and firm editors call it here. Moves the current rows
+    // of the territorial tables (Data2Place.cpp).
+    QString KuatuPlaceText(const QString &code);
     std::vector<int> SqlIds;
     QString AreaName, AreaNameSmall, RegionName, AdviceName, PlaceName, KspFirmName, StreetName, StreetIndex;
     QString NewStreetKuatu;
+    // The KOATUU code a filter text of TbStreet names ("ID_Kuatu = '0512345601'"): its first
+    // ten digits, as a new street of a filtered list takes them.
+    static QString StreetFilterKuatu(const QString &filterText);
+    // Fills `hits` with the streets (ID_Street, NameStreet) whose name contains `text`, by name;
+    // with the street filter on, only the filtered settlement's. Both are bound, never pasted.
+    void SeekStreets(ds::DataSet &hits, const QString &text);
+    // The LIKE pattern of a typed text that matches the text anywhere ("%text%") or at the
+    // start ("text%"); "%" and "_" typed keep their LIKE meaning, "\" is escaped (ESCAPE '\').
+    static QString LikePattern(const QString &text, bool anywhere);
+    // The case-insensitive LIKE condition of the connection's engine on a bound placeholder.
+    QString LikeCondition(const QString &column, const QString &placeholder);
 
     // --- added by the reference tables: the list windows that SelectKuatu walks -------------
     enum class KuatuList { Area, Region, Advice, Place };
@@ -151,6 +167,7 @@ private:
     void AttachEvents();          // the record events of the reference tables (Data2Events.cpp)
     void NumberOnInsert(ds::DataSet &set, const QString &table, const QString &keyColumn);
     void TbCountryBeforePost(ds::DataSet &set);
+    void TbTypeWorkingBeforePost(ds::DataSet &set);
     void TbAdviceBeforePost(ds::DataSet &set);
     void TbPlaceBeforePost(ds::DataSet &set);
     void TbTypeStatusBeforePost(ds::DataSet &set);
@@ -158,6 +175,10 @@ private:
     void TbTypeWorkBeforePost(ds::DataSet &set);
     void TbTypeParameterBeforePost(ds::DataSet &set);
     void TbUsesBeforeDelete(ds::DataSet &set);
+    void TbAreaBeforeDelete(ds::DataSet &set);
+    void TbRegionBeforeDelete(ds::DataSet &set);
+    void TbAdviceBeforeDelete(ds::DataSet &set);
+    void TbPlaceBeforeDelete(ds::DataSet &set);
     void TbRoleBeforeDelete(ds::DataSet &set);
     void TbAccessNewRecord(ds::DataSet &set);
     void TbAccessBeforePost(ds::DataSet &set);

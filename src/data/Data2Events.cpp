@@ -5,6 +5,7 @@
 
 #include "core/ZovFunctions.h"
 #include "data/References.h"
+#include "dataset/DataSetError.h"
 
 using ds::DataSet;
 using ds::Field;
@@ -39,10 +40,16 @@ void TDM2::AttachEvents()
     TbTypeStatus->beforePost = bind(&TDM2::TbTypeStatusBeforePost);
     TbTypeAgrState->beforePost = bind(&TDM2::TbTypeAgrStateBeforePost);
     TbTypeWork->beforePost = bind(&TDM2::TbTypeWorkBeforePost);
+    TbTypeWorking->beforePost = bind(&TDM2::TbTypeWorkingBeforePost);
     TbTypeParameter->beforePost = bind(&TDM2::TbTypeParameterBeforePost);
 
     TbUses->beforeDelete = bind(&TDM2::TbUsesBeforeDelete);
     TbRole->beforeDelete = bind(&TDM2::TbRoleBeforeDelete);
+    TbArea->beforeDelete = bind(&TDM2::TbAreaBeforeDelete);
+    TbRegion->beforeDelete = bind(&TDM2::TbRegionBeforeDelete);
+    TbAdvice->beforeDelete = bind(&TDM2::TbAdviceBeforeDelete);
+    TsAdvice->beforeDelete = bind(&TDM2::TbAdviceBeforeDelete);
+    TbPlace->beforeDelete = bind(&TDM2::TbPlaceBeforeDelete);
 
     TbAccess->onNewRecord = bind(&TDM2::TbAccessNewRecord);
     TbAccess->beforePost = bind(&TDM2::TbAccessBeforePost);
@@ -83,8 +90,21 @@ void TDM2::TbAdviceBeforePost(DataSet &set)
     NumberOnInsert(set, QStringLiteral("Advice"), QStringLiteral("ID_Code"));
 }
 
+// "Код ради" of a settlement is the council's internal key: one that names no council would
+// leave the settlement out of every council's list.
 void TDM2::TbPlaceBeforePost(DataSet &set)
 {
+    const Field &council = set.fieldByName(QStringLiteral("ID_Advice"));
+    const qlonglong found =
+        council.isNull() ? 0
+                         : connection()
+                               .scalar(QStringLiteral("Select Count(*) From Advice Where ID_Code = :Code"),
+                                       {{QStringLiteral("Code"), council.value()}})
+                               .toLongLong();
+    if (found == 0)
+        throw ds::DataSetError(QStringLiteral("Ради з кодом запису %1 немає у довіднику рад: "
+                                              "перевірте поле \"Код ради\".")
+                                   .arg(council.asString()));
     NumberOnInsert(set, QStringLiteral("Place"), QStringLiteral("ID_Code"));
 }
 
@@ -96,6 +116,14 @@ void TDM2::TbTypeStatusBeforePost(DataSet &set)
 void TDM2::TbTypeAgrStateBeforePost(DataSet &set)
 {
     NumberOnInsert(set, QStringLiteral("TypeAgrState"), QStringLiteral("ID_TypeAgrState"));
+}
+
+// A position typed into the invoice editor comes without a code: it gets the next one. A code
+// typed into the positions list stays.
+void TDM2::TbTypeWorkingBeforePost(DataSet &set)
+{
+    if (set.fieldByName(QStringLiteral("ID_TypeWorking")).value().isNull())
+        NumberOnInsert(set, QStringLiteral("TypeWorking"), QStringLiteral("ID_TypeWorking"));
 }
 
 void TDM2::TbTypeWorkBeforePost(DataSet &set)
@@ -117,6 +145,28 @@ void TDM2::TbUsesBeforeDelete(DataSet &)
 }
 
 // The rules of a group go before the group.
+// A level that lower levels or stored KOATUU codes still use is not deleted: the directory
+// deletes no lower level itself, and the codes would name nothing.
+void TDM2::TbAreaBeforeDelete(DataSet &set)
+{
+    RefuseDeleteOfUsedTerritory(connection(), TerritoryLevel::Area, set);
+}
+
+void TDM2::TbRegionBeforeDelete(DataSet &set)
+{
+    RefuseDeleteOfUsedTerritory(connection(), TerritoryLevel::Region, set);
+}
+
+void TDM2::TbAdviceBeforeDelete(DataSet &set)
+{
+    RefuseDeleteOfUsedTerritory(connection(), TerritoryLevel::Advice, set);
+}
+
+void TDM2::TbPlaceBeforeDelete(DataSet &set)
+{
+    RefuseDeleteOfUsedTerritory(connection(), TerritoryLevel::Place, set);
+}
+
 void TDM2::TbRoleBeforeDelete(DataSet &)
 {
     deleteDetailRows(TbRoleLnk);
@@ -136,7 +186,7 @@ void TDM2::TbAccessBeforePost(DataSet &set)
 // A street added while the list shows one settlement's streets belongs to that settlement.
 void TDM2::TbStreetBeforeInsert(DataSet &set)
 {
-    NewStreetKuatu = set.isFiltered() ? DigitsOnly(set.filterText()).left(10)
+    NewStreetKuatu = set.isFiltered() ? StreetFilterKuatu(set.filterText())
                                       : set.fieldByName(QStringLiteral("ID_Kuatu")).asString();
 }
 

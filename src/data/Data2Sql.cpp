@@ -2,6 +2,7 @@
 #include "data/Data2.h"
 
 #include "core/ZovFunctions.h"
+#include "db/dialect/SqlDialect.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -298,4 +299,38 @@ QString TDM2::SelectKuatu(const QString &oldCode, int stopLevel)
     if (composed.size() < old.size())
         return composed + old.mid(composed.size());
     return composed;
+}
+
+QString TDM2::StreetFilterKuatu(const QString &filterText)
+{
+    return DigitsOnly(filterText).left(10);
+}
+
+QString TDM2::LikePattern(const QString &text, bool anywhere)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return anywhere ? QLatin1Char('%') + escaped + QLatin1Char('%') : escaped + QLatin1Char('%');
+}
+
+QString TDM2::LikeCondition(const QString &column, const QString &placeholder)
+{
+    return connection().dialect().likeInsensitive(column, QLatin1Char(':') + placeholder)
+           + QStringLiteral(" ESCAPE '\\'");
+}
+
+void TDM2::SeekStreets(DataSet &hits, const QString &text)
+{
+    QVariantMap params{{QStringLiteral("Name"), LikePattern(text.trimmed(), true)}};
+    QString where = QStringLiteral("WHERE ") + LikeCondition(QStringLiteral("NameStreet"), QStringLiteral("Name"));
+    // Inside one settlement's streets the search stays there.
+    if (TbStreet->isFiltered()) {
+        where += QStringLiteral(" And ID_Kuatu = :Kuatu");
+        params.insert(QStringLiteral("Kuatu"), StreetFilterKuatu(TbStreet->filterText()));
+    }
+    hits.setConnection(&connection());
+    openQuery(hits, QStringList{QStringLiteral("select ID_Street, NameStreet"), QStringLiteral("from Street"), where,
+                                QStringLiteral("ORDER BY NameStreet")}
+                        .join(QLatin1Char('\n')),
+              params);
 }

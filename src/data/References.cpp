@@ -51,6 +51,10 @@ const std::vector<RowReference> &RowReferences()
         {"ListDoc", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement", "шаблони комплектів документів"},
         {"ListWork", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement", "шаблони графіків робіт"},
         {"AgrVisit", "ID_TypeVisit", "TypeVisit", "ID_TypeVisit", "виїзди угод"},
+        {"AgrUser", "ID_Decision", "Decision", "ID_Decision", "суб'єкти права угод"},
+        {"Region", "ID_Area", "Area", "ID_Area", "райони"},
+        {"Place", "ID_Advice", "Advice", "ID_Code", "населені пункти"},
+        {"Ksp", "ID_Advice", "Advice", "ID_Code", "КСП"},
         {"AgrObject", "ID_Uses", "Uses", "ID_Uses", "ділянки угод"},
         {"UsesLnk", "ID_TypeUses", "TypeUses", "ID_TypeUses", "види використання земель"},
         {"People", "ID_Street", "Street", "ID_Street", "особи"},
@@ -61,6 +65,90 @@ const std::vector<RowReference> &RowReferences()
         {"BankScore", "ID_Bank", "Bank", "ID_Bank", "банківські рахунки"},
     };
     return references;
+}
+
+namespace {
+
+[[noreturn]] void refuseDelete(const QStringList &uses)
+{
+    throw ds::DataSetError(QStringLiteral("Запис не можна видалити: його використовують %1.\n"
+                                          "Спочатку змініть або видаліть ці записи.")
+                               .arg(uses.join(QStringLiteral(", "))));
+}
+
+QString use(const char *usedBy, qlonglong count)
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(usedBy)).arg(count);
+}
+
+QString padded(const ds::DataSet &set, const char *field, int width)
+{
+    return QStringLiteral("%1").arg(set.fieldByName(QLatin1String(field)).asInteger(), width, 10, QLatin1Char('0'));
+}
+
+// The records that keep a KOATUU code, and what the message calls them.
+struct CodeUser {
+    const char *table;
+    const char *usedBy;
+};
+const CodeUser kCodeUsers[] = {
+    {"People", "особи"},
+    {"Firm", "організації"},
+    {"Street", "вулиці"},
+    {"Decision", "правовстановлюючі рішення"},
+};
+
+}  // namespace
+
+QString TerritoryCodePrefix(TerritoryLevel level, const ds::DataSet &set)
+{
+    QString prefix = padded(set, "ID_Area", 2);
+    if (level == TerritoryLevel::Area)
+        return prefix;
+    prefix += padded(set, "ID_Region", 3);
+    switch (level) {
+    case TerritoryLevel::Area:
+    case TerritoryLevel::Region:
+        return prefix;
+    case TerritoryLevel::Advice:
+        // A council's number ends in "00"; its settlements share its first three digits.
+        return prefix + padded(set, "ID_Advice", 5).left(3);
+    case TerritoryLevel::Place:
+        return prefix + padded(set, "ID_Place", 5);
+    }
+    return prefix;
+}
+
+void RefuseDeleteOfUsedTerritory(db::Connection &connection, TerritoryLevel level, const ds::DataSet &set)
+{
+    if (!set.isActive() || set.isEmpty())
+        return;
+    QStringList uses;
+    // Councils are found by area and district together, which the one-column list cannot say.
+    if (level == TerritoryLevel::Region && connection.tableExists(QStringLiteral("Advice"))) {
+        const qlonglong councils =
+            connection
+                .scalar(QStringLiteral("Select Count(*) From Advice Where ID_Area = :Area And ID_Region = :Region"),
+                        {{QStringLiteral("Area"), set.fieldByName(QStringLiteral("ID_Area")).value()},
+                         {QStringLiteral("Region"), set.fieldByName(QStringLiteral("ID_Region")).value()}})
+                .toLongLong();
+        if (councils > 0)
+            uses << use("сільські (селищні, міські) ради", councils);
+    }
+    const QString pattern = TerritoryCodePrefix(level, set) + QLatin1Char('%');
+    for (const CodeUser &u : kCodeUsers) {
+        if (!connection.tableExists(QLatin1String(u.table)))
+            continue;
+        const qlonglong count = connection
+                                    .scalar(QStringLiteral("Select Count(*) From %1 Where ID_Kuatu Like :Code")
+                                                .arg(QLatin1String(u.table)),
+                                            {{QStringLiteral("Code"), pattern}})
+                                    .toLongLong();
+        if (count > 0)
+            uses << use(u.usedBy, count);
+    }
+    if (!uses.isEmpty())
+        refuseDelete(uses);
 }
 
 void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set)
@@ -82,12 +170,10 @@ void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set)
                                             {{QStringLiteral("Value"), key->value()}})
                                     .toLongLong();
         if (count > 0)
-            uses << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(r.usedBy)).arg(count);
+            uses << use(r.usedBy, count);
     }
     if (!uses.isEmpty())
-        throw ds::DataSetError(QStringLiteral("Запис не можна видалити: його використовують %1.\n"
-                                              "Спочатку змініть або видаліть ці записи.")
-                                   .arg(uses.join(QStringLiteral(", "))));
+        refuseDelete(uses);
 }
 
 void GuardReferencedRows(db::Connection &connection, const std::vector<std::unique_ptr<ds::DataSet>> &dataSets)

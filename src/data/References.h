@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,19 @@ const std::vector<RowReference> &RowReferences();
 
 // Throws ds::DataSetError naming what uses the current row of `set` when anything does.
 void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set);
+
+// The four levels of the territorial directory. A level's row is in use while a row of the level
+// below names it, or while a KOATUU code (of a person, firm, street or decision) begins with the
+// digits that name it: deleting it would leave those codes naming nothing.
+enum class TerritoryLevel { Area, Region, Advice, Place };
+
+// The digits with which every KOATUU code inside the current row of `set` (a row of Area,
+// Region, Advice or Place) begins: "05", "05123", "05123456" (a council), "0512345601".
+QString TerritoryCodePrefix(TerritoryLevel level, const ds::DataSet &set);
+
+// Throws ds::DataSetError naming the lower levels and the records whose codes still use the
+// current row of `set`.
+void RefuseDeleteOfUsedTerritory(db::Connection &connection, TerritoryLevel level, const ds::DataSet &set);
 
 // Puts the refusal in front of the own before-delete event of every data set of a module that
 // stands on a reference table; call once the module's events are attached.

@@ -106,6 +106,26 @@ int EditorForm::exec()
     return QDialog::exec();
 }
 
+int EditorForm::extendBoxRow(QWidget *box, const QList<QWidget *> &before, const QList<QWidget *> &after)
+{
+    int row = -1;
+    QFormLayout::ItemRole role;
+    m_form->getWidgetPosition(box, &row, &role);
+    if (row < 0)
+        return row;
+    const QFormLayout::TakeRowResult taken = m_form->takeRow(row);
+    auto *line = new QHBoxLayout;
+    for (QWidget *w : before)
+        line->addWidget(w);
+    line->addWidget(box, 1);
+    for (QWidget *w : after)
+        line->addWidget(w);
+    m_form->insertRow(row, taken.labelItem ? taken.labelItem->widget() : nullptr, line);
+    delete taken.labelItem;
+    delete taken.fieldItem;
+    return row;
+}
+
 bool EditorForm::isFilled(const ds::DataSet &dataSet, const QString &field)
 {
     const ds::Field &f = dataSet.fieldByName(field);
@@ -139,6 +159,13 @@ void EditorForm::save()
     for (const RequiredField &r : std::as_const(m_desc.required)) {
         if (!isFilled(d, r.field)) {
             ui::messageBox(r.message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+            return;
+        }
+    }
+    if (m_desc.check) {
+        const QString message = m_desc.check(d);
+        if (!message.isEmpty()) {
+            ui::messageBox(message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
             return;
         }
     }

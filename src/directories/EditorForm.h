@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "directories/ListRules.h"
 
 class QFormLayout;
@@ -37,6 +39,9 @@ struct EditorDescriptor {
     QString changeCaption;            // caption for "Edit"
     QList<EditorBox> boxes;           // in tab order
     QList<RequiredField> required;    // checked in this order
+    // A rule on the record the required columns cannot say (a code of exactly ten characters):
+    // the message to show, or an empty text when the record may be stored. Checked after them.
+    std::function<QString(const ds::DataSet &)> check;
     PostingRule postingRule = PostingRule::Post;
     EditorCloseRule closeRule = EditorCloseRule::Abandon;
     QString helpTopic;
@@ -74,6 +79,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     // Where a subclass adds boxes the descriptor cannot describe (bind them through binders()).
     QFormLayout *boxLayout() const { return m_form; }
+    // Puts widgets before and after a box in its row (a kind box before a name, a picker after
+    // a code), keeping the row's label; answers the row.
+    int extendBoxRow(QWidget *box, const QList<QWidget *> &before, const QList<QWidget *> &after);
     // Whether a required column holds something: texts once blanks and control characters are
     // trimmed, numbers when not zero.
     static bool isFilled(const ds::DataSet &dataSet, const QString &field);

@@ -60,7 +60,7 @@ ListForm::ListForm(ListDescriptor descriptor, QWidget *parent)
     m_model = new ds::DataSetModel(m_desc.dataSet, m_grid);
     m_model->setColumns(m_desc.columns);
     m_model->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
-    new ds::DataSetView(m_grid, m_model);
+    m_view = new ds::DataSetView(m_grid, m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -94,6 +94,12 @@ ListForm::ListForm(ListDescriptor descriptor, QWidget *parent)
 }
 
 ListForm::~ListForm() = default;
+
+void ListForm::addHeaderWidget(QWidget *widget)
+{
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    box->insertWidget(box->indexOf(m_grid), widget);
+}
 
 bool ListForm::hasRows() const
 {

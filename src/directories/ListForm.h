@@ -60,7 +60,11 @@ public:
     void deleteRow();
     void createRow();
     void changeRow();
-    void chooseRow();
+    // Where a list answers more than "Ok" (the territorial lists) or chooses only in some modes.
+    virtual void chooseRow();
+
+    // Whether the data set is open and has rows.
+    bool hasRows() const;
 
     // The editor, once a command has needed it.
     EditorForm *editor() const { return m_editor; }
@@ -70,6 +74,9 @@ public:
     ds::DataSetNavigator *navigator() const { return m_navigator; }
     QMenu *contextMenu() const { return m_menu; }
     QStatusBar *statusBar() const { return m_status; }
+    ds::DataSetView *dataSetView() const { return m_view; }
+    // Puts a widget (header lines, sort buttons) between the toolbar and the grid.
+    void addHeaderWidget(QWidget *widget);
     QAction *deleteAction() const { return m_delete; }
     QAction *createAction() const { return m_create; }
     QAction *changeAction() const { return m_change; }
@@ -82,7 +89,6 @@ private:
     EditorForm *ensureEditor();
     void runEditor(const QString &mode);
     void gridDoubleClicked();
-    bool hasRows() const;
 
     ListDescriptor m_desc;
     QString m_hint;
@@ -92,6 +98,7 @@ private:
     ds::DataSetNavigator *m_navigator = nullptr;
     QTableView *m_grid = nullptr;
     ds::DataSetModel *m_model = nullptr;
+    ds::DataSetView *m_view = nullptr;
     QMenu *m_menu = nullptr;
     QStatusBar *m_status = nullptr;
     QAction *m_delete = nullptr;

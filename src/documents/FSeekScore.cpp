@@ -25,7 +25,6 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
-#include "db/dialect/SqlDialect.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
 
@@ -49,17 +48,6 @@ const QString kSelectLine = QStringLiteral(
     "select ID_Agreement, Score_Num, Score_Date, Agreement_Num, Agreement_Date, Cust_Name, Summ, Payment_Sum");
 const QString kFromLine = QStringLiteral("from Agreement");
 const QString kPatternParam = QStringLiteral("Pattern");
-
-// The typed text as a LIKE pattern matching it anywhere: "%" and "_" in it keep their pattern
-// meaning, as users of the search have always relied on. A backslash is doubled and declared the
-// escape character in the statement, so that it is an ordinary character on every engine (one
-// of them takes it as an escape by default, the other does not).
-QString containsPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 // Every column title is centred, whatever the field's type.
 class CentredHeader : public QHeaderView {
@@ -259,15 +247,12 @@ void TSeekScore::runContainsSearch(const QString &selectAndFrom, const QString &
     TDM2 *dm2 = DM2();
     if (!dm2)
         return;
-    const db::SqlDialect &dialect = dm2->ADOConnection.connection().dialect();
     // A row without the value counts as an empty text, so that an empty box finds every row.
-    const QString condition = dialect.likeInsensitive(QStringLiteral("COALESCE(%1, '')").arg(column),
-                                                      QLatin1Char(':') + kPatternParam)
-                              + QStringLiteral(" ESCAPE '\\'");
+    const QString condition = dm2->LikeCondition(QStringLiteral("COALESCE(%1, '')").arg(column), kPatternParam);
     const QString sql = QStringList{selectAndFrom, QStringLiteral("WHERE ") + condition,
                                     QStringLiteral("ORDER BY ") + order}
                             .join(QLatin1String("\r\n"));
-    runHitQuery(sql, {{kPatternParam, containsPattern(text.trimmed())}});
+    runHitQuery(sql, {{kPatternParam, TDM2::LikePattern(text.trimmed(), true)}});
 }
 
 void TSeekScore::sbFindNextClick()

@@ -37,13 +37,19 @@
 #include "dataset/FieldBinders.h"
 #include "db/dialect/SqlDialect.h"
 #include "directories/FNewForAll.h"
+#include "directories/DecisionLists.h"
+#include "directories/KuatuLists.h"
 #include "directories/SimpleLists.h"
+#include "documents/EdAgreement.h"
+#include "directories/StreetLists.h"
+#include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
 #include "journal/FInfo.h"
-#include "journal/ExchangeMenu.h"
+#include "journal/FListEvent.h"
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/SystemInfo.h"
 #include "report/ReportError.h"
 
 namespace {
@@ -55,9 +61,9 @@ const QColor kOverdue(255, 0, 0);
 const QColor kDueSoon(255, 128, 0);
 const QColor kTaken(190, 4, 200);
 const QColor kPrinted(238, 249, 219);
-// The classic desktop background and active-caption gradient colours of the workstation the
-// register was laid out for; the platform has no such system colours.
-const QColor kDesktop(58, 110, 165);
+// The classic active-caption gradient colour of the workstation the register was laid out for;
+// the platform has no such system colour.
+const QColor kDesktop = platform::desktopBackgroundColour();
 const QColor kCaptionGradient(185, 209, 234);
 
 // Days before its due date from which an invoice counts as overdue and is painted orange.
@@ -168,13 +174,7 @@ const char *const TMain::kSupportMail = "support@tavo2.example.org";
 
 QString TMain::printedFlag()
 {
-    static const QString flag = [] {
-        QStringDecoder cp1251("windows-1251");
-        const char code = char(252);
-        QString text = cp1251.isValid() ? cp1251.decode(QByteArrayView(&code, 1)) : QString();
-        return text.size() == 1 ? text : QString(QChar(0x044C));
-    }();
-    return flag;
+    return TDM1::PrintedFlag();
 }
 
 TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
@@ -185,6 +185,12 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     setWindowState(Qt::WindowMaximized);
     FormCreate(about);
     buildWindow();
+    // The agreement editor's history button shows the change log of the current agreement.
+    TNewAgreement::openHistory = [](QWidget *) {
+        TListEvent *history = ListEvent();
+        history->Mode = QStringLiteral("agreement");
+        history->exec();
+    };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
     RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
@@ -201,7 +207,12 @@ TMain::~TMain()
     RegisterFrxZovLib().setEvaluator({});
     // The lists and the search window hold data sets of the modules, which go after this window.
     DestroySimpleLists();
+    DestroyKuatuLists();
+    DestroyStreetList();
+    DestroyUsesLists();
+    DestroyDecisionLists();
     delete SeekScore();
+    DestroyNewAgreement();
     // The grids, their models and binders go before the register descriptions their
     // connections point into.
     delete takeCentralWidget();
@@ -517,38 +528,12 @@ void TMain::layoutSortStrip(Register &reg)
     }
 }
 
-void TMain::buildMenus()
+QString TMain::GetKuatuPlace(const QString &code)
 {
-    QMenuBar *bar = menuBar();
-    mSeek = bar->addMenu(QStringLiteral("Пошук"));
-    mFind = mSeek->addAction(QStringLiteral("Знайти ..."), this, [this] { runSafely([this] { mFindClick(); }); });
-    mFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    mFindNext = mSeek->addAction(QStringLiteral("Продовжити пошук"), this,
-                                 [this] { runSafely([this] { mFindNextClick(); }); });
-    mFindNext->setShortcut(QKeySequence(Qt::Key_F3));
-
-    mData = bar->addMenu(QStringLiteral("Списки"));
-    const auto listItem = [this](QAction *&action, const QString &text, SimpleListKind kind) {
-        action = mData->addAction(text, this, [this, kind] { runSafely([this, kind] { OpenSimpleList(kind, QStringLiteral("Edit"), this); }); });
-    };
-    listItem(N1, QStringLiteral("Держав"), SimpleListKind::Country);
-    mData->addSeparator();
-    listItem(N26, QStringLiteral("Видів проїзду"), SimpleListKind::TypeStreet);
-    listItem(N27, QStringLiteral("Видів населених пунктів"), SimpleListKind::TypePlace);
-    listItem(N8, QStringLiteral("Видів посад працівників"), SimpleListKind::TypeWorking);
-    listItem(N9, QStringLiteral("Видів підстав діяльності"), SimpleListKind::TypeActivity);
-    listItem(N39, QStringLiteral("Видів состояния договорів"), SimpleListKind::TypeAgrState);
-    listItem(N25, QStringLiteral("Видів форм власності підприємств"), SimpleListKind::TypeFirm);
-    listItem(N29, QStringLiteral("Видів документів які засвідчують особу"), SimpleListKind::TypeDoc);
-
-    addExchangeItems();
-    AddExchangeMenuItems(*this);
-
-    mHelp = bar->addMenu(QStringLiteral("?"));
-    N19 = mHelp->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
-    N19->setShortcut(QKeySequence(Qt::Key_F1));
-    N20 = mHelp->addAction(QStringLiteral("О программе"), this, [this] { EnsureInfo(this, Version, Edition)->exec(); });
+    TDM2 *dm2 = DM2();
+    return dm2 ? dm2->KuatuPlaceText(code) : QString();
 }
+
 
 // ---------------------------------------------------------------------------------------------
 // Showing, activation, rights
@@ -563,6 +548,7 @@ void TMain::showEvent(QShowEvent *event)
 void TMain::FormShow()
 {
     setWindowTitle(caption());
+    InstallKuatuChooser(this);   // the data module exists by now
     bindRegisters();
     applyRights();
     for (Register *reg : std::as_const(m_registers))
@@ -622,15 +608,24 @@ bool TMain::postPendingEdits()
     return allPosted;
 }
 
-void TMain::applyRights()
+void TMain::applyMemoRights()
 {
-    UpdateExchangeMenuRights(*this);
-    // The comment memos change the register's record: only with the right of that register.
     for (Register *reg : std::as_const(m_registers)) {
         if (reg->memoBinder)
             reg->memoBinder->setWritable(DM1() && DM1()->Right(reg->noteRule));
     }
-    applyExchangeRights();
+}
+
+ds::DataSetView *TMain::registerView(int tab) const
+{
+    const Register *reg = m_registers.value(tab);
+    return reg ? reg->view : nullptr;
+}
+
+bool TMain::registerHasRows(int tab) const
+{
+    const Register *reg = m_registers.value(tab);
+    return reg && reg->set && reg->set->isActive() && reg->set->recordCount() > 0;
 }
 
 void TMain::changeEvent(QEvent *event)

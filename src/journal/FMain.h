@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QMainWindow>
 #include <QString>
 
@@ -16,6 +18,10 @@ class QComboBox;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
+class QUrl;
+namespace ds {
+class DataSetView;
+}
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -48,6 +54,9 @@ public:
     // The one report component every print command and report script uses.
     report::Report frxReport;
 
+    // The place text of an address from a KOATUU code (the data module composes it).
+    static QString GetKuatuPlace(const QString &code);
+
     // The printed mark of an invoice: the character 252 of the Windows Cyrillic code page, as
     // stored files carry it.
     static QString printedFlag();
@@ -77,14 +86,62 @@ public:
     QPlainTextEdit *DBMemoPayment = nullptr;
     QStatusBar *StatusBar1 = nullptr;
 
-    // --- menus ----------------------------------------------------------------------------
-    QMenu *mSeek = nullptr, *mData = nullptr, *mHelp = nullptr;
-    // The previous-version import, the price-book exchange and the ZOV 5.2 export (ExchangeMenu.cpp).
-    QAction *TAVO11 = nullptr, *N44 = nullptr, *N48 = nullptr, *ZOV521 = nullptr;
+    // --- menus (built in FMainMenus.cpp) --------------------------------------------------
+    // The main menu, top to bottom.
+    QMenu *mScore = nullptr, *mPayment = nullptr, *mTaxBlank = nullptr, *mSeek = nullptr, *mPrint = nullptr,
+          *mData = nullptr, *mImport = nullptr, *mExport = nullptr, *mService = nullptr, *mHelp = nullptr;
+    QAction *mSelect = nullptr;   // "Відбір": an item of the menu bar itself
+    QAction *mScoreNew = nullptr, *mScoreEdit = nullptr, *mScoreDel = nullptr;
+    QAction *mPaymentNew = nullptr, *mPaymentEdit = nullptr, *mPaymentDel = nullptr;
+    QAction *mTaxBlankNew = nullptr, *mTaxBlankEdit = nullptr, *mTaxBlankDel = nullptr;
     QAction *mFind = nullptr, *mFindNext = nullptr;
-    QAction *N1 = nullptr, *N26 = nullptr, *N27 = nullptr, *N8 = nullptr, *N9 = nullptr, *N39 = nullptr,
-            *N25 = nullptr, *N29 = nullptr;
-    QAction *N19 = nullptr, *N20 = nullptr;
+    // "Друк"
+    QAction *mPrintAll = nullptr, *mPrintScore = nullptr, *mPrintCost = nullptr, *mPrintAgreement = nullptr,
+            *mPrintAkt = nullptr, *mPrintListObjects = nullptr, *mPrintTaxBlank = nullptr, *N34 = nullptr,
+            *N15 = nullptr, *mScoreStat = nullptr, *N16 = nullptr, *mOpenReport = nullptr, *N32 = nullptr,
+            *N33 = nullptr;
+    // "Списки"
+    QAction *N41 = nullptr, *N47 = nullptr, *N1 = nullptr, *N2 = nullptr, *N5 = nullptr, *N13 = nullptr,
+            *N21 = nullptr, *N22 = nullptr, *N14 = nullptr, *N3 = nullptr, *N7 = nullptr, *N23 = nullptr,
+            *N24 = nullptr, *N10 = nullptr, *N45 = nullptr, *N38 = nullptr, *N40 = nullptr, *N12 = nullptr,
+            *N26 = nullptr, *N27 = nullptr, *N8 = nullptr, *N9 = nullptr, *N39 = nullptr, *N25 = nullptr,
+            *N29 = nullptr;
+    // "Імпорт", "Експорт"
+    QAction *MSExcel1 = nullptr, *TAVO11 = nullptr, *N44 = nullptr;
+    QMenu *mExportObjects = nullptr;   // "Загального переліку объєктів"
+    QAction *N54 = nullptr, *N55 = nullptr, *N56 = nullptr, *N48 = nullptr, *ZOV521 = nullptr;
+    // "Сервіс", "?"
+    QAction *N59 = nullptr, *N4 = nullptr, *N19 = nullptr, *N20 = nullptr;
+    // The pop-up menus of the three grids.
+    QMenu *PopupAgreement = nullptr, *PopupPayment = nullptr, *PopupTaxBlank = nullptr;
+    QAction *nScoreNew = nullptr, *nScoreEdit = nullptr, *nScoreDel = nullptr, *N36 = nullptr, *N37 = nullptr,
+            *nCreatePayment = nullptr;
+    QAction *nPaymentNew = nullptr, *nPaymentEdit = nullptr, *nPaymentDel = nullptr, *nCreateTaxblank = nullptr;
+    QAction *nTaxBlankNew = nullptr, *nTaxBlankEdit = nullptr, *nTaxBlankDel = nullptr;
+
+    // Gives a menu item, pop-up item or button its command. An item without one stays disabled:
+    // its window is built by a later change, which wires it here (in FMainMenus.cpp). The item
+    // is then enabled by the access rule it was declared with, if any.
+    void wireCommand(QAction *item, std::function<void()> command);
+    // Whether an item has its command (tests, and items other windows look at).
+    bool isWired(const QAction *item) const { return m_wired.contains(item); }
+
+    // --- register commands (FMainCommands.cpp) ---------------------------------------------
+    void mScoreNewClick();
+    void mScoreEditClick();
+    void mScoreDelClick();
+    void nPaymentDelClick();
+    void nTaxBlankDelClick();
+    void DBGridAgreementDblClick();
+    void DBGrid2DblClick();
+    void DBGrid3DblClick();
+    void nCreatePaymentClick();
+    void N36Click();
+    void N37Click();
+    void N59Click();
+    // The colour "Маркировка" asks for; tests replace it (default: the colour dialog). An
+    // invalid colour is a cancelled dialog.
+    std::function<QColor(const QColor &initial)> chooseColor;
 
     // Rebuilds the register of the active tab with its sort and filter, keeping its current row.
     // Throws when the query fails; the register is then closed.
@@ -104,8 +161,6 @@ public:
     InvoiceCellPaint invoiceCellPaint(int viewRow, int column, bool selected, const QDateTime &now) const;
 
     // --- imports and exports (FMainExchange.cpp) ------------------------------------------
-    QAction *MSExcel1 = nullptr;                       // "Імпорт" -> "Рахунків та угод з MS Excel"
-    QAction *N54 = nullptr, *N55 = nullptr, *N56 = nullptr;   // "Експорт" -> parcel list by number, name, address
     void MSExcel1Click();
     void N54Click();
     void N55Click();
@@ -130,12 +185,16 @@ private:
     QWidget *buildFilterPanel();
     QWidget *buildRegister(Register &reg);
     void bindRegisters();
+    // Enables every command by the user's rights (and whether it has its command yet).
     void applyRights();
-    // Hangs the import and export items into the menus "Імпорт" and "Експорт" (made when the
-    // menu bar has none yet) and gates them by the import and export rights.
-    void addExchangeItems();
-    void applyExchangeRights();
-    QMenu *topMenu(const QString &title);
+    // Declares a menu item: its access rule (0: none) and, when it has one, its command.
+    QAction *menuItem(QMenu *menu, const QString &caption, int rule, std::function<void()> command = {});
+    void gate(QAction *item, int rule);
+    void applyMemoRights();
+    // Marks the invoices or the current invoice with a colour, or clears the mark (invalid colour).
+    void markInvoices(const QColor &colour);
+    ds::DataSetView *registerView(int tab) const;
+    bool registerHasRows(int tab) const;
     void layoutSortStrip(Register &reg);
     void refreshRegister(Register &reg);
     // The quick search of a register grid, as a typed character starts it. False when the
@@ -146,6 +205,8 @@ private:
     void runSafely(const std::function<void()> &step);
 
     QList<Register *> m_registers;
+    QHash<const QAction *, int> m_itemRule;
+    QSet<const QAction *> m_wired;
     bool m_bound = false;
     bool m_postingPending = false;
 };

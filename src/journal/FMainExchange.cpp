@@ -1,9 +1,6 @@
 // The main window's import and export commands: invoices from an Excel workbook and the
 // tab-separated list of all parcels.
-#include <QAction>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
 
 #include "core/FGreed.h"
 #include "data/Data1.h"
@@ -13,45 +10,6 @@
 #include "journal/ParcelListExport.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBoxes.h"
-
-namespace {
-
-const int kImportRule = 76;
-const int kExportRule = 77;
-
-}  // namespace
-
-
-
-QMenu *TMain::topMenu(const QString &title)
-{
-    for (QAction *action : menuBar()->actions())
-        if (action->menu() && action->text() == title)
-            return action->menu();
-    return menuBar()->addMenu(title);
-}
-
-void TMain::addExchangeItems()
-{
-    QMenu *import = topMenu(QStringLiteral("Імпорт"));
-    MSExcel1 = import->addAction(QStringLiteral("Рахунків та угод з MS Excel"), this,
-                                 [this] { runSafely([this] { MSExcel1Click(); }); });
-
-    QMenu *exportMenu = topMenu(QStringLiteral("Експорт"));
-    QMenu *list = exportMenu->addMenu(QStringLiteral("Загального переліку объєктів"));
-    N54 = list->addAction(QStringLiteral("за кадастровим номером"), this, [this] { runSafely([this] { N54Click(); }); });
-    N55 = list->addAction(QStringLiteral("за прізвищем"), this, [this] { runSafely([this] { N55Click(); }); });
-    N56 = list->addAction(QStringLiteral("за адресою"), this, [this] { runSafely([this] { N56Click(); }); });
-}
-
-void TMain::applyExchangeRights()
-{
-    const bool import = DM1() && DM1()->Right(kImportRule);
-    const bool exportRight = DM1() && DM1()->Right(kExportRule);
-    MSExcel1->setEnabled(import);
-    for (QAction *action : {N54, N55, N56})
-        action->setEnabled(exportRight);
-}
 
 void TMain::MSExcel1Click()
 {

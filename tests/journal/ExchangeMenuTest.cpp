@@ -9,7 +9,6 @@
 #include "TestRegistry.h"
 #include "core/FAbout.h"
 #include "data/Data1.h"
-#include "journal/ExchangeMenu.h"
 #include "journal/FMain.h"
 
 namespace {
@@ -55,7 +54,7 @@ private Q_SLOTS:
         QVERIFY(itemsOf(main, "Імпорт").contains("Збірників цін"));
         QVERIFY(itemsOf(main, "Експорт").contains("Збірників цін"));
         QVERIFY(itemsOf(main, "Експорт").contains("Земельної ділянки до ZOV 5.2 "));
-        UpdateExchangeMenuRights(main);
+        main.show();   // showing applies the rights
         QCOMPARE(main.TAVO11->isEnabled(), mayImport);
         QCOMPARE(main.N44->isEnabled(), mayImport);
         QCOMPARE(main.N48->isEnabled(), mayExport);

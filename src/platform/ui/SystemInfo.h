@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 // The workstation as the start log and the log-in record describe it.
@@ -15,5 +16,12 @@ QString screenText();
 
 // The host name of the computer; empty when the system does not tell it.
 QString computerName();
+
+// The classic desktop background colour of the workstation the register was laid out for (the
+// platform has no such system colour): completed work is painted in it.
+inline QColor desktopBackgroundColour()
+{
+    return QColor(58, 110, 165);
+}
 
 }  // namespace platform

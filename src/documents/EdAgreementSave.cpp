@@ -1,0 +1,341 @@
+// Storing the agreement of the invoice editor with its customer, and the agreement and act number
+// buttons.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "core/ZovFunctions.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
+#include "db/Connection.h"
+#include "documents/EdAgreement.h"
+#include "ui/MessageBoxes.h"
+
+using ds::DataSet;
+
+namespace {
+
+const char *const kRequiredMessage = "Перед тим, як зберегти необхідно заповнити поле \"Виконавець\" та \"Замовник\" !";
+
+bool locate(DataSet *set, const QString &field, const QVariant &value)
+{
+    return set->locate(field, value, ds::CaseInsensitive);
+}
+
+void put(DataSet *set, const char *field, const QVariant &value)
+{
+    set->fieldByName(QLatin1String(field)).setValue(value);
+}
+
+QVariant get(DataSet *set, const char *field)
+{
+    return set->fieldByName(QLatin1String(field)).value();
+}
+
+// Edits the row the set stands on when it was found, else appends one.
+void editOrAppend(DataSet *set, bool found)
+{
+    if (found)
+        set->edit();
+    else
+        set->append();
+}
+
+// The row of `set` found by its key, else by a code of more than five characters, else by name:
+// edited when found, appended otherwise.
+void findOrCreate(DataSet *set, const char *keyField, const QVariant &key, const char *codeField, const QString &code,
+                  const char *nameField, const QString &name)
+{
+    bool found = key.toLongLong() > 0 && locate(set, QLatin1String(keyField), key);
+    if (!found && TrimText(code).size() > 5)
+        found = locate(set, QLatin1String(codeField), code);
+    if (!found)
+        found = locate(set, QLatin1String(nameField), name);
+    editOrAppend(set, found);
+}
+
+// The agreement's caption in the lists of other windows.
+void writeListName(DataSet &agr)
+{
+    const auto shown = [&agr](const char *field) { return agr.fieldByName(QLatin1String(field)).displayText(); };
+    put(&agr, "ListName", QStringLiteral("Рахунок № ") + shown("Score_Num") + QStringLiteral(" від ") + shown("Score_Date")
+                              + QStringLiteral(" - угода № ") + shown("Agreement_Num") + QStringLiteral(" від ")
+                              + shown("Agreement_Date"));
+}
+
+QDateTime today()
+{
+    return QDateTime(QDate::currentDate(), QTime(0, 0));
+}
+
+}  // namespace
+
+struct TNewAgreement::CustomerIds {
+    QVariant people = 0;
+    QVariant firm = 0;
+    QVariant score = 0;
+    bool personAdded = false;
+    bool firmAdded = false;
+};
+
+bool TNewAgreement::SaveAgreement()
+{
+    TDM1 &dm1 = *DM1();
+    DataSet &agr = *dm1.QbAgreement;
+
+    // What is being typed reaches the record.
+    if (QWidget *focused = focusWidget()) {
+        focused->clearFocus();
+        focused->setFocus();
+    }
+    m_binders->commitEditors();
+    dm1.QbFirm->setFiltered(false);
+    dm1.QbPeople->setFiltered(false);
+    if (!agr.isEditing())
+        agr.edit();
+
+    // The required fields are checked before anything is written, so that a refused save leaves
+    // no person, firm, bank or account behind. A name box of blanks names no customer; any
+    // other name finds or creates one.
+    if (agr.fieldByName(QStringLiteral("Reg_Firm")).asInteger() <= 0 || TrimText(cbUserName->text()).isEmpty()) {
+        ui::messageBox(QString::fromUtf8(kRequiredMessage), ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        return false;
+    }
+
+    const QVariantList before{get(&agr, "Cust_People"), get(&agr, "Cust_Firm"), get(&agr, "Cust_BankScore")};
+    CustomerIds ids;
+    try {
+        // One transaction: the customer rows, the new type names and the agreement land together.
+        db::Transaction transaction(DM2()->connection());
+        saveCustomer(ids);
+        put(&agr, "Cust_People", ids.people);
+        put(&agr, "Cust_Firm", ids.firm);
+        put(&agr, "Cust_BankScore", ids.score);
+        writeUnboundColumns();
+        writeDerivedColumns();
+        // A new invoice gets its numbers in the record's own before-post: its list caption is
+        // written after them, so that it names the numbers the invoice is stored with.
+        const DataSet::Event numbering = agr.beforePost;
+        agr.beforePost = [numbering](DataSet &set) {
+            if (numbering)
+                numbering(set);
+            writeListName(set);
+        };
+        try {
+            agr.post();
+        } catch (...) {
+            agr.beforePost = numbering;
+            throw;
+        }
+        agr.beforePost = numbering;
+        transaction.commit();
+    } catch (...) {
+        cancelPendingLookups();
+        if (agr.isEditing()) {
+            put(&agr, "Cust_People", before[0]);
+            put(&agr, "Cust_Firm", before[1]);
+            put(&agr, "Cust_BankScore", before[2]);
+        }
+        throw;
+    }
+    // The look-up copies serve other data sets' calculated names; they must know new rows.
+    if (ids.personAdded && dm1.QsPeople->isActive())
+        dm1.QsPeople->refresh();
+    if (ids.firmAdded && dm1.QsFirm->isActive())
+        dm1.QsFirm->refresh();
+    if (dm1.TsAgreement->isActive())
+        dm1.TsAgreement->refresh();
+    return true;
+}
+
+bool TNewAgreement::SaveFirst()
+{
+    return hint() == QLatin1String("Edit") || SaveAgreement();
+}
+
+void TNewAgreement::cancelPendingLookups()
+{
+    TDM1 &dm1 = *DM1();
+    for (DataSet *set : {dm1.QbPeople, dm1.QbFirm, dm1.TbWorking, dm1.QbBank, dm1.TbBankScore, DM2()->TbTypeWorking,
+                         DM2()->TbTypeAgreement, DM2()->TbTypeAgrState}) {
+        if (set && set->isEditing())
+            set->cancel();
+    }
+}
+
+// The customer person or firm, and for a firm its representative with position and staff row,
+// its bank and account, found or created from the customer tab. Editing a customer here changes
+// the shared person or firm row; other agreements keep their own stored customer texts.
+void TNewAgreement::saveCustomer(CustomerIds &ids)
+{
+    TDM1 &dm1 = *DM1();
+    DataSet &agr = *dm1.QbAgreement;
+    const QString name = cbUserName->text();
+    if (!isFirmCustomer()) {
+        DataSet *people = dm1.QbPeople;
+        findOrCreate(people, "ID_People", get(&agr, "Cust_People"), "TaxCode", edUserCode->text(), "Family", name);
+        ids.personAdded = people->state() == ds::State::Insert;
+        put(people, "TaxCode", edUserCode->text());
+        put(people, "Family", name);
+        put(people, "Family2", edFamily2->text());
+        put(people, "Family3", edFamily3->text());
+        put(people, "Address", edUserAddress->text());
+        put(people, "Phone", edUserPhone->text());
+        people->post();
+        ids.people = get(people, "ID_People");
+        put(&agr, "Cust_Name", get(people, "Family"));
+        return;
+    }
+
+    DataSet *firm = dm1.QbFirm;
+    findOrCreate(firm, "ID_Firm", get(&agr, "Cust_Firm"), "ID_Code", TrimText(edUserCode->text()), "Name_Who", name);
+    ids.firmAdded = firm->state() == ds::State::Insert;
+    put(firm, "ID_Code", edUserCode->text());
+    put(firm, "Name_Who", name);
+    put(firm, "Name_Towhom", edFamily2->text());
+    put(firm, "Name_Whom", edFamily3->text());
+    put(firm, "Address", edUserAddress->text());
+    put(firm, "Phone", edUserPhone->text());
+    firm->post();
+    ids.firm = get(firm, "ID_Firm");
+    put(&agr, "Cust_Name", get(firm, "Name_Who"));
+
+    // The representative, with the position and the firm's staff row.
+    if (!TrimText(edPeopleFamily->text()).isEmpty()) {
+        DataSet *people = dm1.QbPeople;
+        findOrCreate(people, "ID_People", get(&agr, "Cust_People"), "TaxCode", edPeopleCode->text(), "Family",
+                     edPeopleFamily->text());
+        ids.personAdded = people->state() == ds::State::Insert;
+        put(people, "TaxCode", edPeopleCode->text());
+        put(people, "Family", edPeopleFamily->text());
+        put(people, "Family2", edPeopleFamily2->text());
+        put(people, "Family3", edPeopleFamily3->text());
+        people->post();
+        const QVariant person = get(people, "ID_People");
+
+        const QString position = cbWorkingName->currentText();
+        if (!TrimText(position).isEmpty()) {
+            DataSet *positions = DM2()->TbTypeWorking;
+            editOrAppend(positions, locate(positions, QStringLiteral("Name"), position));
+            put(positions, "Name", position);
+            put(positions, "Name3", edWorkingName3->text());
+            positions->post();
+            // The staff rows follow QbFirm, which stands on the customer firm since its post.
+            DataSet *staff = dm1.TbWorking;
+            editOrAppend(staff, locate(staff, QStringLiteral("ID_People"), person));
+            put(staff, "ID_People", person);
+            put(staff, "ID_TypeWorking", get(positions, "ID_TypeWorking"));
+            staff->post();
+        }
+        ids.people = person;
+    }
+
+    // The bank and the firm's account, only when all three boxes are filled.
+    const QString account = TrimText(edBankScore->text());
+    const QString mfo = TrimText(edBankMfo->text());
+    const QString bankName = TrimText(edBankName->text());
+    if (!account.isEmpty() && !mfo.isEmpty() && !bankName.isEmpty()) {
+        DataSet *banks = dm1.QbBank;
+        editOrAppend(banks, locate(banks, QStringLiteral("ID_Bank"), TxtToInt(mfo)));
+        put(banks, "ID_Bank", TxtToInt(mfo));
+        put(banks, "Name", bankName);
+        banks->post();
+        DataSet *accounts = dm1.TbBankScore;
+        editOrAppend(accounts, locate(accounts, QStringLiteral("CountNumber"), account));
+        put(accounts, "CountNumber", account);
+        put(accounts, "ID_Bank", get(banks, "ID_Bank"));
+        accounts->post();
+        ids.score = get(accounts, "ID_BankScore");
+    }
+}
+
+// The controls that are not bound: the printed toggle, the nine dates, the type and state.
+void TNewAgreement::writeUnboundColumns()
+{
+    DataSet &agr = *DM1()->QbAgreement;
+    put(&agr, "Flag", tbPrinted->isChecked() ? QVariant(TDM1::PrintedFlag()) : QVariant());
+    for (const auto &[picker, field] : std::as_const(m_datePickers)) {
+        const QDate date = picker->value();
+        agr.fieldByName(field).setValue(date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant());
+    }
+    const auto type = [&agr](QComboBox *combo, DataSet *types, const char *idField) {
+        const QString name = TrimText(combo->currentText());
+        if (name.isEmpty()) {
+            put(&agr, idField, QVariant());
+            return;
+        }
+        if (!locate(types, QStringLiteral("Name"), name)) {
+            types->append();
+            put(types, "Name", name);
+            types->post();
+        }
+        put(&agr, idField, get(types, idField));
+    };
+    type(cbTypeAgreement, DM2()->TbTypeAgreement, "ID_TypeAgreement");
+    type(cbTypeAgrState, DM2()->TbTypeAgrState, "ID_TypeAgrState");
+}
+
+// Performer and customer names, due date, list caption, paid and completed flags.
+void TNewAgreement::writeDerivedColumns()
+{
+    TDM1 &dm1 = *DM1();
+    DataSet &agr = *dm1.QbAgreement;
+    if (dm1.QsFirm->isActive() && locate(dm1.QsFirm, QStringLiteral("ID_Firm"), get(&agr, "Reg_Firm")))
+        put(&agr, "Reg_Name", get(dm1.QsFirm, "Name_Who"));
+
+    const QDateTime termin = get(&agr, "Termin_Date").toDateTime();
+    const QDateTime payment = get(&agr, "Payment_Date").toDateTime();
+    if (!termin.isValid() && payment.isValid())
+        put(&agr, "Termin_Date", payment.addDays(agr.fieldByName(QStringLiteral("Termin")).asInteger()));
+
+    writeListName(agr);
+    if (agr.fieldByName(QStringLiteral("Payment_Sum")).asFloat() > 0)
+        put(&agr, "fPay", true);
+    if (get(&agr, "Akt_Date").toDateTime().isValid() && !TrimText(agr.fieldByName(QStringLiteral("Akt_Num")).asString()).isEmpty())
+        put(&agr, "fComplite", true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number buttons
+
+void TNewAgreement::SpeedButton3Click()
+{
+    numberButton(QStringLiteral("Agreement_Num"), QStringLiteral("Agreement_Date"),
+                 QStringLiteral("Договор уже имеет номер !"));
+}
+
+void TNewAgreement::SpeedButton6Click()
+{
+    numberButton(QStringLiteral("Akt_Num"), QStringLiteral("Akt_Date"), QStringLiteral("Акт уже имеет номер !"));
+}
+
+// The next number after the newest stored agreement's, by the numbering settings; either button
+// then dates the act today, as its hint says.
+void TNewAgreement::numberButton(const QString &numberField, const QString &dateField, const QString &message)
+{
+    TDM1 &dm1 = *DM1();
+    DataSet &agr = *dm1.QbAgreement;
+    m_binders->commitEditors();
+    if (!agr.isEditing())
+        agr.edit();
+    // The date pickers are written at save; the number follows the date the user sees.
+    ds::CheckDateEdit *picker = numberField == QLatin1String("Agreement_Num") ? pAgreement_date : pAkt_Date;
+    if (!TrimText(agr.fieldByName(numberField).asString()).isEmpty()) {
+        ui::messageBox(message, ui::Icon::None, ui::Buttons::Ok, {}, this);
+    } else {
+        const bool hasLast = dm1.ReadLastAgreement();
+        const qint64 lastId = hasLast ? dm1.QbAdo->fieldByName(QStringLiteral("ID_Agreement")).value().toLongLong() : 0;
+        const QString lastNumber = hasLast ? dm1.QbAdo->fieldByName(numberField).asString() : QString();
+        dm1.QbAdo->close();
+        if (!picker->isChecked())
+            picker->setValue(QDate::currentDate());
+        agr.fieldByName(dateField).setValue(QDateTime(picker->value(), QTime(0, 0)));
+        const QString dateText = agr.fieldByName(dateField).displayText();
+        agr.fieldByName(numberField)
+            .setValue(TDM1::NextDocumentNumber(lastNumber, dateText, lastId, TDM1::NumberingSettings::Current()));
+    }
+    agr.fieldByName(QStringLiteral("Akt_Date")).setValue(today());
+    pAkt_Date->setValue(QDate::currentDate());
+}

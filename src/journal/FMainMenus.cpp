@@ -1,0 +1,245 @@
+// The main window's menu bar, the pop-up menus of its three grids and the gating of every command
+// by the user's rights. All menu construction lives here: a change that builds a window wires
+// the item that opens it with wireCommand() in buildMenus(), in the place its menu already has.
+#include "FMain.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+
+#include "core/FSetup.h"
+#include "data/Data1.h"
+#include "directories/SimpleLists.h"
+#include "journal/FExportZOV5.h"
+#include "journal/FInfo.h"
+#include "journal/ImportTavo1.h"
+#include "journal/PriceBookExchange.h"
+#include "platform/ui/HelpViewer.h"
+#include "platform/ui/PopupMenu.h"
+#include "directories/KuatuLists.h"
+#include "directories/ListRules.h"
+#include "directories/StreetLists.h"
+
+namespace {
+
+// Runs a command when the grid's rows area is double-clicked, also where it shows no row (an
+// empty register creates on a double-click).
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject *parent, std::function<void()> command) : QObject(parent), m_command(std::move(command)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_command();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_command;
+};
+
+}  // namespace
+
+QAction *TMain::menuItem(QMenu *menu, const QString &caption, int rule, std::function<void()> command)
+{
+    QAction *item = menu->addAction(caption);
+    gate(item, rule);
+    if (command)
+        wireCommand(item, std::move(command));
+    return item;
+}
+
+void TMain::gate(QAction *item, int rule)
+{
+    m_itemRule.insert(item, rule);
+    item->setEnabled(false);
+}
+
+void TMain::wireCommand(QAction *item, std::function<void()> command)
+{
+    if (!m_itemRule.contains(item))
+        m_itemRule.insert(item, 0);
+    m_wired.insert(item);
+    connect(item, &QAction::triggered, this, [this, command = std::move(command)] { runSafely(command); });
+    applyRights();
+}
+
+void TMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    const auto list = [this](SimpleListKind kind) {
+        return [this, kind] { OpenSimpleList(kind, QStringLiteral("Edit"), this); };
+    };
+
+    // The three registers: create and change need the register's editor; delete needs none.
+    mScore = bar->addMenu(QStringLiteral("Рахунки та угоди"));
+    mScoreNew = menuItem(mScore, QStringLiteral("Створити"), 70, [this] { mScoreNewClick(); });
+    mScoreEdit = menuItem(mScore, QStringLiteral("Змінити"), 70, [this] { mScoreEditClick(); });
+    mScoreDel = menuItem(mScore, QStringLiteral("Видалити"), 70, [this] { mScoreDelClick(); });
+
+    mPayment = bar->addMenu(QStringLiteral("Платіжні доручення"));
+    mPaymentNew = menuItem(mPayment, QStringLiteral("Створити"), 71);
+    mPaymentEdit = menuItem(mPayment, QStringLiteral("Змінити"), 71);
+    mPaymentDel = menuItem(mPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
+
+    mTaxBlank = bar->addMenu(QStringLiteral("Податкові накладні"));
+    mTaxBlankNew = menuItem(mTaxBlank, QStringLiteral("Створити"), 72);
+    mTaxBlankEdit = menuItem(mTaxBlank, QStringLiteral("Змінити"), 72);
+    mTaxBlankDel = menuItem(mTaxBlank, QStringLiteral("Видалити"), 72, [this] { nTaxBlankDelClick(); });
+
+    mSeek = bar->addMenu(QStringLiteral("Пошук"));
+    mFind = menuItem(mSeek, QStringLiteral("Знайти ..."), 0, [this] { mFindClick(); });
+    mFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    mFindNext = menuItem(mSeek, QStringLiteral("Продовжити пошук"), 0, [this] { mFindNextClick(); });
+    mFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+
+    // "Відбір" opens the selection window directly from the menu bar.
+    mSelect = bar->addAction(QStringLiteral("Відбір"));
+    gate(mSelect, 75);
+
+    // "Друк": the whole menu needs rule 73, the statistical reports rule 74 as well.
+    mPrint = bar->addMenu(QStringLiteral("Друк"));
+    mPrintAll = menuItem(mPrint, QStringLiteral("Комплект документов - 2 екземпляра "), 0);
+    mPrintAll->setShortcut(QKeySequence(Qt::Key_F2));
+    mPrintScore = menuItem(mPrint, QStringLiteral("Рахунок"), 0);
+    mPrintAgreement = menuItem(mPrint, QStringLiteral("Договір"), 0);
+    mPrintCost = menuItem(mPrint, QStringLiteral("Кошторис"), 0);
+    mPrintListObjects = menuItem(mPrint, QStringLiteral("Додаток з переліком об'єктів"), 0);
+    mPrintAkt = menuItem(mPrint, QStringLiteral("Акт здачі-приймання робіт"), 0);
+    mPrint->addSeparator();
+    mPrintTaxBlank = menuItem(mPrint, QStringLiteral("Податкова накладна"), 0);
+    N34 = menuItem(mPrint, QStringLiteral("Податкова накладна (печать выбранных)"), 0);
+    mPrint->addSeparator();
+    N15 = menuItem(mPrint, QStringLiteral("Звіту про кількість наданих та оплачених рахунків"), 74);
+    mScoreStat = menuItem(mPrint, QStringLiteral("Звіту про надходження коштів"), 74);
+    N16 = menuItem(mPrint, QStringLiteral("Реєстру виданих податкових накладних"), 74);
+    mPrint->addSeparator();
+    mOpenReport = menuItem(mPrint, QStringLiteral("Відкрити шаблон"), 0);
+    mOpenReport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N32 = menuItem(mPrint, QStringLiteral("Змінити шаблон"), 0);
+    N32->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    N33 = menuItem(mPrint, QStringLiteral("Створити шаблон"), 0);
+    N33->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    // "Списки": "Структурних підрозділів" and "Розмірів оплати робіт та послуг" have no command.
+    mData = bar->addMenu(QStringLiteral("Списки"));
+    N41 = menuItem(mData, QStringLiteral("Збірників цін"), 0);
+    N47 = menuItem(mData, QStringLiteral("Параметрів"), 0);
+    mData->addSeparator();
+    N1 = menuItem(mData, QStringLiteral("Держав"), 0, list(SimpleListKind::Country));
+    const auto territory = [this](TDM2::KuatuList level) {
+        return [this, level] { OpenKuatuList(level, QStringLiteral("Edit"), this); };
+    };
+    N2 = menuItem(mData, QStringLiteral("Областей"), 0, territory(TDM2::KuatuList::Area));
+    N5 = menuItem(mData, QStringLiteral("Районів"), 0, territory(TDM2::KuatuList::Region));
+    N13 = menuItem(mData, QStringLiteral("Рад"), 0, territory(TDM2::KuatuList::Advice));
+    N21 = menuItem(mData, QStringLiteral("Населених пунктів"), 0, territory(TDM2::KuatuList::Place));
+    N22 = menuItem(mData, QStringLiteral("Вулиць"), 0,
+                   [this] { OpenStreetList(QLatin1String(formmode::ShowAll), this); });
+    mData->addSeparator();
+    N14 = menuItem(mData, QStringLiteral("Структурних підрозділів"), 0);
+    N3 = menuItem(mData, QStringLiteral("Юридичних осіб"), 0);
+    N7 = menuItem(mData, QStringLiteral("Фізичних осіб"), 0);
+    N23 = menuItem(mData, QStringLiteral("Працівників"), 0);
+    N24 = menuItem(mData, QStringLiteral("Банковських рахунків"), 0);
+    mData->addSeparator();
+    N10 = menuItem(mData, QStringLiteral("Банків"), 0);
+    N45 = menuItem(mData, QStringLiteral("Шаблони кошторисів"), 0);
+    N38 = menuItem(mData, QStringLiteral("Шаблони документів"), 0);
+    N40 = menuItem(mData, QStringLiteral("Шаблони графіків робіт"), 0);
+    N12 = menuItem(mData, QStringLiteral("Розмірів оплати робіт та послуг"), 0);
+    mData->addSeparator();
+    N26 = menuItem(mData, QStringLiteral("Видів проїзду"), 0, list(SimpleListKind::TypeStreet));
+    N27 = menuItem(mData, QStringLiteral("Видів населених пунктів"), 0, list(SimpleListKind::TypePlace));
+    N8 = menuItem(mData, QStringLiteral("Видів посад працівників"), 0, list(SimpleListKind::TypeWorking));
+    N9 = menuItem(mData, QStringLiteral("Видів підстав діяльності"), 0, list(SimpleListKind::TypeActivity));
+    N39 = menuItem(mData, QStringLiteral("Видів состояния договорів"), 0, list(SimpleListKind::TypeAgrState));
+    N25 = menuItem(mData, QStringLiteral("Видів форм власності підприємств"), 0, list(SimpleListKind::TypeFirm));
+    N29 = menuItem(mData, QStringLiteral("Видів документів які засвідчують особу"), 0, list(SimpleListKind::TypeDoc));
+
+    // "Імпорт" and "Експорт": the whole menus need rules 76 and 77.
+    // Their items carry the menu's rule too, so that each item tells its own state.
+    mImport = bar->addMenu(QStringLiteral("Імпорт"));
+    MSExcel1 = menuItem(mImport, QStringLiteral("Рахунків та угод з MS Excel"), 76, [this] { MSExcel1Click(); });
+    TAVO11 = menuItem(mImport, QStringLiteral("Даних з програмы TAVO 1"), 76, [this] { TImportTavo1::TAVO11Click(this); });
+    N44 = menuItem(mImport, QStringLiteral("Збірників цін"), 76, [this] { TPriceBookExchange::N44Click(this); });
+
+    mExport = bar->addMenu(QStringLiteral("Експорт"));
+    mExportObjects = mExport->addMenu(QStringLiteral("Загального переліку объєктів"));
+    N54 = menuItem(mExportObjects, QStringLiteral("за кадастровим номером"), 77, [this] { N54Click(); });
+    N55 = menuItem(mExportObjects, QStringLiteral("за прізвищем"), 77, [this] { N55Click(); });
+    N56 = menuItem(mExportObjects, QStringLiteral("за адресою"), 77, [this] { N56Click(); });
+    N48 = menuItem(mExport, QStringLiteral("Збірників цін"), 77, [this] { TPriceBookExchange::N48Click(this); });
+    ZOV521 = menuItem(mExport, QStringLiteral("Земельної ділянки до ZOV 5.2 "), 77, [] { ExportZov5()->Button1Click(); });
+
+    // Administration checks rule 60 itself, with the credentials it asks for.
+    mService = bar->addMenu(QStringLiteral("Сервіс"));
+    N59 = menuItem(mService, QStringLiteral("Параметри"), 0, [this] { N59Click(); });
+    N4 = menuItem(mService, QStringLiteral("Адміністрування"), 0);
+
+    mHelp = bar->addMenu(QStringLiteral("?"));
+    N19 = menuItem(mHelp, QStringLiteral("Помощь"), 0, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
+    N19->setShortcut(QKeySequence(Qt::Key_F1));
+    N20 = menuItem(mHelp, QStringLiteral("О программе"), 0, [this] { EnsureInfo(this, Version, Edition)->exec(); });
+
+    // The grids' pop-up menus; their shortcuts act while the grid has the focus.
+    const auto popup = [](QTableView *grid) { return ui::attachPopupMenu(grid); };
+    const auto shortcut = [](QTableView *grid, QAction *item, const QKeySequence &keys) {
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        grid->addAction(item);
+    };
+    PopupAgreement = popup(DBGridAgreement);
+    nScoreNew = menuItem(PopupAgreement, QStringLiteral("Створити"), 70, [this] { mScoreNewClick(); });
+    nScoreEdit = menuItem(PopupAgreement, QStringLiteral("Змінити"), 70, [this] { mScoreEditClick(); });
+    nScoreDel = menuItem(PopupAgreement, QStringLiteral("Видалити"), 70, [this] { mScoreDelClick(); });
+    PopupAgreement->addSeparator();
+    N36 = menuItem(PopupAgreement, QStringLiteral("Маркировка"), 0, [this] { N36Click(); });
+    shortcut(DBGridAgreement, N36, QKeySequence(Qt::CTRL | Qt::Key_M));
+    N37 = menuItem(PopupAgreement, QStringLiteral("Снять маркировку"), 0, [this] { N37Click(); });
+    shortcut(DBGridAgreement, N37, QKeySequence(Qt::ALT | Qt::Key_M));
+    PopupAgreement->addSeparator();
+    nCreatePayment = menuItem(PopupAgreement, QStringLiteral("Платіжне доручення"), 71, [this] { nCreatePaymentClick(); });
+    shortcut(DBGridAgreement, nCreatePayment, QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    PopupPayment = popup(DBGrid2);
+    nPaymentNew = menuItem(PopupPayment, QStringLiteral("Створити"), 71);
+    nPaymentEdit = menuItem(PopupPayment, QStringLiteral("Змінити"), 71);
+    nPaymentDel = menuItem(PopupPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
+    PopupPayment->addSeparator();
+    nCreateTaxblank = menuItem(PopupPayment, QStringLiteral("Податкова накладна"), 72);
+    shortcut(DBGrid2, nCreateTaxblank, QKeySequence(Qt::CTRL | Qt::Key_T));
+
+    PopupTaxBlank = popup(DBGrid3);
+    nTaxBlankNew = menuItem(PopupTaxBlank, QStringLiteral("Створити"), 72);
+    nTaxBlankEdit = menuItem(PopupTaxBlank, QStringLiteral("Змінити"), 72);
+    nTaxBlankDel = menuItem(PopupTaxBlank, QStringLiteral("Видалити"), 72, [this] { nTaxBlankDelClick(); });
+
+    const auto doubleClick = [this](QTableView *grid, void (TMain::*command)()) {
+        grid->viewport()->installEventFilter(
+            new DoubleClickFilter(grid, [this, command] { runSafely([this, command] { (this->*command)(); }); }));
+    };
+    doubleClick(DBGridAgreement, &TMain::DBGridAgreementDblClick);
+    doubleClick(DBGrid2, &TMain::DBGrid2DblClick);
+    doubleClick(DBGrid3, &TMain::DBGrid3DblClick);
+}
+
+void TMain::applyRights()
+{
+    const auto right = [](int rule) { return rule == 0 || (DM1() && DM1()->Right(rule)); };
+    for (auto it = m_itemRule.cbegin(); it != m_itemRule.cend(); ++it)
+        const_cast<QAction *>(it.key())->setEnabled(m_wired.contains(it.key()) && right(it.value()));
+    // Whole menus gated by one rule.
+    for (const auto &[menu, rule] : {std::pair{mPrint, 73}, std::pair{mImport, 76}, std::pair{mExport, 77}}) {
+        if (menu)
+            menu->menuAction()->setEnabled(right(rule));
+    }
+    // The comment memos change the register's record: only with the right of that register.
+    applyMemoRights();
+}

@@ -1,0 +1,214 @@
+// The territorial directory's data rules on both engines (TAVO_NEEDS_PGSQL): the place text of an
+// address from a KOATUU code, deletes refused while a level is in use, the council of a
+// settlement, and the street and decision searches with texts that look like SQL.
+#include <QTest>
+
+#include "ModuleFixture.h"
+#include "TerritoryFixture.h"
+#include "TestRegistry.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSetError.h"
+
+using ds::DataSet;
+
+namespace {
+
+QStringList names(DataSet &hits, const QString &column)
+{
+    QStringList list;
+    for (hits.first(); !hits.eof(); hits.next())
+        list << hits.fieldByName(column).asString();
+    return list;
+}
+
+}  // namespace
+
+class TerritoryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void placeText_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("one digit") << QStringLiteral("0") << QString();
+        QTest::newRow("area, cut at the slash") << QStringLiteral("05") << QStringLiteral("Вінницька");
+        QTest::newRow("area and half a district") << QStringLiteral("0512") << QStringLiteral("Вінницька");
+        QTest::newRow("district") << QStringLiteral("05123") << QStringLiteral("Барський район");
+        QTest::newRow("city district") << QStringLiteral("05101") << QStringLiteral("м. Вінниця");
+        QTest::newRow("district missing") << QStringLiteral("0599900000") << QStringLiteral("Вінницька");
+        QTest::newRow("village council") << QStringLiteral("0512310000") << QStringLiteral("Балки сільська рада");
+        QTest::newRow("town council") << QStringLiteral("0512320000") << QStringLiteral("Бар міська рада");
+        QTest::newRow("settlement council") << QStringLiteral("0512330000") << QStringLiteral("Копай селищна рада");
+        QTest::newRow("lower-case suffix: the kind") << QStringLiteral("0512340000") << QStringLiteral("с. Мань");
+        QTest::newRow("council of kind р") << QStringLiteral("0512350000") << QStringLiteral("Барський район");
+        QTest::newRow("quotes escaped twice") << QStringLiteral("0512360000")
+                                               << QStringLiteral("Біла \\\\\"Гора\\\\\" сільська рада");
+        QTest::newRow("hyphen removed") << QStringLiteral("0512370000") << QStringLiteral("Південь сільська рада");
+        QTest::newRow("council missing") << QStringLiteral("0512390000") << QStringLiteral("Барський район");
+        QTest::newRow("settlement") << QStringLiteral("0512310005") << QStringLiteral("с. Балки");
+        QTest::newRow("settlement with hyphen") << QStringLiteral("05-123-100-06") << QStringLiteral("с. МалаБалка");
+        QTest::newRow("settlement kind unknown") << QStringLiteral("0512310007") << QStringLiteral("Хутір");
+        QTest::newRow("settlement missing") << QStringLiteral("0512310099") << QStringLiteral("Балки сільська рада");
+        QTest::newRow("blank area") << QStringLiteral("09") << QStringLiteral("-");
+        QTest::newRow("blank district") << QStringLiteral("09001") << QStringLiteral("м. -");
+    }
+    void placeText()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        static std::unique_ptr<testsupport::Territory> t;
+        if (!t)
+            t = std::make_unique<testsupport::Territory>(QStringLiteral("sqlite"));
+        QCOMPARE(t->dm2().KuatuPlaceText(code), text);
+        if (QTest::currentDataTag() == QLatin1String("blank district"))
+            t.reset();
+    }
+
+    // A level is deleted only when no lower level and no stored code uses it.
+    void deletesOfLevelsInUse_data() { testsupport::addEngineRows(); }
+    void deletesOfLevelsInUse()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        TDM2 &dm = t.dm2();
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
+        t.addDecision(QStringLiteral("0512340000"), QStringLiteral("Рішення ради"), QStringLiteral("1"), {});
+
+        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbArea).contains(QStringLiteral("райони (2)")));
+        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
+        const QString region = testsupport::Territory::removeRefusal(*dm.TbRegion);
+        QVERIFY2(region.contains(QStringLiteral("ради (7)")) && region.contains(QStringLiteral("вулиці (1)")),
+                 qPrintable(region));
+        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("населені пункти (3)")));
+        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 40000));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("правовстановлюючі рішення (1)")));
+        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10005));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbPlace).contains(QStringLiteral("вулиці (1)")));
+        QCOMPARE(t.count(QStringLiteral("Place")), 3);
+        QCOMPARE(t.count(QStringLiteral("Advice")), 7);
+
+        // Unused levels go, and only the row itself.
+        QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10007));
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbPlace), QString());
+        QCOMPARE(t.count(QStringLiteral("Place")), 2);
+        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 7));
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbArea), QString());
+        QCOMPARE(t.count(QStringLiteral("Area")), 2);
+    }
+
+    // A decision a subject of right names, and a target use a land-use kind covers, stay.
+    void deletesOfRowsInUse_data() { testsupport::addEngineRows(); }
+    void deletesOfRowsInUse()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Акт"), QStringLiteral("7"), {});
+        t.dm1.QbDecision->requery();
+        const int decision = t.dm1.QbDecision->fieldByName(QStringLiteral("ID_Decision")).asInteger();
+        t.connection().insert(QStringLiteral("AgrUser"), {{QStringLiteral("ID_Agreement"), 1},
+                                                       {QStringLiteral("DateFirst"), QDateTime::currentDateTime()},
+                                                       {QStringLiteral("ID_Decision"), decision}});
+        QVERIFY(testsupport::Territory::removeRefusal(*t.dm1.QbDecision).contains(QStringLiteral("суб'єкти права угод (1)")));
+        QCOMPARE(t.count(QStringLiteral("Decision")), 1);
+
+        TDM2 &dm = t.dm2();
+        dm.TbTypeUses->append();
+        dm.TbTypeUses->fieldByName(QStringLiteral("Number")).setValue(QStringLiteral("01.01"));
+        dm.TbTypeUses->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Для садівництва"));
+        dm.TbTypeUses->post();
+        dm.TbUses->append();
+        dm.TbUses->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Сад"));
+        dm.TbUses->post();
+        dm.TbUsesLnk->append();
+        dm.TbUsesLnk->fieldByName(QStringLiteral("ID_TypeUses"))
+            .setValue(dm.TbTypeUses->fieldByName(QStringLiteral("ID_TypeUses")).value());
+        dm.TbUsesLnk->post();
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbTypeUses).contains(QStringLiteral("види використання земель (1)")));
+        // The kind takes its links with it; then the target use is free.
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbUses), QString());
+        QCOMPARE(t.count(QStringLiteral("UsesLnk")), 0);
+        QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbTypeUses), QString());
+    }
+
+    // "Код ради" of a settlement must name a council.
+    void settlementNeedsItsCouncil_data() { testsupport::addEngineRows(); }
+    void settlementNeedsItsCouncil()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        TDM2 &dm = t.dm2();
+        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
+        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
+        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10006));
+        dm.TbPlace->edit();
+        dm.TbPlace->fieldByName(QStringLiteral("ID_Advice")).setValue(77);
+        QVERIFY_THROWS_EXCEPTION(ds::DataSetError, dm.TbPlace->post());
+        QVERIFY(dm.TbPlace->isEditing());
+        dm.TbPlace->fieldByName(QStringLiteral("ID_Advice")).setValue(2);
+        dm.TbPlace->post();
+        QCOMPARE(t.connection().scalar(QStringLiteral("select ID_Advice from Place where ID_Place = 10006")).toInt(), 2);
+    }
+
+    // Typed texts are searched for as texts: a quote, and a ten-character text that would end
+    // the statement, find nothing and break nothing; names with a quote are found.
+    void searchesBindTypedText_data() { testsupport::addEngineRows(); }
+    void searchesBindTypedText()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        TDM2 &dm = t.dm2();
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Мар'янівська"));
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
+        t.addStreet(QStringLiteral("0512310006"), QStringLiteral("Шевченка"));
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Рішення \"Мар'янівської\" ради"),
+                      QStringLiteral("12"), QStringLiteral("ЯЯ 0001"));
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Розпорядження"), QStringLiteral("120/3"),
+                      QStringLiteral("ЯЯ 0002"));
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Акт"), QStringLiteral("112"), {});
+        dm.TbStreet->requery();
+        const QString injection = QStringLiteral("' or 1=1--");
+        QCOMPARE(injection.size(), 10);
+
+        DataSet hits(QStringLiteral("QbSelect"));
+        dm.SeekStreets(hits, injection);
+        QVERIFY(hits.isEmpty());
+        dm.SeekStreets(hits, QStringLiteral("'"));
+        QCOMPARE(names(hits, QStringLiteral("NameStreet")), QStringList{QStringLiteral("Мар'янівська")});
+        dm.SeekStreets(hits, QStringLiteral("мар'ян"));
+        QCOMPARE(names(hits, QStringLiteral("NameStreet")), QStringList{QStringLiteral("Мар'янівська")});
+        // Inside one settlement the search stays there, also when the filter holds a typed text.
+        dm.TbStreet->setFilterText(QStringLiteral("ID_Kuatu = '0512310006'"));
+        dm.TbStreet->setFiltered(true);
+        dm.SeekStreets(hits, QStringLiteral("Шевч"));
+        QCOMPARE(hits.recordCount(), 1);
+        dm.TbStreet->setFilterText(QStringLiteral("ID_Kuatu = '") + QStringLiteral("'' or 1=1--") + QLatin1Char('\''));
+        dm.SeekStreets(hits, QStringLiteral("Шевч"));
+        QCOMPARE(hits.recordCount(), 0);
+        dm.TbStreet->setFiltered(false);
+
+        using By = TDM1::DecisionSeek;
+        for (By by : {By::Number, By::Name, By::Blank}) {
+            t.dm1.SeekDecisions(hits, by, injection);
+            QVERIFY(hits.isEmpty());
+            t.dm1.SeekDecisions(hits, by, QStringLiteral("'"));
+            QCOMPARE(hits.recordCount(), by == By::Name ? 1 : 0);
+        }
+        t.dm1.SeekDecisions(hits, By::Number, QStringLiteral("12"));
+        QCOMPARE(names(hits, QStringLiteral("Dec_Num")), (QStringList{QStringLiteral("12"), QStringLiteral("120/3")}));
+        t.dm1.SeekDecisions(hits, By::Name, QStringLiteral("\"мар'янівської\""));
+        QCOMPARE(hits.recordCount(), 1);
+        t.dm1.SeekDecisions(hits, By::Blank, QStringLiteral("0002"));
+        QCOMPARE(names(hits, QStringLiteral("Blank_Num")), QStringList{QStringLiteral("ЯЯ 0002")});
+    }
+};
+
+TAVO_TEST(TerritoryTest)
+#include "TerritoryTest.moc"

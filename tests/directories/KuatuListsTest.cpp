@@ -1,0 +1,286 @@
+// The territorial lists as the KOATUU chooser walks them, the street list of one settlement and
+// the decision search, driven offscreen as a user drives them: the real windows shown modally,
+// rows made current, Enter, "Вибір" and the close box; texts that look like SQL typed into the
+// search boxes (TAVO_NEEDS_PGSQL: both engines).
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+
+#include "TerritoryFixture.h"
+#include "TestRegistry.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "directories/DecisionLists.h"
+#include "directories/FNewForAll.h"
+#include "directories/FSeekDecision.h"
+#include "directories/KuatuLists.h"
+#include "directories/ListForm.h"
+#include "directories/StreetLists.h"
+#include "ui/MessageBoxes.h"
+
+using Level = TDM2::KuatuList;
+
+namespace {
+
+// What the user does in one list: make the row with this code current (0: leave it), then
+// press Enter, "Вибір", or close the window.
+enum class Act { Enter, Pick, Close };
+struct Step {
+    Level level;
+    int code;
+    Act act;
+};
+
+const char *const kListNames[] = {"TListArea", "TListRegion", "TListAdvice", "TListPlace"};
+const char *const kCodeFields[] = {"ID_Area", "ID_Region", "ID_Advice", "ID_Place"};
+
+QAction *actionNamed(ListForm *list, const QString &text)
+{
+    for (QAction *a : list->toolBar()->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// Plays the steps on the lists as they come up; records the lists seen, in order.
+class User : public QObject {
+public:
+    explicit User(QList<Step> steps) : m_steps(std::move(steps))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &User::tick);
+        m_poll.start(5);
+    }
+    QStringList seen;
+    int left() const { return int(m_steps.size()); }
+
+private:
+    void tick()
+    {
+        if (m_current && !m_current->isVisible())
+            m_current = nullptr;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_current)
+            return;
+        m_current = modal;
+        seen << modal->objectName();
+        auto *list = qobject_cast<ListForm *>(modal);
+        if (!list || m_steps.isEmpty()) {
+            modal->close();
+            return;
+        }
+        const Step step = m_steps.takeFirst();
+        if (modal->objectName() != QLatin1String(kListNames[int(step.level)])) {
+            modal->close();
+            return;
+        }
+        ds::DataSet *set = list->descriptor().dataSet;
+        if (step.code != 0)
+            set->locate(QLatin1String(kCodeFields[int(step.level)]), step.code);
+        switch (step.act) {
+        case Act::Enter:
+            list->chooseAction()->trigger();   // Enter and "Обрати"
+            break;
+        case Act::Pick:
+            actionNamed(list, QStringLiteral("Вибір"))->trigger();
+            break;
+        case Act::Close:
+            list->close();
+            break;
+        }
+    }
+
+    QList<Step> m_steps;
+    QTimer m_poll;
+    QPointer<QWidget> m_current;
+};
+
+QStringList listNames(const QList<Step> &steps)
+{
+    QStringList names;
+    for (const Step &s : steps)
+        names << QLatin1String(kListNames[int(s.level)]);
+    return names;
+}
+
+// The lists go before the data modules their data sets belong to.
+struct ListsGone {
+    ~ListsGone()
+    {
+        DestroyStreetList();
+        DestroyDecisionLists();
+        DestroyKuatuLists();
+    }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class KuatuListsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void selectKuatu_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<int>("stopLevel");
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QString>("result");
+        const Step area{Level::Area, 5, Act::Enter}, district{Level::Region, 123, Act::Enter},
+            council{Level::Advice, 10000, Act::Enter}, place{Level::Place, 10005, Act::Enter};
+        const auto closeAt = [](Level l) { return Step{l, 0, Act::Close}; };
+        const QString old = QStringLiteral("0512320000");
+        QTest::newRow("every level") << QString() << 0 << QList<Step>{area, district, council, place}
+                                     << QStringLiteral("0512310005");
+        QTest::newRow("tail of a longer text kept")
+            << QStringLiteral("0599999999:01:002:0003") << 0 << QList<Step>{area, district, council, place}
+            << QStringLiteral("0512310005:01:002:0003");
+        QTest::newRow("district by Вибір") << old << 0 << QList<Step>{area, {Level::Region, 123, Act::Pick}}
+                                           << QStringLiteral("0512300000");
+        QTest::newRow("council with settlements by Вибір")
+            << old << 0 << QList<Step>{area, district, {Level::Advice, 10000, Act::Pick}} << QStringLiteral("0512310000");
+        QTest::newRow("council without settlements by Enter")
+            << old << 0 << QList<Step>{area, district, {Level::Advice, 70000, Act::Enter}} << QStringLiteral("0512370000");
+        QTest::newRow("area without districts by Enter") << old << 0 << QList<Step>{{Level::Area, 7, Act::Enter}}
+                                                         << QStringLiteral("0700000000");
+        QTest::newRow("cancel at the area") << old << 0 << QList<Step>{closeAt(Level::Area)} << old;
+        QTest::newRow("cancel at the district")
+            << old << 0 << QList<Step>{area, closeAt(Level::Region), closeAt(Level::Area)} << old;
+        QTest::newRow("cancel at the council")
+            << old << 0 << QList<Step>{area, district, closeAt(Level::Advice), closeAt(Level::Region), closeAt(Level::Area)}
+            << old;
+        QTest::newRow("cancel at the settlement")
+            << old << 0
+            << QList<Step>{area, district, council, closeAt(Level::Place), closeAt(Level::Advice), closeAt(Level::Region),
+                           closeAt(Level::Area)}
+            << old;
+        QTest::newRow("cancelled district, then another area")
+            << old << 0 << QList<Step>{area, closeAt(Level::Region), {Level::Area, 7, Act::Enter}}
+            << QStringLiteral("0700000000");
+        QTest::newRow("stop at the area") << old << 1 << QList<Step>{area} << QStringLiteral("0500000000");
+        QTest::newRow("stop at the district") << old << 2 << QList<Step>{area, district} << QStringLiteral("0512300000");
+        QTest::newRow("stop at the council") << QString() << 3 << QList<Step>{area, district, council}
+                                             << QStringLiteral("0512310000");
+    }
+    void selectKuatu()
+    {
+        QFETCH(QString, old);
+        QFETCH(int, stopLevel);
+        QFETCH(QList<Step>, steps);
+        QFETCH(QString, result);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
+        InstallKuatuChooser(nullptr);
+        User user(steps);
+        const QString code = t.dm2().SelectKuatu(old, stopLevel);
+        QCOMPARE(user.seen, listNames(steps));
+        QCOMPARE(code, result);
+        if (result == QLatin1String("0512310005"))
+            QCOMPARE(t.dm2().PlaceName, QStringLiteral("село Балки"));
+    }
+
+    // Opened for a settlement, the street list shows and searches only its streets; a typed text
+    // that looks like SQL is searched for and not found.
+    void streetListOfOneSettlement_data() { testsupport::addEngineRows(); }
+    void streetListOfOneSettlement()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        ListsGone listsGone;
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Садова"));
+        t.addStreet(QStringLiteral("0512310006"), QStringLiteral("Шевченка"));
+        ds::DataSet *streets = t.dm2().TbStreet;
+        streets->requery();
+        streets->setFilterText(QStringLiteral("ID_Kuatu = '0512310006'"));
+        ListForm *list = StreetList(nullptr);
+
+        ui::MessageBoxScript boxes;
+        int shownRows = -1;
+        QString foundAfterSearch;
+        const auto answerSearch = [](const QString &text) {
+            QTimer::singleShot(0, [text] {
+                auto *box = qobject_cast<TNewForAll *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                box->edit()->setText(text);
+                QTest::keyClick(box->edit(), Qt::Key_Return);
+            });
+        };
+        QTimer::singleShot(0, [&] {
+            shownRows = streets->recordCount();
+            QAction *find = actionNamed(list, QStringLiteral("Пошук ..."));
+            answerSearch(QStringLiteral("' or 1=1--"));
+            find->trigger();
+            answerSearch(QStringLiteral("шевч"));
+            find->trigger();
+            foundAfterSearch = streets->fieldByName(QStringLiteral("ID_Kuatu")).asString();
+            list->chooseAction()->trigger();   // Enter
+        });
+        list->setHint(QStringLiteral("Select"));
+        list->exec();
+        streets->setFiltered(false);
+
+        QCOMPARE(shownRows, 1);
+        QCOMPARE(boxes.beeps(), 1);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Вулицю/проїзд ' or 1=1-- не знайдено у базі !")});
+        QCOMPARE(foundAfterSearch, QStringLiteral("0512310006"));
+        QCOMPARE(list->hint(), QStringLiteral("Ok"));
+    }
+
+    // The decision search window: every kind of search takes typed quotes as text.
+    void decisionSearch_data() { testsupport::addEngineRows(); }
+    void decisionSearch()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        ListsGone listsGone;
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Рішення сесії"), QStringLiteral("12"), QStringLiteral("ЯЯ 1"));
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Акт \"О'Ніл\""), QStringLiteral("120/3"), QStringLiteral("ЯЯ 2"));
+        t.dm1.QbDecision->requery();
+        ListForm *list = DecisionList(nullptr);
+        ui::MessageBoxScript boxes;
+        QStringList found;
+        int injectedHits = -1;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                auto *seek = qobject_cast<TSeekDecision *>(QApplication::activeModalWidget());
+                QVERIFY(seek);
+                int hits = 0;
+                const QList<QPair<QRadioButton *, QLineEdit *>> kinds{{seek->RadioNumber, seek->EditNumber},
+                                                                      {seek->RadioName, seek->EditName},
+                                                                      {seek->RadioBlank, seek->EditBlank}};
+                for (const auto &[radio, edit] : kinds) {
+                    radio->setChecked(true);
+                    edit->setText(QStringLiteral("' or 1=1--"));
+                    seek->sbFind->click();
+                    hits += seek->QbSelect->recordCount();
+                }
+                injectedHits = hits;
+                seek->RadioName->setChecked(true);
+                seek->EditName->setText(QStringLiteral("о'ніл"));
+                seek->sbFind->click();
+                found << t.dm1.QbDecision->fieldByName(QStringLiteral("Dec_Num")).asString();
+                seek->sbCancel->click();
+            });
+            actionNamed(list, QStringLiteral("Пошук ...")) ->trigger();
+            list->close();
+        });
+        list->setHint(QStringLiteral("Edit"));
+        list->exec();
+        QCOMPARE(injectedHits, 0);
+        QCOMPARE(found, QStringList{QStringLiteral("120/3")});
+        QVERIFY(boxes.texts().isEmpty());
+    }
+};
+
+TAVO_TEST(KuatuListsTest)
+#include "KuatuListsTest.moc"

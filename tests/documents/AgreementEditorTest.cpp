@@ -1,0 +1,549 @@
+// The invoice editor driven as a user does (TAVO_NEEDS_PGSQL for the save's transaction): the
+// required fields checked before anything is written, the customer kind switch, a failure in the
+// middle of a save, the number buttons, and the document commands.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <stdexcept>
+
+#include "ModuleFixture.h"
+#include "TestRegistry.h"
+#include "core/ZovFunctions.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
+#include "documents/EdAgreement.h"
+#include "ui/MessageBoxes.h"
+
+namespace {
+
+const QString kRequired = QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Виконавець\" та \"Замовник\" !");
+
+struct Modules : testsupport::BusinessModules {
+    explicit Modules(const QString &engine) : BusinessModules(engine)
+    {
+        dm1.Rights.fill(true);
+        performer = connection()
+                        .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Виконавець")},
+                                                         {QStringLiteral("Name_Small"), QStringLiteral("Виконавець")}},
+                                QStringLiteral("ID_Firm"))
+                        .toLongLong();
+        for (ds::DataSet *set : {dm1.QbFirm, dm1.QsFirm, dm1.QbPeople, dm1.QsPeople, dm1.QbAgreement})
+            set->requery();
+    }
+    int count(const QString &table)
+    {
+        return connection().scalar(QStringLiteral("select count(*) from ") + table).toInt();
+    }
+    // Rows of every table a save may write.
+    QList<int> counts()
+    {
+        QList<int> n;
+        for (const char *table : {"Agreement", "People", "Firm", "Working", "Bank", "BankScore", "TypeWorking", "TypeAgreement"})
+            n << count(QLatin1String(table));
+        return n;
+    }
+    qint64 performer = 0;
+};
+
+// The editor on the current record of QbAgreement, shown and active; freed before the modules.
+struct Editor {
+    Editor(const QString &mode)
+    {
+        w = NewAgreement();
+        w->setHint(mode);
+        w->show();
+        w->activateWindow();
+        ok = QTest::qWaitForWindowActive(w);
+    }
+    ~Editor()
+    {
+        if (w && w->isVisible())
+            w->reject();
+        DestroyNewAgreement();
+    }
+    TNewAgreement *w = nullptr;
+    bool ok = false;
+};
+
+ds::Field &field(TDM1 &dm1, const char *name)
+{
+    return dm1.QbAgreement->fieldByName(QLatin1String(name));
+}
+
+void newAgreement(Modules &m, int kind, bool withPerformer)
+{
+    m.dm1.QbAgreement->append();
+    field(m.dm1, "Cust_TypeUser").setValue(kind);
+    if (withPerformer)
+        field(m.dm1, "Reg_Firm").setValue(m.performer);
+}
+
+// Types text as the keyboard does, Cyrillic included.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
+void setKind(TNewAgreement *w, int kind)
+{
+    const QString name = DM2()->TbTypeUser->lookup(QStringLiteral("ID_TypeUser"), kind, QStringLiteral("Name")).toString();
+    const int index = w->DBLookupComboBox7->findText(name);
+    QVERIFY(index >= 0);
+    w->DBLookupComboBox7->setCurrentIndex(index);
+    emit w->DBLookupComboBox7->activated(index);
+}
+
+}  // namespace
+
+class AgreementEditorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempSettings> m_settings;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_settings = std::make_unique<testsupport::TempSettings>();
+        QVERIFY(m_settings->isValid());
+        m_settings->writeNumberingDefaults();
+    }
+    void cleanupTestCase() { m_settings.reset(); }
+
+    // A new agreement saved with a required field missing shows the message, writes nothing
+    // (no person, firm, representative, bank or account left behind) and stays open inserting.
+    void requiredFieldsWriteNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("performer");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("person, no performer") << 1 << false << QStringLiteral("Петренко Іван");
+        QTest::newRow("person, no name") << 1 << true << QString();
+        QTest::newRow("person, name of blanks") << 1 << true << QStringLiteral("   ");
+        QTest::newRow("firm, no performer") << 3 << false << QStringLiteral("ТОВ Замовник");
+        QTest::newRow("firm, name of blanks") << 3 << true << QStringLiteral("  ");
+    }
+    void requiredFieldsWriteNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, performer);
+        QFETCH(QString, name);
+        Modules m(QStringLiteral("sqlite"));
+        const QList<int> before = m.counts();
+        newAgreement(m, kind, performer);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->cbUserName->setText(name);
+        w->edUserCode->setText(QStringLiteral("1234567890"));
+        w->edUserAddress->setText(QStringLiteral("м. Київ"));
+        w->edPeopleFamily->setText(QStringLiteral("Коваль Петро"));
+        w->cbWorkingName->setEditText(QStringLiteral("Директор"));
+        w->edBankScore->setText(QStringLiteral("26001"));
+        w->edBankMfo->setText(QStringLiteral("300001"));
+        w->edBankName->setText(QStringLiteral("Банк"));
+        w->cbTypeAgreement->setEditText(QStringLiteral("Новий предмет"));
+
+        ui::MessageBoxScript boxes;
+        w->SpeedButton1->click();
+        QCOMPARE(boxes.texts(), QStringList{kRequired});
+        QCOMPARE(boxes.shown().first().icon, ui::Icon::Error);
+        QVERIFY(w->isVisible());
+        QCOMPARE(m.dm1.QbAgreement->state(), ds::State::Insert);
+        QCOMPARE(m.counts(), before);
+    }
+
+    // A person customer typed in full: the person is created with its declined names, the
+    // agreement names it, the type is added, the derived columns are set, and the window closes.
+    void personCustomerSaved()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        newAgreement(m, 1, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
+        w->SpeedButton60Click();
+        w->SpeedButton61Click();
+        QVERIFY(!w->edFamily2->text().isEmpty());
+        w->edUserCode->setText(QStringLiteral("1234567890"));
+        w->cbTypeAgreement->setEditText(QStringLiteral("Технічна документація"));
+        w->edPaymentSum->setText(QStringLiteral("10"));
+        w->pPayment_Date->setValue(QDate(2026, 3, 1));
+        w->edTermin->setText(QStringLiteral("10"));
+
+        ui::MessageBoxScript boxes;
+        w->SpeedButton1->click();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QVERIFY(!w->isVisible());
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 1);
+        QCOMPARE(m.count(QStringLiteral("People")), 1);
+        ds::DataSet *agr = m.dm1.QbAgreement;
+        QCOMPARE(agr->state(), ds::State::Browse);
+        QCOMPARE(agr->fieldByName(QStringLiteral("Cust_Name")).asString(), QStringLiteral("Шевченко Тарас Григорович"));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Cust_Firm")).asInteger(), 0);
+        QCOMPARE(agr->fieldByName(QStringLiteral("Reg_Name")).asString(), QStringLiteral("ТОВ Виконавець"));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Termin_Date")).value().toDateTime().date(), QDate(2026, 3, 11));
+        QVERIFY(agr->fieldByName(QStringLiteral("fPay")).asBoolean());
+        QVERIFY(!agr->fieldByName(QStringLiteral("ID_TypeAgreement")).value().isNull());
+        // The caption names the numbers the new invoice was given as it was stored.
+        const QString number = agr->fieldByName(QStringLiteral("Score_Num")).asString();
+        QVERIFY(!number.isEmpty());
+        QCOMPARE(m.connection().scalar(QStringLiteral("select ListName from Agreement")).toString(),
+                 QStringLiteral("Рахунок № ") + number + QStringLiteral(" від ") + agr->fieldByName(QStringLiteral("Score_Date")).displayText()
+                     + QStringLiteral(" - угода № ") + agr->fieldByName(QStringLiteral("Agreement_Num")).asString() + QStringLiteral(" від ")
+                     + agr->fieldByName(QStringLiteral("Agreement_Date")).displayText());
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Family2 from People")).toString(), w->edFamily2->text());
+    }
+
+    // An existing agreement without an act date shows today unticked and keeps no date when saved
+    // so; a ticked picker stores its date. A declension button leaves a filled box as it is.
+    void datesAndDeclension()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 person =
+            m.connection()
+                .insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Бондар Іван")},
+                                                   {QStringLiteral("Family2"), QStringLiteral("вже заповнено")}},
+                        QStringLiteral("ID_People"))
+                .toLongLong();
+        const qint64 id = m.connection()
+                              .insert(QStringLiteral("Agreement"),
+                                      {{QStringLiteral("Score_Num"), QStringLiteral("9")}, {QStringLiteral("Cust_TypeUser"), 1},
+                                       {QStringLiteral("Cust_People"), person}, {QStringLiteral("Reg_Firm"), m.performer},
+                                       {QStringLiteral("Score_Date"), QDateTime(QDate(2026, 2, 3), QTime(0, 0))}},
+                                      QStringLiteral("ID_Agreement"))
+                              .toLongLong();
+        m.dm1.QbPeople->requery();
+        m.dm1.QbAgreement->requery();
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), id));
+        m.dm1.QbAgreement->edit();
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        QCOMPARE(w->windowTitle(), QStringLiteral("Зміна існуючого рахунку та угоди на виконання послуг"));
+        QVERIFY(!w->pAkt_Date->isChecked());
+        QCOMPARE(w->pAkt_Date->date(), QDate::currentDate());
+        QVERIFY(w->pScore_date->isChecked());
+        QCOMPARE(w->pScore_date->date(), QDate(2026, 2, 3));
+        w->SpeedButton60Click();
+        QCOMPARE(w->edFamily2->text(), QStringLiteral("вже заповнено"));
+        w->pDate_Expert->setValue(QDate(2026, 4, 1));
+
+        ui::MessageBoxScript boxes;
+        QVERIFY(w->SaveAgreement());
+        QVERIFY(field(m.dm1, "Akt_Date").value().isNull());
+        QCOMPARE(field(m.dm1, "Date_Expert").value().toDateTime().date(), QDate(2026, 4, 1));
+        QCOMPARE(field(m.dm1, "Score_Date").value().toDateTime().date(), QDate(2026, 2, 3));
+    }
+
+    // Switching a firm customer to a person drops the firm's links: the representative does not
+    // become the person customer, and the saved agreement names the person typed.
+    void kindSwitchFirmToPerson()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 firm = m.connection()
+                                .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Замовник")}},
+                                        QStringLiteral("ID_Firm"))
+                                .toLongLong();
+        const qint64 representative =
+            m.connection()
+                .insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Коваль Петро")}}, QStringLiteral("ID_People"))
+                .toLongLong();
+        m.connection().insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_People"), representative}},
+                              QStringLiteral("ID_Working"));
+        for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.QbPeople, m.dm1.QsPeople, m.dm1.TbWorking})
+            set->requery();
+        newAgreement(m, 3, true);
+        field(m.dm1, "Cust_Firm").setValue(firm);
+        field(m.dm1, "Cust_People").setValue(representative);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        QVERIFY(!w->panelFirm->isHidden());
+        QCOMPARE(w->cbUserName->text(), QStringLiteral("ТОВ Замовник"));
+        QCOMPARE(w->edPeopleFamily->text(), QStringLiteral("Коваль Петро"));
+
+        setKind(w, 1);
+        QVERIFY(w->panelFirm->isHidden());
+        QVERIFY(field(m.dm1, "Cust_People").value().isNull());
+        QVERIFY(field(m.dm1, "Cust_Firm").value().isNull());
+        QVERIFY(w->cbUserName->text().isEmpty());
+        w->cbUserName->setText(QStringLiteral("Мельник Олена"));
+
+        ui::MessageBoxScript boxes;
+        QVERIFY(w->SaveAgreement());
+        const qint64 person = field(m.dm1, "Cust_People").value().toLongLong();
+        QVERIFY(person != representative);
+        QCOMPARE(field(m.dm1, "Cust_Firm").asInteger(), 0);
+        QCOMPARE(field(m.dm1, "Cust_Name").asString(), QStringLiteral("Мельник Олена"));
+        QCOMPARE(m.connection()
+                     .scalar(QStringLiteral("select Family from People where ID_People = :id"), {{QStringLiteral("id"), representative}})
+                     .toString(),
+                 QStringLiteral("Коваль Петро"));
+    }
+
+    // Typing a firm's 8-character code into the empty customer boxes chooses the firm with its
+    // first representative and account; 7 characters do nothing, nor does the code when a name is
+    // already typed.
+    void codeLookupChoosesFirm()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 firm = m.connection()
+                                .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Колос")},
+                                                                 {QStringLiteral("ID_Code"), QStringLiteral("12345678")},
+                                                                 {QStringLiteral("Address"), QStringLiteral("с. Зарічне")}},
+                                        QStringLiteral("ID_Firm"))
+                                .toLongLong();
+        const qint64 person =
+            m.connection()
+                .insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Коваль Петро")}}, QStringLiteral("ID_People"))
+                .toLongLong();
+        m.connection().insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_People"), person}},
+                              QStringLiteral("ID_Working"));
+        m.connection().insert(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 300001}, {QStringLiteral("Name"), QStringLiteral("Банк")}});
+        const qint64 account = m.connection()
+                                   .insert(QStringLiteral("BankScore"),
+                                           {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_Bank"), 300001},
+                                            {QStringLiteral("CountNumber"), QStringLiteral("26001")}},
+                                           QStringLiteral("ID_BankScore"))
+                                   .toLongLong();
+        for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.QbPeople, m.dm1.QbBank, m.dm1.TbWorking, m.dm1.TbBankScore})
+            set->requery();
+        newAgreement(m, 3, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->PageControl1->setCurrentWidget(w->tsCustomer);
+        w->edUserCode->setFocus();
+        QTest::keyClicks(w->edUserCode, QStringLiteral("1234567"));
+        QVERIFY(w->cbUserName->text().isEmpty());
+        QTest::keyClicks(w->edUserCode, QStringLiteral("8"));
+        QCOMPARE(w->cbUserName->text(), QStringLiteral("ТОВ Колос"));
+        QCOMPARE(w->edUserAddress->text(), QStringLiteral("с. Зарічне"));
+        QCOMPARE(w->edPeopleFamily->text(), QStringLiteral("Коваль Петро"));
+        QCOMPARE(w->edBankScore->text(), QStringLiteral("26001"));
+        QCOMPARE(w->edBankName->text(), QStringLiteral("Банк"));
+        QCOMPARE(field(m.dm1, "Cust_Firm").value().toLongLong(), firm);
+        QCOMPARE(field(m.dm1, "Cust_People").value().toLongLong(), person);
+        QCOMPARE(field(m.dm1, "Cust_BankScore").value().toLongLong(), account);
+
+        // With a name typed, the code looks nothing up.
+        field(m.dm1, "Cust_Firm").setValue(QVariant());
+        w->edUserCode->clear();
+        QTest::keyClicks(w->edUserCode, QStringLiteral("12345678"));
+        QVERIFY(field(m.dm1, "Cust_Firm").value().isNull());
+    }
+
+    // The autocomplete list offers the names that begin with the typed text, whatever its case;
+    // wildcards and quotes are only text.
+    void autocompleteNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("prefix, any case") << QStringLiteral("ко") << QStringList{QStringLiteral("Коваль Петро"), QStringLiteral("Козак Ірина")};
+        QTest::newRow("percent is text") << QStringLiteral("%") << QStringList{QStringLiteral("%Знак")};
+        QTest::newRow("underscore is text") << QStringLiteral("Ко_") << QStringList();
+        QTest::newRow("quote is text") << QStringLiteral("О'") << QStringList{QStringLiteral("О'Коннор")};
+    }
+    void autocompleteNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        Modules m(QStringLiteral("sqlite"));
+        for (const char *name : {"Коваль Петро", "Козак Ірина", "%Знак", "О'Коннор", "Мельник"})
+            m.connection().insert(QStringLiteral("People"), {{QStringLiteral("Family"), QString::fromUtf8(name)}},
+                                  QStringLiteral("ID_People"));
+        newAgreement(m, 1, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->PageControl1->setCurrentWidget(w->tsCustomer);
+        w->cbUserName->setFocus();
+        ui::MessageBoxScript boxes;
+        typeText(w->cbUserName, typed);
+        QVERIFY(boxes.texts().isEmpty());
+        QStringList shown;
+        for (int i = 0; i < w->lbUserName->count(); ++i)
+            shown << w->lbUserName->item(i)->text();
+        QCOMPARE(shown, offered);
+        QCOMPARE(w->LookupControl, w->cbUserName);
+    }
+
+    // A failure in the middle of a save (the agreement's post refused after the customer firm,
+    // representative, position, bank and account were written) leaves the database as before
+    // and the record inserting with its customer links as they were.
+    void failureMidSaveLeavesDatabase_data() { testsupport::addEngineRows(); }
+    void failureMidSaveLeavesDatabase()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const QList<int> before = m.counts();
+        newAgreement(m, 3, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->cbUserName->setText(QStringLiteral("ТОВ Новий замовник"));
+        w->edPeopleFamily->setText(QStringLiteral("Коваль Петро"));
+        w->cbWorkingName->setEditText(QStringLiteral("Директор з розвитку"));
+        w->edBankScore->setText(QStringLiteral("26001"));
+        w->edBankMfo->setText(QStringLiteral("300001"));
+        w->edBankName->setText(QStringLiteral("Банк"));
+        w->cbTypeAgreement->setEditText(QStringLiteral("Новий предмет"));
+
+        const ds::DataSet::Event previous = m.dm1.QbAgreement->beforePost;
+        m.dm1.QbAgreement->beforePost = [previous](ds::DataSet &set) {
+            if (previous)
+                previous(set);
+            throw std::runtime_error("refused");
+        };
+        ui::MessageBoxScript boxes;
+        w->SpeedButton1->click();
+        m.dm1.QbAgreement->beforePost = previous;
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("refused")), qPrintable(boxes.texts().first()));
+        QCOMPARE(m.counts(), before);
+        QVERIFY(w->isVisible());
+        QCOMPARE(m.dm1.QbAgreement->state(), ds::State::Insert);
+        QVERIFY(field(m.dm1, "Cust_Firm").value().isNull());
+        QCOMPARE(m.dm1.QbFirm->state(), ds::State::Browse);
+        QCOMPARE(m.dm1.QbPeople->state(), ds::State::Browse);
+
+        // Saving again, now allowed, stores everything once.
+        QVERIFY(w->SaveAgreement());
+        QCOMPARE(m.count(QStringLiteral("Agreement")), before[0] + 1);
+        QCOMPARE(m.count(QStringLiteral("Firm")), before[2] + 1);
+        QCOMPARE(m.count(QStringLiteral("Working")), before[3] + 1);
+        QCOMPARE(m.count(QStringLiteral("BankScore")), before[5] + 1);
+        QVERIFY(field(m.dm1, "Cust_BankScore").asInteger() > 0);
+    }
+
+    // The number buttons: the next number after the newest stored agreement by the settings; a
+    // record that already has its number keeps it with a message; either way the act is dated
+    // today.
+    void numberButtons_data()
+    {
+        QTest::addColumn<bool>("actButton");
+        QTest::addColumn<QString>("calcNum");
+        QTest::addColumn<QString>("formatScore");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both off") << false << "0" << "0" << QString() << QStringLiteral("12/006") << QString();
+        QTest::newRow("key only") << false << "1" << "0" << QString() << QStringLiteral("58") << QString();
+        QTest::newRow("has a number") << false << "0" << "0" << QStringLiteral("5") << QStringLiteral("5")
+                                      << QStringLiteral("Договор уже имеет номер !");
+        QTest::newRow("act, both off") << true << "0" << "0" << QString() << QStringLiteral("A-8") << QString();
+        QTest::newRow("act, key only") << true << "1" << "0" << QString() << QStringLiteral("58") << QString();
+        QTest::newRow("act has a number") << true << "0" << "0" << QStringLiteral("3") << QStringLiteral("3")
+                                          << QStringLiteral("Акт уже имеет номер !");
+    }
+    void numberButtons()
+    {
+        QFETCH(bool, actButton);
+        QFETCH(QString, calcNum);
+        QFETCH(QString, formatScore);
+        QFETCH(QString, current);
+        QFETCH(QString, expected);
+        QFETCH(QString, message);
+        Modules m(QStringLiteral("sqlite"));
+        const QString key = QStringLiteral("\\SOFTWARE\\Tavo2");
+        RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("VariantNumber"), calcNum);
+        RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("FormatScore"), formatScore);
+        m.connection().insert(QStringLiteral("Agreement"),
+                              {{QStringLiteral("ID_Agreement"), 57}, {QStringLiteral("Score_Num"), QStringLiteral("x")},
+                               {QStringLiteral("Agreement_Num"), QStringLiteral("12/005")},
+                               {QStringLiteral("Akt_Num"), QStringLiteral("A-7")},
+                               {QStringLiteral("Akt_Date"), QDateTime(QDate(2020, 1, 2), QTime(0, 0))}});
+        m.connection().insert(QStringLiteral("Agreement"), {{QStringLiteral("ID_Agreement"), 3},
+                                                            {QStringLiteral("Agreement_Num"), QStringLiteral("1/001")}});
+        m.dm1.QbAgreement->requery();
+        // An older agreement is edited: the number still follows the newest one.
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), 3));
+        m.dm1.QbAgreement->edit();
+        const char *numberField = actButton ? "Akt_Num" : "Agreement_Num";
+        field(m.dm1, numberField).setValue(current);
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+
+        ui::MessageBoxScript boxes;
+        (actButton ? e.w->SpeedButton6 : e.w->SpeedButton3)->click();
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(field(m.dm1, numberField).asString(), expected);
+        QCOMPARE(field(m.dm1, "Akt_Date").value().toDateTime().date(), QDate::currentDate());
+        QVERIFY(e.w->pAkt_Date->isChecked());
+        RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("VariantNumber"), QStringLiteral("1"));
+        RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("FormatScore"), QStringLiteral("1"));
+    }
+
+    // "Подставить дату" dates the current document today; "Просмотр документа" hands only an
+    // existing regular file to the desktop, a relative name taken from the working folder, and
+    // says when the file is missing.
+    void documentCommands()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 agreement =
+            m.connection()
+                .insert(QStringLiteral("Agreement"), {{QStringLiteral("Score_Num"), QStringLiteral("1")}}, QStringLiteral("ID_Agreement"))
+                .toLongLong();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("скан.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QDir(dir.path()).mkdir(QStringLiteral("folder.d"));
+        const auto addDoc = [&](const QString &attach) {
+            m.connection().insert(QStringLiteral("AgrDoc"),
+                                  {{QStringLiteral("ID_Agreement"), agreement}, {QStringLiteral("NOTE"), attach},
+                                   {QStringLiteral("AttachDoc"), attach}},
+                                  QStringLiteral("ID_AgrDoc"));
+        };
+        addDoc(dir.filePath(QStringLiteral("скан.pdf")));
+        addDoc(QStringLiteral("немає.pdf"));
+        addDoc(dir.filePath(QStringLiteral("folder.d")));
+        addDoc(QStringLiteral("без крапки"));
+        m.dm1.QbAgreement->requery();
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), agreement));
+        m.dm1.TbAgrDoc->requery();
+        QCOMPARE(m.dm1.TbAgrDoc->recordCount(), 4);
+        m.dm1.QbAgreement->edit();
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        QList<QUrl> opened;
+        e.w->openDocument = [&opened](const QUrl &url) { opened << url; };
+
+        ds::DataSet *docs = m.dm1.TbAgrDoc;
+        const auto goTo = [docs](const QString &attach) {
+            QVERIFY(docs->locate(QStringLiteral("AttachDoc"), attach));
+        };
+        ui::MessageBoxScript boxes;
+        goTo(dir.filePath(QStringLiteral("скан.pdf")));
+        e.w->N5Click();
+        QCOMPARE(docs->fieldByName(QStringLiteral("DateTake")).value().toDateTime().date(), QDate::currentDate());
+        e.w->MenuItem8Click();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("скан.pdf")))});
+
+        for (const QString &missing : {QStringLiteral("немає.pdf"), dir.filePath(QStringLiteral("folder.d"))}) {
+            goTo(missing);
+            e.w->MenuItem8Click();
+            QVERIFY(boxes.texts().last().endsWith(QStringLiteral("- не знайдено !")));
+        }
+        const int shown = boxes.texts().size();
+        goTo(QStringLiteral("без крапки"));
+        e.w->MenuItem8Click();
+        QCOMPARE(boxes.texts().size(), shown);
+        QCOMPARE(opened.size(), 1);
+    }
+};
+
+TAVO_TEST(AgreementEditorTest)
+#include "AgreementEditorTest.moc"
