@@ -633,6 +633,7 @@ void TDM1::CreateDataSets()
     QsPeople = table(QStringLiteral("QsPeople"), QStringLiteral("dbo.People"), QStringLiteral("ID_People"));
     QsPeople->setIdentityField(QStringLiteral("ID_People"));
     QsPeople->setReadOnly(true);
+    QsPeople->setFetchByKey(QStringLiteral("ID_People"));
     QsPeople->setAutoCalcFields(false);
     peopleFields(QsPeople);
 
@@ -643,6 +644,7 @@ void TDM1::CreateDataSets()
     QsFirm = table(QStringLiteral("QsFirm"), QStringLiteral("dbo.Firm"), idFirm);
     QsFirm->setIdentityField(idFirm);
     QsFirm->setReadOnly(true);
+    QsFirm->setFetchByKey(idFirm);
     QsFirm->setAutoCalcFields(false);
     firmFields(QsFirm);
 

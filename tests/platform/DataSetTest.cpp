@@ -1,6 +1,8 @@
 // Data-set behaviour on both engines (TAVO_NEEDS_PGSQL for the PostgreSQL rows).
 #include <QDateTime>
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
@@ -11,6 +13,7 @@
 #include "TestRegistry.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetRegistry.h"
+#include "dataset/ValueConvert.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -294,6 +297,102 @@ private Q_SLOTS:
         num.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("x"));
         num.post();
         QCOMPARE(num.fieldByName(QStringLiteral("ID")).displayText(), QStringLiteral("000001"));
+    }
+
+    // Rows are read through the engine's own interface: every kind of cell must come out as the
+    // Qt driver reads it (dates with their milliseconds, booleans, blobs, Cyrillic, big numbers,
+    // expressions without a declared type, nulls).
+    void cellsReadAsTheDriverReadsThem_data() { testsupport::addEngineRows(); }
+    void cellsReadAsTheDriverReadsThem()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        const bool pg = engine == QLatin1String("pgsql");
+        c->exec(QStringLiteral("CREATE TABLE Kinds (ID INTEGER, Big BIGINT, Name VARCHAR(40), Amount FLOAT, "
+                               "Money NUMERIC(12,2), Flag BOOLEAN, Stamp %1, Day DATE, Data %2, Note TEXT)")
+                    .arg(pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME"),
+                         pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+        const QString insert = QStringLiteral("INSERT INTO Kinds VALUES (:id, :big, :name, :amount, :money, :flag, "
+                                              ":stamp, :day, :data, :note)");
+        c->exec(insert, {{QStringLiteral("id"), 1}, {QStringLiteral("big"), qlonglong(9007199254740993LL)},
+                         {QStringLiteral("name"), QStringLiteral("Ґудзь \"Їжак\" O'Brien")},
+                         {QStringLiteral("amount"), 1234.5678}, {QStringLiteral("money"), 12.34},
+                         {QStringLiteral("flag"), true},
+                         {QStringLiteral("stamp"), QDateTime(QDate(2026, 3, 1), QTime(13, 45, 7, 250))},
+                         {QStringLiteral("day"), QDate(2010, 12, 31)},
+                         {QStringLiteral("data"), QByteArray("\x00\x01\xff bytes", 9)},
+                         {QStringLiteral("note"), QStringLiteral("рядок 1\nрядок 2")}});
+        c->exec(insert, {{QStringLiteral("id"), 2}, {QStringLiteral("flag"), false}});
+        const QString sql = QStringLiteral("SELECT K.*, ID * 2 AS Twice, Name || '!' AS Shout FROM Kinds K ORDER BY ID");
+
+        DataSet set(QStringLiteral("Kinds"));
+        set.setConnection(c.get());
+        set.setSql(sql);
+        set.open();
+        QSqlQuery driver = c->exec(sql);
+        int rows = 0;
+        while (driver.next()) {
+            ++rows;
+            QVERIFY(!set.eof());
+            for (int i = 0; i < driver.record().count(); ++i) {
+                const ds::Field &f = set.fieldByName(driver.record().fieldName(i));
+                const QVariant expected = ds::toFieldType(f.type(), driver.value(i));
+                QVERIFY2(f.value() == expected || (f.isNull() && (expected.isNull() || !expected.isValid())),
+                         qPrintable(QStringLiteral("row %1, %2: %3 / driver %4")
+                                        .arg(rows)
+                                        .arg(f.name(), QString::fromLatin1(f.value().toByteArray().toHex()),
+                                             QString::fromLatin1(expected.toByteArray().toHex()))));
+            }
+            set.next();
+        }
+        QCOMPARE(rows, 2);
+        QVERIFY(set.eof());
+        set.first();
+        // The embedded catalog keeps whole seconds.
+        QCOMPARE(set.fieldByName(QStringLiteral("Stamp")).asDateTime(),
+                 QDateTime(QDate(2026, 3, 1), QTime(13, 45, 7, pg ? 250 : 0)));
+        QCOMPARE(set.fieldByName(QStringLiteral("Data")).value().toByteArray(), QByteArray("\x00\x01\xff bytes", 9));
+        QCOMPARE(set.fieldByName(QStringLiteral("Twice")).asInteger(), 2);
+    }
+
+    // A table read only for look-ups by key holds no rows until a key is asked for, reads each
+    // asked key once, sees rows added since, and forgets them on a refresh.
+    void fetchByKeyReadsOnlyWhatIsLookedUp_data() { testsupport::addEngineRows(); }
+    void fetchByKeyReadsOnlyWhatIsLookedUp()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        for (int i = 1; i <= 3; ++i)
+            addAgr(*c, QStringLiteral("00%1").arg(i), QStringLiteral("Ім'я %1").arg(i), i);
+        auto agr = agrSet(*c);
+        agr->setFetchByKey(QStringLiteral("ID_Agr"));
+        agr->open();
+        QCOMPARE(agr->recordCount(), 0);
+
+        QVERIFY(agr->locate(QStringLiteral("ID_Agr"), 2));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("002"));
+        QVERIFY(agr->locate(QStringLiteral("id_agr"), 2));
+        QCOMPARE(agr->recordCount(), 1);
+        QCOMPARE(agr->lookup(QStringLiteral("ID_Agr"), 3, QStringLiteral("Name")).toString(), QStringLiteral("Ім'я 3"));
+        QCOMPARE(agr->recordCount(), 2);
+        QVERIFY(!agr->locate(QStringLiteral("ID_Agr"), 99));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("002"));   // stays put
+
+        // Other fields than the key search only what is held.
+        QVERIFY(!agr->locate(QStringLiteral("Num"), QStringLiteral("001")));
+
+        // A row another writer adds is found; one it changes shows after a refresh.
+        addAgr(*c, QStringLiteral("004"), QStringLiteral("Нова"), 4);
+        const int fourth = c->scalar(QStringLiteral("SELECT ID_Agr FROM Agr WHERE Num = '004'")).toInt();
+        QVERIFY(agr->locate(QStringLiteral("ID_Agr"), fourth));
+        c->exec(QStringLiteral("UPDATE Agr SET Name = 'Змінено' WHERE Num = '002'"));
+        agr->refresh();
+        QCOMPARE(agr->recordCount(), 0);
+        QVERIFY(agr->locate(QStringLiteral("ID_Agr"), 2));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Змінено"));
     }
 
     void openFailsOnMissingDeclaredField_data() { testsupport::addEngineRows(); }

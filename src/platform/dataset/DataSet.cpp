@@ -382,6 +382,9 @@ void DataSet::fetch()
             spec.order = m_indexOrder;
         }
         spec.linkEquals = masterValues();
+        // Only the columns: rows come one key at a time as they are looked up.
+        if (!m_fetchByKey.isEmpty())
+            spec.linkEquals = {{m_fetchByKey, QVariant()}};
     } else {
         if (m_sql.trimmed().isEmpty())
             throw DataSetError(QStringLiteral("%1: текст запиту порожній").arg(name()));
@@ -412,27 +415,7 @@ void DataSet::fetch()
         } else {
             m_store.clear();
         }
-        QVariantList values;
-        QVariantList ordered;
-        bool identity = true;
-        for (std::size_t i = 0; i < m_resultToStore.size(); ++i)
-            identity = identity && m_resultToStore[i] == int(i);
-        ordered.resize(m_store.columnCount());
-        if (identity && backend.canWriteRows() && int(columns.size()) == m_store.columnCount()) {
-            RowStore::RowWriter writer(m_store);
-            while (backend.fetchRowInto(writer)) {
-            }
-        }
-        while (backend.fetchRow(values)) {
-            if (identity && values.size() == m_store.columnCount()) {
-                m_store.add(values);
-                continue;
-            }
-            for (int c = 0; c < values.size() && c < int(m_resultToStore.size()); ++c)
-                if (m_resultToStore[std::size_t(c)] >= 0)
-                    ordered[m_resultToStore[std::size_t(c)]] = values[c];
-            m_store.add(ordered);
-        }
+        readRows(backend, columns);
     } catch (...) {
         backend.endFetch();
         throw;
@@ -440,6 +423,65 @@ void DataSet::fetch()
     backend.endFetch();
     m_calcCache.clear();
     rebuildView();
+}
+
+void DataSet::readRows(DataSetBackend &backend, const QList<ResultColumn> &columns)
+{
+    QVariantList values;
+    QVariantList ordered;
+    bool identity = true;
+    for (std::size_t i = 0; i < m_resultToStore.size(); ++i)
+        identity = identity && m_resultToStore[i] == int(i);
+    ordered.resize(m_store.columnCount());
+    if (identity && backend.canWriteRows() && int(columns.size()) == m_store.columnCount()) {
+        RowStore::RowWriter writer(m_store);
+        while (backend.fetchRowInto(writer)) {
+        }
+    }
+    while (backend.fetchRow(values)) {
+        if (identity && values.size() == m_store.columnCount()) {
+            m_store.add(values);
+            continue;
+        }
+        for (int c = 0; c < values.size() && c < int(m_resultToStore.size()); ++c)
+            if (m_resultToStore[std::size_t(c)] >= 0)
+                ordered[m_resultToStore[std::size_t(c)]] = values[c];
+        m_store.add(ordered);
+    }
+}
+
+void DataSet::fetchKeyRows(const QVariant &key)
+{
+    const Field *keyField = findField(m_fetchByKey);
+    if (!keyField || m_table.isEmpty())
+        return;
+    const QVariant value = toFieldType(keyField->type(), key);
+    if (isNullValue(value))
+        return;
+    DataSetBackend &backend = requireBackend();
+    FetchSpec spec;
+    spec.table = m_table;
+    spec.linkEquals = {{m_fetchByKey, value}};
+    const QList<ResultColumn> columns = backend.beginFetch(spec);
+    const std::size_t before = m_store.rowCount();
+    try {
+        bool same = m_resultColumnsRaw.size() == columns.size();
+        for (int i = 0; same && i < columns.size(); ++i)
+            same = m_resultColumnsRaw.value(i) == columns[i].name;
+        if (!same)
+            throw DataSetError(QStringLiteral("%1: стовпці таблиці %2 змінилися").arg(name(), m_table));
+        readRows(backend, columns);
+    } catch (...) {
+        backend.endFetch();
+        throw;
+    }
+    backend.endFetch();
+    const bool filtering = m_filtered && (m_filterPredicate || !m_filterExpr.isEmpty());
+    for (std::size_t r = before; r < m_store.rowCount(); ++r) {
+        const auto row = RowStore::RowId(r);
+        if (!filtering || rowPasses(row))
+            m_view.push_back(row);
+    }
 }
 
 void DataSet::rebuildView()
@@ -903,12 +945,8 @@ int DataSet::findRow(const QStringList &fields, const QVariantList &values, Loca
     if (fields.isEmpty() || fields.size() != values.size())
         throw DataSetError(QStringLiteral("%1: пошук за полями %2 потребує стільки ж значень")
                                .arg(name(), fields.join(QLatin1Char(';'))));
-    struct Probe {
-        Field *field;
-        QVariant value;
-        QString text;
-        QByteArray folded;
-    };
+    const bool byKey = !m_fetchByKey.isEmpty() && fields.size() == 1 && !options.testFlag(PartialKey)
+                       && fields.first().compare(m_fetchByKey, Qt::CaseInsensitive) == 0;
     std::vector<Probe> probes;
     for (int i = 0; i < fields.size(); ++i) {
         Field &f = fieldByName(fields[i]);
@@ -921,6 +959,15 @@ int DataSet::findRow(const QStringList &fields, const QVariantList &values, Loca
     }
     const bool partial = options.testFlag(PartialKey);
     const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const int found = scanRows(probes, partial, cs, options);
+    if (found >= 0 || !byKey || !isActive())
+        return found;
+    fetchKeyRows(values.first());
+    return scanRows(probes, partial, cs, options);
+}
+
+int DataSet::scanRows(const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs, LocateOptions options)
+{
     for (std::size_t i = 0; i < m_view.size(); ++i) {
         const RowStore::RowId row = m_view[i];
         bool match = true;

@@ -64,6 +64,11 @@ public:
     // Orders a table by one of its indexes ("PR_..." is the primary key); an index the table does
     // not have makes the open fail.
     void setIndexName(const QString &index);
+    // A table read only for look-ups by its key: opening reads no rows, and a whole-value locate
+    // or lookup of the key reads the row it asks for (kept until the next refresh or requery).
+    // Saves holding a second copy of a large table that is only ever looked up.
+    void setFetchByKey(const QString &keyField) { m_fetchByKey = keyField; }
+    QString fetchByKey() const { return m_fetchByKey; }
     QString indexName() const { return m_indexName; }
     // A query text with named parameters (":name"); replacing it keeps fields, events and links.
     void setSql(const QString &sql);
@@ -217,6 +222,18 @@ private:
     // Rethrows the exception being handled; a rule of the table that the database enforced is
     // told in the user's words, naming the fields by their labels.
     [[noreturn]] void rethrowExplained() const;
+    // Reads the rows of a begun fetch into the store (columns as the fields were built for).
+    void readRows(DataSetBackend &backend, const QList<ResultColumn> &columns);
+    // A fetch-by-key table: reads the rows with this key when none is held yet.
+    void fetchKeyRows(const QVariant &key);
+    // A locate's test of one field against a value.
+    struct Probe {
+        Field *field;
+        QVariant value;
+        QString text;
+        QByteArray folded;
+    };
+    int scanRows(const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs, LocateOptions options);
     friend class Field;
 
     // reading
@@ -271,6 +288,7 @@ private:
     std::vector<FieldDef> m_declared;
     QHash<QString, int> m_fieldIndex;      // lower-case name -> index
     QHash<QString, QString> m_fieldLabels; // lower-case name -> label given by a window
+    QString m_fetchByKey;
     std::vector<int> m_dataFields;          // store column -> field index
     std::vector<int> m_calcFields;          // calc slot -> field index
     std::vector<int> m_resultToStore;       // result column -> store column (-1: unused)

@@ -364,17 +364,6 @@ QMetaType metaTypeOfOid(Oid oid)
     }
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A result of the server read row by row from libpq's own buffers.
 class PgsqlCursor : public RawCursor {
 public:
@@ -457,15 +446,12 @@ public:
         const int length = PQgetlength(m_result, m_row, column);
         if (m_kinds[std::size_t(column)] != Cell::Blob)
             return QByteArrayView(text, length);
-        // bytea arrives as "\x" and hex digits.
-        m_blob.clear();
-        if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
-            m_blob.reserve((length - 2) / 2);
-            for (int i = 2; i + 1 < length; i += 2)
-                m_blob.append(char(hexDigit(text[i]) * 16 + hexDigit(text[i + 1])));
-        } else {
-            m_blob = QByteArray(text, length);
-        }
+        // bytea arrives in the server's text form (hex, or escapes where the session asks so).
+        size_t size = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        m_blob = raw ? QByteArray(reinterpret_cast<const char *>(raw), qsizetype(size)) : QByteArray(text, length);
+        if (raw)
+            PQfreemem(raw);
         return QByteArrayView(m_blob);
     }
 
