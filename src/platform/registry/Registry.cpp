@@ -7,10 +7,11 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <utility>
+
+#include "platform/io/SavedFile.h"
 
 namespace platform {
 
@@ -262,15 +263,7 @@ bool Registry::writeString(RegistryRoot root, const QString &keyPath, const QStr
     if (!replaced)
         key.values.append({valueName, value});
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = serialize(doc);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileSafely(fileName, serialize(doc));
 }
 
 }  // namespace platform

@@ -2,12 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/io/SavedFile.h"
 #include "report/ReportEngine.h"
 #include "report/ReportError.h"
 #include "report/ReportPreview.h"
 #include "report/ScriptHost.h"
+#include "report/ScriptWatchdog.h"
 
 namespace report {
 
@@ -30,9 +31,10 @@ bool Report::loadFromFile(const QString &fileName)
 
 void Report::saveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_template.toXml()) < 0 || !file.commit())
-        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\"").arg(fileName));
+    // The old template stays whole unless the new one reached the disk entirely.
+    QString error;
+    if (!platform::writeFileSafely(fileName, m_template.toXml(), &error))
+        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\": %2").arg(fileName, error));
 }
 
 void Report::clear()
@@ -84,6 +86,10 @@ void Report::prepare()
         m_prepared = engine.run();
     } catch (...) {
         m_running = nullptr;
+        if (engine.stopped()) {
+            const QString name = m_fileName.isEmpty() ? QStringLiteral("(без імені)") : QFileInfo(m_fileName).fileName();
+            throw ReportError(QStringLiteral("Звіт \"%1\" зупинено: %2").arg(name, engine.stopMessage()));
+        }
         throw;
     }
     m_running = nullptr;
@@ -105,6 +111,8 @@ QVariant Report::evaluate(const QString &expression)
     if (m_running)
         return m_running->host().evaluate(expression, QStringLiteral("Evaluate"));
     ScriptHost host;
+    ScriptWatchdog watchdog(host.engine(), ScriptWatchdog::limitsFromSettings());
+    host.setWatchdog(&watchdog);
     host.setVariables(m_template.variables);
     host.runScript(m_template.script);
     return host.evaluate(expression, QStringLiteral("Evaluate"));

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <optional>
 
 #include "report/ReportError.h"
 
@@ -52,6 +54,63 @@ QString s(const char *text)
     return QString::fromLatin1(text);
 }
 
+// Characters XML 1.0 cannot carry: control characters other than tab, line feed and carriage
+// return, U+FFFE, U+FFFF and halves of surrogate pairs standing alone.
+bool xmlCanHold(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            return false;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Element texts (scripts, rich and plain texts) that XML would not give back as they are (a
+// carriage return becomes a line feed when read) are written as base64 of their UTF-16 units,
+// with encoding="utf16-base64" on the element, so that every template saved reads back.
+const char kEncodingAttribute[] = "encoding";
+constexpr qint64 kMaxPictureFileSize = 16 * 1024 * 1024;
+const char kUtf16Base64[] = "utf16-base64";
+
+bool needsEncoding(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || !xmlCanHold(text);
+}
+
+QByteArray utf16Base64(const QString &text)
+{
+    QByteArray units;
+    units.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        units += char(c.unicode() & 0xFF);
+        units += char(c.unicode() >> 8);
+    }
+    return units.toBase64();
+}
+
+std::optional<QString> fromUtf16Base64(const QString &encoded)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(encoded.toLatin1().simplified().replace(' ', QByteArray()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() % 2 != 0)
+        return std::nullopt;
+    QString text(decoded.decoded.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(uchar(decoded.decoded[2 * i]) | (uchar(decoded.decoded[2 * i + 1]) << 8)));
+    return text;
+}
+
 // Reading -------------------------------------------------------------------------------------
 
 class Reader {
@@ -71,8 +130,8 @@ public:
             if (name == QLatin1String("variables"))
                 readVariables(t);
             else if (name == QLatin1String("script")) {
-                attributes({});
-                t.script = m_xml.readElementText();
+                attributes({s(kEncodingAttribute)});
+                t.script = elementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             } else if (name == QLatin1String("page"))
                 t.pages << readPage();
             else
@@ -107,6 +166,24 @@ private:
         for (const QXmlStreamAttribute &a : m_attrs)
             if (!allowed.contains(a.name().toString()))
                 fail(QStringLiteral("невідомий атрибут \"%1\" елемента <%2>").arg(a.name(), m_xml.name()));
+    }
+
+    // The element's text, decoded when its encoding attribute says so (read with attributes()).
+    QString elementText(QXmlStreamReader::ReadElementTextBehaviour behaviour)
+    {
+        const bool encoded = has(kEncodingAttribute);
+        const QString encoding = text(kEncodingAttribute);
+        if (encoded && encoding != QLatin1String(kUtf16Base64))
+            fail(QStringLiteral("невідоме кодування \"%1\"").arg(encoding));
+        const QString content = m_xml.readElementText(behaviour);
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        if (!encoded)
+            return content;
+        const std::optional<QString> decoded = fromUtf16Base64(content);
+        if (!decoded)
+            fail(QStringLiteral("пошкоджений текст у кодуванні %1").arg(s(kUtf16Base64)));
+        return *decoded;
     }
 
     bool has(const char *name) const { return m_attrs.hasAttribute(QLatin1String(name)); }
@@ -241,7 +318,7 @@ private:
                                QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("on-before-print")};
         switch (o.type) {
         case ObjectType::Text:
-            allowed << QStringLiteral("font-family") << QStringLiteral("font-size") << QStringLiteral("font-style")
+            allowed << s(kEncodingAttribute) << QStringLiteral("font-family") << QStringLiteral("font-size") << QStringLiteral("font-style")
                     << QStringLiteral("align") << QStringLiteral("valign") << QStringLiteral("frame")
                     << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill")
                     << QStringLiteral("format") << QStringLiteral("word-wrap") << QStringLiteral("stretch");
@@ -260,7 +337,7 @@ private:
                     << QStringLiteral("font-size") << QStringLiteral("font-style") << QStringLiteral("color");
             break;
         case ObjectType::RichText:
-            allowed << QStringLiteral("stretch") << QStringLiteral("fill") << QStringLiteral("font-family")
+            allowed << s(kEncodingAttribute) << QStringLiteral("stretch") << QStringLiteral("fill") << QStringLiteral("font-family")
                     << QStringLiteral("font-size") << QStringLiteral("font-style");
             break;
         }
@@ -337,15 +414,10 @@ private:
             o.pictureScale = scale == QLatin1String("stretch") ? PictureScale::Stretch : PictureScale::Fit;
             o.pictureFile = text("file");
         }
-        const QString content = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (m_xml.hasError())
-            fail(m_xml.errorString());
+        const QString content = elementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (o.type == ObjectType::Picture) {
             if (!o.pictureFile.isEmpty()) {
-                QFile f(QDir(m_folder).filePath(o.pictureFile));
-                if (!f.open(QIODevice::ReadOnly))
-                    fail(QStringLiteral("не вдалося прочитати файл зображення \"%1\"").arg(o.pictureFile));
-                o.pictureData = f.readAll();
+                o.pictureData = readPictureFile(o.pictureFile);
             } else {
                 o.pictureData = QByteArray::fromBase64(content.simplified().remove(QLatin1Char(' ')).toLatin1());
             }
@@ -355,12 +427,62 @@ private:
         return o;
     }
 
+    // A picture named by file: a template comes from anyone, so only a regular file inside the
+    // templates' folder (links followed, then checked) and of a picture's size is read.
+    QByteArray readPictureFile(const QString &name)
+    {
+        const QString refused = QStringLiteral("файл зображення \"%1\" ").arg(name);
+        const QString folder = m_folder.isEmpty() ? QString() : QFileInfo(m_folder).canonicalFilePath();
+        if (folder.isEmpty())
+            fail(refused + QStringLiteral("не можна читати: шаблон не має теки"));
+        const QFileInfo info(QDir(folder).filePath(name));
+        const QString path = info.canonicalFilePath();
+        if (path.isEmpty())
+            fail(refused + QStringLiteral("не знайдено"));
+        if (!path.startsWith(folder + QLatin1Char('/')))
+            fail(refused + QStringLiteral("лежить поза текою шаблонів"));
+        if (!QFileInfo(path).isFile())
+            fail(refused + QStringLiteral("не є звичайним файлом"));
+        QFile f(path);
+        if (QFileInfo(path).size() > kMaxPictureFileSize)
+            fail(refused + QStringLiteral("завеликий (більше %1 МБ)").arg(kMaxPictureFileSize / (1024 * 1024)));
+        if (!f.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("не вдалося прочитати ") + refused);
+        const QByteArray data = f.read(kMaxPictureFileSize + 1);
+        if (data.size() > kMaxPictureFileSize)
+            fail(refused + QStringLiteral("завеликий (більше %1 МБ)").arg(kMaxPictureFileSize / (1024 * 1024)));
+        return data;
+    }
+
     QXmlStreamReader m_xml;
     QString m_folder;
     QXmlStreamAttributes m_attrs;
 };
 
 // Writing -------------------------------------------------------------------------------------
+
+// Attribute values are names, expressions and numbers: one XML cannot hold is refused rather
+// than saved into a template that would not load.
+void writeAttr(QXmlStreamWriter &w, const QString &name, const QString &value)
+{
+    if (!xmlCanHold(value))
+        throw ReportError(QStringLiteral("Шаблон не збережено: атрибут \"%1\" (\"%2\") містить недопустимий символ")
+                              .arg(name, value.left(40)));
+    w.writeAttribute(name, value);
+}
+
+// A text written as element content, encoded when XML would not give it back unchanged.
+void writeText(QXmlStreamWriter &w, const QString &text, bool cdata)
+{
+    if (needsEncoding(text)) {
+        w.writeAttribute(s(kEncodingAttribute), s(kUtf16Base64));
+        w.writeCharacters(QString::fromLatin1(utf16Base64(text)));
+    } else if (cdata) {
+        w.writeCDATA(text);
+    } else {
+        w.writeCharacters(text);
+    }
+}
 
 QString num(double v)
 {
@@ -371,9 +493,9 @@ void writeFont(QXmlStreamWriter &w, const FontSpec &f)
 {
     const FontSpec def;
     if (f.family != def.family)
-        w.writeAttribute(QStringLiteral("font-family"), f.family);
+        writeAttr(w, QStringLiteral("font-family"), f.family);
     if (f.size != def.size)
-        w.writeAttribute(QStringLiteral("font-size"), num(f.size));
+        writeAttr(w, QStringLiteral("font-size"), num(f.size));
     QStringList style;
     if (f.bold)
         style << QStringLiteral("bold");
@@ -382,7 +504,7 @@ void writeFont(QXmlStreamWriter &w, const FontSpec &f)
     if (f.underline)
         style << QStringLiteral("underline");
     if (!style.isEmpty())
-        w.writeAttribute(QStringLiteral("font-style"), style.join(QLatin1Char(' ')));
+        writeAttr(w, QStringLiteral("font-style"), style.join(QLatin1Char(' ')));
 }
 
 QString colorName(const QColor &c)
@@ -396,11 +518,11 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
         if (t.type == o.type)
             w.writeStartElement(s(t.tag));
     if (!o.name.isEmpty())
-        w.writeAttribute(QStringLiteral("name"), o.name);
-    w.writeAttribute(QStringLiteral("left"), num(o.geometry.left()));
-    w.writeAttribute(QStringLiteral("top"), num(o.geometry.top()));
-    w.writeAttribute(QStringLiteral("width"), num(o.geometry.width()));
-    w.writeAttribute(QStringLiteral("height"), num(o.geometry.height()));
+        writeAttr(w, QStringLiteral("name"), o.name);
+    writeAttr(w, QStringLiteral("left"), num(o.geometry.left()));
+    writeAttr(w, QStringLiteral("top"), num(o.geometry.top()));
+    writeAttr(w, QStringLiteral("width"), num(o.geometry.width()));
+    writeAttr(w, QStringLiteral("height"), num(o.geometry.height()));
     const ReportObject def;
     const bool isText = o.type == ObjectType::Text;
     if (isText || o.type == ObjectType::Barcode || o.type == ObjectType::RichText)
@@ -409,15 +531,15 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
         const Qt::Alignment h = o.alignment & Qt::AlignHorizontal_Mask;
         const Qt::Alignment v = o.alignment & Qt::AlignVertical_Mask;
         if (h == Qt::AlignHCenter)
-            w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
+            writeAttr(w, QStringLiteral("align"), QStringLiteral("center"));
         else if (h == Qt::AlignRight)
-            w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
+            writeAttr(w, QStringLiteral("align"), QStringLiteral("right"));
         if (v == Qt::AlignVCenter)
-            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("center"));
+            writeAttr(w, QStringLiteral("valign"), QStringLiteral("center"));
         else if (v == Qt::AlignBottom)
-            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("bottom"));
+            writeAttr(w, QStringLiteral("valign"), QStringLiteral("bottom"));
         if (o.frame == FrameAll) {
-            w.writeAttribute(QStringLiteral("frame"), QStringLiteral("all"));
+            writeAttr(w, QStringLiteral("frame"), QStringLiteral("all"));
         } else if (o.frame != 0) {
             QStringList sides;
             if (o.frame & FrameLeft)
@@ -428,63 +550,63 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
                 sides << QStringLiteral("right");
             if (o.frame & FrameBottom)
                 sides << QStringLiteral("bottom");
-            w.writeAttribute(QStringLiteral("frame"), sides.join(QLatin1Char(' ')));
+            writeAttr(w, QStringLiteral("frame"), sides.join(QLatin1Char(' ')));
         }
         if (!o.displayFormat.isEmpty())
-            w.writeAttribute(QStringLiteral("format"), o.displayFormat);
+            writeAttr(w, QStringLiteral("format"), o.displayFormat);
         if (!o.wordWrap)
-            w.writeAttribute(QStringLiteral("word-wrap"), QStringLiteral("false"));
+            writeAttr(w, QStringLiteral("word-wrap"), QStringLiteral("false"));
     }
     if ((isText || o.type == ObjectType::Line || o.type == ObjectType::Rect) && o.lineWidth != def.lineWidth)
-        w.writeAttribute(QStringLiteral("line-width"), num(o.lineWidth));
+        writeAttr(w, QStringLiteral("line-width"), num(o.lineWidth));
     if (o.type != ObjectType::Picture && o.type != ObjectType::RichText && o.color != def.color)
-        w.writeAttribute(QStringLiteral("color"), colorName(o.color));
+        writeAttr(w, QStringLiteral("color"), colorName(o.color));
     if ((isText || o.type == ObjectType::Rect || o.type == ObjectType::RichText) && o.fill.isValid())
-        w.writeAttribute(QStringLiteral("fill"), colorName(o.fill));
+        writeAttr(w, QStringLiteral("fill"), colorName(o.fill));
     if ((isText || o.type == ObjectType::RichText) && o.stretch)
-        w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("true"));
+        writeAttr(w, QStringLiteral("stretch"), QStringLiteral("true"));
     if (o.type == ObjectType::Barcode) {
-        w.writeAttribute(QStringLiteral("type"), o.barcodeType);
+        writeAttr(w, QStringLiteral("type"), o.barcodeType);
         if (!o.showText)
-            w.writeAttribute(QStringLiteral("show-text"), QStringLiteral("false"));
+            writeAttr(w, QStringLiteral("show-text"), QStringLiteral("false"));
     }
     if (o.type == ObjectType::Picture) {
         if (!o.pictureFile.isEmpty())
-            w.writeAttribute(QStringLiteral("file"), o.pictureFile);
+            writeAttr(w, QStringLiteral("file"), o.pictureFile);
         if (o.pictureScale == PictureScale::Stretch)
-            w.writeAttribute(QStringLiteral("scale"), QStringLiteral("stretch"));
+            writeAttr(w, QStringLiteral("scale"), QStringLiteral("stretch"));
     }
     if (!o.onBeforePrint.isEmpty())
-        w.writeAttribute(QStringLiteral("on-before-print"), o.onBeforePrint);
+        writeAttr(w, QStringLiteral("on-before-print"), o.onBeforePrint);
     if (o.type == ObjectType::Picture && o.pictureFile.isEmpty())
         w.writeCharacters(QString::fromLatin1(o.pictureData.toBase64()));
     else if (o.type == ObjectType::RichText)
-        w.writeCDATA(o.text);
+        writeText(w, o.text, true);
     else if (o.type != ObjectType::Picture && o.type != ObjectType::Line && o.type != ObjectType::Rect)
-        w.writeCharacters(o.text);
+        writeText(w, o.text, false);
     w.writeEndElement();
 }
 
 void writeBand(QXmlStreamWriter &w, const Band &b)
 {
     w.writeStartElement(QStringLiteral("band"));
-    w.writeAttribute(QStringLiteral("type"), bandTypeName(b.type));
+    writeAttr(w, QStringLiteral("type"), bandTypeName(b.type));
     if (!b.name.isEmpty())
-        w.writeAttribute(QStringLiteral("name"), b.name);
-    w.writeAttribute(QStringLiteral("height"), num(b.height));
+        writeAttr(w, QStringLiteral("name"), b.name);
+    writeAttr(w, QStringLiteral("height"), num(b.height));
     if (isDataBand(b.type)) {
-        w.writeAttribute(QStringLiteral("dataset"), b.dataSet);
+        writeAttr(w, QStringLiteral("dataset"), b.dataSet);
         if (b.currentRecordOnly)
-            w.writeAttribute(QStringLiteral("rows"), QStringLiteral("current"));
+            writeAttr(w, QStringLiteral("rows"), QStringLiteral("current"));
     }
     if (b.type == BandType::GroupHeader)
-        w.writeAttribute(QStringLiteral("condition"), b.condition);
+        writeAttr(w, QStringLiteral("condition"), b.condition);
     if (b.type == BandType::GroupFooter && !b.group.isEmpty())
-        w.writeAttribute(QStringLiteral("group"), b.group);
+        writeAttr(w, QStringLiteral("group"), b.group);
     if (!b.visible)
-        w.writeAttribute(QStringLiteral("visible"), QStringLiteral("false"));
+        writeAttr(w, QStringLiteral("visible"), QStringLiteral("false"));
     if (!b.onBeforePrint.isEmpty())
-        w.writeAttribute(QStringLiteral("on-before-print"), b.onBeforePrint);
+        writeAttr(w, QStringLiteral("on-before-print"), b.onBeforePrint);
     for (const ReportObject &o : b.objects)
         writeObject(w, o);
     w.writeEndElement();
@@ -538,39 +660,39 @@ QByteArray ReportTemplate::toXml() const
     w.setAutoFormattingIndent(2);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("report"));
-    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    writeAttr(w, QStringLiteral("version"), QStringLiteral("1"));
     if (!variables.isEmpty()) {
         w.writeStartElement(QStringLiteral("variables"));
         for (const ReportVariable &v : variables) {
             w.writeStartElement(QStringLiteral("variable"));
-            w.writeAttribute(QStringLiteral("name"), v.name);
-            w.writeAttribute(QStringLiteral("expression"), v.expression);
+            writeAttr(w, QStringLiteral("name"), v.name);
+            writeAttr(w, QStringLiteral("expression"), v.expression);
             w.writeEndElement();
         }
         w.writeEndElement();
     }
     if (!script.isEmpty()) {
         w.writeStartElement(QStringLiteral("script"));
-        w.writeCDATA(script);
+        writeText(w, script, true);
         w.writeEndElement();
     }
     for (const PageTemplate &p : pages) {
         w.writeStartElement(QStringLiteral("page"));
         if (!p.name.isEmpty())
-            w.writeAttribute(QStringLiteral("name"), p.name);
+            writeAttr(w, QStringLiteral("name"), p.name);
         const QString paper = paperNameForSize(p.paperSize);
         if (!paper.isEmpty()) {
-            w.writeAttribute(QStringLiteral("paper"), paper);
+            writeAttr(w, QStringLiteral("paper"), paper);
         } else {
-            w.writeAttribute(QStringLiteral("width"), num(p.paperSize.width()));
-            w.writeAttribute(QStringLiteral("height"), num(p.paperSize.height()));
+            writeAttr(w, QStringLiteral("width"), num(p.paperSize.width()));
+            writeAttr(w, QStringLiteral("height"), num(p.paperSize.height()));
         }
         if (p.landscape)
-            w.writeAttribute(QStringLiteral("orientation"), QStringLiteral("landscape"));
-        w.writeAttribute(QStringLiteral("margin-left"), num(p.margins.left()));
-        w.writeAttribute(QStringLiteral("margin-top"), num(p.margins.top()));
-        w.writeAttribute(QStringLiteral("margin-right"), num(p.margins.right()));
-        w.writeAttribute(QStringLiteral("margin-bottom"), num(p.margins.bottom()));
+            writeAttr(w, QStringLiteral("orientation"), QStringLiteral("landscape"));
+        writeAttr(w, QStringLiteral("margin-left"), num(p.margins.left()));
+        writeAttr(w, QStringLiteral("margin-top"), num(p.margins.top()));
+        writeAttr(w, QStringLiteral("margin-right"), num(p.margins.right()));
+        writeAttr(w, QStringLiteral("margin-bottom"), num(p.margins.bottom()));
         for (const Band &b : p.bands)
             writeBand(w, b);
         w.writeEndElement();

@@ -268,6 +268,26 @@ QString SqliteDialect::spelling(TypeKind kind) const
     return {};
 }
 
+void SqliteDialect::makeTransactionReadOnly(Connection &connection) const
+{
+    Q_UNUSED(connection);
+}
+
+bool SqliteDialect::statementOnlyReads(Connection &connection, const QString &sql) const
+{
+    sqlite3 *handle = rawHandle(connection.database());
+    if (!handle)
+        return false;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, &tail) != SQLITE_OK)
+        return true;   // does not compile: running it gives the engine's own message
+    const bool reads = statement && sqlite3_stmt_readonly(statement);
+    sqlite3_finalize(statement);
+    return reads;
+}
+
 QString SqliteDialect::beginTransactionSql() const
 {
     return QStringLiteral("BEGIN IMMEDIATE");
