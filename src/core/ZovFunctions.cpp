@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <array>
+#include <optional>
 #include <climits>
 #include <cmath>
 
@@ -335,6 +336,12 @@ int TxtAfterColonToInt(const QString &text)
 
 QDate WordsToDate(const QString &text)
 {
+    const std::optional<QDate> date = ReadWordsDate(text);
+    return date ? *date : QDate::currentDate();
+}
+
+std::optional<QDate> ReadWordsDate(const QString &text)
+{
     static const std::array<QString, 12> monthStarts = {
         QStringLiteral("січ"), QStringLiteral("лют"), QStringLiteral("бер"),
         QStringLiteral("кві"), QStringLiteral("тра"), QStringLiteral("чер"),
@@ -343,7 +350,7 @@ QDate WordsToDate(const QString &text)
     };
     const TTextArray words = SplitText(text, QLatin1Char(' '));
     if (words.Items.size() < 3)
-        return QDate::currentDate();
+        return std::nullopt;
     const int day = TxtToInt(words.Items.at(0));
     const int year = TxtToInt(words.Items.at(2));
     const QString monthWord = TrimText(words.Items.at(1).toLower());
@@ -352,7 +359,7 @@ QDate WordsToDate(const QString &text)
         if (monthWord.startsWith(monthStarts.at(i)))
             month = i + 1;
     if (day < 1 || day > 31 || month == 0 || year < 1900 || year > 2099)
-        return QDate::currentDate();
+        return std::nullopt;
     const QDate date(year, month, day);
     if (!date.isValid())
         conversionError(QStringLiteral("'%1.%2.%3' не є правильною датою")

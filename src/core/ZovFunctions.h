@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <stdexcept>
 
 #include "core/ZovTypes.h"
@@ -76,6 +77,9 @@ int TxtAfterColonToInt(const QString &text);
 // has fewer than three words, the day is not 1 to 31, no month word is recognised or the year is
 // not 1900 to 2099. Throws EConvertError when the day does not exist in that month.
 QDate WordsToDate(const QString &text);
+// As WordsToDate, but nothing (instead of today) for a text that names no date, so that an
+// import can tell an unreadable date from today's.
+std::optional<QDate> ReadWordsDate(const QString &text);
 
 // Roman numerals I to XX (upper-case only); the first word of the text counts. 0 otherwise.
 int RomanToInt(const QString &text);

@@ -114,6 +114,17 @@ public:
     QVariant ServicePerson;
     // ==== end of the record events' additions ================================================
 
+    // ==== added by the Excel import and the parcel-list export (Data1Exchange.cpp) ==============
+    // The key of an invoice numbered `scoreNum` (letter case aside) anywhere in the table,
+    // whatever the register shows; invalid when there is none.
+    QVariant FindAgreementByScoreNum(const QString &scoreNum);
+    // Opens QbSelect on every parcel of every invoice paired with each subject of right of the
+    // same invoice, in the order of "IKN", "NameUser" or "Address" (any other column throws
+    // ds::DataSetError). Its columns: Score_Num, Score_Date, Payment_Date, IKN, Address,
+    // NameUser, Area, Summ (the parcel's).
+    void OpenObjectList(const QString &orderColumn);
+    // ==== end of the import's and export's additions ===========================================
+
     // For tests: the module without its creation steps (data sets made, nothing opened).
     struct NoStartup {};
     TDM1(TDM2 &dm2, NoStartup, QObject *parent = nullptr);

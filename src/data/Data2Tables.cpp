@@ -385,6 +385,8 @@ void TDM2::CreateDataSets()
     TbTypeWorking = named(QStringLiteral("TbTypeWorking"), QStringLiteral("TypeWorking"), byName,
                           QStringLiteral("ID_TypeWorking"), 200);
     texts(TbTypeWorking, {QStringLiteral("Name2"), QStringLiteral("Name3")}, 200);
+    // The Excel import adds a position by its name alone; a key typed in the editor stays.
+    TbTypeWorking->setMaxPlusOneField(QStringLiteral("ID_TypeWorking"));
 
     TbTypePlace = adoTable(QStringLiteral("TbTypePlace"), QStringLiteral("TypePlace"), QStringLiteral("PR_TypePlace"));
     TbTypePlace->setKeyFields({QStringLiteral("ID_TypePlace")});

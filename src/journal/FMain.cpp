@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +26,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/FAbout.h"
@@ -41,6 +39,7 @@
 #include "directories/FNewForAll.h"
 #include "directories/SimpleLists.h"
 #include "documents/FSeekScore.h"
+#include "journal/FInfo.h"
 #include "journal/frxZovLib.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"
@@ -181,7 +180,6 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
 {
     if (!g_main)
         g_main = this;
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     resize(1024, 700);
     setWindowState(Qt::WindowMaximized);
     FormCreate(about);
@@ -542,9 +540,12 @@ void TMain::buildMenus()
     listItem(N25, QStringLiteral("Видів форм власності підприємств"), SimpleListKind::TypeFirm);
     listItem(N29, QStringLiteral("Видів документів які засвідчують особу"), SimpleListKind::TypeDoc);
 
+    addExchangeItems();
+
     mHelp = bar->addMenu(QStringLiteral("?"));
     N19 = mHelp->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
     N19->setShortcut(QKeySequence(Qt::Key_F1));
+    N20 = mHelp->addAction(QStringLiteral("О программе"), this, [this] { EnsureInfo(this, Version, Edition)->exec(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -626,6 +627,7 @@ void TMain::applyRights()
         if (reg->memoBinder)
             reg->memoBinder->setWritable(DM1() && DM1()->Right(reg->noteRule));
     }
+    applyExchangeRights();
 }
 
 void TMain::changeEvent(QEvent *event)
@@ -855,14 +857,12 @@ void TMain::mFindNextClick()
 
 void TMain::StatusBar1MouseUp(int x)
 {
-    if (x >= 1 && x <= 99) {
-        openUrl(QUrl(QString::fromLatin1(kWebAddress)));
-    } else if (x >= 103 && x <= 201) {
-        QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(kSupportMail));
-        mail.setQuery(QStringLiteral("subject=") + QString::fromUtf8(QUrl::toPercentEncoding(
-                                                       QStringLiteral("Re: TAVO v.") + Version + QLatin1Char(' ') + Edition)));
-        openUrl(mail);
-    }
+    TInfo *info = EnsureInfo(this, Version, Edition);
+    if (x >= 1 && x <= 99)
+        info->OpenUrl(QString::fromLatin1(kWebAddress));
+    else if (x >= 103 && x <= 201)
+        info->SendMail(QString::fromLatin1(kSupportMail), QStringLiteral("Re: TAVO v.") + Version + QLatin1Char(' ') + Edition,
+                       QStringLiteral("Admin"));
 }
 
 void TMain::runSafely(const std::function<void()> &step)

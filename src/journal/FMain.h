@@ -16,7 +16,6 @@ class QComboBox;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
-class QUrl;
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -83,7 +82,7 @@ public:
     QAction *mFind = nullptr, *mFindNext = nullptr;
     QAction *N1 = nullptr, *N26 = nullptr, *N27 = nullptr, *N8 = nullptr, *N9 = nullptr, *N39 = nullptr,
             *N25 = nullptr, *N29 = nullptr;
-    QAction *N19 = nullptr;
+    QAction *N19 = nullptr, *N20 = nullptr;
 
     // Rebuilds the register of the active tab with its sort and filter, keeping its current row.
     // Throws when the query fails; the register is then closed.
@@ -102,8 +101,14 @@ public:
     // dates with.
     InvoiceCellPaint invoiceCellPaint(int viewRow, int column, bool selected, const QDateTime &now) const;
 
-    // Where the status-bar links go; tests replace it (default: the desktop's handler).
-    std::function<void(const QUrl &)> openUrl;
+    // --- imports and exports (FMainExchange.cpp) ------------------------------------------
+    QAction *MSExcel1 = nullptr;                       // "Імпорт" -> "Рахунків та угод з MS Excel"
+    QAction *N54 = nullptr, *N55 = nullptr, *N56 = nullptr;   // "Експорт" -> parcel list by number, name, address
+    void MSExcel1Click();
+    void N54Click();
+    void N55Click();
+    void N56Click();
+    void ExportObjectList(const QString &fileName, const QString &orderColumn);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,6 +129,11 @@ private:
     QWidget *buildRegister(Register &reg);
     void bindRegisters();
     void applyRights();
+    // Hangs the import and export items into the menus "Імпорт" and "Експорт" (made when the
+    // menu bar has none yet) and gates them by the import and export rights.
+    void addExchangeItems();
+    void applyExchangeRights();
+    QMenu *topMenu(const QString &title);
     void layoutSortStrip(Register &reg);
     void refreshRegister(Register &reg);
     // The quick search of a register grid, as a typed character starts it. False when the

@@ -177,6 +177,8 @@ private Q_SLOTS:
                 << e << QVariant(800.0) << QList<double>{400, 400} << QStringList{"400:0", "800:1"} << false;
             QTest::addRow("%s: 0.1+0.2 on 0.3", engine)
                 << e << QVariant(0.3) << QList<double>{0.1, 0.2} << QStringList{"0.1:0", "0.3:1"} << false;
+            QTest::addRow("%s: kopecks of 12.34 on 800", engine)
+                << e << QVariant(800.0) << QList<double>{12.34} << QStringList{"12.34:0"} << false;
             QTest::addRow("%s: 800/500 hidden by the filter", engine)
                 << e << QVariant(800.0) << QList<double>{500} << QStringList{"500:0"} << true;
         }
@@ -467,6 +469,112 @@ private Q_SLOTS:
                          {{QStringLiteral("a"), gone}}),
                  1);
         QVERIFY(!m.dm1.TbPaymentLnk->locate(QStringLiteral("ID_Agreement"), gone));
+    }
+
+    // A subject of right takes its owner kind from the customer kind: natural persons (1, and 2,
+    // a person who is an entrepreneur) are owner kind 1 and bring their person; only firms (3
+    // and above) are kind 4 and bring their firm.
+    void subjectOwnerKind_data() { testsupport::addEngineRows(); }
+    void subjectOwnerKind()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        db::Connection &c = m.connection();
+        const QVariant person = c.insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Іваненко Іван")}},
+                                         QStringLiteral("ID_People"));
+        const QVariant firm = c.insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ \"Колос\"")}},
+                                       QStringLiteral("ID_Firm"));
+        m.dm1.QbPeople->requery();
+        m.dm1.QbFirm->requery();
+        struct Case {
+            int customerKind;
+            int ownerKind;
+            const char *name;
+        };
+        const Case cases[] = {{1, 1, "Іваненко Іван"}, {2, 1, "Іваненко Іван"}, {3, 4, "ТОВ \"Колос\""}, {4, 4, "ТОВ \"Колос\""}};
+        for (const Case &k : cases) {
+            ds::DataSet *agreements = m.dm1.QbAgreement;
+            agreements->append();
+            f(agreements, "Cust_TypeUser").setValue(k.customerKind);
+            f(agreements, "Cust_People").setValue(person);
+            f(agreements, "Cust_Firm").setValue(firm);
+            f(agreements, "Cust_Name").setValue(QStringLiteral("Замовник"));
+            agreements->post();
+            m.dm1.TbAgrUser->append();
+            const QByteArray what = QByteArray("customer kind ") + QByteArray::number(k.customerKind);
+            QVERIFY2(f(m.dm1.TbAgrUser, "ID_TypeOwner").asInteger() == k.ownerKind, what.constData());
+            QCOMPARE(f(m.dm1.TbAgrUser, "NameUser").asString(), QString::fromUtf8(k.name));
+            QCOMPARE(f(m.dm1.TbAgrUser, "ID_People").isNull(), k.ownerKind == 4);
+            QCOMPARE(f(m.dm1.TbAgrUser, "ID_Firm").isNull(), k.ownerKind == 1);
+            m.dm1.TbAgrUser->cancel();
+        }
+    }
+
+    // Lines of document-set and work-schedule templates are numbered over the whole table, not
+    // within their template, and each table counts on its own.
+    void templateLinesNumberedOverTheTable_data() { testsupport::addEngineRows(); }
+    void templateLinesNumberedOverTheTable()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        struct Table {
+            ds::DataSet *templates;
+            ds::DataSet *lines;
+            const char *kindField;
+            const char *nameField;
+        };
+        const Table tables[] = {{m.dm1.QbListDoc, m.dm1.TbListDocLnk, "ID_TypeBlank", "NameBlank"},
+                                {m.dm1.QbListWork, m.dm1.TbListWorkLnk, "ID_TypeWork", "NameWork"}};
+        for (const Table &t : tables) {
+            QVariantList keys;
+            for (const char *name : {"Перший", "Другий"}) {
+                t.templates->append();
+                f(t.templates, "Name").setValue(QString::fromUtf8(name));
+                t.templates->post();
+                keys << t.templates->fieldByName(t.templates->keyFields().value(0)).value();
+            }
+            QList<int> numbers;
+            for (const QVariant &key : {keys[0], keys[1], keys[0]}) {
+                QVERIFY(t.templates->locate(t.templates->keyFields().value(0), key));
+                t.lines->append();
+                f(t.lines, t.kindField).setValue(5);
+                f(t.lines, t.nameField).setValue(QStringLiteral("Рядок"));
+                t.lines->post();
+                numbers << f(t.lines, "Number").asInteger();
+            }
+            QCOMPARE(numbers, (QList<int>{1, 2, 3}));
+            // Editing a line keeps its number.
+            t.lines->edit();
+            f(t.lines, t.nameField).setValue(QStringLiteral("Змінений"));
+            t.lines->post();
+            QCOMPARE(f(t.lines, "Number").asInteger(), 3);
+        }
+    }
+
+    // A new person or firm is entered in the name order: a register ordered by the key index
+    // switches to the name index before the insert; another order is left alone.
+    void personAndFirmInsertOrder_data() { testsupport::addEngineRows(); }
+    void personAndFirmInsertOrder()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        struct Case {
+            ds::DataSet *set;
+            const char *index;
+            const char *expected;
+        };
+        const Case cases[] = {{m.dm1.QbPeople, "PR_People", "SE_People_Name"},
+                              {m.dm1.QbPeople, "SE_People_Name", "SE_People_Name"},
+                              {m.dm1.QbFirm, "PR_Firm", "SE_Firm_Name"},
+                              {m.dm1.QbFirm, "SE_Firm_Name", "SE_Firm_Name"}};
+        for (const Case &k : cases) {
+            k.set->setIndexName(QString::fromLatin1(k.index));
+            k.set->requery();
+            k.set->append();
+            QCOMPARE(k.set->indexName(), QString::fromLatin1(k.expected));
+            QCOMPARE(k.set->state(), ds::State::Insert);
+            k.set->cancel();
+        }
     }
 
     // Defaults of the details of an agreement and of tax invoices.

@@ -149,11 +149,25 @@ private:
     db::Connection &m_admin;
 };
 
+constexpr int kTestWorkFactor = testsupport::QuickLoginHashes::kWorkFactor;
+
 }  // namespace
 
 class Data2LoginTest : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<testsupport::QuickLoginHashes> m_quickHashes;
+
 private Q_SLOTS:
+    // Every embedded log-in derives a hash; at the installation's work factor that is a fifth of
+    // a second each, so the class writes its hashes with a small one.
+    void initTestCase()
+    {
+        QCOMPARE(db::LoginStore::workFactor(), 100000);
+        m_quickHashes = std::make_unique<testsupport::QuickLoginHashes>();
+    }
+    void cleanupTestCase() { m_quickHashes.reset(); }
+
     void loginPrompt_data()
     {
         QTest::addColumn<QString>("engine");
@@ -502,6 +516,17 @@ private Q_SLOTS:
         QVERIFY(hashes.at(0) != hashes.at(1));
         for (const QByteArray &hash : std::as_const(hashes))
             QVERIFY(!hash.contains("Op-Pass-1"));
+
+        // Each row keeps the work factor it was written with: raising it later leaves the
+        // older rows verifiable, and the new password gets the new factor.
+        QCOMPARE(admin->scalar(QStringLiteral("SELECT MIN(Iterations) FROM ZovLogin")).toInt(), kTestWorkFactor);
+        db::LoginStore::setWorkFactor(kTestWorkFactor * 2);
+        auto restoreFactor = qScopeGuard([] { db::LoginStore::setWorkFactor(kTestWorkFactor); });
+        db::LoginStore::setPassword(*admin, QStringLiteral("operator"), QStringLiteral("Op-Pass-2"));
+        QCOMPARE(connectAs(QStringLiteral("operator"), QStringLiteral("Op-Pass-2")), QString());
+        QCOMPARE(connectAs(QStringLiteral("sa"), QStringLiteral("Op-Pass-1")), QString());
+        QCOMPARE(admin->scalar(QStringLiteral("SELECT Iterations FROM ZovLogin WHERE Login = 'Operator'")).toInt(),
+                 kTestWorkFactor * 2);
     }
 
     void storedPasswordFile()

@@ -139,7 +139,13 @@ QStringList openingReports()
 
 class Data2SchemaTest : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<testsupport::QuickLoginHashes> m_quickHashes;
+
 private Q_SLOTS:
+    void initTestCase() { m_quickHashes = std::make_unique<testsupport::QuickLoginHashes>(); }
+    void cleanupTestCase() { m_quickHashes.reset(); }
+
     void scriptLookupOrder_data()
     {
         QTest::addColumn<QString>("engine");

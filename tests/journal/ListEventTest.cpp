@@ -30,6 +30,17 @@ struct Modules : testsupport::BusinessModules {
                                    QStringLiteral("ID_EventUser"));
     }
 
+    // A change-log row of the given kind, type and record key, under the run's log-in.
+    void logRow(const QString &kind, int type, const QVariant &key)
+    {
+        connection().insert(QStringLiteral("EventEdit"),
+                            {{QStringLiteral("ID_EventUser"), fixture.dm2().SessionId},
+                             {QStringLiteral("ID_TypeEvent"), type},
+                             {QStringLiteral("TableName"), kind},
+                             {QStringLiteral("ID_Code"), key}},
+                            QStringLiteral("ID_EventEdit"));
+    }
+
 };
 
 ds::Field &f(ds::DataSet *set, const char *name)
@@ -82,12 +93,7 @@ private Q_SLOTS:
         const QVariant other = newAgreement(m.dm1);
         QVERIFY(key != other);
         for (const QString &kind : {QStringLiteral("score"), QStringLiteral("agrpay")})
-            m.connection().insert(QStringLiteral("EventEdit"),
-                                  {{QStringLiteral("ID_EventUser"), dm2.SessionId},
-                                   {QStringLiteral("ID_TypeEvent"), kind == QLatin1String("score") ? 4 : 1},
-                                   {QStringLiteral("TableName"), kind},
-                                   {QStringLiteral("ID_Code"), key}},
-                                  QStringLiteral("ID_EventEdit"));
+            m.logRow(kind, kind == QLatin1String("score") ? 4 : 1, key);
         QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), key));
 
         ui::MessageBoxScript boxes;
@@ -130,6 +136,63 @@ private Q_SLOTS:
         window.close();
     }
 
+    // A payment order's and a tax invoice's history: each mode reads the key of its own
+    // register's current row and shows only the rows of its own kind.
+    void paymentAndTaxInvoiceHistory_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("title");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s agrpay", engine) << QString::fromLatin1(engine) << QStringLiteral("agrpay")
+                                               << QStringLiteral("платіжні доручення");
+            QTest::addRow("%s agrtax", engine) << QString::fromLatin1(engine) << QStringLiteral("agrtax")
+                                               << QStringLiteral("податкові накладні");
+        }
+    }
+    void paymentAndTaxInvoiceHistory()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, mode);
+        QFETCH(QString, title);
+        Modules m(engine);
+        TDM2 &dm2 = m.fixture.dm2();
+        dm2.SessionId = m.logIn(QStringLiteral("sa"), QStringLiteral("Адміністратор"), QStringLiteral("PC-7")).toInt();
+        dm2.QbEventUser->requery();
+
+        // Two payment orders and one tax invoice, so the registers' current keys differ.
+        for (const char *number : {"П-1", "П-2"}) {
+            m.dm1.QbPayment->append();
+            f(m.dm1.QbPayment, "Number").setValue(QString::fromUtf8(number));
+            f(m.dm1.QbPayment, "Summ").setValue(10.0);
+            m.dm1.QbPayment->post();
+        }
+        const QVariant payment = f(m.dm1.QbPayment, "ID_AgrPay").value();
+        newAgreement(m.dm1);
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->post();
+        const QVariant tax = f(m.dm1.QbTaxBlank, "ID_AgrTax").value();
+        QVERIFY(payment != tax);
+        const bool payments = mode == QLatin1String("agrpay");
+        const QVariant key = payments ? payment : tax;
+        QVERIFY(m.dm1.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
+        QVERIFY(m.dm1.QbTaxBlank->locate(QStringLiteral("ID_AgrTax"), tax));
+        // A row of another kind under the same key is not this record's.
+        m.logRow(payments ? QStringLiteral("agrtax") : QStringLiteral("agrpay"), 2, key);
+
+        ui::MessageBoxScript boxes;
+        TListEvent window;
+        window.Mode = mode;
+        window.show();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(window.Label7->text(), title);
+        QCOMPARE(window.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(cell(window.DBGrid1, 0, 1), QStringLiteral("создание"));
+        QCOMPARE(dm2.QbEvent->fieldByName(QStringLiteral("TableName")).asString(), mode);
+        QCOMPARE(dm2.QbEvent->fieldByName(QStringLiteral("ID_Code")).value().toLongLong(), key.toLongLong());
+        window.close();
+    }
+
     // The record kind reaches the database only as a bound value: a kind carrying a quote or a
     // condition of its own shows an empty list, not every log row and not an SQL error.
     void quotedKindIsData_data()
@@ -154,12 +217,7 @@ private Q_SLOTS:
         newAgreement(m.dm1);
         // A log row stored under the odd kind itself: still not shown, the window has no
         // register for that kind.
-        m.connection().insert(QStringLiteral("EventEdit"),
-                              {{QStringLiteral("ID_EventUser"), dm2.SessionId},
-                               {QStringLiteral("ID_TypeEvent"), 1},
-                               {QStringLiteral("TableName"), mode.left(20)},
-                               {QStringLiteral("ID_Code"), f(m.dm1.QbAgreement, "ID_Agreement").value()}},
-                              QStringLiteral("ID_EventEdit"));
+        m.logRow(mode.left(20), 1, f(m.dm1.QbAgreement, "ID_Agreement").value());
 
         ui::MessageBoxScript boxes;
         TListEvent window;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ModuleFixture.h"
+#include "ShownMainWindow.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
 #include "data/Data1.h"
@@ -29,20 +30,6 @@ struct Modules : testsupport::BusinessModules {
     {
         return connection().scalar(QStringLiteral("select Note from ") + table).toString();
     }
-};
-
-struct Window {
-    explicit Window(Modules &m)
-    {
-        m.dm1.QbAgreement->requery();
-        m.dm1.QbPayment->requery();
-        m.dm1.QbTaxBlank->requery();
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
-    }
-    TAbout about;
-    TMain main{about};
 };
 
 void typeText(QWidget *w, const QString &text)
@@ -88,7 +75,7 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(QString, table);
         Modules m;
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         w.main.PageControl1->setCurrentIndex(tab);
         QPlainTextEdit *memo = memoOf(w.main, tab);
         QVERIFY(memo->isReadOnly());
@@ -128,7 +115,7 @@ private Q_SLOTS:
         else
             m.connection().insert(QStringLiteral("AgrPay"), {{QStringLiteral("Number"), QStringLiteral("1")}},
                                   QStringLiteral("ID_AgrPay"));
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         w.main.PageControl1->setCurrentIndex(tab);
         QPlainTextEdit *memo = memoOf(w.main, tab);
         QVERIFY(!memo->isReadOnly());
@@ -157,7 +144,7 @@ private Q_SLOTS:
                                   {{QStringLiteral("Score_Num"), QString::fromLatin1(n)},
                                    {QStringLiteral("Cust_Name"), QString::fromLatin1(n)}},
                                   QStringLiteral("ID_Agreement"));
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         QTableView *grid = w.main.PageControl1->widget(0)->findChild<QTableView *>();
         grid->setFocus();
         m.dm1.QbAgreement->first();

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "ModuleFixture.h"
+#include "ShownMainWindow.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
 #include "core/ZovFunctions.h"
@@ -23,6 +24,7 @@
 #include "dataset/DataSet.h"
 #include "directories/FNewForAll.h"
 #include "documents/FSeekScore.h"
+#include "journal/FInfo.h"
 #include "journal/FMain.h"
 #include "ui/MessageBoxes.h"
 
@@ -44,21 +46,6 @@ struct Modules : testsupport::BusinessModules {
                     QStringLiteral("ID_AgrPay"))
             .toLongLong();
     }
-};
-
-// The main window as start-up leaves it, shown, with the registers read again from the tables.
-struct Window {
-    explicit Window(Modules &m)
-    {
-        m.dm1.QbAgreement->requery();
-        m.dm1.QbPayment->requery();
-        m.dm1.QbTaxBlank->requery();
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
-    }
-    TAbout about;
-    TMain main{about};
 };
 
 QStringList column(ds::DataSet *set, const QString &field)
@@ -146,7 +133,7 @@ private Q_SLOTS:
         due(QStringLiteral("plus6"), 6, false);
         due(QStringLiteral("late-done"), -3, true);
         m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("no-date")}});
-        Window w(m);
+        ShownMainWindow w(m.dm1);
 
         w.main.sbFilterDebt->click();
         QVERIFY(w.main.sbFilterDebt->isChecked());
@@ -173,7 +160,7 @@ private Q_SLOTS:
                       {QStringLiteral("ID_TypeAgrState"), state}});
         const qint64 second = m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("2")},
                                             {QStringLiteral("Cust_Name"), QStringLiteral("Антоненко")}});
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         w.main.FormActivate();
         QVERIFY(w.main.cbTypeState->findText(QStringLiteral("Виконано")) >= 0);
 
@@ -263,7 +250,7 @@ private Q_SLOTS:
                 values.insert(QStringLiteral("Flag"), c.flag);
             keys << m.addInvoice(values);
         }
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         for (int i = 0; i < cases.size(); ++i) {
             const Case &c = cases[i];
             const int row = viewRowOf(m.dm1.QbAgreement, QStringLiteral("ID_Agreement"), keys[i]);
@@ -302,7 +289,7 @@ private Q_SLOTS:
         m.dm1.Rights.fill(!granted);
         m.dm1.Rights[std::size_t(rule - 70)] = granted;
 
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         w.main.PageControl1->setCurrentIndex(tab);
         QPlainTextEdit *memo = tab == 0 ? w.main.DBMemoAgreement : w.main.DBMemoPayment;
         ds::DataSet *set = tab == 0 ? m.dm1.QbAgreement : m.dm1.QbPayment;
@@ -366,7 +353,7 @@ private Q_SLOTS:
         m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("500")},
                       {QStringLiteral("Cust_Name"), QStringLiteral("ШЕВЧЕНКО Т.Г.")},
                       {QStringLiteral("BarCode"), QStringLiteral("2010000000099")}});
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("Score_Num"), QStringLiteral("1")));
 
         ui::MessageBoxScript boxes;
@@ -387,7 +374,7 @@ private Q_SLOTS:
         const qint64 first = m.addPayment(QStringLiteral("101"), QStringLiteral("ТОВ Нива"));
         m.addPayment(QStringLiteral("202"), QStringLiteral("ПП Колос"));
         const qint64 third = m.addPayment(QStringLiteral("310"), QStringLiteral("ТОВ Нива-2"));
-        Window w(m);
+        ShownMainWindow w(m.dm1);
         w.main.PageControl1->setCurrentIndex(1);
 
         ui::MessageBoxScript boxes;
@@ -433,9 +420,10 @@ private Q_SLOTS:
         TAbout about;
         TMain main(about);
         QStringList urls;
-        main.openUrl = [&](const QUrl &url) {
+        EnsureInfo(&main, main.Version, main.Edition)->openUrl = [&](const QUrl &url) {
             const QString subject = QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
             urls << url.toString(QUrl::RemoveQuery) + (subject.isEmpty() ? QString() : QStringLiteral(" | ") + subject);
+            return true;
         };
         main.StatusBar1MouseUp(x);
         QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});

@@ -95,6 +95,17 @@ std::unique_ptr<DataSet> objSet(db::Connection &c, DataSet *master)
     return ds;
 }
 
+// The invoice data set open on the invoices "001" to "005".
+std::unique_ptr<DataSet> fiveInvoices(db::Connection &c, const QString &engine)
+{
+    createSchema(c, engine);
+    for (int i = 1; i <= 5; ++i)
+        addAgr(c, QStringLiteral("00%1").arg(i), QString(), i);
+    auto agr = agrSet(c);
+    agr->open();
+    return agr;
+}
+
 QStringList column(DataSet &ds, const QString &field)
 {
     QStringList out;
@@ -360,6 +371,21 @@ private Q_SLOTS:
         obj->post();
         QCOMPARE(c->scalar(QStringLiteral("SELECT ID_Agr FROM Obj WHERE Address = 'б2'")).toInt(), 2);
 
+        // Moving the master settles a detail row left in edit on its own master's row: a typed
+        // change is posted there, an untouched insert goes away; neither reaches the next master.
+        obj->first();
+        obj->edit();
+        obj->fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("б1 нова"));
+        agr->prior();
+        QCOMPARE(obj->state(), ds::State::Browse);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT ID_Agr FROM Obj WHERE Address = 'б1 нова'")).toInt(), 2);
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"а1", "а2"}));
+        obj->append();
+        agr->next();
+        QCOMPARE(obj->state(), ds::State::Browse);
+        QCOMPARE(countRows(*c, QStringLiteral("Obj")), 4);
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"б1 нова", "б2"}));
+
         // A new master shows no details until it has a key, then follows it.
         agr->append();
         QVERIFY(obj->isEmpty());
@@ -575,11 +601,7 @@ private Q_SLOTS:
         TAVO_ENGINE_TEST(engine);
         testsupport::TestDatabase tdb(engine);
         auto c = tdb.open();
-        createSchema(*c, engine);
-        for (int i = 1; i <= 5; ++i)
-            addAgr(*c, QStringLiteral("00%1").arg(i), QString(), i);
-        auto agr = agrSet(*c);
-        agr->open();
+        auto agr = fiveInvoices(*c, engine);
         agr->setRecNo(3);
         const ds::Bookmark mark = agr->bookmark();
         c->exec(QStringLiteral("INSERT INTO Agr (Num) VALUES ('000')"));  // sorts first
@@ -601,6 +623,84 @@ private Q_SLOTS:
             agr->next();
         }
         QCOMPARE(seen, 6);
+    }
+
+    // A locate that finds its row clears both ends, so "locate, then loop while not eof" runs
+    // even when the data set stood past its last row or on its first.
+    void locateClearsEofAndBof_data() { testsupport::addEngineRows(); }
+    void locateClearsEofAndBof()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto agr = fiveInvoices(*c, engine);
+        while (!agr->eof())
+            agr->next();
+        QVERIFY(agr->locate(QStringLiteral("Num"), QStringLiteral("003")));
+        QVERIFY(!agr->eof());
+        QVERIFY(!agr->bof());
+        QStringList seen;
+        while (!agr->eof()) {
+            seen << agr->fieldByName(QStringLiteral("Num")).asString();
+            agr->next();
+        }
+        QCOMPARE(seen, QStringList({"003", "004", "005"}));
+
+        agr->first();
+        QVERIFY(agr->bof());
+        QVERIFY(agr->locate(QStringLiteral("Num"), QStringLiteral("002")));
+        QVERIFY(!agr->bof());
+        QVERIFY(!agr->eof());
+        // A locate that fails leaves the flags alone.
+        agr->last();
+        QVERIFY(agr->eof());
+        QVERIFY(!agr->locate(QStringLiteral("Num"), QStringLiteral("009")));
+        QVERIFY(agr->eof());
+    }
+
+    // Where the current record lands when its row goes: a requery or refresh that cannot find it
+    // by key stays at the same position (the last row when the position is past the end), not
+    // the first row; a delete leaves the row that followed the deleted one.
+    void positionAfterRowGoes_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("action");   // "requery", "refresh", "delete"
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const QString e = QString::fromLatin1(engine);
+            for (const char *action : {"requery", "refresh", "delete"}) {
+                const QString a = QString::fromLatin1(action);
+                QTest::addRow("%s %s middle", engine, action) << e << a << 2 << QStringLiteral("004");
+                QTest::addRow("%s %s last", engine, action) << e << a << 4 << QStringLiteral("004");
+            }
+            QTest::addRow("%s delete first", engine) << e << QStringLiteral("delete") << 0 << QStringLiteral("002");
+        }
+    }
+    void positionAfterRowGoes()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, action);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto agr = fiveInvoices(*c, engine);
+        agr->setRecNo(position);
+        const QString gone = agr->fieldByName(QStringLiteral("Num")).asString();
+        if (action == QLatin1String("delete")) {
+            agr->remove();
+        } else {
+            // Another workstation deletes the row.
+            c->exec(QStringLiteral("DELETE FROM Agr WHERE Num = :n"), {{QStringLiteral("n"), gone}});
+            if (action == QLatin1String("requery"))
+                agr->requery();
+            else
+                agr->refresh();
+        }
+        QCOMPARE(agr->recordCount(), 4);
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), expected);
+        QCOMPARE(countRows(*c, QStringLiteral("Agr")), 4);
     }
 
     void ordersByIndexName_data() { testsupport::addEngineRows(); }

@@ -187,7 +187,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("control");
-        for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")})
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")})
             for (const char *control : {"COMMIT", "commit transaction", "END", "ROLLBACK", "BEGIN", "begin transaction",
                                         "START TRANSACTION", "SAVEPOINT s1", "RELEASE SAVEPOINT s1", "ROLLBACK TO s1",
                                         "/* done */ COMMIT", "-- done\nCOMMIT"})

@@ -13,13 +13,22 @@
 
 namespace testsupport {
 
+// What a fixture's fresh catalog holds before its modules open it: the reference tables only
+// (start-up's first run), or the business tables as well.
+enum class Catalog { Reference, Business };
+
+// Drops the catalogs the fixtures copy from; the test runner calls it once all classes ran.
+void releaseCatalogTemplates();
+
 // The shared data module on a fresh test database, as start-up leaves it: the working folder
 // holds the repository's scripts, the reference tables are created and open, the user is "sa".
 // It is the process's DM2() while it lives. Later modules (TDM1, TDM4) are created by the test
-// on top of it.
+// on top of it. Each engine's catalog is built by the scripts once per test process and copied
+// for every fixture, so a test pays for a file copy, not for a few hundred statements.
 class ModuleFixture {
 public:
-    explicit ModuleFixture(const QString &engine, const QString &userName = QStringLiteral("sa"));
+    explicit ModuleFixture(const QString &engine, const QString &userName = QStringLiteral("sa"),
+                           Catalog catalog = Catalog::Reference);
     ~ModuleFixture();
     ModuleFixture(const ModuleFixture &) = delete;
     ModuleFixture &operator=(const ModuleFixture &) = delete;

@@ -1,12 +1,14 @@
 #include "TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QtGlobal>
 
 #include <atomic>
 #include <stdexcept>
 
 #include "db/DbError.h"
+#include "db/dialect/LoginStore.h"
 #include "db/dialect/SqlDialect.h"
 
 namespace testsupport {
@@ -114,6 +116,32 @@ TestDatabase::TestDatabase(const QString &engine, const QString &serverOptions) 
     if (!engineAvailable(engine))
         throw std::runtime_error(engineSkipMessage(engine).toStdString());
 
+    createServerDatabase(serverOptions);
+}
+
+TestDatabase::TestDatabase(CopyOf copy) : m_engine(copy.source.m_engine)
+{
+    if (m_engine == QLatin1String("sqlite")) {
+        if (!m_folder.isValid())
+            throw std::runtime_error("cannot create a temporary folder for the test catalog");
+        m_params = copy.source.m_params;
+        m_params.catalogFile = m_folder.filePath(QStringLiteral("test.sqlite"));
+        // Read and written, not QFile::copy, which flushes the copy to disk.
+        QFile in(copy.source.m_params.catalogFile);
+        QFile out(m_params.catalogFile);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
+            || out.write(in.readAll()) != in.size())
+            throw std::runtime_error("cannot copy the test catalog");
+        return;
+    }
+    db::Connection maintenance;
+    maintenance.open(pgsqlServerParams());
+    createServerDatabase(QStringLiteral("TEMPLATE ")
+                         + maintenance.dialect().quoteIdentifier(copy.source.m_createdDatabase));
+}
+
+void TestDatabase::createServerDatabase(const QString &serverOptions)
+{
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("tavo_t_%1_%2")
                              .arg(QCoreApplication::applicationPid())
@@ -139,6 +167,16 @@ TestDatabase::~TestDatabase()
         qWarning("Could not drop the test database %s: %s", qPrintable(m_createdDatabase),
                  qPrintable(e.message()));
     }
+}
+
+QuickLoginHashes::QuickLoginHashes() : m_previous(db::LoginStore::workFactor())
+{
+    db::LoginStore::setWorkFactor(kWorkFactor);
+}
+
+QuickLoginHashes::~QuickLoginHashes()
+{
+    db::LoginStore::setWorkFactor(m_previous);
 }
 
 std::unique_ptr<db::Connection> TestDatabase::open() const

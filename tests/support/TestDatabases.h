@@ -41,6 +41,12 @@ db::ConnectParams pgsqlServerParams(const QString &database = QStringLiteral("po
 class TestDatabase {
 public:
     explicit TestDatabase(const QString &engine, const QString &serverOptions = {});
+    // A fresh database holding a copy of `source`, which no connection may have open: the
+    // SQLite file copied, or on PostgreSQL a database created with `source` as its template.
+    struct CopyOf {
+        const TestDatabase &source;
+    };
+    explicit TestDatabase(CopyOf copy);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -52,10 +58,26 @@ public:
     std::unique_ptr<db::Connection> open() const;
 
 private:
+    void createServerDatabase(const QString &serverOptions);
+
     QString m_engine;
     db::ConnectParams m_params;
     QTemporaryDir m_folder;
     QString m_createdDatabase;
+};
+
+// While it lives, embedded log-ins write their hashes with a small work factor: at the
+// installation's factor each log-in of a test costs a fifth of a second of key derivation.
+class QuickLoginHashes {
+public:
+    static constexpr int kWorkFactor = 1000;
+    QuickLoginHashes();
+    ~QuickLoginHashes();
+    QuickLoginHashes(const QuickLoginHashes &) = delete;
+    QuickLoginHashes &operator=(const QuickLoginHashes &) = delete;
+
+private:
+    int m_previous;
 };
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "ModuleFixture.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -51,6 +53,7 @@ int runTests(int argc, char *argv[])
         std::unique_ptr<QObject> test(factory());
         failures += QTest::qExec(test.get(), args);
     }
+    releaseCatalogTemplates();
     if (!found) {
         qCritical("No test class named %s", qPrintable(only));
         return 2;

@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
 
 namespace testsupport {
 
@@ -13,15 +15,42 @@ QString sourceDir()
 }
 
 namespace {
+
+struct FileCopy {
+    QString relativePath;
+    QByteArray bytes;
+};
+
+// The files of a folder of the source tree, read once per test process: every test's working
+// folder writes them out again, and reading the tree for each one cost more than the test.
+const QList<FileCopy> &treeFiles(const QString &from)
+{
+    static QHash<QString, QList<FileCopy>> cache;
+    auto it = cache.find(from);
+    if (it != cache.end())
+        return *it;
+    QList<FileCopy> files;
+    QDirIterator dirs(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (dirs.hasNext()) {
+        const QString file = dirs.next();
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly))
+            files.append({QDir(from).relativeFilePath(file), in.readAll()});
+    }
+    return *cache.insert(from, files);
+}
+
+// Plain writes: QFile::copy syncs every file to disk, which made each test's working folder
+// cost a couple of hundred disk flushes.
 void copyTree(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+    for (const FileCopy &file : treeFiles(from)) {
+        const QString target = to + QLatin1Char('/') + file.relativePath;
         QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(file, target);
+        QFile out(target);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(file.bytes);
     }
 }
 }  // namespace

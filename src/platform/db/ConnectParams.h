@@ -14,6 +14,9 @@ struct ConnectParams {
     QString user;
     QString password;                           // handed to the driver as an option, never logged
     int connectTimeoutSeconds = 10;
+    // Embedded catalog only: open the file without changing it (checking a file before it is
+    // taken into service).
+    bool readOnly = false;
 };
 
 }  // namespace db

@@ -3,12 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/io/SavedFile.h"
 #include "report/ReportEngine.h"
 #include "report/ReportError.h"
+#include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
 #include "report/ScriptHost.h"
 #include "report/ScriptWatchdog.h"
+#include "ui/MessageBoxes.h"
 
 namespace report {
 
@@ -31,10 +32,7 @@ bool Report::loadFromFile(const QString &fileName)
 
 void Report::saveToFile(const QString &fileName) const
 {
-    // The old template stays whole unless the new one reached the disk entirely.
-    QString error;
-    if (!platform::writeFileSafely(fileName, m_template.toXml(), &error))
-        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\": %2").arg(fileName, error));
+    m_template.saveToFile(fileName);
 }
 
 void Report::clear()
@@ -103,6 +101,15 @@ void Report::showPreview(QWidget *parent)
     ReportPreview preview(m_prepared, parent);
     preview.setCopies(m_copies);
     connect(&preview, &ReportPreview::printed, this, &Report::notifyPrinted);
+    preview.setEditHandler([this, &preview] {
+        ReportDesigner::design(*this, &preview, m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath());
+        try {
+            prepare();
+        } catch (const ReportError &e) {
+            ui::showError(e.message(), &preview);
+        }
+        preview.setReport(m_prepared);
+    });
     preview.exec();
 }
 

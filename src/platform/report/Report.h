@@ -31,6 +31,8 @@ public:
     // component's own setting and stays (a print command sets it before loading).
     void clear();
     QString fileName() const { return m_fileName; }
+    // The designer saved the template under another name.
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
 
     const ReportTemplate &reportTemplate() const { return m_template; }
     void setReportTemplate(const ReportTemplate &reportTemplate);

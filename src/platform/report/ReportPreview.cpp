@@ -204,6 +204,13 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent) : QD
     a->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     a->setShortcut(QKeySequence::Print);
     tools->addAction(a);
+    a = addAction(QStringLiteral("actionEdit"), QStringLiteral("Редагувати"), QStringLiteral("Змінити шаблон у дизайнері"),
+                  [this] {
+                      if (m_edit)
+                          m_edit();
+                  });
+    a->setEnabled(false);
+    tools->addAction(a);
     tools->addSeparator();
     tools->addWidget(new QLabel(QStringLiteral(" Експорт: "), tools));
     const struct {
@@ -304,12 +311,37 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent) : QD
     m_scroll->setWidget(m_view);
     layout->addWidget(m_scroll, 1);
 
+    updateActions();
+    resize(900, 700);
+    updateView();
+}
+
+void ReportPreview::updateActions()
+{
     const bool hasPages = !m_report.isEmpty();
     for (const char *name : {"actionPrint", "actionExportPdf", "actionExportXlsx", "actionExportRtf", "actionExportText",
                              "actionExportJpeg", "actionExportTiff", "actionFind"})
         action(QString::fromLatin1(name))->setEnabled(hasPages);
+    const QSignalBlocker block(m_pageBox);
+    m_pageBox->setRange(hasPages ? 1 : 0, std::max(0, pageCount()));
+    m_pageTotal->setText(QStringLiteral(" з %1 ").arg(pageCount()));
+}
 
-    resize(900, 700);
+void ReportPreview::setEditHandler(std::function<void()> handler)
+{
+    m_edit = std::move(handler);
+    action(QStringLiteral("actionEdit"))->setEnabled(bool(m_edit));
+}
+
+void ReportPreview::setReport(const PreparedReport &report)
+{
+    m_report = report;
+    m_page = 0;
+    m_foundText.clear();
+    m_foundPage = m_foundItem = -1;
+    updateActions();
+    if (m_zoomMode != ZoomMode::Percent)
+        m_zoom = fitZoom();
     updateView();
 }
 

@@ -80,6 +80,12 @@ public:
 
     QAction *action(const QString &objectName) const;
 
+    // The edit button ("actionEdit") runs this: it opens the template in the designer and
+    // afterwards hands the pages prepared again to setReport. Without it the button is disabled.
+    void setEditHandler(std::function<void()> handler);
+    // Shows other pages (the template was changed), from the first page.
+    void setReport(const PreparedReport &report);
+
 public Q_SLOTS:
     void print();
 
@@ -97,6 +103,7 @@ private:
     void exportTo(Export kind);
     void findNext();
     void updateView();
+    void updateActions();
     double fitZoom() const;
 
     PreparedReport m_report;
@@ -104,6 +111,7 @@ private:
     double m_zoom = 1.0;
     ZoomMode m_zoomMode = ZoomMode::Percent;
     int m_copies = 1;
+    std::function<void()> m_edit;
     QString m_foundText;
     int m_foundPage = -1;
     int m_foundItem = -1;

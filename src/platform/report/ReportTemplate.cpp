@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <optional>
+#include <functional>
 
+#include "platform/io/SavedFile.h"
 #include "report/ReportError.h"
 
 namespace report {
@@ -111,11 +113,38 @@ std::optional<QString> fromUtf16Base64(const QString &encoded)
     return text;
 }
 
+const QStringList kBandAttributes = {
+    QStringLiteral("type"),      QStringLiteral("name"),  QStringLiteral("height"),  QStringLiteral("dataset"),
+    QStringLiteral("rows"),      QStringLiteral("condition"), QStringLiteral("group"), QStringLiteral("visible"),
+    QStringLiteral("on-before-print")};
+
 // Reading -------------------------------------------------------------------------------------
 
 class Reader {
 public:
-    Reader(const QByteArray &xml, const QString &folder) : m_xml(xml), m_folder(folder) {}
+    Reader(const QByteArray &xml, const QString &folder, bool withPosition = true)
+        : m_xml(xml), m_folder(folder), m_withPosition(withPosition) {}
+
+    // One element on its own (the designer sets an element's attributes through here, so they are
+    // checked exactly as a file is).
+    ReportObject readSingleObject()
+    {
+        if (!m_xml.readNextStartElement())
+            fail(m_xml.errorString());
+        return readObject();
+    }
+    Band readSingleBand()
+    {
+        if (!m_xml.readNextStartElement() || m_xml.name() != QLatin1String("band"))
+            unknownElement();
+        return readBand();
+    }
+    PageTemplate readSinglePage()
+    {
+        if (!m_xml.readNextStartElement() || m_xml.name() != QLatin1String("page"))
+            unknownElement();
+        return readPage();
+    }
 
     ReportTemplate read()
     {
@@ -145,6 +174,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &what)
     {
+        if (!m_withPosition)
+            throw ReportError(what);
         throw ReportError(QStringLiteral("Шаблон звіту не прочитано (рядок %1, позиція %2): %3")
                               .arg(m_xml.lineNumber())
                               .arg(m_xml.columnNumber())
@@ -217,7 +248,8 @@ private:
 
     QColor color(const char *name, const QColor &def)
     {
-        if (!has(name))
+        // An empty value is "none" where none is the default (a fill).
+        if (!has(name) || (!def.isValid() && text(name).trimmed().isEmpty()))
             return def;
         const QColor c = QColor::fromString(text(name).trimmed());
         if (!c.isValid())
@@ -242,9 +274,7 @@ private:
 
     PageTemplate readPage()
     {
-        attributes({QStringLiteral("name"), QStringLiteral("paper"), QStringLiteral("width"), QStringLiteral("height"),
-                    QStringLiteral("orientation"), QStringLiteral("margin-left"), QStringLiteral("margin-top"),
-                    QStringLiteral("margin-right"), QStringLiteral("margin-bottom")});
+        attributes(pageAttributeNames());
         PageTemplate p;
         p.name = text("name");
         if (has("paper")) {
@@ -272,9 +302,7 @@ private:
 
     Band readBand()
     {
-        attributes({QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("height"), QStringLiteral("dataset"),
-                    QStringLiteral("rows"), QStringLiteral("condition"), QStringLiteral("group"),
-                    QStringLiteral("visible"), QStringLiteral("on-before-print")});
+        attributes(kBandAttributes);
         Band b;
         const auto type = bandTypeFromName(text("type"));
         if (!type)
@@ -314,33 +342,9 @@ private:
             }
         if (!known)
             unknownElement();
-        QStringList allowed = {QStringLiteral("name"), QStringLiteral("left"), QStringLiteral("top"),
-                               QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("on-before-print")};
-        switch (o.type) {
-        case ObjectType::Text:
-            allowed << s(kEncodingAttribute) << QStringLiteral("font-family") << QStringLiteral("font-size") << QStringLiteral("font-style")
-                    << QStringLiteral("align") << QStringLiteral("valign") << QStringLiteral("frame")
-                    << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill")
-                    << QStringLiteral("format") << QStringLiteral("word-wrap") << QStringLiteral("stretch");
-            break;
-        case ObjectType::Picture:
-            allowed << QStringLiteral("file") << QStringLiteral("scale");
-            break;
-        case ObjectType::Line:
-            allowed << QStringLiteral("line-width") << QStringLiteral("color");
-            break;
-        case ObjectType::Rect:
-            allowed << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill");
-            break;
-        case ObjectType::Barcode:
-            allowed << QStringLiteral("type") << QStringLiteral("show-text") << QStringLiteral("font-family")
-                    << QStringLiteral("font-size") << QStringLiteral("font-style") << QStringLiteral("color");
-            break;
-        case ObjectType::RichText:
-            allowed << s(kEncodingAttribute) << QStringLiteral("stretch") << QStringLiteral("fill") << QStringLiteral("font-family")
-                    << QStringLiteral("font-size") << QStringLiteral("font-style");
-            break;
-        }
+        QStringList allowed = attributeNames(o.type);
+        if (o.type == ObjectType::Text || o.type == ObjectType::RichText)
+            allowed << s(kEncodingAttribute);
         attributes(allowed);
         o.name = text("name").trimmed();
         o.geometry = QRectF(number("left", 0), number("top", 0), number("width", 0), number("height", 0));
@@ -456,20 +460,11 @@ private:
 
     QXmlStreamReader m_xml;
     QString m_folder;
+    bool m_withPosition = true;
     QXmlStreamAttributes m_attrs;
 };
 
 // Writing -------------------------------------------------------------------------------------
-
-// Attribute values are names, expressions and numbers: one XML cannot hold is refused rather
-// than saved into a template that would not load.
-void writeAttr(QXmlStreamWriter &w, const QString &name, const QString &value)
-{
-    if (!xmlCanHold(value))
-        throw ReportError(QStringLiteral("Шаблон не збережено: атрибут \"%1\" (\"%2\") містить недопустимий символ")
-                              .arg(name, value.left(40)));
-    w.writeAttribute(name, value);
-}
 
 // A text written as element content, encoded when XML would not give it back unchanged.
 void writeText(QXmlStreamWriter &w, const QString &text, bool cdata)
@@ -484,18 +479,46 @@ void writeText(QXmlStreamWriter &w, const QString &text, bool cdata)
     }
 }
 
+// Attribute values are names, expressions and formats: a template holding a character XML
+// cannot carry in one is refused rather than saved into a file that would not load.
+void checkAttributeText(const QString &what, const QString &value)
+{
+    if (!xmlCanHold(value))
+        throw ReportError(QStringLiteral("Шаблон не збережено: %1 (\"%2\") містить недопустимий символ")
+                              .arg(what, value.left(40)));
+}
+
+void checkAttributeTexts(const ReportTemplate &t)
+{
+    for (const ReportVariable &v : t.variables) {
+        checkAttributeText(QStringLiteral("ім'я змінної"), v.name);
+        checkAttributeText(QStringLiteral("змінна \"%1\"").arg(v.name), v.expression);
+    }
+    for (const PageTemplate &p : t.pages) {
+        checkAttributeText(QStringLiteral("ім'я сторінки"), p.name);
+        for (const Band &b : p.bands) {
+            for (const QString &value : {b.name, b.dataSet, b.condition, b.group, b.onBeforePrint})
+                checkAttributeText(QStringLiteral("смуга \"%1\"").arg(b.name), value);
+            for (const ReportObject &o : b.objects)
+                for (const QString &value : {o.name, o.onBeforePrint, o.font.family, o.displayFormat, o.barcodeType,
+                                             o.pictureFile})
+                    checkAttributeText(QStringLiteral("об'єкт \"%1\"").arg(o.name), value);
+        }
+    }
+}
+
 QString num(double v)
 {
     return QString::number(v, 'g', 12);
 }
 
-void writeFont(QXmlStreamWriter &w, const FontSpec &f)
+void writeFont(QXmlStreamWriter &w, const FontSpec &f, bool full)
 {
     const FontSpec def;
-    if (f.family != def.family)
-        writeAttr(w, QStringLiteral("font-family"), f.family);
-    if (f.size != def.size)
-        writeAttr(w, QStringLiteral("font-size"), num(f.size));
+    if (full || f.family != def.family)
+        w.writeAttribute(QStringLiteral("font-family"), f.family);
+    if (full || f.size != def.size)
+        w.writeAttribute(QStringLiteral("font-size"), num(f.size));
     QStringList style;
     if (f.bold)
         style << QStringLiteral("bold");
@@ -503,8 +526,8 @@ void writeFont(QXmlStreamWriter &w, const FontSpec &f)
         style << QStringLiteral("italic");
     if (f.underline)
         style << QStringLiteral("underline");
-    if (!style.isEmpty())
-        writeAttr(w, QStringLiteral("font-style"), style.join(QLatin1Char(' ')));
+    if (full || !style.isEmpty())
+        w.writeAttribute(QStringLiteral("font-style"), style.join(QLatin1Char(' ')));
 }
 
 QString colorName(const QColor &c)
@@ -512,34 +535,41 @@ QString colorName(const QColor &c)
     return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
 }
 
-void writeObject(QXmlStreamWriter &w, const ReportObject &o)
+// `full` writes every attribute of the element, defaults too (the designer shows them all).
+void writeObject(QXmlStreamWriter &w, const ReportObject &o, bool full = false)
 {
     for (const ObjectTag &t : kObjectTags)
         if (t.type == o.type)
             w.writeStartElement(s(t.tag));
-    if (!o.name.isEmpty())
-        writeAttr(w, QStringLiteral("name"), o.name);
-    writeAttr(w, QStringLiteral("left"), num(o.geometry.left()));
-    writeAttr(w, QStringLiteral("top"), num(o.geometry.top()));
-    writeAttr(w, QStringLiteral("width"), num(o.geometry.width()));
-    writeAttr(w, QStringLiteral("height"), num(o.geometry.height()));
+    if (full || !o.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), o.name);
+    w.writeAttribute(QStringLiteral("left"), num(o.geometry.left()));
+    w.writeAttribute(QStringLiteral("top"), num(o.geometry.top()));
+    w.writeAttribute(QStringLiteral("width"), num(o.geometry.width()));
+    w.writeAttribute(QStringLiteral("height"), num(o.geometry.height()));
     const ReportObject def;
     const bool isText = o.type == ObjectType::Text;
     if (isText || o.type == ObjectType::Barcode || o.type == ObjectType::RichText)
-        writeFont(w, o.font);
+        writeFont(w, o.font, full);
     if (isText) {
         const Qt::Alignment h = o.alignment & Qt::AlignHorizontal_Mask;
         const Qt::Alignment v = o.alignment & Qt::AlignVertical_Mask;
         if (h == Qt::AlignHCenter)
-            writeAttr(w, QStringLiteral("align"), QStringLiteral("center"));
+            w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
         else if (h == Qt::AlignRight)
-            writeAttr(w, QStringLiteral("align"), QStringLiteral("right"));
+            w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
+        else if (full)
+            w.writeAttribute(QStringLiteral("align"), QStringLiteral("left"));
         if (v == Qt::AlignVCenter)
-            writeAttr(w, QStringLiteral("valign"), QStringLiteral("center"));
+            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("center"));
         else if (v == Qt::AlignBottom)
-            writeAttr(w, QStringLiteral("valign"), QStringLiteral("bottom"));
-        if (o.frame == FrameAll) {
-            writeAttr(w, QStringLiteral("frame"), QStringLiteral("all"));
+            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("bottom"));
+        else if (full)
+            w.writeAttribute(QStringLiteral("valign"), QStringLiteral("top"));
+        if (o.frame == 0 && full) {
+            w.writeAttribute(QStringLiteral("frame"), QStringLiteral("none"));
+        } else if (o.frame == FrameAll) {
+            w.writeAttribute(QStringLiteral("frame"), QStringLiteral("all"));
         } else if (o.frame != 0) {
             QStringList sides;
             if (o.frame & FrameLeft)
@@ -550,34 +580,34 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
                 sides << QStringLiteral("right");
             if (o.frame & FrameBottom)
                 sides << QStringLiteral("bottom");
-            writeAttr(w, QStringLiteral("frame"), sides.join(QLatin1Char(' ')));
+            w.writeAttribute(QStringLiteral("frame"), sides.join(QLatin1Char(' ')));
         }
-        if (!o.displayFormat.isEmpty())
-            writeAttr(w, QStringLiteral("format"), o.displayFormat);
-        if (!o.wordWrap)
-            writeAttr(w, QStringLiteral("word-wrap"), QStringLiteral("false"));
+        if (full || !o.displayFormat.isEmpty())
+            w.writeAttribute(QStringLiteral("format"), o.displayFormat);
+        if (full || !o.wordWrap)
+            w.writeAttribute(QStringLiteral("word-wrap"), o.wordWrap ? QStringLiteral("true") : QStringLiteral("false"));
     }
-    if ((isText || o.type == ObjectType::Line || o.type == ObjectType::Rect) && o.lineWidth != def.lineWidth)
-        writeAttr(w, QStringLiteral("line-width"), num(o.lineWidth));
-    if (o.type != ObjectType::Picture && o.type != ObjectType::RichText && o.color != def.color)
-        writeAttr(w, QStringLiteral("color"), colorName(o.color));
-    if ((isText || o.type == ObjectType::Rect || o.type == ObjectType::RichText) && o.fill.isValid())
-        writeAttr(w, QStringLiteral("fill"), colorName(o.fill));
-    if ((isText || o.type == ObjectType::RichText) && o.stretch)
-        writeAttr(w, QStringLiteral("stretch"), QStringLiteral("true"));
+    if ((isText || o.type == ObjectType::Line || o.type == ObjectType::Rect) && (full || o.lineWidth != def.lineWidth))
+        w.writeAttribute(QStringLiteral("line-width"), num(o.lineWidth));
+    if (o.type != ObjectType::Picture && o.type != ObjectType::RichText && (full || o.color != def.color))
+        w.writeAttribute(QStringLiteral("color"), colorName(o.color));
+    if ((isText || o.type == ObjectType::Rect || o.type == ObjectType::RichText) && (full || o.fill.isValid()))
+        w.writeAttribute(QStringLiteral("fill"), o.fill.isValid() ? colorName(o.fill) : QString());
+    if ((isText || o.type == ObjectType::RichText) && (full || o.stretch))
+        w.writeAttribute(QStringLiteral("stretch"), o.stretch ? QStringLiteral("true") : QStringLiteral("false"));
     if (o.type == ObjectType::Barcode) {
-        writeAttr(w, QStringLiteral("type"), o.barcodeType);
-        if (!o.showText)
-            writeAttr(w, QStringLiteral("show-text"), QStringLiteral("false"));
+        w.writeAttribute(QStringLiteral("type"), o.barcodeType);
+        if (full || !o.showText)
+            w.writeAttribute(QStringLiteral("show-text"), o.showText ? QStringLiteral("true") : QStringLiteral("false"));
     }
     if (o.type == ObjectType::Picture) {
-        if (!o.pictureFile.isEmpty())
-            writeAttr(w, QStringLiteral("file"), o.pictureFile);
-        if (o.pictureScale == PictureScale::Stretch)
-            writeAttr(w, QStringLiteral("scale"), QStringLiteral("stretch"));
+        if (full || !o.pictureFile.isEmpty())
+            w.writeAttribute(QStringLiteral("file"), o.pictureFile);
+        if (full || o.pictureScale == PictureScale::Stretch)
+            w.writeAttribute(QStringLiteral("scale"), o.pictureScale == PictureScale::Stretch ? QStringLiteral("stretch") : QStringLiteral("fit"));
     }
-    if (!o.onBeforePrint.isEmpty())
-        writeAttr(w, QStringLiteral("on-before-print"), o.onBeforePrint);
+    if (full || !o.onBeforePrint.isEmpty())
+        w.writeAttribute(QStringLiteral("on-before-print"), o.onBeforePrint);
     if (o.type == ObjectType::Picture && o.pictureFile.isEmpty())
         w.writeCharacters(QString::fromLatin1(o.pictureData.toBase64()));
     else if (o.type == ObjectType::RichText)
@@ -587,32 +617,162 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     w.writeEndElement();
 }
 
-void writeBand(QXmlStreamWriter &w, const Band &b)
+void writeBand(QXmlStreamWriter &w, const Band &b, bool full = false)
 {
     w.writeStartElement(QStringLiteral("band"));
-    writeAttr(w, QStringLiteral("type"), bandTypeName(b.type));
-    if (!b.name.isEmpty())
-        writeAttr(w, QStringLiteral("name"), b.name);
-    writeAttr(w, QStringLiteral("height"), num(b.height));
+    w.writeAttribute(QStringLiteral("type"), bandTypeName(b.type));
+    if (full || !b.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), b.name);
+    w.writeAttribute(QStringLiteral("height"), num(b.height));
     if (isDataBand(b.type)) {
-        writeAttr(w, QStringLiteral("dataset"), b.dataSet);
-        if (b.currentRecordOnly)
-            writeAttr(w, QStringLiteral("rows"), QStringLiteral("current"));
+        w.writeAttribute(QStringLiteral("dataset"), b.dataSet);
+        if (full || b.currentRecordOnly)
+            w.writeAttribute(QStringLiteral("rows"), b.currentRecordOnly ? QStringLiteral("current") : QStringLiteral("all"));
     }
     if (b.type == BandType::GroupHeader)
-        writeAttr(w, QStringLiteral("condition"), b.condition);
-    if (b.type == BandType::GroupFooter && !b.group.isEmpty())
-        writeAttr(w, QStringLiteral("group"), b.group);
-    if (!b.visible)
-        writeAttr(w, QStringLiteral("visible"), QStringLiteral("false"));
-    if (!b.onBeforePrint.isEmpty())
-        writeAttr(w, QStringLiteral("on-before-print"), b.onBeforePrint);
-    for (const ReportObject &o : b.objects)
-        writeObject(w, o);
+        w.writeAttribute(QStringLiteral("condition"), b.condition);
+    if (b.type == BandType::GroupFooter && (full || !b.group.isEmpty()))
+        w.writeAttribute(QStringLiteral("group"), b.group);
+    if (full || !b.visible)
+        w.writeAttribute(QStringLiteral("visible"), b.visible ? QStringLiteral("true") : QStringLiteral("false"));
+    if (full || !b.onBeforePrint.isEmpty())
+        w.writeAttribute(QStringLiteral("on-before-print"), b.onBeforePrint);
+    if (!full)
+        for (const ReportObject &o : b.objects)
+            writeObject(w, o);
     w.writeEndElement();
 }
 
+void writePageStart(QXmlStreamWriter &w, const PageTemplate &p, bool full)
+{
+    w.writeStartElement(QStringLiteral("page"));
+    if (full || !p.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), p.name);
+    const QString paper = paperNameForSize(p.paperSize);
+    if (!paper.isEmpty())
+        w.writeAttribute(QStringLiteral("paper"), paper);
+    if (paper.isEmpty() || full) {
+        w.writeAttribute(QStringLiteral("width"), num(p.paperSize.width()));
+        w.writeAttribute(QStringLiteral("height"), num(p.paperSize.height()));
+    }
+    if (full || p.landscape)
+        w.writeAttribute(QStringLiteral("orientation"), p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    w.writeAttribute(QStringLiteral("margin-left"), num(p.margins.left()));
+    w.writeAttribute(QStringLiteral("margin-top"), num(p.margins.top()));
+    w.writeAttribute(QStringLiteral("margin-right"), num(p.margins.right()));
+    w.writeAttribute(QStringLiteral("margin-bottom"), num(p.margins.bottom()));
+}
+
+// The attributes of the element `write` writes first.
+ElementAttributes readAttributes(const std::function<void(QXmlStreamWriter &)> &write)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    write(w);
+    w.writeEndDocument();
+    QXmlStreamReader r(xml);
+    ElementAttributes result;
+    if (r.readNextStartElement())
+        for (const QXmlStreamAttribute &a : r.attributes())
+            result.append({a.name().toString(), a.value().toString()});
+    return result;
+}
+
+// Writes an element with the given attributes and content and hands it to `read`.
+template <typename Read>
+auto fromAttributes(const QString &tag, const ElementAttributes &attributes, const QString &content, Read read)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartElement(tag);
+    for (const auto &[name, value] : attributes)
+        w.writeAttribute(name, value);
+    if (!content.isEmpty())
+        w.writeCharacters(content);
+    w.writeEndElement();
+    w.writeEndDocument();
+    return read(xml);
+}
+
 }  // namespace
+
+QStringList attributeNames(ObjectType type)
+{
+    QStringList allowed = {QStringLiteral("name"), QStringLiteral("left"), QStringLiteral("top"),
+                           QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("on-before-print")};
+    switch (type) {
+    case ObjectType::Text:
+        allowed << QStringLiteral("font-family") << QStringLiteral("font-size") << QStringLiteral("font-style")
+                << QStringLiteral("align") << QStringLiteral("valign") << QStringLiteral("frame")
+                << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill")
+                << QStringLiteral("format") << QStringLiteral("word-wrap") << QStringLiteral("stretch");
+        break;
+    case ObjectType::Picture:
+        allowed << QStringLiteral("file") << QStringLiteral("scale");
+        break;
+    case ObjectType::Line:
+        allowed << QStringLiteral("line-width") << QStringLiteral("color");
+        break;
+    case ObjectType::Rect:
+        allowed << QStringLiteral("line-width") << QStringLiteral("color") << QStringLiteral("fill");
+        break;
+    case ObjectType::Barcode:
+        allowed << QStringLiteral("type") << QStringLiteral("show-text") << QStringLiteral("font-family")
+                << QStringLiteral("font-size") << QStringLiteral("font-style") << QStringLiteral("color");
+        break;
+    case ObjectType::RichText:
+        allowed << QStringLiteral("stretch") << QStringLiteral("fill") << QStringLiteral("font-family")
+                << QStringLiteral("font-size") << QStringLiteral("font-style");
+        break;
+    }
+    return allowed;
+}
+
+QStringList pageAttributeNames()
+{
+    return {QStringLiteral("name"), QStringLiteral("paper"), QStringLiteral("width"), QStringLiteral("height"),
+            QStringLiteral("orientation"), QStringLiteral("margin-left"), QStringLiteral("margin-top"),
+            QStringLiteral("margin-right"), QStringLiteral("margin-bottom")};
+}
+
+ElementAttributes attributesOf(const ReportObject &object)
+{
+    return readAttributes([&](QXmlStreamWriter &w) { writeObject(w, object, true); });
+}
+
+ElementAttributes attributesOf(const Band &band)
+{
+    return readAttributes([&](QXmlStreamWriter &w) { writeBand(w, band, true); });
+}
+
+ElementAttributes attributesOf(const PageTemplate &page)
+{
+    return readAttributes([&](QXmlStreamWriter &w) { writePageStart(w, page, true); });
+}
+
+ReportObject objectFromAttributes(ObjectType type, const ElementAttributes &attributes, const QString &content,
+                                  const QString &folder)
+{
+    QString tag;
+    for (const ObjectTag &t : kObjectTags)
+        if (t.type == type)
+            tag = s(t.tag);
+    return fromAttributes(tag, attributes, content, [&](const QByteArray &xml) {
+        return Reader(xml, folder, false).readSingleObject();
+    });
+}
+
+Band bandFromAttributes(const ElementAttributes &attributes)
+{
+    return fromAttributes(QStringLiteral("band"), attributes, {},
+                          [](const QByteArray &xml) { return Reader(xml, {}, false).readSingleBand(); });
+}
+
+PageTemplate pageFromAttributes(const ElementAttributes &attributes)
+{
+    return fromAttributes(QStringLiteral("page"), attributes, {},
+                          [](const QByteArray &xml) { return Reader(xml, {}, false).readSinglePage(); });
+}
 
 QString bandTypeName(BandType type)
 {
@@ -654,19 +814,20 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xml, const QString &fol
 
 QByteArray ReportTemplate::toXml() const
 {
+    checkAttributeTexts(*this);
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("report"));
-    writeAttr(w, QStringLiteral("version"), QStringLiteral("1"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
     if (!variables.isEmpty()) {
         w.writeStartElement(QStringLiteral("variables"));
         for (const ReportVariable &v : variables) {
             w.writeStartElement(QStringLiteral("variable"));
-            writeAttr(w, QStringLiteral("name"), v.name);
-            writeAttr(w, QStringLiteral("expression"), v.expression);
+            w.writeAttribute(QStringLiteral("name"), v.name);
+            w.writeAttribute(QStringLiteral("expression"), v.expression);
             w.writeEndElement();
         }
         w.writeEndElement();
@@ -677,22 +838,7 @@ QByteArray ReportTemplate::toXml() const
         w.writeEndElement();
     }
     for (const PageTemplate &p : pages) {
-        w.writeStartElement(QStringLiteral("page"));
-        if (!p.name.isEmpty())
-            writeAttr(w, QStringLiteral("name"), p.name);
-        const QString paper = paperNameForSize(p.paperSize);
-        if (!paper.isEmpty()) {
-            writeAttr(w, QStringLiteral("paper"), paper);
-        } else {
-            writeAttr(w, QStringLiteral("width"), num(p.paperSize.width()));
-            writeAttr(w, QStringLiteral("height"), num(p.paperSize.height()));
-        }
-        if (p.landscape)
-            writeAttr(w, QStringLiteral("orientation"), QStringLiteral("landscape"));
-        writeAttr(w, QStringLiteral("margin-left"), num(p.margins.left()));
-        writeAttr(w, QStringLiteral("margin-top"), num(p.margins.top()));
-        writeAttr(w, QStringLiteral("margin-right"), num(p.margins.right()));
-        writeAttr(w, QStringLiteral("margin-bottom"), num(p.margins.bottom()));
+        writePageStart(w, p, false);
         for (const Band &b : p.bands)
             writeBand(w, b);
         w.writeEndElement();
@@ -700,6 +846,14 @@ QByteArray ReportTemplate::toXml() const
     w.writeEndElement();
     w.writeEndDocument();
     return out;
+}
+
+void ReportTemplate::saveToFile(const QString &fileName) const
+{
+    // The old template stays whole unless the new one reached the disk entirely.
+    QString error;
+    if (!platform::writeFileSafely(fileName, toXml(), &error))
+        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\": %2").arg(fileName, error));
 }
 
 }  // namespace report

@@ -7,8 +7,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace report {
 
@@ -116,7 +118,27 @@ struct ReportTemplate {
     // with the line and column of what is wrong.
     static ReportTemplate fromXml(const QByteArray &xml, const QString &folder = {});
     QByteArray toXml() const;
+    // Writes the file whole or not at all (a temporary file renamed when complete); throws
+    // ReportError when it cannot be written.
+    void saveToFile(const QString &fileName) const;
 };
+
+// The attributes of one element of the file (a page without its bands, a band without its
+// objects, an object without its content), every one written out, defaults too: what the designer
+// shows and edits. Making the element from them checks them exactly as reading a file does and
+// throws ReportError with the reason (no line or column).
+using ElementAttributes = QList<std::pair<QString, QString>>;
+QStringList attributeNames(ObjectType type);
+QStringList pageAttributeNames();
+ElementAttributes attributesOf(const ReportObject &object);
+ElementAttributes attributesOf(const Band &band);
+ElementAttributes attributesOf(const PageTemplate &page);
+// `content` is the text of a text, bar code or rich text, the base64 bytes of a picture without a
+// file; pictures named by file are read relative to `folder`.
+ReportObject objectFromAttributes(ObjectType type, const ElementAttributes &attributes, const QString &content,
+                                  const QString &folder = {});
+Band bandFromAttributes(const ElementAttributes &attributes);              // without objects
+PageTemplate pageFromAttributes(const ElementAttributes &attributes);      // without bands
 
 // Paper names the format knows ("A4"), with their portrait size in mm.
 std::optional<QSizeF> paperSizeByName(const QString &name);

@@ -89,6 +89,11 @@ void showError(const QString &text, QWidget *parent)
 
 void showCurrentException(QWidget *parent)
 {
+    showError(currentExceptionText(), parent);
+}
+
+QString currentExceptionText()
+{
     QString text;
     try {
         throw;
@@ -101,7 +106,7 @@ void showCurrentException(QWidget *parent)
     } catch (...) {
         text = QStringLiteral("Невідома помилка");
     }
-    showError(text, parent);
+    return text;
 }
 
 void beep()

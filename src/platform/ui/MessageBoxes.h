@@ -30,6 +30,8 @@ Answer messageBox(const QString &text, Icon icon = Icon::Information, Buttons bu
 // The application's default error box: the message of the exception being handled (a database
 // error, a data-set error or any std::exception). Call from a catch block.
 void showCurrentException(QWidget *parent = nullptr);
+// The message of the exception being handled, as showCurrentException shows it.
+QString currentExceptionText();
 void showError(const QString &text, QWidget *parent = nullptr);
 
 // Short beep of a search that found nothing.

@@ -19,6 +19,7 @@ namespace {
 
 // PBKDF2-SHA256 work factor for new hashes; each row keeps its own, so it can grow later.
 constexpr int kIterations = 100000;
+int g_workFactor = kIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 
@@ -92,8 +93,8 @@ void insertLogin(QSqlDatabase &database, const QString &login, const QString &pa
             .arg(table()),
         {{QStringLiteral("login"), login},
          {QStringLiteral("salt"), salt},
-         {QStringLiteral("hash"), derive(password, salt, kIterations)},
-         {QStringLiteral("iterations"), kIterations}});
+         {QStringLiteral("hash"), derive(password, salt, g_workFactor)},
+         {QStringLiteral("iterations"), g_workFactor}});
 }
 
 // Creates the store with its first login. Inside a transaction of the caller's when one is
@@ -136,6 +137,16 @@ bool loginExists(QSqlDatabase &database, const QString &login)
 QString LoginStore::refusedText(const QString &login)
 {
     return QStringLiteral("Помилка входу користувача \"%1\"").arg(login);
+}
+
+int LoginStore::workFactor()
+{
+    return g_workFactor;
+}
+
+void LoginStore::setWorkFactor(int iterations)
+{
+    g_workFactor = iterations > 0 ? iterations : kIterations;
 }
 
 QString LoginStore::initialPassword()
@@ -186,8 +197,8 @@ void LoginStore::setPassword(Connection &connection, const QString &login, const
                                          "WHERE lower(Login) = lower(:login)")
                               .arg(table()),
                           {{QStringLiteral("salt"), salt},
-                           {QStringLiteral("hash"), derive(password, salt, kIterations)},
-                           {QStringLiteral("iterations"), kIterations},
+                           {QStringLiteral("hash"), derive(password, salt, g_workFactor)},
+                           {QStringLiteral("iterations"), g_workFactor},
                            {QStringLiteral("login"), login}});
     if (query.numRowsAffected() < 1)
         throw DbError(QStringLiteral("Користувача \"%1\" не знайдено").arg(login));

@@ -36,6 +36,11 @@ public:
 
     // The setting behind the first login's password.
     static QString initialPassword();
+
+    // PBKDF2 iterations of the hashes written from now on (100000 unless set). Each row keeps
+    // its own count, so rows written earlier still verify. Tests lower it for speed.
+    static int workFactor();
+    static void setWorkFactor(int iterations);
 };
 
 }  // namespace db

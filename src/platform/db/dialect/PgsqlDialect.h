@@ -42,6 +42,17 @@ public:
 
     QStringList splitScript(const QString &script) const override;
 
+    QString maintenanceDatabase() const override;
+    QStringList catalogUsers(const ConnectParams &params) const override;
+    void checkIntegrity(Connection &connection) const override;
+    QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
+                           const std::function<void(const ConnectParams &)> &verify,
+                           const std::function<void()> &pump) const override;
+
+    // Runs the server's client program that restores a dump file into the existing database of
+    // `server`'s login; throws DbError with its messages when it fails.
+    static void restoreDump(const ConnectParams &server, const QString &dumpFile, const std::function<void()> &pump);
+
     // "host" or "host:port" of a login's server name; port 0 when none is given.
     static void splitServer(const QString &server, QString &host, int &port);
 };

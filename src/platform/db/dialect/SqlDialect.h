@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "db/DbError.h"
@@ -109,6 +110,25 @@ public:
         Q_UNUSED(query);
         return {};
     }
+
+    // --- The catalog as a whole (the attach tool) -------------------------------------------
+    // The database a tool connects to when it works on the server's databases from outside
+    // ("postgres"); empty on the embedded engine, which has no server.
+    virtual QString maintenanceDatabase() const = 0;
+    // Who holds the catalog of `params` open, one text per connection (login, and where known
+    // the computer); empty when nobody does. Throws DbError when it cannot be found out.
+    virtual QStringList catalogUsers(const ConnectParams &params) const = 0;
+    // Throws DbError when the storage of an open catalog is damaged.
+    virtual void checkIntegrity(Connection &connection) const = 0;
+    // Restores a dump file as the catalog database that `catalog` names (its server and login
+    // included): into a new database first; `verify` then checks it (its parameters given) and
+    // may throw; only then is the old catalog renamed away and the new one into place, both or
+    // neither. Anything failing leaves the old catalog as it was and drops the new one. Answers
+    // the name the old catalog is kept under (empty when there was none). `pump` runs while the
+    // restore works. Throws DbError.
+    virtual QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
+                                   const std::function<void(const ConnectParams &)> &verify,
+                                   const std::function<void()> &pump) const = 0;
 
 protected:
     // A column type as the upgrade lists write it, in pieces: "Varchar(50) Not Null" gives

@@ -168,7 +168,9 @@ QString SqliteDialect::driverName() const
 
 QString SqliteDialect::defaultCatalogFile()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The register's data folder, whichever program of the system asks (the attach tool too).
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavo2/tavo2");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/ZOV.sqlite");
 }
@@ -176,7 +178,10 @@ QString SqliteDialect::defaultCatalogFile()
 void SqliteDialect::configure(QSqlDatabase &database, const ConnectParams &params) const
 {
     database.setDatabaseName(params.catalogFile.isEmpty() ? defaultCatalogFile() : params.catalogFile);
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (params.readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    database.setConnectOptions(options);
     // The driver ignores them; afterOpen checks them against the catalog's login store.
     database.setUserName(params.user);
     database.setPassword(params.password);
@@ -205,7 +210,8 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
 
     // Readers do not block the writer of another workstation. A private in-memory catalog has
     // no journal to switch.
-    if (database.databaseName() != QLatin1String(":memory:")) {
+    if (database.databaseName() != QLatin1String(":memory:")
+        && !database.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"))) {
         QSqlQuery pragma(database);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }

@@ -47,6 +47,13 @@ public:
     // The driver reports most columns as text; the declared types say which hold dates.
     QStringList resultDeclaredTypes(QSqlQuery &query) const override;
 
+    QString maintenanceDatabase() const override;
+    QStringList catalogUsers(const ConnectParams &params) const override;
+    void checkIntegrity(Connection &connection) const override;
+    QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
+                           const std::function<void(const ConnectParams &)> &verify,
+                           const std::function<void()> &pump) const override;
+
     // The catalog file used when the parameters name none.
     static QString defaultCatalogFile();
 };

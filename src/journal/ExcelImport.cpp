@@ -1,0 +1,301 @@
+#include "journal/ExcelImport.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+#include "core/FGreed.h"
+#include "core/ZovFunctions.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "db/Connection.h"
+#include "excel/Workbook.h"
+#include "excel/WorkbookError.h"
+#include "platform/ui/MessageBoxes.h"
+
+using ds::DataSet;
+using excel::CellType;
+
+namespace {
+
+// Columns of the sheet, from 0.
+enum Column {
+    ScoreNum, ScoreDate, FirmName, FirmCode, FirmVat, Position, PersonName, PersonTaxCode, Address, Phone,
+    SumFull, SumPdv, Ikn, ParcelAddress, Area, Perimeter, PointsCount
+};
+
+// The Part's gauge runs to 1000 whatever the sheet holds; rows beyond leave it full.
+constexpr int kGaugeMaximum = 1000;
+// More skipped rows than this are counted, not listed, so the closing message fits the screen.
+constexpr int kListedRows = 40;
+
+bool hasDigit(const QString &text)
+{
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+
+// A number cell: a blank cell is 0; a number as the other program stored it; a text read as
+// typed numbers are. False for a text that holds no number at all.
+bool readNumber(const excel::Sheet &sheet, int row, int column, double &out, QString &error)
+{
+    const excel::Cell cell = sheet.cell(row, column);
+    if (cell.type == CellType::Number) {
+        out = cell.value.toDouble();
+        return true;
+    }
+    const QString text = TrimText(excel::Workbook::cellText(cell));
+    if (text.isEmpty()) {
+        out = 0;
+        return true;
+    }
+    if (cell.type != CellType::Text || !hasDigit(text)) {
+        error = QStringLiteral("у колонці %1 не число: \"%2\"").arg(column + 1).arg(text);
+        return false;
+    }
+    try {
+        out = TxtToFloat(text, 0);
+    } catch (const EConvertError &) {
+        error = QStringLiteral("у колонці %1 не число: \"%2\"").arg(column + 1).arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool readDate(const excel::Sheet &sheet, int row, QDate &out, QString &error)
+{
+    const excel::Cell cell = sheet.cell(row, ScoreDate);
+    if (cell.type == CellType::Date || cell.type == CellType::DateTime) {
+        out = cell.type == CellType::Date ? cell.value.toDate() : cell.value.toDateTime().date();
+        return true;
+    }
+    const QString text = TrimText(excel::Workbook::cellText(cell));
+    if (text.isEmpty()) {
+        error = QStringLiteral("не заповнено дату рахунку (колонка 2)");
+        return false;
+    }
+    try {
+        const std::optional<QDate> date = ReadWordsDate(text);
+        if (!date) {
+            error = QStringLiteral("дату рахунку \"%1\" не розпізнано (потрібно, наприклад, \"5 березня 2009\")").arg(text);
+            return false;
+        }
+        out = *date;
+    } catch (const EConvertError &) {
+        error = QStringLiteral("дати рахунку \"%1\" не існує").arg(text);
+        return false;
+    }
+    return true;
+}
+
+ds::Field &fld(DataSet *set, const char *name)
+{
+    return set->fieldByName(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+ExcelImport::ExcelImport(TDM1 &dm1) : m_dm1(dm1) {}
+
+bool ExcelImport::readRow(const excel::Sheet &sheet, int row, Row &out, QString &error)
+{
+    const auto text = [&](int column) { return TrimText(sheet.text(row, column)); };
+    out = Row{};
+    out.sheetRow = row + 1;
+    out.scoreNum = text(ScoreNum);
+    out.firmName = text(FirmName);
+    out.firmCode = text(FirmCode);
+    out.firmVat = text(FirmVat);
+    out.position = text(Position);
+    out.personName = text(PersonName);
+    out.personTaxCode = text(PersonTaxCode);
+    out.address = text(Address);
+    out.phone = text(Phone);
+    out.ikn = text(Ikn);
+    out.parcelAddress = text(ParcelAddress);
+    if (!readDate(sheet, row, out.scoreDate, error))
+        return false;
+    if (out.firmName.isEmpty() && out.personName.isEmpty()) {
+        error = QStringLiteral("не заповнено ні назву фірми (колонка 3), ні ПІБ замовника (колонка 7)");
+        return false;
+    }
+    double points = 0;
+    if (!readNumber(sheet, row, SumFull, out.sumFull, error) || !readNumber(sheet, row, SumPdv, out.sumPdv, error)
+        || !readNumber(sheet, row, Area, out.area, error) || !readNumber(sheet, row, Perimeter, out.perimeter, error)
+        || !readNumber(sheet, row, PointsCount, points, error))
+        return false;
+    if (std::fabs(points) > 1e9) {
+        error = QStringLiteral("у колонці %1 завелике число").arg(PointsCount + 1);
+        return false;
+    }
+    out.pointsCount = int(std::lround(points));
+    return true;
+}
+
+ExcelImport::Result ExcelImport::run(const QString &path, TGreed *greed)
+{
+    const excel::Workbook book = excel::Workbook::open(path);
+    const excel::Sheet &sheet = book.active();
+    if (TrimText(sheet.text(1, ScoreNum)).isEmpty())
+        throw excel::WorkbookError(
+            QStringLiteral("На аркуші \"%1\" немає рахунків для імпорту: другий рядок (перший після заголовка) "
+                           "порожній.")
+                .arg(sheet.name));
+    return importSheet(sheet, greed);
+}
+
+ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *greed)
+{
+    Result result;
+    if (greed) {
+        greed->show();
+        greed->PBar->setMaximum(kGaugeMaximum);
+    }
+    db::Connection &connection = m_dm1.dm2().connection();
+    QVariant lastRead;
+    for (int row = 1; !TrimText(sheet.text(row, ScoreNum)).isEmpty(); ++row) {
+        ++result.rowsRead;
+        Row data;
+        QString error;
+        if (!readRow(sheet, row, data, error)) {
+            result.skipped.append(QStringLiteral("рядок %1: %2").arg(row + 1).arg(error));
+        } else if (const QVariant existing = m_dm1.FindAgreementByScoreNum(data.scoreNum); existing.isValid()) {
+            // The whole table counts, not only what the register's filter shows.
+            result.skipped.append(
+                QStringLiteral("рядок %1: рахунок № %2 вже є в реєстрі").arg(row + 1).arg(data.scoreNum));
+            lastRead = existing;
+        } else {
+            db::Transaction transaction(connection);
+            try {
+                importRow(data);
+                transaction.commit();
+                ++result.imported;
+                lastRead = QVariant();
+            } catch (...) {
+                const QString message = ui::currentExceptionText();
+                cancelPending();
+                transaction.rollback();
+                result.stoppedAt = QStringLiteral("рядок %1: %2").arg(row + 1).arg(message);
+                break;
+            }
+        }
+        if (greed) {
+            greed->PBar->addProgress();
+            // Repaint only: this import cannot be stopped half-way through a row, and the
+            // user's keys must not reach other windows meanwhile.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    // The register stays on the invoice of the last row read, also when that one was known.
+    if (lastRead.isValid() && m_dm1.QbAgreement->isActive())
+        m_dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), lastRead);
+    return result;
+}
+
+void ExcelImport::importRow(const Row &row)
+{
+    DataSet *agreement = m_dm1.QbAgreement;
+    agreement->append();
+    fld(agreement, "Score_Num").setValue(row.scoreNum);
+    fld(agreement, "Agreement_Num").setValue(row.scoreNum);
+    fld(agreement, "Akt_Num").setValue(row.scoreNum);
+    fld(agreement, "Score_Date").setValue(row.scoreDate);
+    fld(agreement, "Agreement_Date").setValue(row.scoreDate);
+
+    int custType = 1;
+    if (!row.firmName.isEmpty()) {
+        custType = 3;
+        const int firm = m_dm1.FindOrAddFirm(row.firmCode, {}, row.firmName, row.address, row.phone);
+        fld(agreement, "Cust_Firm").setValue(firm);
+        // A blank column leaves the stored certificate number alone.
+        DataSet *firms = m_dm1.QbFirm;
+        if (firm > 0 && !row.firmVat.isEmpty() && fld(firms, "ID_Firm").asInteger() == firm
+            && fld(firms, "ID_Taxpdv").asString() != row.firmVat) {
+            firms->edit();
+            fld(firms, "ID_Taxpdv").setValue(row.firmVat);
+            firms->post();
+        }
+        const int person =
+            m_dm1.FindOrAddPeople(row.personTaxCode, {}, row.personName, row.address, {}, {}, {}, row.phone);
+        fld(agreement, "Cust_People").setValue(person > 0 ? QVariant(person) : QVariant());
+        fld(agreement, "Cust_Name").setValue(row.firmName);
+        DataSet *staff = m_dm1.TbWorking;
+        if (firm > 0 && person > 0 && !staff->locate(QStringLiteral("ID_People"), person)) {
+            QVariant position;
+            if (!row.position.isEmpty()) {
+                DataSet *positions = m_dm1.dm2().TbTypeWorking;
+                if (!positions->locate(QStringLiteral("Name"), row.position, ds::CaseInsensitive)) {
+                    positions->append();
+                    fld(positions, "Name").setValue(row.position);
+                    positions->post();
+                }
+                position = fld(positions, "ID_TypeWorking").value();
+            }
+            staff->append();
+            fld(staff, "ID_People").setValue(person);
+            if (position.isValid())
+                fld(staff, "ID_TypeWorking").setValue(position);
+            staff->post();
+        }
+    } else {
+        const int person =
+            m_dm1.FindOrAddPeople(row.personTaxCode, {}, row.personName, row.address, {}, {}, {}, row.phone);
+        fld(agreement, "Cust_People").setValue(person > 0 ? QVariant(person) : QVariant());
+        fld(agreement, "Cust_Name").setValue(row.personName);
+    }
+    fld(agreement, "Cust_TypeUser").setValue(custType);
+    fld(agreement, "Sum_Full").setValue(row.sumFull);
+    fld(agreement, "Sum_PDV").setValue(row.sumPdv);
+    agreement->post();
+
+    DataSet *parcels = m_dm1.TbAgrObject;
+    parcels->append();
+    fld(parcels, "IKN").setValue(row.ikn);
+    fld(parcels, "Address").setValue(row.parcelAddress);
+    fld(parcels, "Area").setValue(row.area);
+    fld(parcels, "Perimeter").setValue(row.perimeter);
+    fld(parcels, "PointsCount").setValue(row.pointsCount);
+    fld(parcels, "Summ").setValue(fld(agreement, "Summ").asFloat());
+    parcels->post();
+
+    DataSet *subjects = m_dm1.TbAgrUser;
+    subjects->append();
+    fld(subjects, "ID_TypeOwner").setValue(custType >= 3 ? 4 : 1);
+    fld(subjects, "NameUser").setValue(fld(agreement, "Cust_Name").value());
+    subjects->post();
+    if (agreement->isEditing())
+        agreement->post();
+}
+
+void ExcelImport::cancelPending()
+{
+    for (DataSet *set : {m_dm1.TbAgrUser, m_dm1.TbAgrObject, m_dm1.TbWorking, m_dm1.dm2().TbTypeWorking,
+                         m_dm1.QbFirm, m_dm1.QbPeople, m_dm1.QbAgreement}) {
+        try {
+            if (set && set->isEditing())
+                set->cancel();
+        } catch (...) {
+            // The rollback that follows makes every data set show the database again.
+        }
+    }
+}
+
+QString ExcelImport::closingMessage(const Result &result)
+{
+    QString text = QStringLiteral("Імпорт рахунків з MS Excel завершено.\nПрочитано рядків: %1, імпортовано рахунків: %2.")
+                       .arg(result.rowsRead)
+                       .arg(result.imported);
+    if (!result.stoppedAt.isEmpty())
+        text += QStringLiteral("\n\nІмпорт зупинено помилкою бази даних, цей рядок і наступні не імпортовано:\n")
+                + result.stoppedAt;
+    if (!result.skipped.isEmpty()) {
+        text += QStringLiteral("\n\nПропущено рядків: %1").arg(result.skipped.size());
+        text += QStringLiteral(":\n") + result.skipped.mid(0, kListedRows).join(QLatin1Char('\n'));
+        if (result.skipped.size() > kListedRows)
+            text += QStringLiteral("\n… та ще %1").arg(result.skipped.size() - kListedRows);
+    }
+    return text;
+}

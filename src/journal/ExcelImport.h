@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TDM1;
+class TGreed;
+
+namespace excel {
+struct Sheet;
+}
+
+// The invoice import from an Excel workbook: each data row of the active worksheet becomes an
+// invoice with its customer (a person, or a firm with its representative on its staff), one
+// parcel and one subject of right, appended through the business module's data sets so that
+// their record events number, stamp and log it as a typed invoice.
+//
+// Each row is one transaction: an invoice never lands without its customer, parcel or subject.
+// A row that cannot be read (a bad number, a date that does not exist, a missing customer) is
+// skipped and named in the result; so is a row whose invoice number is already in the catalog.
+class ExcelImport {
+public:
+    // The 17 columns of one data row, read and checked before anything is written.
+    struct Row {
+        int sheetRow = 0;   // as the spreadsheet numbers it (from 1)
+        QString scoreNum;
+        QDate scoreDate;
+        QString firmName, firmCode, firmVat, position, personName, personTaxCode, address, phone;
+        double sumFull = 0, sumPdv = 0;
+        QString ikn, parcelAddress;
+        double area = 0, perimeter = 0;
+        int pointsCount = 0;
+    };
+
+    struct Result {
+        int imported = 0;
+        // "рядок 5: ..." for each row left out, in sheet order.
+        QStringList skipped;
+        // Set when a database error stopped the import at a row (the rows before it stay).
+        QString stoppedAt;
+        int rowsRead = 0;
+    };
+
+    explicit ExcelImport(TDM1 &dm1);
+
+    // Reads the workbook and imports its rows, stepping the progress window's main gauge (when
+    // given) once per row. Throws excel::WorkbookError, writing nothing, when the file cannot
+    // be read or holds no data row.
+    Result run(const QString &path, TGreed *greed = nullptr);
+    // Imports the rows of a worksheet already read (row 1 is its header).
+    Result importSheet(const excel::Sheet &sheet, TGreed *greed = nullptr);
+
+    // Reads one data row (0-based sheet row); the reason in `error` and false when the row cannot
+    // be imported as it stands.
+    static bool readRow(const excel::Sheet &sheet, int row, Row &out, QString &error);
+
+    // The message shown when the import ends: how many invoices came in, and every row skipped
+    // with its reason.
+    static QString closingMessage(const Result &result);
+
+private:
+    // Writes one row inside the transaction the caller holds.
+    void importRow(const Row &row);
+    void cancelPending();
+
+    TDM1 &m_dm1;
+};

@@ -1,0 +1,122 @@
+// The main window's import and export commands: invoices from an Excel workbook and the
+// tab-separated list of all parcels.
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "core/FGreed.h"
+#include "data/Data1.h"
+#include "excel/WorkbookError.h"
+#include "journal/ExcelImport.h"
+#include "journal/FMain.h"
+#include "journal/ParcelListExport.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/MessageBoxes.h"
+
+namespace {
+
+const int kImportRule = 76;
+const int kExportRule = 77;
+
+}  // namespace
+
+
+
+QMenu *TMain::topMenu(const QString &title)
+{
+    for (QAction *action : menuBar()->actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return menuBar()->addMenu(title);
+}
+
+void TMain::addExchangeItems()
+{
+    QMenu *import = topMenu(QStringLiteral("Імпорт"));
+    MSExcel1 = import->addAction(QStringLiteral("Рахунків та угод з MS Excel"), this,
+                                 [this] { runSafely([this] { MSExcel1Click(); }); });
+
+    QMenu *exportMenu = topMenu(QStringLiteral("Експорт"));
+    QMenu *list = exportMenu->addMenu(QStringLiteral("Загального переліку объєктів"));
+    N54 = list->addAction(QStringLiteral("за кадастровим номером"), this, [this] { runSafely([this] { N54Click(); }); });
+    N55 = list->addAction(QStringLiteral("за прізвищем"), this, [this] { runSafely([this] { N55Click(); }); });
+    N56 = list->addAction(QStringLiteral("за адресою"), this, [this] { runSafely([this] { N56Click(); }); });
+}
+
+void TMain::applyExchangeRights()
+{
+    const bool import = DM1() && DM1()->Right(kImportRule);
+    const bool exportRight = DM1() && DM1()->Right(kExportRule);
+    MSExcel1->setEnabled(import);
+    for (QAction *action : {N54, N55, N56})
+        action->setEnabled(exportRight);
+}
+
+void TMain::MSExcel1Click()
+{
+    if (!DM1())
+        return;
+    const QString fileName =
+        ui::getOpenFileName(this, QStringLiteral("Імпорт рахунків та угод з MS Excel"),
+                            QStringLiteral("База данных MS Excel (*.xls)|*.xls|Книга MS Excel (*.xlsx)|*.xlsx"),
+                            QStringLiteral("xls"), QStringLiteral("."))
+            .trimmed();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    ExcelImport::Result result;
+    TGreed *greed = Greed();
+    try {
+        result = ExcelImport(*DM1()).run(fileName, greed);
+    } catch (const excel::WorkbookError &e) {
+        greed->close();
+        ui::messageBox(e.message(), ui::Icon::Warning, ui::Buttons::Ok, {}, this);
+        return;
+    } catch (...) {
+        greed->close();
+        throw;
+    }
+    greed->close();
+    const bool clean = result.skipped.isEmpty() && result.stoppedAt.isEmpty();
+    ui::messageBox(ExcelImport::closingMessage(result), clean ? ui::Icon::Information : ui::Icon::Warning,
+                   ui::Buttons::Ok, {}, this);
+}
+
+namespace {
+
+// The three orders of the parcel list share one dialog.
+void askAndExport(TMain *main, const QString &orderColumn)
+{
+    const QString fileName = ui::getSaveFileName(main, QStringLiteral("Експорт загального переліку об'єктів"),
+                                                 QStringLiteral("Текстовые файлы (*.txt)|*.txt"), QStringLiteral("txt"));
+    if (!fileName.isEmpty())
+        main->ExportObjectList(fileName, orderColumn);
+}
+
+}  // namespace
+
+void TMain::N54Click()
+{
+    askAndExport(this, QStringLiteral("IKN"));
+}
+
+void TMain::N55Click()
+{
+    askAndExport(this, QStringLiteral("NameUser"));
+}
+
+void TMain::N56Click()
+{
+    askAndExport(this, QStringLiteral("Address"));
+}
+
+void TMain::ExportObjectList(const QString &fileName, const QString &orderColumn)
+{
+    if (!DM1())
+        return;
+    try {
+        ParcelListExport(*DM1()).write(fileName, orderColumn, Greed());
+    } catch (const ParcelListExport::FileError &e) {
+        ui::showError(e.message, this);
+    }
+}

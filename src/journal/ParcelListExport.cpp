@@ -1,0 +1,95 @@
+#include "journal/ParcelListExport.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include "Cp1251.h"
+#include "core/FGreed.h"
+#include "data/Data1.h"
+#include "dataset/DataSet.h"
+
+namespace {
+
+// The platform's text of a field: dates as dd.MM.yyyy (with the time when not midnight), numbers
+// in plain decimal notation with the decimal comma and no group separators, empty for null.
+QString valueText(const ds::Field &field)
+{
+    if (field.isNull())
+        return {};
+    if (field.def().type == ds::FieldType::Float) {
+        QString text = QString::number(field.asFloat(), 'g', 15);
+        return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    }
+    return field.asString();
+}
+
+}  // namespace
+
+ParcelListExport::ParcelListExport(TDM1 &dm1) : m_dm1(dm1) {}
+
+const QStringList &ParcelListExport::header()
+{
+    static const QStringList names{QStringLiteral("Score_Num"), QStringLiteral("Score_Date"),
+                                   QStringLiteral("Payment_Date"), QStringLiteral("IKN"),
+                                   QStringLiteral("Address"), QStringLiteral("NameUser"),
+                                   QStringLiteral("Area"), QStringLiteral("Summ")};
+    return names;
+}
+
+QString ParcelListExport::line(const QStringList &values)
+{
+    QStringList clean;
+    clean.reserve(values.size());
+    for (QString value : values) {
+        for (QChar &c : value)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                c = QLatin1Char(' ');
+        clean.append(value);
+    }
+    return clean.join(QLatin1Char('\t'));
+}
+
+int ParcelListExport::write(const QString &path, const QString &orderColumn, TGreed *greed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, file.errorString())};
+    const auto writeLine = [&](const QStringList &values) {
+        if (file.write(platform::toCp1251(line(values) + QStringLiteral("\r\n"))) < 0)
+            throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, file.errorString())};
+    };
+    struct Cleanup {
+        TDM1 &dm1;
+        TGreed *greed;
+        ~Cleanup()
+        {
+            dm1.QbSelect->close();
+            if (greed)
+                greed->close();
+        }
+    } cleanup{m_dm1, greed};
+
+    if (greed)
+        greed->show();
+    writeLine(header());
+    m_dm1.OpenObjectList(orderColumn);
+    ds::DataSet *list = m_dm1.QbSelect;
+    if (greed)
+        greed->PBar->setMaximum(std::max(list->recordCount(), 1));
+    int lines = 0;
+    QList<ds::Field *> fields;
+    for (const QString &name : header())
+        fields.append(&list->fieldByName(name));
+    for (list->first(); !list->eof(); list->next()) {
+        QStringList values;
+        for (const ds::Field *field : std::as_const(fields))
+            values.append(valueText(*field));
+        writeLine(values);
+        ++lines;
+        if (greed)
+            greed->PBar->addProgress();
+    }
+    if (!file.flush())
+        throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, file.errorString())};
+    return lines;
+}

@@ -1,0 +1,135 @@
+// The Excel import killed with SIGKILL at random moments, again and again: after every kill the
+// catalog holds only whole invoices, each with its customer, numbers, bar code, parcel and
+// subject, and no customer without its invoice; the run after the last kill brings the rest.
+#include <QDateTime>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+#include "TestRegistry.h"
+#include "db/Connection.h"
+
+namespace {
+
+constexpr int kRows = 800;
+constexpr int kKills = 20;
+
+QStringList brokenInvariants(const QString &catalog, int *invoices)
+{
+    db::Connection c;
+    db::ConnectParams params;
+    params.catalogFile = catalog;
+    c.open(params);
+    QStringList broken;
+    const auto check = [&](const char *what, const QString &sql) {
+        const int n = c.scalar(sql).toInt();
+        if (n != 0)
+            broken << QStringLiteral("%1: %2").arg(QLatin1String(what)).arg(n);
+    };
+    if (c.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
+        broken << QStringLiteral("integrity_check failed");
+    // A kill while the catalog was being created leaves some tables still to come, but no
+    // customer before there is an invoice table.
+    *invoices = 0;
+    const QStringList tables = c.tables().join(QLatin1Char(' ')).toLower().split(QLatin1Char(' '));
+    for (const char *table : {"Agreement", "AgrObject", "AgrUser", "Working"}) {
+        if (!tables.contains(QString::fromLatin1(table).toLower())) {
+            for (const char *customers : {"People", "Firm"})
+                if (tables.contains(QString::fromLatin1(customers).toLower()))
+                    check("customers before the invoice tables",
+                          QStringLiteral("SELECT count(*) FROM ") + QLatin1String(customers));
+            return broken;
+        }
+    }
+    check("partial invoices",
+          QStringLiteral(
+              "SELECT count(*) FROM Agreement S WHERE coalesce(length(Barcode), 0) <> 13 OR Number IS NULL "
+              "OR Score_Num IS NULL OR Agreement_Num <> Score_Num OR Akt_Num <> Score_Num OR Cust_Name IS NULL "
+              "OR (SELECT count(*) FROM AgrObject O WHERE O.ID_Agreement = S.ID_Agreement) <> 1 "
+              "OR (SELECT count(*) FROM AgrUser U WHERE U.ID_Agreement = S.ID_Agreement) <> 1 "
+              "OR NOT EXISTS (SELECT 1 FROM People P WHERE P.ID_People = S.Cust_People) "
+              "OR (Cust_TypeUser = 3 AND NOT EXISTS (SELECT 1 FROM Working W WHERE W.ID_Firm = S.Cust_Firm "
+              "AND W.ID_People = S.Cust_People))"));
+    check("persons without invoice", QStringLiteral("SELECT count(*) FROM People P WHERE NOT EXISTS "
+                                                    "(SELECT 1 FROM Agreement S WHERE S.Cust_People = P.ID_People)"));
+    check("firms without invoice", QStringLiteral("SELECT count(*) FROM Firm F WHERE NOT EXISTS "
+                                                  "(SELECT 1 FROM Agreement S WHERE S.Cust_Firm = F.ID_Firm)"));
+    check("parcels without invoice", QStringLiteral("SELECT count(*) FROM AgrObject O WHERE NOT EXISTS "
+                                                    "(SELECT 1 FROM Agreement S WHERE S.ID_Agreement = O.ID_Agreement)"));
+    check("subjects without invoice", QStringLiteral("SELECT count(*) FROM AgrUser U WHERE NOT EXISTS "
+                                                     "(SELECT 1 FROM Agreement S WHERE S.ID_Agreement = U.ID_Agreement)"));
+    check("repeated numbers", QStringLiteral("SELECT count(*) - count(DISTINCT Score_Num) FROM Agreement"));
+    check("repeated bar codes", QStringLiteral("SELECT count(*) - count(DISTINCT Barcode) FROM Agreement"));
+    check("repeated running numbers", QStringLiteral("SELECT count(*) - count(DISTINCT Number) FROM Agreement"));
+    *invoices = c.scalar(QStringLiteral("SELECT count(*) FROM Agreement")).toInt();
+    return broken;
+}
+
+}  // namespace
+
+class ImportKillTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyWholeInvoicesSurvive()
+    {
+        QTemporaryDir dir;
+        const QString catalog = dir.filePath(QStringLiteral("ZOV.sqlite"));
+        const quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
+        QRandomGenerator random(seed);
+        qInfo("seed %u", seed);
+        int before = 0;
+        int killedMidImport = 0;
+        for (int run = 0; run < kKills; ++run) {
+            QProcess worker;
+            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), {catalog, QString::number(kRows)});
+            QVERIFY(worker.waitForStarted());
+            // Every fifth kill lands while the catalog is being opened or set up; the others
+            // after the worker said it began importing, whatever the machine's speed.
+            bool started = false;
+            int delay = int(random.bounded(0, 300));
+            if (run % 5 != 0) {
+                QByteArray out;
+                while (!out.contains("started") && worker.waitForReadyRead(60000))
+                    out += worker.readAllStandardOutput();
+                started = out.contains("started");
+                QVERIFY2(started, "the worker did not begin its import");
+                delay = int(random.bounded(0, 800));
+            }
+            QThread::msleep(ulong(delay));
+            // A worker that already ended has no process left to kill (and pid 0 would mean the
+            // whole process group).
+            const qint64 pid = worker.processId();
+            if (worker.state() == QProcess::Running && pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+            QVERIFY(worker.waitForFinished(30000));
+            int invoices = 0;
+            const QStringList broken = brokenInvariants(catalog, &invoices);
+            QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("run %1 (killed after %2 ms): %3")
+                                                      .arg(run).arg(delay).arg(broken.join(QStringLiteral("; ")))));
+            QVERIFY(invoices >= before);
+            if (started && invoices < kRows)
+                ++killedMidImport;
+            before = invoices;
+        }
+        qInfo("%d of %d kills landed during the import; %d invoices before the last run", killedMidImport, kKills,
+              before);
+        QVERIFY(killedMidImport >= kKills / 4);
+
+        QProcess last;
+        last.start(QStringLiteral(TAVO_IMPORT_WORKER), {catalog, QString::number(kRows)});
+        QVERIFY(last.waitForFinished(120000));
+        QCOMPARE(last.exitCode(), 0);
+        int invoices = 0;
+        const QStringList broken = brokenInvariants(catalog, &invoices);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral("; "))));
+        QCOMPARE(invoices, kRows);
+    }
+};
+
+TAVO_TEST(ImportKillTest)
+#include "ImportKillTest.moc"

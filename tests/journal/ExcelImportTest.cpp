@@ -1,0 +1,314 @@
+// The invoice import from Excel on both engines (TAVO_NEEDS_PGSQL), from workbooks written here
+// in the import's layout: new and known customers, unreadable rows in the middle, duplicates,
+// a database refusal half-way through a row, and files that must be refused whole.
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ModuleFixture.h"
+#include "SpreadsheetWriter.h"
+#include "TestRegistry.h"
+#include "core/FAbout.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSetError.h"
+#include "excel/Workbook.h"
+#include "excel/WorkbookError.h"
+#include "journal/ExcelImport.h"
+#include "journal/FMain.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
+
+namespace {
+
+const QVariantList kHeader{
+    QStringLiteral("Номер"), QStringLiteral("Дата"), QStringLiteral("Фірма"), QStringLiteral("ЄДРПОУ"),
+    QStringLiteral("Свідоцтво ПДВ"), QStringLiteral("Посада"), QStringLiteral("ПІБ"), QStringLiteral("ІПН"),
+    QStringLiteral("Адреса"), QStringLiteral("Телефон"), QStringLiteral("Сума"), QStringLiteral("ПДВ"),
+    QStringLiteral("Кадастровий номер"), QStringLiteral("Адреса ділянки"), QStringLiteral("Площа"),
+    QStringLiteral("Периметр"), QStringLiteral("Точок")};
+
+// One data row in the import's column order; numbers may be given as texts or as numbers.
+QVariantList invoiceRow(const QString &number, const QVariant &date, const QString &firm, const QString &code,
+                        const QString &vat, const QString &position, const QString &person, const QString &taxCode,
+                        const QVariant &sum, const QString &ikn, const QVariant &area = QStringLiteral("0,5"))
+{
+    return {number, date, firm, code, vat, position, person, taxCode, QStringLiteral("м. Житомир"),
+            QStringLiteral("0412 22-33-44"), sum, QStringLiteral("200"), ikn, QStringLiteral("с. Вереси, ділянка 1"),
+            area, QStringLiteral("310,2"), QStringLiteral("7,6")};
+}
+
+struct Modules : testsupport::BusinessModules {
+    explicit Modules(const QString &engine) : BusinessModules(engine)
+    {
+        dm1.Rights.fill(true);
+        // A known firm with its certificate number and its representative already on its staff.
+        connection().exec(QStringLiteral("INSERT INTO People (ID_People, Family, Taxcode) VALUES (501, :f, '1111111111')"),
+                          {{QStringLiteral("f"), QStringLiteral("Мельник Олег Петрович")}});
+        connection().exec(QStringLiteral("INSERT INTO Firm (ID_Firm, Name_Who, Name_Small, ID_Code, ID_Taxpdv) "
+                                         "VALUES (601, :n, :n, '87654321', '999888777666')"),
+                          {{QStringLiteral("n"), QStringLiteral("ПП Межа")}});
+        connection().exec(QStringLiteral("INSERT INTO Working (ID_Firm, ID_People) VALUES (601, 501)"));
+        connection().exec(QStringLiteral("INSERT INTO Agreement (Score_Num, Agreement_Num, Akt_Num, Cust_Name, Barcode, Number) "
+                                         "VALUES ('a-001', 'a-001', 'a-001', :c, '4820000000001', 1)"),
+                          {{QStringLiteral("c"), QStringLiteral("Старий замовник")}});
+        for (ds::DataSet *set : {dm1.QbPeople, dm1.QsPeople, dm1.QbFirm, dm1.QsFirm, dm1.TbWorking, dm1.QbAgreement})
+            set->requery();
+    }
+
+    QVariant value(const QString &sql, const QVariantMap &params = {})
+    {
+        return connection().scalar(sql, params);
+    }
+    int count(const QString &table, const QString &where = QStringLiteral("1=1"), const QVariantMap &params = {})
+    {
+        return value(QStringLiteral("SELECT count(*) FROM ") + table + QStringLiteral(" WHERE ") + where, params).toInt();
+    }
+};
+
+}  // namespace
+
+class ExcelImportTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempSettings> m_settings;
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_settings = std::make_unique<testsupport::TempSettings>();
+        QVERIFY(m_settings->isValid());
+        m_settings->writeNumberingDefaults();
+    }
+    void cleanupTestCase() { m_settings.reset(); }
+
+    // A sheet with new and known customers, unreadable rows and a duplicate between good rows:
+    // the good rows come in whole, each bad one is named with its row, nothing after the first
+    // blank number is read; a second run brings nothing twice.
+    void importsGoodRowsAndNamesTheOthers_data() { testsupport::addEngineRows(); }
+    void importsGoodRowsAndNamesTheOthers()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        // The register shows none of the stored invoices: duplicates are still found.
+        m.dm1.QbAgreement->setFilterPredicate([](const ds::DataSet &) { return false; });
+        m.dm1.QbAgreement->setFiltered(true);
+
+        const QString path = m_dir.filePath(engine + QStringLiteral("-invoices.xlsx"));
+        testsupport::writeXlsx(path, {{
+            kHeader,
+            invoiceRow("12/03/00", "5 березня 2009", {}, {}, {}, {}, "Іваненко Петро Олексійович", "2233445566",
+                       "1200,50", "1822080000:01:001:0001"),
+            invoiceRow("13/03/00", "6 березня 2009 р.", "ТОВ Земля", "12345678", "123456789012", "Директор",
+                       "Коваль Ганна Іванівна", "", 3000.0, "1822080000:01:001:0002"),
+            invoiceRow("14/03/00", "31 лютого 2009", {}, {}, {}, {}, "Сидоренко Іван", "", "100", "x"),
+            invoiceRow("15/03/00", "7 березня 2009", "пп межа", "87654321", "", "Директор", "Мельник Олег Петрович",
+                       "1111111111", "450", "1822080000:01:001:0003"),
+            invoiceRow("A-001", "8 березня 2009", {}, {}, {}, {}, "Шевчук Марія", "", "10", "y"),
+            invoiceRow("16/03/00", "9 березня 2009", {}, {}, {}, {}, "Бондар Віра", "", "сто гривень", "z"),
+            invoiceRow("17/01/00", "12 січня 2010", {}, {}, {}, {}, "Іваненко Петро Олексійович", "2233445566",
+                       "80", "1822080000:01:001:0004"),
+            invoiceRow("18/04/00", QDate(2011, 4, 5), {}, {}, {}, {}, "Ткаченко Олена", "", "90",
+                       "1822080000:01:001:0005"),
+            invoiceRow("19/04/00", "10 квітня 2011", {}, {}, {}, {}, {}, {}, "90", "w"),
+            QVariantList{QVariant(), QStringLiteral("not read")},
+            invoiceRow("20/04/00", "11 квітня 2011", {}, {}, {}, {}, "Після порожнього", "", "1", "v"),
+        }});
+
+        const ExcelImport::Result result = ExcelImport(m.dm1).run(path);
+        QCOMPARE(result.rowsRead, 9);
+        QCOMPARE(result.imported, 5);
+        QVERIFY(result.stoppedAt.isEmpty());
+        QCOMPARE(result.skipped.size(), 4);
+        QVERIFY2(result.skipped[0].startsWith(QStringLiteral("рядок 4: дати рахунку \"31 лютого 2009\" не існує")),
+                 qPrintable(result.skipped[0]));
+        QVERIFY2(result.skipped[1].startsWith(QStringLiteral("рядок 6: рахунок № A-001 вже є")), qPrintable(result.skipped[1]));
+        QVERIFY2(result.skipped[2].startsWith(QStringLiteral("рядок 7: у колонці 11 не число")), qPrintable(result.skipped[2]));
+        QVERIFY2(result.skipped[3].startsWith(QStringLiteral("рядок 10: не заповнено")), qPrintable(result.skipped[3]));
+        const QString message = ExcelImport::closingMessage(result);
+        for (const QString &line : result.skipped)
+            QVERIFY(message.contains(line));
+
+        // Every invoice whole: one number for all three, a running number, a bar code, a parcel
+        // with the payable sum and a subject of the customer's kind.
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 6);
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num = Agreement_Num AND Score_Num = Akt_Num")), 6);
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("length(Barcode) = 13")), 6);
+        QCOMPARE(m.value(QStringLiteral("SELECT count(DISTINCT Number) FROM Agreement")).toInt(), 6);
+        QCOMPARE(m.count(QStringLiteral("AgrObject")), 5);
+        QCOMPARE(m.count(QStringLiteral("AgrUser")), 5);
+        QCOMPARE(m.count(QStringLiteral("AgrObject O, Agreement S"),
+                         QStringLiteral("O.ID_Agreement = S.ID_Agreement AND O.Summ = S.Sum_Full AND O.PointsCount = 8 "
+                                        "AND O.Area = 0.5 AND O.Perimeter = 310.2")),
+                 5);
+        QCOMPARE(m.value(QStringLiteral("SELECT Sum_Full FROM Agreement WHERE Score_Num = '12/03/00'")).toDouble(), 1200.5);
+        const auto dateOf = [&](const char *number) {
+            return m.value(QStringLiteral("SELECT Score_Date FROM Agreement WHERE Score_Num = :n"),
+                           {{QStringLiteral("n"), QString::fromLatin1(number)}}).toDate();
+        };
+        QCOMPARE(dateOf("12/03/00"), QDate(2009, 3, 5));
+        QCOMPARE(dateOf("17/01/00"), QDate(2010, 1, 12));
+        QCOMPARE(dateOf("18/04/00"), QDate(2011, 4, 5));
+
+        // Customers: a person found again by tax number, a new firm with its representative and
+        // position, the known firm's certificate number kept and no second staff row.
+        QCOMPARE(m.count(QStringLiteral("People"), QStringLiteral("Taxcode = '2233445566'")), 1);
+        QCOMPARE(m.count(QStringLiteral("AgrUser U, Agreement S"),
+                         QStringLiteral("U.ID_Agreement = S.ID_Agreement AND S.Cust_TypeUser = 1 AND U.ID_TypeOwner = 1 "
+                                        "AND U.NameUser = S.Cust_Name")),
+                 3);
+        QCOMPARE(m.count(QStringLiteral("AgrUser U, Agreement S"),
+                         QStringLiteral("U.ID_Agreement = S.ID_Agreement AND S.Cust_TypeUser = 3 AND U.ID_TypeOwner = 4")),
+                 2);
+        const QVariant newFirm = m.value(QStringLiteral("SELECT ID_Firm FROM Firm WHERE ID_Code = '12345678'"));
+        QCOMPARE(m.value(QStringLiteral("SELECT ID_Taxpdv FROM Firm WHERE ID_Firm = :f"), {{QStringLiteral("f"), newFirm}})
+                     .toString(),
+                 QStringLiteral("123456789012"));
+        QCOMPARE(m.value(QStringLiteral("SELECT ID_Taxpdv FROM Firm WHERE ID_Firm = 601")).toString(),
+                 QStringLiteral("999888777666"));
+        QCOMPARE(m.count(QStringLiteral("Working"), QStringLiteral("ID_Firm = 601")), 1);
+        QCOMPARE(m.count(QStringLiteral("Working W, TypeWorking T, People P"),
+                         QStringLiteral("W.ID_Firm = :f AND W.ID_TypeWorking = T.ID_TypeWorking AND T.Name = :pos "
+                                        "AND P.ID_People = W.ID_People AND P.Family = :rep"),
+                         {{QStringLiteral("f"), newFirm},
+                          {QStringLiteral("pos"), QStringLiteral("Директор")},
+                          {QStringLiteral("rep"), QStringLiteral("Коваль Ганна Іванівна")}}),
+                 1);
+        QCOMPARE(m.count(QStringLiteral("TypeWorking"), QStringLiteral("Name = :p"), {{QStringLiteral("p"), QStringLiteral("Директор")}}), 1);
+        QCOMPARE(m.value(QStringLiteral("SELECT Cust_Firm FROM Agreement WHERE Score_Num = '15/03/00'")).toInt(), 601);
+
+        // The same sheet again: every readable row is already there.
+        const ExcelImport::Result again = ExcelImport(m.dm1).run(path);
+        QCOMPARE(again.imported, 0);
+        QCOMPARE(again.skipped.size(), 9);
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 6);
+    }
+
+    // A refusal of the database in the middle of a row leaves nothing of that row (not its new
+    // customer either); the rows before it stay, the import stops and says where.
+    void refusalRollsBackTheWholeRow_data() { testsupport::addEngineRows(); }
+    void refusalRollsBackTheWholeRow()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const ds::DataSet::Event original = m.dm1.TbAgrUser->beforePost;
+        m.dm1.TbAgrUser->beforePost = [&](ds::DataSet &set) {
+            if (original)
+                original(set);
+            if (set.fieldByName(QStringLiteral("NameUser")).asString() == QStringLiteral("ТОВ Відмова"))
+                throw ds::DataSetError(QStringLiteral("відмовлено"));
+        };
+        excel::Sheet sheet;
+        for (const QVariantList &row :
+             {kHeader,
+              invoiceRow("1", "5 березня 2009", {}, {}, {}, {}, "Перший Петро", "", "10", "a"),
+              invoiceRow("2", "5 березня 2009", "ТОВ Відмова", "55555555", "1", "Директор", "Новий Представник", "", "10", "b"),
+              invoiceRow("3", "5 березня 2009", {}, {}, {}, {}, "Третій Іван", "", "10", "c")}) {
+            QList<excel::Cell> cells;
+            for (const QVariant &v : row)
+                cells.append(v.typeId() == QMetaType::QString ? excel::Cell{excel::CellType::Text, v}
+                                                               : excel::Cell{excel::CellType::Number, v});
+            sheet.rows.append(cells);
+        }
+        const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheet);
+        m.dm1.TbAgrUser->beforePost = original;
+        QCOMPARE(result.imported, 1);
+        QVERIFY2(result.stoppedAt.startsWith(QStringLiteral("рядок 3: відмовлено")), qPrintable(result.stoppedAt));
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num IN ('1', '2', '3')")), 1);
+        QCOMPARE(m.count(QStringLiteral("AgrObject")), 1);
+        QCOMPARE(m.count(QStringLiteral("Firm"), QStringLiteral("ID_Code = '55555555'")), 0);
+        QCOMPARE(m.count(QStringLiteral("People"), QStringLiteral("Family = :f"), {{QStringLiteral("f"), QStringLiteral("Новий Представник")}}), 0);
+        QCOMPARE(m.count(QStringLiteral("TypeWorking"), QStringLiteral("Name = :p"), {{QStringLiteral("p"), QStringLiteral("Директор")}}), 0);
+        // The data sets show the database again and take the next import.
+        QVERIFY(!m.dm1.QbAgreement->isEditing());
+        QVERIFY(!m.dm1.QbFirm->isEditing());
+        QVERIFY(!m.dm1.QbFirm->locate(QStringLiteral("ID_Code"), QStringLiteral("55555555")));
+        // Once the database takes it, a second run brings the rows that did not come in.
+        const ExcelImport::Result next = ExcelImport(m.dm1).importSheet(sheet);
+        QCOMPARE(next.imported, 2);
+        QCOMPARE(next.skipped.size(), 1);
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num IN ('1', '2', '3')")), 3);
+        QCOMPARE(m.count(QStringLiteral("Working W, Firm F"), QStringLiteral("W.ID_Firm = F.ID_Firm AND F.ID_Code = '55555555'")), 1);
+    }
+
+    // Files refused whole: nothing is written, the message tells why.
+    void refusedFilesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text file renamed .xls") << "text" << "не є книгою MS Excel";
+        QTest::newRow("empty workbook") << "empty" << "немає рахунків для імпорту";
+        QTest::newRow("header only") << "header" << "немає рахунків для імпорту";
+        QTest::newRow("damaged workbook") << "damaged" << "пошкоджений";
+    }
+    void refusedFilesWriteNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        Modules m(QStringLiteral("sqlite"));
+        QString path = m_dir.filePath(kind + QStringLiteral(".xls"));
+        if (kind == QLatin1String("text")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("12/03/00\t5 березня 2009\n");
+        } else if (kind == QLatin1String("empty")) {
+            path = m_dir.filePath(kind + QStringLiteral(".xlsx"));
+            testsupport::writeXlsx(path, {{}});
+        } else if (kind == QLatin1String("header")) {
+            path = m_dir.filePath(kind + QStringLiteral(".xlsx"));
+            testsupport::writeXlsx(path, {{kHeader}});
+        } else {
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x01'));
+        }
+        try {
+            ExcelImport(m.dm1).run(path);
+            QFAIL("the file was imported");
+        } catch (const excel::WorkbookError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 1);
+        QCOMPARE(m.count(QStringLiteral("People")), 1);
+    }
+
+    // The menu item as a user reaches it: under "Імпорт", gated by the import right; the file
+    // chosen, the closing message shown.
+    void menuItemRunsTheImport()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        TAbout about;
+        TMain main(about);
+        main.show();
+        QMenu *import = nullptr;
+        for (QAction *a : main.menuBar()->actions())
+            if (a->text() == QStringLiteral("Імпорт"))
+                import = a->menu();
+        QVERIFY(import);
+        QVERIFY(import->actions().contains(main.MSExcel1));
+        QVERIFY(main.MSExcel1->isEnabled());
+
+        const QString path = m_dir.filePath(QStringLiteral("menu.xlsx"));
+        testsupport::writeXlsx(path, {{kHeader, invoiceRow("M-1", "5 березня 2009", {}, {}, {}, {}, "Меню Іван", "", "5", "m")}});
+        ui::FileDialogScript dialogs({path});
+        ui::MessageBoxScript boxes;
+        main.MSExcel1->trigger();
+        QCOMPARE(dialogs.requests().size(), 1);
+        QVERIFY(dialogs.requests().at(0).filter.startsWith(QStringLiteral("База данных MS Excel (*.xls)|*.xls")));
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("імпортовано рахунків: 1")), qPrintable(boxes.texts().at(0)));
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num = 'M-1'")), 1);
+
+        m.dm1.Rights[76 - 70] = false;
+        main.hide();
+        main.show();
+        QVERIFY(!main.MSExcel1->isEnabled());
+    }
+};
+
+TAVO_TEST(ExcelImportTest)
+#include "ExcelImportTest.moc"
