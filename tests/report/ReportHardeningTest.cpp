@@ -360,6 +360,24 @@ private Q_SLOTS:
         }
     }
 
+    // A value put into a variable through quotedText comes back as it was, and never runs.
+    void quotedVariablesStayTexts_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quotes") << QStringLiteral("O'Brien \"Ltd\"");
+        QTest::newRow("code") << QStringLiteral("' + (function(){ throw new Error('ran'); })() + '");
+        QTest::newRow("backslashes and breaks") << QStringLiteral("a\\'b\nc\r\u2028d");
+        QTest::newRow("brackets") << QStringLiteral("[Page#] <fbAgreement.\"Score_Num\">");
+        QTest::newRow("empty") << QString();
+    }
+    void quotedVariablesStayTexts()
+    {
+        QFETCH(QString, value);
+        report::Report report;
+        report.setVariable(QStringLiteral("V"), report::Report::quotedText(value));
+        QCOMPARE(report.evaluate(QStringLiteral("V")).toString(), value);
+    }
+
 private:
     QTemporaryDir m_registry;
 };

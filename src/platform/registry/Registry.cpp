@@ -240,6 +240,8 @@ bool Registry::writeString(RegistryRoot root, const QString &keyPath, const QStr
     const QString fileName = filePath(root);
     if (!QDir().mkpath(dir))
         return false;
+    // The settings may hold the embedded catalog's initial password: the owner's only.
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // The mutex orders writers of this process, the lock file those of other processes, so that
     // no read-modify-write overwrites another one's value.
@@ -263,7 +265,7 @@ bool Registry::writeString(RegistryRoot root, const QString &keyPath, const QStr
     if (!replaced)
         key.values.append({valueName, value});
 
-    return writeFileSafely(fileName, serialize(doc));
+    return writeFileSafely(fileName, serialize(doc), nullptr, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace platform

@@ -66,6 +66,12 @@ void Report::setVariable(const QString &name, const QString &expression)
     m_prepareNeeded = true;
 }
 
+QString Report::quotedText(const QString &text)
+{
+    // The expression syntax's text literal: single quotes, a quote inside doubled.
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
 QString Report::variable(const QString &name) const
 {
     for (const ReportVariable &v : m_template.variables)
