@@ -183,7 +183,7 @@ QString SqliteDialect::defaultCatalogFile()
 void SqliteDialect::configure(QSqlDatabase &database, const ConnectParams &params) const
 {
     const QString file = params.catalogFile.isEmpty() ? defaultCatalogFile() : params.catalogFile;
-    if (!params.readOnly) {
+    if (!params.readOnly && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:"))) {
         // Created here, empty, for its owner only (the engine would make it readable by all);
         // its journals take the catalog's rights. An older catalog of ours is narrowed too.
         constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
