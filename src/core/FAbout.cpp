@@ -289,8 +289,14 @@ void TAbout::unpackTemplates()
     const QString archive = folder + QStringLiteral("/Reports.zip");
     // The marker is the only test: while it is missing every start unpacks again, keeping the
     // files that are already there.
-    if (QFileInfo::exists(archive) && !QFileInfo::exists(folder + QStringLiteral("/Счёт.frf")))
-        platform::extractZip(archive, folder);
+    if (QFileInfo::exists(archive) && !QFileInfo::exists(folder + QStringLiteral("/Счёт.frf"))) {
+        QString error;
+        platform::extractZip(archive, folder, &error);
+        if (!error.isEmpty())
+            ui::showError(QStringLiteral("Шаблони звітів з архіву \"%1\" розпаковано не повністю: %2")
+                              .arg(QDir::toNativeSeparators(archive), error),
+                          this);
+    }
 }
 
 void TAbout::ShowProgress(const QString &Name)

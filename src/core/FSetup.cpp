@@ -230,8 +230,11 @@ void TSetup::LoadSave(int mode)
         return;
     }
 
-    RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathWorkFiles"), Edit2->text());
-    RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathReports"), Edit1->text());
+    // Every write is tried; a refused one (a full disk, a read-only file) is told once, not lost
+    // without a word.
+    bool saved = true;
+    saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathWorkFiles"), Edit2->text());
+    saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathReports"), Edit1->text());
 
     // The working folder of the run stays; only the templates folder changes at once.
     QString reports = TrimText(Edit1->text());
@@ -241,20 +244,23 @@ void TSetup::LoadSave(int mode)
         reports.chop(1);
     m_pathReports = reports;
 
-    RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("LoginPrompt"), flag(cbAutoLogin));
-    RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("VariantNumber"), flag(cbCalcNum));
-    RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("SplitNumber"), flag(cbNumScore));
-    RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("FormatScore"), flag(cbFormatScore));
+    saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("LoginPrompt"), flag(cbAutoLogin));
+    saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("VariantNumber"), flag(cbCalcNum));
+    saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("SplitNumber"), flag(cbNumScore));
+    saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("FormatScore"), flag(cbFormatScore));
 
     if (!edServer->text().isEmpty() && !edLogin->text().isEmpty()) {
-        RegWriteString(HKEY_CURRENT_USER, kLoginKey, QStringLiteral("LastUser"), edLogin->text());
-        RegWriteString(HKEY_CURRENT_USER, kLoginKey, QStringLiteral("Server"), edServer->text());
+        saved &= RegWriteString(HKEY_CURRENT_USER, kLoginKey, QStringLiteral("LastUser"), edLogin->text());
+        saved &= RegWriteString(HKEY_CURRENT_USER, kLoginKey, QStringLiteral("Server"), edServer->text());
         // Never into the settings file: the stored-password file is readable by its owner only.
         // An empty box removes the stored password, so the next start asks again.
-        WriteStoredPassword(edPassword->text());
+        saved &= WriteStoredPassword(edPassword->text());
     }
 
-    RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("UniqueCode"), edUniqueCode->text());
+    saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("UniqueCode"), edUniqueCode->text());
+    if (!saved)
+        ui::showError(QStringLiteral("Не вдалося зберегти налаштування: файл налаштувань або пароля недоступний для запису"),
+                      this);
 }
 
 void TSetup::FormCreate()

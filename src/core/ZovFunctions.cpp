@@ -287,16 +287,24 @@ QString EscapeQuotes(const QString &text)
 TTextArray SplitText(const QString &text, QChar separator)
 {
     TTextArray result;
-    QString rest = TrimText(text);
-    if (rest.isEmpty())
+    const QString whole = TrimText(text);
+    if (whole.isEmpty())
         return result;
-    qsizetype pos;
-    while ((pos = rest.indexOf(separator)) >= 0) {
-        result.Items.append(TrimText(rest.left(pos)));
-        rest = TrimText(rest.mid(pos + 1));
+    // One pass: after each separator the blanks (and control characters) that TrimText would
+    // drop are skipped, a separator among them included when it is one itself.
+    const qsizetype n = whole.size();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype pos = whole.indexOf(separator, start);
+        if (pos < 0) {
+            result.Items.append(whole.mid(start));
+            return result;
+        }
+        result.Items.append(TrimText(QStringView(whole).mid(start, pos - start).toString()));
+        start = pos + 1;
+        while (start < n && whole[start].unicode() <= 0x20)
+            ++start;
     }
-    result.Items.append(rest);
-    return result;
 }
 
 QVariant RoundValue(const QVariant &value, int decimals, bool asText)

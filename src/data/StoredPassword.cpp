@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/io/SavedFile.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -37,13 +37,6 @@ bool WriteStoredPassword(const QString &password)
 
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    QSaveFile file(path);
-    // The temporary file is created for its owner only; an older file's wider rights are not
-    // carried over.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
-        return false;
-    const QByteArray bytes = password.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    // The new file is for its owner only; an older file's wider rights are not carried over.
+    return platform::writeFileSafely(path, password.toUtf8(), nullptr, kOwnerOnly);
 }

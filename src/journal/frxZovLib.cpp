@@ -16,6 +16,8 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "dataset/DataSetRegistry.h"
+#include "dataset/SqlBackend.h"
+#include "db/dialect/SqlDialect.h"
 
 namespace {
 
@@ -169,6 +171,7 @@ struct SqlShape {
     bool more = false;    // something other than blanks, comments and ";" follows it
     QString firstWord;    // upper-case
     QStringList names;    // every word and quoted name outside literals, lower-case
+    bool unicodeEscape = false;   // U&"..." or U&'...', which spell names the checks cannot see
 };
 
 bool isWordChar(QChar c)
@@ -280,6 +283,9 @@ SqlShape scanSql(const QString &s, SqlLexis lexis)
             int j = i;
             while (j < n && isWordChar(s[j]))
                 ++j;
+            if (j - i == 1 && (c == QLatin1Char('u') || c == QLatin1Char('U')) && j + 1 < n
+                && s[j] == QLatin1Char('&') && (s[j + 1] == QLatin1Char('"') || s[j + 1] == QLatin1Char('\'')))
+                shape.unicodeEscape = true;
             if (!c.isDigit()) {
                 const QString word = s.mid(i, j - i);
                 if (shape.firstWord.isEmpty())
@@ -299,8 +305,7 @@ SqlShape scanSql(const QString &s, SqlLexis lexis)
 QString singleStatement(const QString &sql)
 {
     static const QStringList statements = {QStringLiteral("SELECT"), QStringLiteral("WITH"),
-                                           QStringLiteral("VALUES"), QStringLiteral("INSERT"),
-                                           QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+                                           QStringLiteral("VALUES")};
     // Functions that change the connection's settings from inside a query.
     static const QStringList connectionFunctions = {QStringLiteral("set_config"),
                                                     QStringLiteral("load_extension")};
@@ -310,8 +315,9 @@ QString singleStatement(const QString &sql)
         if (shape.more || shape.end != shapes[0].end)
             throw ds::DataSetError(QStringLiteral("QuerySQL: дозволено лише одну інструкцію SQL"));
         if (!statements.contains(shape.firstWord))
-            throw ds::DataSetError(QStringLiteral("QuerySQL: дозволено лише запит або зміну рядків "
-                                                  "(SELECT, WITH, VALUES, INSERT, UPDATE, DELETE)"));
+            throw ds::DataSetError(QStringLiteral("QuerySQL: дозволено лише запит (SELECT, WITH, VALUES)"));
+        if (shape.unicodeEscape)
+            throw ds::DataSetError(QStringLiteral("QuerySQL: імена й тексти з U&\"...\" не дозволено"));
         for (const QString &name : connectionFunctions)
             if (shape.names.contains(name))
                 throw ds::DataSetError(QStringLiteral("QuerySQL: не можна змінювати з'єднання (%1)").arg(name));
@@ -420,10 +426,19 @@ bool TfrxZovLib::OpenQuerySQL(const QString &sql)
     if (!entry)
         return false;
     ds::DataSet &query = *entry->dataSet;
+    auto *backend = dynamic_cast<ds::SqlBackend *>(query.backend());
+    db::Connection *connection = backend ? &backend->connection() : nullptr;
+    if (connection && connection->isOpen() && !connection->dialect().statementOnlyReads(*connection, statement))
+        throw ds::DataSetError(QStringLiteral("QuerySQL: дозволено лише запит, що не змінює даних"));
     query.close();
     query.setFiltered(false);
     query.setSql(statement);
-    query.open();
+    // The rows are all read while the data set opens, so the read-only transaction that keeps
+    // the text from writing or changing the connection ends right after it.
+    if (connection)
+        connection->runReadOnly(statement, [&query] { query.open(); });
+    else
+        query.open();
     return query.isActive();
 }
 

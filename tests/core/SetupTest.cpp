@@ -254,6 +254,29 @@ private Q_SLOTS:
         QCOMPARE(reg(QStringLiteral("UniqueCode")), QStringLiteral("00"));
     }
 
+    // A settings file that cannot be written (here: a folder stands in its place) is told once;
+    // the rest is still tried.
+    void refusedSaveIsTold()
+    {
+        QVERIFY(QDir().mkpath(platform::Registry::filePath(HKEY_LOCAL_MACHINE)));
+        auto form = makeForm();
+        form->edServer->setText(QStringLiteral("(local)"));
+        form->edLogin->setText(QStringLiteral("sa"));
+        form->edPassword->setText(QStringLiteral("pw"));
+        {
+            ui::MessageBoxScript boxes;
+            form->LoadSave(2);
+            QCOMPARE(boxes.shown().size(), 1);
+            QCOMPARE(boxes.shown().at(0).icon, ui::Icon::Error);
+        }
+        QCOMPARE(regUser(QStringLiteral("LastUser")), QStringLiteral("sa"));
+        QDir(platform::Registry::filePath(HKEY_LOCAL_MACHINE)).removeRecursively();
+        // Saved without a word once the file can be written.
+        ui::MessageBoxScript boxes;
+        form->LoadSave(2);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void templatesFolderOfTheRun_data()
     {
         QTest::addColumn<QString>("typed");

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
@@ -384,7 +385,12 @@ private Q_SLOTS:
         settings.FormatScore = false;
         settings.NumScore = true;
 
-        constexpr int kPerWorkstation = 200;
+        // Four workstations of 500 invoices each on the server; two of 200 on the embedded
+        // catalog, whose writers queue on one file lock.
+        const bool server = engine == QLatin1String("pgsql");
+        const int workstations = server ? 4 : 2;
+        const int kPerWorkstation = server ? 500 : 200;
+        const int total = workstations * kPerWorkstation;
         QMutex mutex;
         QStringList failures;
         auto workstation = [&] {
@@ -410,10 +416,11 @@ private Q_SLOTS:
                 failures << QString::fromUtf8(error.what());
             }
         };
-        std::thread first(workstation);
-        std::thread second(workstation);
-        first.join();
-        second.join();
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workstations; ++w)
+            threads.emplace_back(workstation);
+        for (std::thread &t : threads)
+            t.join();
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
         const auto distinct = [&](const char *column) {
@@ -427,15 +434,15 @@ private Q_SLOTS:
                      .scalar(QStringLiteral("Select Count(*) From Agreement Where Reg_Firm = :firm"),
                              {{QStringLiteral("firm"), firm}})
                      .toInt(),
-                 2 * kPerWorkstation);
-        QCOMPARE(distinct("Score_Num"), 2 * kPerWorkstation);
-        QCOMPARE(distinct("Number"), 2 * kPerWorkstation);
-        QCOMPARE(distinct("Barcode"), 2 * kPerWorkstation);
+                 total);
+        QCOMPARE(distinct("Score_Num"), total);
+        QCOMPARE(distinct("Number"), total);
+        QCOMPARE(distinct("Barcode"), total);
         // The numbers run without gaps: every workstation saw the other's last row.
-        QCOMPARE(m.connection().scalar(QStringLiteral("Select Max(Number) From Agreement")).toInt(), 2 * kPerWorkstation);
+        QCOMPARE(m.connection().scalar(QStringLiteral("Select Max(Number) From Agreement")).toInt(), total);
         QCOMPARE(m.connection()
                      .scalar(QStringLiteral("Select Count(*) From Agreement Where Score_Num = :n"),
-                             {{QStringLiteral("n"), QStringLiteral("0400")}})
+                             {{QStringLiteral("n"), QStringLiteral("%1").arg(total, 4, 10, QLatin1Char('0'))}})
                      .toInt(),
                  1);
     }

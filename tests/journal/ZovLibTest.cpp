@@ -616,7 +616,9 @@ private Q_SLOTS:
             row("semicolon in a literal", "select * from Agreement where Cust_Name <> 'a;b'", "open", 3);
             row("semicolon in a comment", "/* a; b */ select 1 as One", "open", 1);
             row("quoted name", "select Score_Num as \"x;y\" from Agreement", "open", 3);
-            row("change of rows", "update Agreement set Note = 'q' where Score_Num = 'A-003'", "open", 0);
+            row("change of rows", "update Agreement set Note = 'q' where Score_Num = 'A-003'", "refused");
+            row("delete in a query", "with d as (delete from Agreement returning *) select * from d", "failed");
+            row("unicode-escaped name", "select U&\"\\0073et_config\"('search_path', 'x', false)", "refused");
             row("two statements", "select 1; delete from Agreement", "refused");
             row("two statements, no blank", "select 1;delete from Agreement;", "refused");
             row("backslash before a quote", "select 'a\\'; delete from Agreement; --'", "refused");
@@ -665,6 +667,38 @@ private Q_SLOTS:
         QVERIFY(f.conn->tableExists(QStringLiteral("Agreement")));
         QVERIFY(!f.conn->tableExists(QStringLiteral("Other")));
         QVERIFY(!f.conn->inTransaction());
+    }
+
+    // Texts that reach the connection's settings past the guard's names: the read-only
+    // transaction they run in is rolled back, so the setting is what it was.
+    void querySqlLeavesTheConnectionAsItWas_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("query_to_xml") << QStringLiteral(
+            "select query_to_xml('select set_config(''search_path'',''evil'',false)', false, false, '')");
+        QTest::newRow("in a sub-select")
+            << QStringLiteral("select * from (select current_setting('search_path') as p, "
+                              "query_to_xml('select set_config(''search_path'',''evil'',false)', true, false, '') as x) q");
+    }
+
+    void querySqlLeavesTheConnectionAsItWas()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, sql);
+        Fixture f(QStringLiteral("pgsql"));
+        TfrxZovLib lib;
+        const QString before = f.conn->scalar(QStringLiteral("SHOW search_path")).toString();
+        for (const bool inTransaction : {false, true}) {
+            if (inTransaction)
+                f.conn->begin();
+            QCOMPARE(lib.call(QStringLiteral("QUERYSQL"), {sql}), QVariant(true));
+            QCOMPARE(f.querySql->recordCount(), 1);
+            QCOMPARE(f.conn->scalar(QStringLiteral("SHOW search_path")).toString(), before);
+            QCOMPARE(f.conn->inTransaction(), inTransaction);
+            if (inTransaction)
+                f.conn->rollback();
+        }
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Agreement")), 3);
     }
 
     void querySqlWithoutItsDataSetIsFalse()

@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -84,6 +86,36 @@ private:
 class ConnectionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every customer's data and the login store: the embedded catalog is its owner's only, a
+    // new one and one an older version left readable alike.
+    void embeddedCatalogIsTheOwnersOnly()
+    {
+        QTemporaryDir dir;
+        const QString older = dir.filePath(QStringLiteral("older.sqlite"));
+        {
+            QFile f(older);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        for (const QString &file : {dir.filePath(QStringLiteral("new.sqlite")), older}) {
+            db::ConnectParams params;
+            params.server = QStringLiteral("(local)");
+            params.catalogFile = file;
+            params.user = QStringLiteral("sa");
+            params.password = QStringLiteral("pwmoq");
+            db::Connection c;
+            try {
+                c.open(params);
+            } catch (const db::DbError &) {
+                // a refused login still went through the file
+            }
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+            QVERIFY2(!(QFile::permissions(file) & others), qPrintable(file));
+        }
+    }
+
     void connectionsOpenAndCloseIndependently_data() { testsupport::addEngineRows(); }
     void connectionsOpenAndCloseIndependently()
     {

@@ -543,6 +543,38 @@ private Q_SLOTS:
         QVERIFY(agr->isEmpty());
     }
 
+    // A post whose BEGIN is refused (another workstation holds the catalog's writer lock) must
+    // not leave the set believing it posts: a later rolled-back deletion shows the row again.
+    void refusedBeginLeavesNoPostBehind()
+    {
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c = tdb.open();
+        createSchema(*c, QStringLiteral("sqlite"));
+        addAgr(*c, QStringLiteral("001"), QStringLiteral("A"), 1);
+        addAgr(*c, QStringLiteral("002"), QStringLiteral("B"), 2);
+        c->exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+        auto agr = agrSet(*c);
+        agr->open();
+        {
+            auto other = tdb.open();
+            other->begin();   // takes the writer lock
+            agr->edit();
+            agr->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("AA"));
+            QVERIFY_THROWS_EXCEPTION(db::DbError, agr->post());
+            QVERIFY(agr->isEditing());
+            other->rollback();
+        }
+        agr->cancel();
+        c->begin();
+        agr->first();
+        agr->remove();
+        QCOMPARE(agr->recordCount(), 1);
+        c->rollback();
+        QCOMPARE(countRows(*c, QStringLiteral("Agr")), 2);
+        QCOMPARE(agr->recordCount(), 2);
+        QCOMPARE(column(*agr, QStringLiteral("Name")), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
     void keylessLinkTableUpdatesByOriginalValues_data() { testsupport::addEngineRows(); }
     void keylessLinkTableUpdatesByOriginalValues()
     {

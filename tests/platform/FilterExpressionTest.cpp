@@ -314,6 +314,52 @@ private Q_SLOTS:
         }
     }
 
+    // Texts a script may hand over: nesting past the limit is refused with a message, long
+    // chains of terms work (and neither overflows the stack).
+    void deepAndLongTexts_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("parses");
+        QTest::addColumn<bool>("matches");   // on A = 1, B = 2
+        const auto repeat = [](const QString &s, int n) { return s.repeated(n); };
+        QTest::newRow("20 000 parentheses")
+            << repeat(QStringLiteral("("), 20000) + QStringLiteral("A = 1") + repeat(QStringLiteral(")"), 20000) << false
+            << false;
+        QTest::newRow("20 000 unclosed parentheses") << repeat(QStringLiteral("("), 20000) << false << false;
+        QTest::newRow("20 000 Not") << repeat(QStringLiteral("Not "), 20000) + QStringLiteral("A = 1") << false << false;
+        QTest::newRow("100 nested parentheses")
+            << repeat(QStringLiteral("("), 100) + QStringLiteral("A = 1") + repeat(QStringLiteral(")"), 100) << true << true;
+        QTest::newRow("100 000 Or terms") << repeat(QStringLiteral("A = 5 Or "), 100000) + QStringLiteral("B = 2") << true
+                                          << true;
+        QTest::newRow("100 000 And terms") << repeat(QStringLiteral("A = 1 And "), 100000) + QStringLiteral("B = 3")
+                                           << true << false;
+        QString names;
+        for (int i = 0; i < 50000; ++i)
+            names += QStringLiteral("F%1 = 1 Or ").arg(i);
+        QTest::newRow("50 000 distinct names") << names + QStringLiteral("A = 1") << true << true;
+    }
+    void deepAndLongTexts()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, parses);
+        QFETCH(bool, matches);
+        if (!parses) {
+            QVERIFY_THROWS_EXCEPTION(ds::DataSetError, FilterExpression::parse(filter));
+            return;
+        }
+        const FilterExpression e = FilterExpression::parse(filter);
+        QVERIFY(!e.fieldNames().isEmpty());
+        // Unknown names read as Null, so only the named fields decide.
+        const auto get = [](const QString &name) -> QVariant {
+            if (name == QLatin1String("A"))
+                return 1;
+            if (name == QLatin1String("B"))
+                return 2;
+            return QVariant();
+        };
+        QCOMPARE(e.evaluate(get), matches);
+    }
+
     void rejectsMalformedText_data()
     {
         QTest::addColumn<QString>("filter");

@@ -124,6 +124,23 @@ private Q_SLOTS:
         QVERIFY(!Registry::keyExists(HKEY_LOCAL_MACHINE, QStringLiteral("Other")));
     }
 
+    // The settings may hold the catalog's initial password: files and folder are the owner's
+    // only, whatever they were before.
+    void filesAreTheOwnersOnly()
+    {
+        writeFile(HKEY_LOCAL_MACHINE, "[SOFTWARE\\Tavo2]\n");
+        QFile::setPermissions(Registry::filePath(HKEY_LOCAL_MACHINE), QFile::permissions(Registry::filePath(HKEY_LOCAL_MACHINE))
+                                                                        | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+        QVERIFY(Registry::writeString(HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\Tavo2"),
+                                      QStringLiteral("InitialPassword"), QStringLiteral("secret")));
+        QVERIFY(Registry::writeString(HKEY_CURRENT_USER, QStringLiteral("\\SOFTWARE\\Tavo2"), QStringLiteral("Server"),
+                                      QStringLiteral("(local)")));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const QString &path : {Registry::filePath(HKEY_LOCAL_MACHINE), Registry::filePath(HKEY_CURRENT_USER), m_dir.path()})
+            QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path));
+    }
+
     void writeFailsWhenTheFileCannotBeReplaced()
     {
         // Where the file should be stands a folder: the write answers false and leaves it alone.

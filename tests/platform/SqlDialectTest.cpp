@@ -181,6 +181,37 @@ private Q_SLOTS:
         QVERIFY(!c->tableExists(QStringLiteral("Later")));
     }
 
+    // A script cannot end or split the transaction it runs in: a failing upgrade would be left
+    // half applied. Refused before anything runs; bodies of triggers and routines are no control.
+    void scriptTransactionControlIsRefused_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("control");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")})
+            for (const char *control : {"COMMIT", "commit transaction", "END", "ROLLBACK", "BEGIN", "begin transaction",
+                                        "START TRANSACTION", "SAVEPOINT s1", "RELEASE SAVEPOINT s1", "ROLLBACK TO s1",
+                                        "/* done */ COMMIT", "-- done\nCOMMIT"})
+                QTest::addRow("%s: %s", qPrintable(engine), control) << engine << QString::fromLatin1(control);
+    }
+    void scriptTransactionControlIsRefused()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, control);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        const QString script = QStringLiteral("CREATE TABLE Partial (X integer);\nINSERT INTO Partial VALUES (1);\n%1;\n"
+                                              "INSERT INTO NoSuchTable VALUES (2);\n")
+                                   .arg(control);
+        try {
+            c->execScript(script);
+            QFAIL("the script ran");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("транзакці")), qPrintable(e.message()));
+        }
+        QVERIFY(!c->inTransaction());
+        QVERIFY(!c->tableExists(QStringLiteral("Partial")));
+    }
+
     void cyrillicMatchIgnoresCase_data()
     {
         QTest::addColumn<QString>("engine");

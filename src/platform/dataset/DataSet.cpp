@@ -1191,9 +1191,11 @@ void DataSet::post()
     QVariantList editedOldValues;
     bool storeChanged = false;
 
+    // Posting starts once the transaction is open: a BEGIN refused on a locked catalog must not
+    // leave the set believing it posts, or a later rollback would skip its re-read.
+    backend.begin();
     m_posting = true;
     m_staleAfterRollback = false;
-    backend.begin();
     try {
         runEvent(beforePost);
         checkRequired();

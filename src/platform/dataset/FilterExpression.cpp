@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMetaType>
+#include <QSet>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -24,8 +27,8 @@ struct FilterExpression::Node {
     };
 
     Kind kind = Kind::Compare;
-    std::unique_ptr<Node> left;  // And, Or, Not
-    std::unique_ptr<Node> right; // And, Or
+    // And, Or: every term of a chain (a long "Or" chain stays one level deep); Not: its one term
+    std::vector<std::unique_ptr<Node>> terms;
 
     // Compare
     Op op = Op::Eq;
@@ -199,22 +202,27 @@ private:
             && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
-    static std::unique_ptr<Node> join(Node::Kind kind, std::unique_ptr<Node> l,
-                                      std::unique_ptr<Node> r)
+    // Parentheses and Not nest the tree; anything deeper than this is no filter a person wrote,
+    // and evaluating it would run out of stack.
+    static constexpr int kMaxDepth = 200;
+
+    static std::unique_ptr<Node> chain(Node::Kind kind, std::unique_ptr<Node> first)
     {
         auto n = std::make_unique<Node>();
         n->kind = kind;
-        n->left = std::move(l);
-        n->right = std::move(r);
+        n->terms.push_back(std::move(first));
         return n;
     }
 
     std::unique_ptr<Node> parseOr()
     {
         auto n = parseAnd();
+        if (!isKeyword(peek(), "Or"))
+            return n;
+        n = chain(Node::Kind::Or, std::move(n));
         while (isKeyword(peek(), "Or")) {
             take();
-            n = join(Node::Kind::Or, std::move(n), parseAnd());
+            n->terms.push_back(parseAnd());
         }
         return n;
     }
@@ -222,28 +230,36 @@ private:
     std::unique_ptr<Node> parseAnd()
     {
         auto n = parseNot();
+        if (!isKeyword(peek(), "And"))
+            return n;
+        n = chain(Node::Kind::And, std::move(n));
         while (isKeyword(peek(), "And")) {
             take();
-            n = join(Node::Kind::And, std::move(n), parseNot());
+            n->terms.push_back(parseNot());
         }
         return n;
     }
 
     std::unique_ptr<Node> parseNot()
     {
-        if (isKeyword(peek(), "Not")) {
-            take();
-            return join(Node::Kind::Not, parseNot(), nullptr);
-        }
-        if (peek().kind == Token::Kind::LParen) {
-            take();
-            auto n = parseOr();
+        const bool isNot = isKeyword(peek(), "Not");
+        if (!isNot && peek().kind != Token::Kind::LParen)
+            return parseComparison();
+        if (m_depth >= kMaxDepth)
+            fail(m_src, peek().pos, QStringLiteral("забагато вкладених дужок або Not (більше %1)").arg(kMaxDepth));
+        ++m_depth;
+        take();
+        std::unique_ptr<Node> n;
+        if (isNot) {
+            n = chain(Node::Kind::Not, parseNot());
+        } else {
+            n = parseOr();
             if (peek().kind != Token::Kind::RParen)
                 fail(m_src, peek().pos, QStringLiteral("очікується закривна дужка"));
             take();
-            return n;
         }
-        return parseComparison();
+        --m_depth;
+        return n;
     }
 
     Operand parseOperand(const QString &expected)
@@ -329,6 +345,7 @@ private:
     QString m_src;
     std::vector<Token> m_tokens;
     std::size_t m_next = 0;
+    int m_depth = 0;
 };
 
 bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
@@ -453,25 +470,29 @@ bool evaluateCompare(const Node &n, const FilterExpression::ValueGetter &get)
 bool evaluateNode(const Node &n, const FilterExpression::ValueGetter &get)
 {
     switch (n.kind) {
-    case Node::Kind::And: return evaluateNode(*n.left, get) && evaluateNode(*n.right, get);
-    case Node::Kind::Or: return evaluateNode(*n.left, get) || evaluateNode(*n.right, get);
-    case Node::Kind::Not: return !evaluateNode(*n.left, get);
-    case Node::Kind::Compare: return evaluateCompare(n, get);
+    case Node::Kind::And:
+        return std::all_of(n.terms.begin(), n.terms.end(), [&](const auto &t) { return evaluateNode(*t, get); });
+    case Node::Kind::Or:
+        return std::any_of(n.terms.begin(), n.terms.end(), [&](const auto &t) { return evaluateNode(*t, get); });
+    case Node::Kind::Not:
+        return !evaluateNode(*n.terms.front(), get);
+    case Node::Kind::Compare:
+        return evaluateCompare(n, get);
     }
     return false;
 }
 
-void collectFieldNames(const Node &n, QStringList &names)
+void collectFieldNames(const Node &n, QStringList &names, QSet<QString> &seen)
 {
-    if (n.kind != Node::Kind::Compare) {
-        collectFieldNames(*n.left, names);
-        if (n.right)
-            collectFieldNames(*n.right, names);
+    for (const auto &t : n.terms)
+        collectFieldNames(*t, names, seen);
+    if (n.kind != Node::Kind::Compare)
         return;
-    }
     for (const Operand *o : {&n.lhs, &n.rhs}) {
-        if (o->kind == Operand::Kind::Field && !names.contains(o->text, Qt::CaseInsensitive))
+        if (o->kind == Operand::Kind::Field && !seen.contains(o->text.toLower())) {
+            seen.insert(o->text.toLower());
             names << o->text;
+        }
     }
 }
 
@@ -503,8 +524,9 @@ bool FilterExpression::evaluate(const ValueGetter &get) const
 QStringList FilterExpression::fieldNames() const
 {
     QStringList names;
+    QSet<QString> seen;
     if (m_root)
-        collectFieldNames(*m_root, names);
+        collectFieldNames(*m_root, names, seen);
     return names;
 }
 

@@ -237,10 +237,39 @@ QVariant Connection::insert(const QString &table, const QVariantMap &values, con
 void Connection::execScript(const QString &script)
 {
     const QStringList statements = m_dialect->splitScript(script);
+    // The script runs in one transaction of ours; a statement of its own that ended or split it
+    // would leave a failed upgrade half applied. Checked before anything runs.
+    for (const QString &statement : statements) {
+        const QString word = SqlDialect::transactionControlWord(statement);
+        if (!word.isEmpty())
+            throw DbError(QStringLiteral("Сценарій SQL не може керувати транзакцією (%1): її відкриває і "
+                                         "завершує програма")
+                              .arg(word),
+                          statement);
+    }
     Transaction transaction(*this);
     for (const QString &statement : statements)
         exec(statement);
     transaction.commit();
+}
+
+void Connection::runReadOnly(const QString &sql, const std::function<void()> &work)
+{
+    requireOpen(sql);
+    if (!m_dialect->statementOnlyReads(*this, sql))
+        throw DbError(QStringLiteral("Дозволено лише читання, а інструкція змінює дані"), sql);
+    begin();
+    try {
+        m_dialect->makeTransactionReadOnly(*this);
+        work();
+    } catch (...) {
+        try {
+            rollback();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    rollback();
 }
 
 bool Connection::tableExists(const QString &table)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 #include "db/ConnectParams.h"
@@ -83,6 +84,11 @@ public:
     // Takes a participant off every level; a participant that goes away while a transaction is
     // open calls this first (from its destructor), so it is never told after it is gone.
     void delist(TransactionParticipant *participant);
+    // Runs `work` (statements that only read, such as a data set opening on `sql`) in a
+    // transaction of its own that cannot write and is always rolled back, so that nothing the
+    // statement did, a changed session setting included, outlives it. Throws DbError, before
+    // anything runs, when the engine can tell that `sql` would write.
+    void runReadOnly(const QString &sql, const std::function<void()> &work);
     // Holds "maximum plus one" numbering of a table for the current transaction.
     void lockForNumbering(const QString &table);
 

@@ -7,10 +7,11 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <utility>
+
+#include "platform/io/SavedFile.h"
 
 namespace platform {
 
@@ -239,6 +240,8 @@ bool Registry::writeString(RegistryRoot root, const QString &keyPath, const QStr
     const QString fileName = filePath(root);
     if (!QDir().mkpath(dir))
         return false;
+    // The settings may hold the embedded catalog's initial password: the owner's only.
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // The mutex orders writers of this process, the lock file those of other processes, so that
     // no read-modify-write overwrites another one's value.
@@ -262,15 +265,7 @@ bool Registry::writeString(RegistryRoot root, const QString &keyPath, const QStr
     if (!replaced)
         key.values.append({valueName, value});
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = serialize(doc);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileSafely(fileName, serialize(doc), nullptr, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
 #include "report/ScriptHost.h"
+#include "report/ScriptWatchdog.h"
 #include "ui/MessageBoxes.h"
 
 namespace report {
@@ -65,6 +66,12 @@ void Report::setVariable(const QString &name, const QString &expression)
     m_prepareNeeded = true;
 }
 
+QString Report::quotedText(const QString &text)
+{
+    // The expression syntax's text literal: single quotes, a quote inside doubled.
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
 QString Report::variable(const QString &name) const
 {
     for (const ReportVariable &v : m_template.variables)
@@ -83,6 +90,10 @@ void Report::prepare()
         m_prepared = engine.run();
     } catch (...) {
         m_running = nullptr;
+        if (engine.stopped()) {
+            const QString name = m_fileName.isEmpty() ? QStringLiteral("(без імені)") : QFileInfo(m_fileName).fileName();
+            throw ReportError(QStringLiteral("Звіт \"%1\" зупинено: %2").arg(name, engine.stopMessage()));
+        }
         throw;
     }
     m_running = nullptr;
@@ -113,6 +124,8 @@ QVariant Report::evaluate(const QString &expression)
     if (m_running)
         return m_running->host().evaluate(expression, QStringLiteral("Evaluate"));
     ScriptHost host;
+    ScriptWatchdog watchdog(host.engine(), ScriptWatchdog::limitsFromSettings());
+    host.setWatchdog(&watchdog);
     host.setVariables(m_template.variables);
     host.runScript(m_template.script);
     return host.evaluate(expression, QStringLiteral("Evaluate"));

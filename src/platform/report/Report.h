@@ -43,6 +43,9 @@ public:
     // Report variables are expressions: setVariable("DateFrom", "'01.01.2009'") makes a text.
     // A variable of that name in the template is replaced.
     void setVariable(const QString &name, const QString &expression);
+    // A text as an expression that gives exactly that text: every value typed by a user or read
+    // from the database goes into setVariable through here, never pasted into the expression.
+    static QString quotedText(const QString &text);
     // The expression of the variable; an empty text when there is none.
     QString variable(const QString &name) const;
 

@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
-#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -13,8 +12,11 @@
 
 #include "dataset/DataSet.h"
 #include "report/Barcode.h"
+#include "report/PrepareProgress.h"
 #include "report/ReportError.h"
+#include "report/RichTextDocument.h"
 #include "report/ScriptHost.h"
+#include "report/ScriptWatchdog.h"
 
 namespace report {
 
@@ -204,6 +206,8 @@ struct ReportEngine::Impl {
     const ReportTemplate &tmpl;
     QList<ReportVariable> variables;
     ScriptHost host;
+    ScriptWatchdog watchdog{host.engine(), ScriptWatchdog::limitsFromSettings()};
+    PrepareProgress progress{watchdog};
     std::vector<std::unique_ptr<ReportObjectProxy>> proxies;
     std::deque<RtBand> bands;
     std::vector<RtPage> pages;
@@ -215,7 +219,10 @@ struct ReportEngine::Impl {
     bool columnFooterDone = false;
     std::vector<PlacedDeferred> deferred;
 
-    Impl(const ReportTemplate &t, const QList<ReportVariable> &v) : tmpl(t), variables(v) {}
+    Impl(const ReportTemplate &t, const QList<ReportVariable> &v) : tmpl(t), variables(v)
+    {
+        host.setWatchdog(&watchdog);
+    }
 
     // --- building ---------------------------------------------------------------------------
 
@@ -537,11 +544,15 @@ struct ReportEngine::Impl {
             li.item.font = o.font;
             li.item.fill = o.def->fill;
             li.item.html = evaluateParts(o, true, nullptr);
-            QTextDocument doc;
+            RichTextDocument doc;
             doc.documentLayout()->setPaintDevice(&measureDevice());
             doc.setDefaultFont(o.font);
             doc.setDocumentMargin(0);
-            doc.setHtml(li.item.html);
+            if (!doc.setReportHtml(li.item.html))
+                throw ReportError(QStringLiteral("Об'єкт \"%1\": таблиці у форматованому тексті вкладено глибше "
+                                                 "за %2 рівнів")
+                                      .arg(o.def->name)
+                                      .arg(RichTextDocument::kMaxTableDepth));
             doc.setTextWidth(std::max(0.0, g.width()) * kPxPerMm);
             const double height = doc.size().height() / kPxPerMm;
             li.item.lines = doc.toPlainText().split(QLatin1Char('\n'));
@@ -687,6 +698,9 @@ struct ReportEngine::Impl {
     {
         if (!b)
             return false;
+        progress.step(int(out.pages.size()));
+        if (watchdog.stopped())
+            throw ReportError(watchdog.stopMessage());
         auto layout = layoutBand(*b);
         if (!layout)
             return false;
@@ -833,6 +847,16 @@ PreparedReport ReportEngine::run()
 ScriptHost &ReportEngine::host()
 {
     return d->host;
+}
+
+bool ReportEngine::stopped() const
+{
+    return d->watchdog.stopped();
+}
+
+QString ReportEngine::stopMessage() const
+{
+    return d->watchdog.stopMessage();
 }
 
 }  // namespace report

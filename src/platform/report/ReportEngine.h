@@ -27,6 +27,11 @@ public:
     // The script of this run (for evaluating texts while it runs).
     ScriptHost &host();
 
+    // Whether the watchdog stopped the run (an endless script, memory, the user's "stop"), and
+    // why, in the user's words.
+    bool stopped() const;
+    QString stopMessage() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -4,7 +4,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/io/SavedFile.h"
 #include "report/PreparedReport.h"
 #include "report/ReportError.h"
 #include "report/ReportRender.h"
@@ -27,6 +29,21 @@ namespace {
 constexpr double kColumnWidth = 2.0;   // mm per character
 constexpr double kRowHeight = 5.0;     // mm per text row
 constexpr double kSameRow = 2.0;       // lines closer than this share a row
+
+[[noreturn]] void cannotWrite(const QString &fileName, const QString &reason = {})
+{
+    if (reason.isEmpty())
+        throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
+    throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(fileName, reason));
+}
+
+// The file holds `bytes` entirely afterwards, or is left as it was and ReportError is thrown.
+void writeWhole(const QString &fileName, const QByteArray &bytes)
+{
+    QString error;
+    if (!platform::writeFileSafely(fileName, bytes, &error))
+        cannotWrite(fileName, error);
+}
 
 }  // namespace
 
@@ -155,21 +172,28 @@ QString pageText(const PreparedPage &page)
 
 void exportToPdf(const PreparedReport &report, const QString &fileName)
 {
-    QPdfWriter writer(fileName);
-    writer.setCreator(QStringLiteral("tavo2"));
-    writer.setPageLayout(pageLayoutFor(report.isEmpty() ? QSizeF(210, 297) : report.pages.first().size));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
-    for (int i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(pageLayoutFor(report.pages[i].size));
-            writer.newPage();
+    // Painted into memory first: the PDF writer does not notice a short write, and the file is
+    // replaced only by a complete document.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("tavo2"));
+        writer.setPageLayout(pageLayoutFor(report.isEmpty() ? QSizeF(210, 297) : report.pages.first().size));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            cannotWrite(fileName);
+        for (int i = 0; i < report.pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(pageLayoutFor(report.pages[i].size));
+                writer.newPage();
+            }
+            renderPage(report.pages[i], painter);
         }
-        renderPage(report.pages[i], painter);
+        if (!painter.end())
+            cannotWrite(fileName);
     }
-    if (!painter.end())
-        throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
+    writeWhole(fileName, buffer.data());
 }
 
 QString exportToText(const PreparedReport &report)
@@ -185,17 +209,10 @@ QString exportToText(const PreparedReport &report)
 
 void exportToTextFile(const PreparedReport &report, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(exportToText(report).toUtf8()) < 0 || !file.commit())
-        throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
+    writeWhole(fileName, exportToText(report).toUtf8());
 }
 
 namespace {
-
-[[noreturn]] void cannotWrite(const QString &fileName)
-{
-    throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
-}
 
 // Plain RTF text: the control characters escaped, everything beyond ASCII as \uN? (N the signed
 // UTF-16 unit, '?' the fallback for readers without Unicode).
@@ -226,7 +243,15 @@ void exportToXlsx(const PreparedReport &report, const QString &fileName)
 {
     // libxlsxwriter writes the file itself, so write beside it and replace the file only once
     // the workbook is complete: a failed export must not leave half a file under the user's name.
-    const QString partial = fileName + QStringLiteral(".part");
+    // The partial file has a name of its own, so two exports to one name never share it.
+    QString partial;
+    {
+        QTemporaryFile reserve(fileName + QStringLiteral(".XXXXXX.part"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            cannotWrite(fileName, reserve.errorString());
+        partial = reserve.fileName();
+    }
     const QByteArray path = QFile::encodeName(partial);
     std::vector<Grid> pages;
     int lastColumn = 0;
@@ -241,8 +266,10 @@ void exportToXlsx(const PreparedReport &report, const QString &fileName)
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
-    if (!workbook)
+    if (!workbook) {
+        QFile::remove(partial);
         cannotWrite(fileName);
+    }
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     // One grid column is about one character wide, as in the text export; texts run on over the
@@ -268,12 +295,18 @@ void exportToXlsx(const PreparedReport &report, const QString &fileName)
     const lxw_error closed = workbook_close(workbook);
     if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         QFile::remove(partial);
-        cannotWrite(fileName);
+        cannotWrite(fileName, QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error : closed)));
     }
-    QFile::remove(fileName);
-    if (!QFile::rename(partial, fileName)) {
+    // An existing file keeps its rights; a new one gets those of any other exported file
+    // (the partial file was made for its owner only).
+    QFile::setPermissions(partial, QFileInfo::exists(fileName)
+                                       ? QFile::permissions(fileName)
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther);
+    QString reason;
+    if (!platform::replaceFile(partial, fileName, &reason)) {
         QFile::remove(partial);
-        cannotWrite(fileName);
+        cannotWrite(fileName, reason);
     }
 }
 
@@ -299,9 +332,7 @@ QByteArray exportToRtf(const PreparedReport &report)
 
 void exportToRtfFile(const PreparedReport &report, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(exportToRtf(report)) < 0 || !file.commit())
-        cannotWrite(fileName);
+    writeWhole(fileName, exportToRtf(report));
 }
 
 QImage renderPageImage(const PreparedPage &page, int dpi)
@@ -328,16 +359,16 @@ QStringList exportToImages(const PreparedReport &report, const QString &fileName
     QStringList written;
     for (int p = 0; p < report.pages.size(); ++p) {
         const QString name = QStringLiteral("%1_%2.%3").arg(base).arg(p + 1).arg(QString::fromLatin1(kind));
-        QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly))
-            cannotWrite(name);
-        QImageWriter writer(&file, kind);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, kind);
         if (format == ImageFormat::Jpeg)
             writer.setQuality(90);
         else
             writer.setCompression(1);   // LZW: a page is mostly white
-        if (!writer.write(renderPageImage(report.pages[p], dpi)) || !file.commit())
-            cannotWrite(name);
+        if (!writer.write(renderPageImage(report.pages[p], dpi)))
+            cannotWrite(name, writer.errorString());
+        writeWhole(name, buffer.data());
         written << name;
     }
     return written;

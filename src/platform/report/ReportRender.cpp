@@ -4,11 +4,11 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <algorithm>
 
 #include "report/PreparedReport.h"
+#include "report/RichTextDocument.h"
 #include "report/ReportTemplate.h"
 
 namespace report {
@@ -111,11 +111,12 @@ void drawRichText(QPainter &p, const Scale &s, const PreparedItem &it)
     const QRectF r = s.rect(it.rect);
     if (it.fill.isValid())
         p.fillRect(r, it.fill);
-    QTextDocument doc;
+    RichTextDocument doc;
     doc.documentLayout()->setPaintDevice(p.device());
     doc.setDefaultFont(it.font);
     doc.setDocumentMargin(0);
-    doc.setHtml(it.html);
+    if (!doc.setReportHtml(it.html))
+        return;   // refused when the report was prepared; nothing to paint
     doc.setTextWidth(r.width());
     p.save();
     p.translate(r.topLeft());

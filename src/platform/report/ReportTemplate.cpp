@@ -2,13 +2,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <optional>
 #include <functional>
 
+#include "platform/io/SavedFile.h"
 #include "report/ReportError.h"
 
 namespace report {
@@ -52,6 +54,63 @@ const ObjectTag kObjectTags[] = {
 QString s(const char *text)
 {
     return QString::fromLatin1(text);
+}
+
+// Characters XML 1.0 cannot carry: control characters other than tab, line feed and carriage
+// return, U+FFFE, U+FFFF and halves of surrogate pairs standing alone.
+bool xmlCanHold(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            return false;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Element texts (scripts, rich and plain texts) that XML would not give back as they are (a
+// carriage return becomes a line feed when read) are written as base64 of their UTF-16 units,
+// with encoding="utf16-base64" on the element, so that every template saved reads back.
+const char kEncodingAttribute[] = "encoding";
+constexpr qint64 kMaxPictureFileSize = 16 * 1024 * 1024;
+const char kUtf16Base64[] = "utf16-base64";
+
+bool needsEncoding(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || !xmlCanHold(text);
+}
+
+QByteArray utf16Base64(const QString &text)
+{
+    QByteArray units;
+    units.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        units += char(c.unicode() & 0xFF);
+        units += char(c.unicode() >> 8);
+    }
+    return units.toBase64();
+}
+
+std::optional<QString> fromUtf16Base64(const QString &encoded)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(encoded.toLatin1().simplified().replace(' ', QByteArray()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() % 2 != 0)
+        return std::nullopt;
+    QString text(decoded.decoded.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(uchar(decoded.decoded[2 * i]) | (uchar(decoded.decoded[2 * i + 1]) << 8)));
+    return text;
 }
 
 const QStringList kBandAttributes = {
@@ -100,8 +159,8 @@ public:
             if (name == QLatin1String("variables"))
                 readVariables(t);
             else if (name == QLatin1String("script")) {
-                attributes({});
-                t.script = m_xml.readElementText();
+                attributes({s(kEncodingAttribute)});
+                t.script = elementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             } else if (name == QLatin1String("page"))
                 t.pages << readPage();
             else
@@ -138,6 +197,24 @@ private:
         for (const QXmlStreamAttribute &a : m_attrs)
             if (!allowed.contains(a.name().toString()))
                 fail(QStringLiteral("невідомий атрибут \"%1\" елемента <%2>").arg(a.name(), m_xml.name()));
+    }
+
+    // The element's text, decoded when its encoding attribute says so (read with attributes()).
+    QString elementText(QXmlStreamReader::ReadElementTextBehaviour behaviour)
+    {
+        const bool encoded = has(kEncodingAttribute);
+        const QString encoding = text(kEncodingAttribute);
+        if (encoded && encoding != QLatin1String(kUtf16Base64))
+            fail(QStringLiteral("невідоме кодування \"%1\"").arg(encoding));
+        const QString content = m_xml.readElementText(behaviour);
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        if (!encoded)
+            return content;
+        const std::optional<QString> decoded = fromUtf16Base64(content);
+        if (!decoded)
+            fail(QStringLiteral("пошкоджений текст у кодуванні %1").arg(s(kUtf16Base64)));
+        return *decoded;
     }
 
     bool has(const char *name) const { return m_attrs.hasAttribute(QLatin1String(name)); }
@@ -265,7 +342,10 @@ private:
             }
         if (!known)
             unknownElement();
-        attributes(attributeNames(o.type));
+        QStringList allowed = attributeNames(o.type);
+        if (o.type == ObjectType::Text || o.type == ObjectType::RichText)
+            allowed << s(kEncodingAttribute);
+        attributes(allowed);
         o.name = text("name").trimmed();
         o.geometry = QRectF(number("left", 0), number("top", 0), number("width", 0), number("height", 0));
         if (o.type != ObjectType::Line && (o.geometry.width() < 0 || o.geometry.height() < 0))
@@ -338,15 +418,10 @@ private:
             o.pictureScale = scale == QLatin1String("stretch") ? PictureScale::Stretch : PictureScale::Fit;
             o.pictureFile = text("file");
         }
-        const QString content = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (m_xml.hasError())
-            fail(m_xml.errorString());
+        const QString content = elementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (o.type == ObjectType::Picture) {
             if (!o.pictureFile.isEmpty()) {
-                QFile f(QDir(m_folder).filePath(o.pictureFile));
-                if (!f.open(QIODevice::ReadOnly))
-                    fail(QStringLiteral("не вдалося прочитати файл зображення \"%1\"").arg(o.pictureFile));
-                o.pictureData = f.readAll();
+                o.pictureData = readPictureFile(o.pictureFile);
             } else {
                 o.pictureData = QByteArray::fromBase64(content.simplified().remove(QLatin1Char(' ')).toLatin1());
             }
@@ -356,6 +431,33 @@ private:
         return o;
     }
 
+    // A picture named by file: a template comes from anyone, so only a regular file inside the
+    // templates' folder (links followed, then checked) and of a picture's size is read.
+    QByteArray readPictureFile(const QString &name)
+    {
+        const QString refused = QStringLiteral("файл зображення \"%1\" ").arg(name);
+        const QString folder = m_folder.isEmpty() ? QString() : QFileInfo(m_folder).canonicalFilePath();
+        if (folder.isEmpty())
+            fail(refused + QStringLiteral("не можна читати: шаблон не має теки"));
+        const QFileInfo info(QDir(folder).filePath(name));
+        const QString path = info.canonicalFilePath();
+        if (path.isEmpty())
+            fail(refused + QStringLiteral("не знайдено"));
+        if (!path.startsWith(folder + QLatin1Char('/')))
+            fail(refused + QStringLiteral("лежить поза текою шаблонів"));
+        if (!QFileInfo(path).isFile())
+            fail(refused + QStringLiteral("не є звичайним файлом"));
+        QFile f(path);
+        if (QFileInfo(path).size() > kMaxPictureFileSize)
+            fail(refused + QStringLiteral("завеликий (більше %1 МБ)").arg(kMaxPictureFileSize / (1024 * 1024)));
+        if (!f.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("не вдалося прочитати ") + refused);
+        const QByteArray data = f.read(kMaxPictureFileSize + 1);
+        if (data.size() > kMaxPictureFileSize)
+            fail(refused + QStringLiteral("завеликий (більше %1 МБ)").arg(kMaxPictureFileSize / (1024 * 1024)));
+        return data;
+    }
+
     QXmlStreamReader m_xml;
     QString m_folder;
     bool m_withPosition = true;
@@ -363,6 +465,47 @@ private:
 };
 
 // Writing -------------------------------------------------------------------------------------
+
+// A text written as element content, encoded when XML would not give it back unchanged.
+void writeText(QXmlStreamWriter &w, const QString &text, bool cdata)
+{
+    if (needsEncoding(text)) {
+        w.writeAttribute(s(kEncodingAttribute), s(kUtf16Base64));
+        w.writeCharacters(QString::fromLatin1(utf16Base64(text)));
+    } else if (cdata) {
+        w.writeCDATA(text);
+    } else {
+        w.writeCharacters(text);
+    }
+}
+
+// Attribute values are names, expressions and formats: a template holding a character XML
+// cannot carry in one is refused rather than saved into a file that would not load.
+void checkAttributeText(const QString &what, const QString &value)
+{
+    if (!xmlCanHold(value))
+        throw ReportError(QStringLiteral("Шаблон не збережено: %1 (\"%2\") містить недопустимий символ")
+                              .arg(what, value.left(40)));
+}
+
+void checkAttributeTexts(const ReportTemplate &t)
+{
+    for (const ReportVariable &v : t.variables) {
+        checkAttributeText(QStringLiteral("ім'я змінної"), v.name);
+        checkAttributeText(QStringLiteral("змінна \"%1\"").arg(v.name), v.expression);
+    }
+    for (const PageTemplate &p : t.pages) {
+        checkAttributeText(QStringLiteral("ім'я сторінки"), p.name);
+        for (const Band &b : p.bands) {
+            for (const QString &value : {b.name, b.dataSet, b.condition, b.group, b.onBeforePrint})
+                checkAttributeText(QStringLiteral("смуга \"%1\"").arg(b.name), value);
+            for (const ReportObject &o : b.objects)
+                for (const QString &value : {o.name, o.onBeforePrint, o.font.family, o.displayFormat, o.barcodeType,
+                                             o.pictureFile})
+                    checkAttributeText(QStringLiteral("об'єкт \"%1\"").arg(o.name), value);
+        }
+    }
+}
 
 QString num(double v)
 {
@@ -468,9 +611,9 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o, bool full = false)
     if (o.type == ObjectType::Picture && o.pictureFile.isEmpty())
         w.writeCharacters(QString::fromLatin1(o.pictureData.toBase64()));
     else if (o.type == ObjectType::RichText)
-        w.writeCDATA(o.text);
+        writeText(w, o.text, true);
     else if (o.type != ObjectType::Picture && o.type != ObjectType::Line && o.type != ObjectType::Rect)
-        w.writeCharacters(o.text);
+        writeText(w, o.text, false);
     w.writeEndElement();
 }
 
@@ -671,6 +814,7 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xml, const QString &fol
 
 QByteArray ReportTemplate::toXml() const
 {
+    checkAttributeTexts(*this);
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
@@ -690,7 +834,7 @@ QByteArray ReportTemplate::toXml() const
     }
     if (!script.isEmpty()) {
         w.writeStartElement(QStringLiteral("script"));
-        w.writeCDATA(script);
+        writeText(w, script, true);
         w.writeEndElement();
     }
     for (const PageTemplate &p : pages) {
@@ -706,9 +850,10 @@ QByteArray ReportTemplate::toXml() const
 
 void ReportTemplate::saveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toXml()) < 0 || !file.commit())
-        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\"").arg(fileName));
+    // The old template stays whole unless the new one reached the disk entirely.
+    QString error;
+    if (!platform::writeFileSafely(fileName, toXml(), &error))
+        throw ReportError(QStringLiteral("Не вдалося записати шаблон \"%1\": %2").arg(fileName, error));
 }
 
 }  // namespace report

@@ -12,6 +12,7 @@
 #include "report/DisplayFormat.h"
 #include "report/ReportError.h"
 #include "report/ScriptFunctionLibrary.h"
+#include "report/ScriptWatchdog.h"
 
 namespace report {
 
@@ -285,9 +286,14 @@ void ScriptHost::runScript(const QString &script)
     if (script.trimmed().isEmpty())
         return;
     QStringList trace;
-    const QJSValue result = m_engine->evaluate(script, QStringLiteral("script"), 1, &trace);
+    QJSValue result;
+    {
+        ScriptCallGuard guard(m_watchdog);
+        result = m_engine->evaluate(script, QStringLiteral("script"), 1, &trace);
+    }
     if (!result.isError() && trace.isEmpty())
         return;
+    throwIfStopped();
     int line = result.isError() ? result.property(QStringLiteral("lineNumber")).toInt() : 0;
     if (line <= 0 && !trace.isEmpty()) {
         // "%entry:2:-1:file:script": function, line, column, file
@@ -434,8 +440,15 @@ QJSValue ScriptHost::toScript(const QVariant &value)
     return m_engine->toScriptValue(value);
 }
 
+void ScriptHost::throwIfStopped() const
+{
+    if (m_watchdog && m_watchdog->stopped())
+        throw ReportError(m_watchdog->stopMessage());
+}
+
 void ScriptHost::raise(const QJSValue &error, const QString &source)
 {
+    throwIfStopped();
     int line = error.property(QStringLiteral("lineNumber")).toInt();
     if (error.property(QStringLiteral("fileName")).toString().endsWith(QLatin1String("prelude"))) {
         // Raised inside the prelude's helpers (a field the data set lacks, a value thrown that
@@ -498,7 +511,11 @@ QVariant ScriptHost::evaluate(const CompiledExpression &e)
     case TranslatedExpression::Kind::Script:
         break;
     }
-    const QJSValue result = e.function.call();
+    QJSValue result;
+    {
+        ScriptCallGuard guard(m_watchdog);
+        result = e.function.call();
+    }
     if (result.isError())
         raise(result, e.source);
     return result.toVariant();
@@ -525,7 +542,11 @@ void ScriptHost::callFunction(const QString &name, ReportObjectProxy *sender)
     const QJSValue fn = m_engine->globalObject().property(name);
     if (!fn.isCallable())
         throw ScriptError(QStringLiteral("функцію \"%1\" не знайдено").arg(name), 0);
-    const QJSValue result = m_callEvent.call({fn, sender ? objectValue(sender) : QJSValue()});
+    QJSValue result;
+    {
+        ScriptCallGuard guard(m_watchdog);
+        result = m_callEvent.call({fn, sender ? objectValue(sender) : QJSValue()});
+    }
     if (result.isError())
         raise(result, {});
 }

@@ -22,6 +22,7 @@ class DataSet;
 namespace report {
 
 class ScriptHost;
+class ScriptWatchdog;
 
 // An [expression], a group condition or a variable, ready to be evaluated again and again.
 struct CompiledExpression {
@@ -118,6 +119,8 @@ public:
     static ds::DataSet *findDataSet(const QString &name);
 
     QJSEngine &engine() { return *m_engine; }
+    // Every call into the script runs under this watchdog from now on (none: unguarded).
+    void setWatchdog(ScriptWatchdog *watchdog) { m_watchdog = watchdog; }
 
 private:
     friend class HostBridge;
@@ -145,6 +148,8 @@ private:
     QJSValue dataSetValue(const QString &name);
     QJSValue toScript(const QVariant &value);
     [[noreturn]] void raise(const QJSValue &error, const QString &source);
+    // Throws ReportError with the watchdog's reason once it has stopped the script.
+    void throwIfStopped() const;
     QJSValue objectValue(ReportObjectProxy *object);
 
     std::vector<std::unique_ptr<QObject>> m_owned;   // bridge and proxies; outlive the engine
@@ -160,6 +165,7 @@ private:
     QHash<QObject *, QJSValue> m_objects;
     int m_page = 0;
     int m_totalPages = 0;
+    ScriptWatchdog *m_watchdog = nullptr;
 };
 
 }  // namespace report

@@ -7,6 +7,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -38,7 +40,7 @@ bool isInside(const QString &canonicalRoot, const QString &folder)
            && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/')));
 }
 
-bool copyEntry(zip_t *archive, zip_uint64_t index, QFile &out)
+bool copyEntry(zip_t *archive, zip_uint64_t index, QFile &out, long long &budget)
 {
     zip_file_t *entry = zip_fopen_index(archive, index, 0);
     if (!entry)
@@ -53,7 +55,8 @@ bool copyEntry(zip_t *archive, zip_uint64_t index, QFile &out)
         }
         if (got == 0)
             break;
-        if (out.write(buffer, got) != got) {
+        budget -= got;
+        if (budget < 0 || out.write(buffer, got) != got) {
             ok = false;
             break;
         }
@@ -65,18 +68,44 @@ bool copyEntry(zip_t *archive, zip_uint64_t index, QFile &out)
 
 }  // namespace
 
-int extractZip(const QString &zipPath, const QString &destDir)
+int extractZip(const QString &zipPath, const QString &destDir, QString *error)
 {
+    const auto report = [error](const QString &why) {
+        if (error && error->isEmpty())
+            *error = why;
+    };
+    if (error)
+        error->clear();
     const QString root = QFileInfo(destDir).canonicalFilePath();
-    if (root.isEmpty())
+    if (root.isEmpty()) {
+        report(QStringLiteral("теки \"%1\" немає").arg(destDir));
         return -1;
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error);
-    if (!archive)
+    }
+    int openError = 0;
+    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError);
+    if (!archive) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, openError);
+        report(QStringLiteral("архів пошкоджено або це не ZIP-архів (%1)").arg(QString::fromLocal8Bit(zip_error_strerror(&e))));
+        zip_error_fini(&e);
         return -1;
+    }
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    long long declared = 0;
+    for (zip_int64_t i = 0; i < count && i <= kMaxZipEntries; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            declared += static_cast<long long>(std::min<zip_uint64_t>(st.size, zip_uint64_t(kMaxZipBytes) + 1));
+    }
+    if (count > kMaxZipEntries || declared > kMaxZipBytes) {
+        zip_discard(archive);
+        report(QStringLiteral("архів завеликий (понад %1 файлів або %2 МБ)").arg(kMaxZipEntries).arg(kMaxZipBytes / (1024 * 1024)));
+        return -1;
+    }
 
     int written = 0;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    long long budget = kMaxZipBytes;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char *rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
@@ -106,11 +135,15 @@ int extractZip(const QString &zipPath, const QString &destDir)
         // NewOnly: never replace a file that appeared meanwhile.
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             continue;
-        if (copyEntry(archive, index, out)) {
+        if (copyEntry(archive, index, out, budget)) {
             ++written;
         } else {
             out.close();
             out.remove();
+            report(budget < 0 ? QStringLiteral("архів розпаковується у понад %1 МБ").arg(kMaxZipBytes / (1024 * 1024))
+                              : QStringLiteral("файл \"%1\" в архіві пошкоджено").arg(relative));
+            if (budget < 0)
+                break;
         }
     }
     zip_discard(archive);

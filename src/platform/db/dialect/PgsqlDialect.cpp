@@ -151,6 +151,18 @@ QString PgsqlDialect::beginTransactionSql() const
     return QStringLiteral("BEGIN");
 }
 
+void PgsqlDialect::makeTransactionReadOnly(Connection &connection) const
+{
+    connection.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+}
+
+bool PgsqlDialect::statementOnlyReads(Connection &connection, const QString &sql) const
+{
+    Q_UNUSED(connection);
+    Q_UNUSED(sql);
+    return true;
+}
+
 void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table) const
 {
     // Held until the transaction ends; table names are case-insensitive, so is the key.

@@ -232,6 +232,35 @@ QStringList SqlDialect::splitStatements(const QString &script, bool dollarQuoted
     return statements;
 }
 
+QString SqlDialect::transactionControlWord(const QString &statement)
+{
+    static const QStringList control = {QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
+                                        QStringLiteral("ROLLBACK"), QStringLiteral("END"),
+                                        QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"),
+                                        QStringLiteral("START"),    QStringLiteral("ABORT")};
+    const qsizetype n = statement.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = statement.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && statement.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && statement.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && statement.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype close = statement.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && isWordChar(statement.at(j)))
+        ++j;
+    const QString word = statement.mid(i, j - i).toUpper();
+    return control.contains(word) ? word : QString();
+}
+
 QString SqlDialect::columnType(const QString &sqlType) const
 {
     const TypeSpelling t = parseTypeSpelling(sqlType);

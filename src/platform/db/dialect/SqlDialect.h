@@ -65,6 +65,13 @@ public:
     // Statement text to begin the outermost transaction. On the embedded engine it takes the
     // writer lock at once, so "maximum plus one" numbering cannot interleave.
     virtual QString beginTransactionSql() const = 0;
+    // Makes the transaction just begun unable to write (the server's read-only mode); the
+    // embedded engine has none and checks each statement with statementOnlyReads instead.
+    virtual void makeTransactionReadOnly(Connection &connection) const = 0;
+    // False when the statement would write (compiled, not run); true where the engine cannot
+    // tell before running it (its read-only transaction refuses the write then).
+    virtual bool statementOnlyReads(Connection &connection, const QString &sql) const = 0;
+
     // Serialises numbering of a table between workstations until the current transaction ends.
     // Must be called inside a transaction.
     virtual void lockForNumbering(Connection &connection, const QString &table) const = 0;
@@ -104,6 +111,10 @@ public:
     // Splits a script file into statements: ";" ends a statement outside quotes, comments and
     // (engine-specific) bodies such as trigger BEGIN ... END or $$ ... $$.
     virtual QStringList splitScript(const QString &script) const;
+    // The first word of a statement of splitScript's when it is transaction control (BEGIN,
+    // COMMIT, ROLLBACK, END, SAVEPOINT, RELEASE, START, ABORT), upper-case; empty otherwise. A
+    // trigger's or routine's BEGIN ... END body is inside its CREATE statement and does not count.
+    static QString transactionControlWord(const QString &statement);
 
     // The column types of a result as the tables declare them ("DATETIME", "VARCHAR(30)"), where
     // the driver reports only a storage class; empty when the driver's own types are exact.

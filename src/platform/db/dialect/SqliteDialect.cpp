@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -13,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "db/ConnectParams.h"
 #include "db/Connection.h"
@@ -173,12 +176,27 @@ QString SqliteDialect::defaultCatalogFile()
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavo2/tavo2");
     QDir().mkpath(folder);
+    // The catalog holds every customer's data and the login store: its owner's only.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder + QStringLiteral("/ZOV.sqlite");
 }
 
 void SqliteDialect::configure(QSqlDatabase &database, const ConnectParams &params) const
 {
-    database.setDatabaseName(params.catalogFile.isEmpty() ? defaultCatalogFile() : params.catalogFile);
+    const QString file = params.catalogFile.isEmpty() ? defaultCatalogFile() : params.catalogFile;
+    if (!params.readOnly && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:"))) {
+        // Created here, empty, for its owner only (the engine would make it readable by all);
+        // its journals take the catalog's rights. An older catalog of ours is narrowed too.
+        constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QFile catalog(file);
+        if (!catalog.exists()) {
+            if (catalog.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                catalog.setPermissions(ownerOnly);
+        } else if (QFileInfo(file).ownerId() == ::getuid()) {
+            QFile::setPermissions(file, ownerOnly);
+        }
+    }
+    database.setDatabaseName(file);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
     if (params.readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -273,6 +291,26 @@ QString SqliteDialect::spelling(TypeKind kind) const
     case TypeKind::Blob: return QStringLiteral("blob");
     }
     return {};
+}
+
+void SqliteDialect::makeTransactionReadOnly(Connection &connection) const
+{
+    Q_UNUSED(connection);
+}
+
+bool SqliteDialect::statementOnlyReads(Connection &connection, const QString &sql) const
+{
+    sqlite3 *handle = rawHandle(connection.database());
+    if (!handle)
+        return false;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, &tail) != SQLITE_OK)
+        return true;   // does not compile: running it gives the engine's own message
+    const bool reads = statement && sqlite3_stmt_readonly(statement);
+    sqlite3_finalize(statement);
+    return reads;
 }
 
 QString SqliteDialect::beginTransactionSql() const

@@ -31,6 +31,8 @@ public:
     QString alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const override;
 
     QString beginTransactionSql() const override;
+    void makeTransactionReadOnly(Connection &connection) const override;
+    bool statementOnlyReads(Connection &connection, const QString &sql) const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;
     QString returningClause(const QString &keyColumn) const override;
 
