@@ -395,6 +395,28 @@ private Q_SLOTS:
         QCOMPARE(agr->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Змінено"));
     }
 
+    // A table ordered by a text column lists its rows in Ukrainian alphabetical order, not in the
+    // order of the characters' codes ("І" after "И", "і" after "и" and before "ї").
+    void textOrderIsUkrainian_data() { testsupport::addEngineRows(); }
+    void textOrderIsUkrainian()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        const QStringList sorted{QStringLiteral("Автономна"), QStringLiteral("Вінницька"), QStringLiteral("Волинська"),
+                                 QStringLiteral("Житомирська"), QStringLiteral("Івано-Франківська"), QStringLiteral("Київська")};
+        for (const QString &name : {sorted[4], sorted[2], sorted[5], sorted[0], sorted[3], sorted[1]})
+            addAgr(*c, name, name, 0);
+        DataSet agr(QStringLiteral("Agr"));
+        agr.setConnection(c.get());
+        agr.setTable(QStringLiteral("Agr"), QStringLiteral("Num"));
+        agr.addField(FieldDef::autoInc(QStringLiteral("ID_Agr")));
+        agr.addField(FieldDef::string(QStringLiteral("Num"), 30));
+        agr.open();
+        QCOMPARE(column(agr, QStringLiteral("Num")), sorted);
+    }
+
     void openFailsOnMissingDeclaredField_data() { testsupport::addEngineRows(); }
     void openFailsOnMissingDeclaredField()
     {

@@ -381,6 +381,9 @@ void DataSet::fetch()
             }
             spec.order = m_indexOrder;
         }
+        for (const auto &f : m_fields)
+            if (f->kind() == FieldKind::Data && (f->type() == FieldType::String || f->type() == FieldType::Memo))
+                spec.textColumns << f->name();
         spec.linkEquals = masterValues();
         // Only the columns: rows come one key at a time as they are looked up.
         if (!m_fetchByKey.isEmpty())

@@ -26,6 +26,8 @@ struct FetchSpec {
     QString sql;                                    // query source
     QVariantMap params;                             // named parameters of the query
     QList<QPair<QString, QVariant>> linkEquals;     // master-detail narrowing (table sources)
+    QStringList textColumns;                        // columns of the order that hold texts: they
+                                                    // sort in Ukrainian alphabetical order
 };
 
 struct ResultColumn {

@@ -18,7 +18,7 @@ db::Connection &SqlBackend::conn() const
     return *m_connection;
 }
 
-QString SqlBackend::orderByClause(const QString &order) const
+QString SqlBackend::orderByClause(const QString &order, const QStringList &textColumns) const
 {
     QStringList parts;
     const QString normalized = QString(order).replace(QLatin1Char(','), QLatin1Char(';'));
@@ -26,7 +26,10 @@ QString SqlBackend::orderByClause(const QString &order) const
         QStringList words = item.simplified().split(QLatin1Char(' '));
         if (words.isEmpty() || words.first().isEmpty())
             continue;
-        QString text = conn().dialect().quoteIdentifier(words.takeFirst());
+        const QString column = words.takeFirst();
+        QString text = conn().dialect().quoteIdentifier(column);
+        if (textColumns.contains(column, Qt::CaseInsensitive))
+            text = conn().dialect().collateUkrainian(text);
         if (!words.isEmpty()) {
             const QString dir = words.first().toUpper();
             if (dir == QLatin1String("DESC"))
@@ -75,7 +78,7 @@ QList<ResultColumn> SqlBackend::beginFetch(const FetchSpec &spec)
         }
         if (!terms.isEmpty())
             sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-        sql += orderByClause(spec.order);
+        sql += orderByClause(spec.order, spec.textColumns);
     } else {
         sql = spec.sql;
     }

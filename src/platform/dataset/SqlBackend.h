@@ -37,8 +37,9 @@ public:
     void enlist(db::TransactionParticipant *participant) override;
     void delist(db::TransactionParticipant *participant) override;
 
-    // "ID_Agreement;Address Desc" -> ORDER BY text with quoted names.
-    QString orderByClause(const QString &order) const;
+    // "ID_Agreement;Address Desc" -> ORDER BY text with quoted names; the text columns named
+    // sort in Ukrainian alphabetical order.
+    QString orderByClause(const QString &order, const QStringList &textColumns = {}) const;
 
 private:
     QString whereClause(const QVariantMap &where, QVariantMap &params, const QString &prefix) const;
