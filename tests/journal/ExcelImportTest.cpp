@@ -80,9 +80,8 @@ class ExcelImportTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_settings = std::make_unique<testsupport::TempSettings>();
-        QVERIFY(m_settings->isValid());
-        m_settings->writeNumberingDefaults();
+        m_settings = testsupport::TempSettings::withNumberingDefaults();
+        QVERIFY(m_settings);
     }
     void cleanupTestCase() { m_settings.reset(); }
 

@@ -106,6 +106,15 @@ TempSettings::~TempSettings()
     platform::Registry::setBaseDir(QString());
 }
 
+std::unique_ptr<TempSettings> TempSettings::withNumberingDefaults()
+{
+    auto settings = std::make_unique<TempSettings>();
+    if (!settings->isValid())
+        return nullptr;
+    settings->writeNumberingDefaults();
+    return settings;
+}
+
 void TempSettings::writeNumberingDefaults()
 {
     const QString key = QStringLiteral("\\SOFTWARE\\Tavo2");

@@ -72,6 +72,9 @@ public:
     // The invoice-numbering settings the business module reads: variant 1, formatted and split
     // numbers, department code "00".
     void writeNumberingDefaults();
+    // Settings in a temporary folder holding the numbering defaults, for a test class's
+    // initTestCase; null (after a failed check) when the folder cannot be made.
+    static std::unique_ptr<TempSettings> withNumberingDefaults();
 
 private:
     QTemporaryDir m_dir;
