@@ -159,7 +159,7 @@ struct Catalog : testsupport::BusinessModules {
                                QStringLiteral("ID_AgrTax"));
         connection().insert(QStringLiteral("AgrTaxLnk"), {{QStringLiteral("ID_AgrTax"), tax}, {QStringLiteral("ID_AgrPay"), pay},
                                                           {QStringLiteral("DateExecution"), day(2026, 3, 10)}});
-        for (ds::DataSet *set : {dm1.QbBank, dm1.QsBank, dm1.QsPeople, dm1.QbFirm, dm1.QbPeople, dm1.TbBankScore, dm1.TbWorking})
+        for (ds::DataSet *set : {dm1.TsPayment, dm1.QbBank, dm1.QsBank, dm1.QsPeople, dm1.QbFirm, dm1.QbPeople, dm1.TbBankScore, dm1.TbWorking})
             if (set && set->isActive())
                 set->requery();
         dm4.setAgreementMaster(dm1.QbAgreement);
@@ -251,6 +251,49 @@ private Q_SLOTS:
         again.prepare();
         QCOMPARE(report::exportToText(again.preparedReport()), text);
         c.dm1.QbSelect->close();
+    }
+
+    // The period report exported to XLSX reads back through the program's own workbook reader:
+    // the title, every invoice of the period in its own row, and the totals.
+    void periodReportXlsxReadsBack()
+    {
+        Catalog c;
+        ShownMainWindow w(c.dm1);
+        c.dm1.OpenInvoicePeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        report::Report &r = w.main.frxReport;
+        QVERIFY(r.loadFromFile(templatesDir() + QStringLiteral("/Отчёт за период.fr3")));
+        r.setVariable(QStringLiteral("DateFrom"), QStringLiteral("'01.03.2026'"));
+        r.setVariable(QStringLiteral("DateTo"), QStringLiteral("'31.03.2026'"));
+        r.prepare();
+        QTemporaryDir dir;
+        const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+        const QString file = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/period.xlsx");
+        report::exportToXlsx(r.preparedReport(), file);
+        c.dm1.QbSelect->close();
+
+        const excel::Workbook book = excel::Workbook::open(file);
+        const excel::Sheet &sheet = book.active();
+        QStringList rows;
+        for (int row = 0; row < sheet.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < sheet.rows.at(row).size(); ++column)
+                if (!sheet.text(row, column).isEmpty())   // the group separator is a no-break space
+                    cells << sheet.text(row, column).replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
+            if (!cells.isEmpty())
+                rows << cells.join(QLatin1Char('|'));
+        }
+        const QString all = rows.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QStringLiteral("Звіт про кількість наданих та оплачених рахунків")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("за період з 01.03.2026 по 31.03.2026")), qPrintable(all));
+        const auto rowWith = [&](const QString &text) {
+            for (const QString &row : rows)
+                if (row.contains(text))
+                    return row;
+            return QString();
+        };
+        QVERIFY2(rowWith(QStringLiteral("12/03/26")).contains(QStringLiteral("ПП \"Агроколос\"")), qPrintable(all));
+        QVERIFY2(rowWith(QStringLiteral("13/03/26")).contains(QStringLiteral("Шевченко Марія Петрівна")), qPrintable(all));
+        QVERIFY2(rowWith(QStringLiteral("Разом рахунків: 2")).contains(QStringLiteral("5 400,00")), qPrintable(all));
     }
 
 private:
