@@ -250,14 +250,14 @@ QWidget *TMain::buildPrintPanel()
            QStringLiteral("Друк договору на створення (передачу) технічної документації"), QStyle::SP_FileIcon);
     button(sbPrintAkt, "sbPrintAkt", QStringLiteral("Акт"), QStringLiteral("Друк акту здічі приймання робіт"),
            QStyle::SP_FileIcon);
-    button(sbPrintListObjects, "sbPrintListObjects", QStringLiteral("Об'єкт"),
+    button(sbPrintListObjects, "sbPrintListObjects", QStringLiteral("Дод."),
            QStringLiteral("Друк додатку з переліком об'єктів"), QStyle::SP_FileIcon);
     button(sbPrintTaxBlank, "sbPrintTaxBlank", QStringLiteral("ПН"), QStringLiteral("Друк податкової накладної"),
            QStyle::SP_FileIcon);
     row->addSpacing(8);
     button(SpeedButton1, "SpeedButton1", QStringLiteral("Звіт"),
            QStringLiteral("Звіт про кількість наданих та оплачених рахунків"), QStyle::SP_FileDialogDetailedView);
-    button(SpeedButton2, "SpeedButton2", QStringLiteral("Реєстр"),
+    button(SpeedButton2, "SpeedButton2", QStringLiteral("Реєс."),
            QStringLiteral("Реєстр отриманих та виданих податкових накладних"), QStyle::SP_FileDialogListView);
     return panel;
 }

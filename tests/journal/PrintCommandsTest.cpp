@@ -268,7 +268,13 @@ private Q_SLOTS:
         w.main.PathReports = dir.path();
         TSelectDate *picker = EnsureSelectDate(&w.main);
         const auto run = [&](bool calculate) {
-            WhenModal<TSelectDate> user([calculate](TSelectDate *p) {
+            WhenModal<TSelectDate> user([calculate, &w](TSelectDate *p) {
+                // The picker and the control bar as the user sees them, kept where asked.
+                const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+                if (!keep.isEmpty() && calculate) {
+                    p->grab().save(keep + QStringLiteral("/period-picker.png"));
+                    w.main.grab().save(keep + QStringLiteral("/main-window.png"));
+                }
                 if (calculate)
                     p->SpeedButton1->click();
                 else
