@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -144,6 +145,21 @@ public:
     void OpenObjectList(const QString &orderColumn);
     // ==== end of the import's and export's additions ===========================================
 
+    // ==== added by printing (Data1Print.cpp) ====================================================
+    // After a real print of one of the current invoice's documents: sets its printed mark
+    // (unless set) and writes the "score" change-log row of type 4 whose note ends with the
+    // template's file name. Nothing when the register is empty. Throws when a post fails; the
+    // mark, once posted, stays.
+    void MarkPrinted(const QString &templateFile);
+    // Opens QbSelect on the invoices dated from `from` to `to` (both days included), in date and
+    // number order.
+    void OpenInvoicePeriod(const QDate &from, const QDate &to);
+    // Opens QbSelect on the tax invoices printed from `from` to `to`: one row per tax invoice and
+    // kind of payment with DatePrint, Number, Cust_Name, Cust_TypeUser, Cust_Firm, Cust_People,
+    // ID_TypePayment and Summ, the sum of its linked payment orders, each counted once.
+    void OpenTaxRegisterPeriod(const QDate &from, const QDate &to);
+    // ==== end of printing's additions ==========================================================
+
     // For tests: the module without its creation steps (data sets made, nothing opened).
     struct NoStartup {};
     TDM1(TDM2 &dm2, NoStartup, QObject *parent = nullptr);
@@ -221,6 +237,8 @@ private:
     // Helpers of the events.
     void TakeSnapshot(ds::DataSet &set, QStringList &snapshot);
     void WriteEventFor(ds::DataSet &record, const QString &kind, int type, const QStringList &snapshot);
+    // Appends and posts one change-log row of this run's log-in (cancelled again when it fails).
+    void AppendEventRow(const QString &kind, const QVariant &key, int type, const QString &note);
     // Reads one row into QbAdo; false when the text yields none.
     bool ReadIntoQbAdo(const QString &sql);
     // Deletes the rows of `table` whose `column` is `key`: through `detail` when it is open and

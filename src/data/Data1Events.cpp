@@ -387,6 +387,11 @@ void TDM1::WriteEventFor(DataSet &record, const QString &kind, int type, const Q
 {
     if (type == 2 && !recordChanged(record, kind, snapshot))
         return;
+    AppendEventRow(kind, record.fieldByName(keyFieldOf(kind)).value(), type, summaryOf(record, kind));
+}
+
+void TDM1::AppendEventRow(const QString &kind, const QVariant &key, int type, const QString &note)
+{
     if (!m_dm2.TbEventEdit)
         throw ds::DataSetError(QStringLiteral("Журнал змін недоступний"));
     DataSet &log = *m_dm2.TbEventEdit;
@@ -397,9 +402,9 @@ void TDM1::WriteEventFor(DataSet &record, const QString &kind, int type, const Q
         fld(log, "ID_TypeEvent").setValue(type);
         fld(log, "DateEdit").setValue(now());
         fld(log, "TableName").setValue(kind);
-        fld(log, "ID_Code").setValue(record.fieldByName(keyFieldOf(kind)).value());
+        fld(log, "ID_Code").setValue(key);
         // The field cuts the summary to the column's size.
-        fld(log, "Note").setValue(summaryOf(record, kind));
+        fld(log, "Note").setValue(note);
         log.post();
     } catch (...) {
         if (log.state() == State::Insert)

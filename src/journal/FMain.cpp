@@ -351,7 +351,10 @@ void TMain::buildWindow()
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 0);
-    layout->addWidget(buildFilterPanel());
+    auto *controlBar = new QHBoxLayout;
+    controlBar->addWidget(buildPrintPanel());
+    controlBar->addWidget(buildFilterPanel(), 1);
+    layout->addLayout(controlBar);
 
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

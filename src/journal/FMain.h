@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 #include "report/Report.h"
 
@@ -69,6 +71,10 @@ public:
     QToolButton *sbFilterDebt = nullptr;    // "прострочені"
     QToolButton *sbFilterState = nullptr;   // "за станом"
     QComboBox *cbTypeState = nullptr;
+    // The control bar's print and report buttons; each runs its command's item below.
+    QToolButton *sbPrintAll = nullptr, *sbPrintScore = nullptr, *sbPrintCost = nullptr, *sbPrintAgreement = nullptr,
+                *sbPrintAkt = nullptr, *sbPrintListObjects = nullptr, *sbPrintTaxBlank = nullptr,
+                *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
 
     // --- registers ------------------------------------------------------------------------
     QTabWidget *PageControl1 = nullptr;
@@ -160,6 +166,26 @@ public:
     // dates with.
     InvoiceCellPaint invoiceCellPaint(int viewRow, int column, bool selected, const QDateTime &now) const;
 
+    // --- printing (FMainPrint.cpp) ---------------------------------------------------------
+    void mPrintScoreClick();
+    void mPrintAgreementClick();
+    void mPrintCostClick();
+    void mPrintListObjectsClick();
+    void mPrintAktClick();
+    void mPrintAllClick();
+    void mPrintTaxBlankClick();
+    // The two period reports: invoices and the tax-invoice register.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void mOpenReportClick();
+    void N32Click();
+    void N33Click();
+    // After a real print from the preview: the printed mark and its change-log row.
+    void frxReportAfterPrintReport();
+    // The first day of the month of the current tax invoice's DatePrint (December 1899 for an
+    // empty register) and the last day of that month.
+    std::pair<QDate, QDate> periodPreset() const;
+
     // --- imports and exports (FMainExchange.cpp) ------------------------------------------
     void MSExcel1Click();
     void N54Click();
@@ -183,6 +209,8 @@ private:
     void buildWindow();
     void buildMenus();
     QWidget *buildFilterPanel();
+    // The print and report buttons of the control bar (FMainPrint.cpp).
+    QWidget *buildPrintPanel();
     QWidget *buildRegister(Register &reg);
     void bindRegisters();
     // Enables every command by the user's rights (and whether it has its command yet).
@@ -203,6 +231,13 @@ private:
     // Posts what the registers hold unposted; false (after the error box) when a post failed.
     bool postPendingEdits();
     void runSafely(const std::function<void()> &step);
+    // Loads a template of the templates folder; throws naming the file when it is missing or
+    // cannot be read.
+    void loadTemplate(const QString &name);
+    void printAgreementDocument(const QString &firmTemplate, const QString &personTemplate, int copies);
+    void periodReport(bool invoices);
+    // The template the user picks in the templates folder; empty when cancelled.
+    QString chooseTemplate();
 
     QList<Register *> m_registers;
     QHash<const QAction *, int> m_itemRule;

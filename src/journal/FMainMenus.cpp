@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <QToolButton>
 
 #include "core/FSetup.h"
 #include "data/Data1.h"
@@ -105,27 +106,49 @@ void TMain::buildMenus()
 
     // "Друк": the whole menu needs rule 73, the statistical reports rule 74 as well.
     mPrint = bar->addMenu(QStringLiteral("Друк"));
-    mPrintAll = menuItem(mPrint, QStringLiteral("Комплект документов - 2 екземпляра "), 0);
+    mPrintAll = menuItem(mPrint, QStringLiteral("Комплект документов - 2 екземпляра "), 0, [this] { mPrintAllClick(); });
     mPrintAll->setShortcut(QKeySequence(Qt::Key_F2));
-    mPrintScore = menuItem(mPrint, QStringLiteral("Рахунок"), 0);
-    mPrintAgreement = menuItem(mPrint, QStringLiteral("Договір"), 0);
-    mPrintCost = menuItem(mPrint, QStringLiteral("Кошторис"), 0);
-    mPrintListObjects = menuItem(mPrint, QStringLiteral("Додаток з переліком об'єктів"), 0);
-    mPrintAkt = menuItem(mPrint, QStringLiteral("Акт здачі-приймання робіт"), 0);
+    mPrintScore = menuItem(mPrint, QStringLiteral("Рахунок"), 0, [this] { mPrintScoreClick(); });
+    mPrintAgreement = menuItem(mPrint, QStringLiteral("Договір"), 0, [this] { mPrintAgreementClick(); });
+    mPrintCost = menuItem(mPrint, QStringLiteral("Кошторис"), 0, [this] { mPrintCostClick(); });
+    mPrintListObjects = menuItem(mPrint, QStringLiteral("Додаток з переліком об'єктів"), 0, [this] { mPrintListObjectsClick(); });
+    mPrintAkt = menuItem(mPrint, QStringLiteral("Акт здачі-приймання робіт"), 0, [this] { mPrintAktClick(); });
     mPrint->addSeparator();
-    mPrintTaxBlank = menuItem(mPrint, QStringLiteral("Податкова накладна"), 0);
-    N34 = menuItem(mPrint, QStringLiteral("Податкова накладна (печать выбранных)"), 0);
+    mPrintTaxBlank = menuItem(mPrint, QStringLiteral("Податкова накладна"), 0, [this] { mPrintTaxBlankClick(); });
+    // These four print nothing (yet); they are there, gated, as the users know them.
+    N34 = menuItem(mPrint, QStringLiteral("Податкова накладна (печать выбранных)"), 0, [] {});
     mPrint->addSeparator();
-    N15 = menuItem(mPrint, QStringLiteral("Звіту про кількість наданих та оплачених рахунків"), 74);
-    mScoreStat = menuItem(mPrint, QStringLiteral("Звіту про надходження коштів"), 74);
-    N16 = menuItem(mPrint, QStringLiteral("Реєстру виданих податкових накладних"), 74);
+    N15 = menuItem(mPrint, QStringLiteral("Звіту про кількість наданих та оплачених рахунків"), 74, [] {});
+    mScoreStat = menuItem(mPrint, QStringLiteral("Звіту про надходження коштів"), 74, [] {});
+    N16 = menuItem(mPrint, QStringLiteral("Реєстру виданих податкових накладних"), 74, [] {});
     mPrint->addSeparator();
-    mOpenReport = menuItem(mPrint, QStringLiteral("Відкрити шаблон"), 0);
+    mOpenReport = menuItem(mPrint, QStringLiteral("Відкрити шаблон"), 0, [this] { mOpenReportClick(); });
     mOpenReport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    N32 = menuItem(mPrint, QStringLiteral("Змінити шаблон"), 0);
+    N32 = menuItem(mPrint, QStringLiteral("Змінити шаблон"), 0, [this] { N32Click(); });
     N32->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    N33 = menuItem(mPrint, QStringLiteral("Створити шаблон"), 0);
+    N33 = menuItem(mPrint, QStringLiteral("Створити шаблон"), 0, [this] { N33Click(); });
     N33->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    // The control bar's buttons run the same commands; four of them share the menu's rule 73.
+    const auto printButton = [this](QToolButton *button, int rule, std::function<void()> command) {
+        auto *item = new QAction(button->icon(), button->text(), button);
+        item->setToolTip(button->toolTip());
+        gate(item, rule);
+        wireCommand(item, std::move(command));
+        button->setDefaultAction(item);
+    };
+    printButton(sbPrintAll, 0, [this] { mPrintAllClick(); });
+    printButton(sbPrintScore, 73, [this] { mPrintScoreClick(); });
+    printButton(sbPrintCost, 0, [this] { mPrintCostClick(); });
+    printButton(sbPrintAgreement, 73, [this] { mPrintAgreementClick(); });
+    printButton(sbPrintAkt, 73, [this] { mPrintAktClick(); });
+    printButton(sbPrintListObjects, 73, [this] { mPrintListObjectsClick(); });
+    printButton(sbPrintTaxBlank, 0, [this] { mPrintTaxBlankClick(); });
+    printButton(SpeedButton1, 0, [this] { SpeedButton1Click(); });
+    printButton(SpeedButton2, 0, [this] { SpeedButton2Click(); });
+    // The printed mark follows a real print only, never a preview alone.
+    connect(&frxReport, &report::Report::afterPrintReport, this,
+            [this] { runSafely([this] { frxReportAfterPrintReport(); }); });
 
     // "Списки": "Структурних підрозділів" and "Розмірів оплати робіт та послуг" have no command.
     mData = bar->addMenu(QStringLiteral("Списки"));

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 #include <functional>
@@ -127,7 +128,9 @@ private Q_SLOTS:
             {70, {t.mScoreNew, t.mScoreEdit, t.mScoreDel, t.nScoreNew, t.nScoreEdit, t.nScoreDel}},
             {71, {t.mPaymentDel, t.nPaymentDel, t.nCreatePayment}},
             {72, {t.mTaxBlankDel, t.nTaxBlankDel}},
-            {73, {t.mPrint->menuAction()}},
+            {73, {t.mPrint->menuAction(), t.sbPrintScore->defaultAction(), t.sbPrintAgreement->defaultAction(),
+                  t.sbPrintAkt->defaultAction(), t.sbPrintListObjects->defaultAction()}},
+            {74, {t.N15, t.mScoreStat, t.N16}},
             {76, {t.mImport->menuAction(), t.MSExcel1, t.TAVO11, t.N44}},
             {77, {t.mExport->menuAction(), t.N54, t.N55, t.N56, t.N48, t.ZOV521}}};
         for (auto it = gated.cbegin(); it != gated.cend(); ++it) {
@@ -135,11 +138,13 @@ private Q_SLOTS:
                 QVERIFY2(item->isEnabled() == (it.key() == rule && granted), qPrintable(item->text()));
         }
         // Not gated, always there.
-        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N1, t.N19, t.N20})
+        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N1, t.N19, t.N20, t.mPrintScore, t.N34,
+                              t.mOpenReport, t.N32, t.N33, t.sbPrintAll->defaultAction(), t.sbPrintCost->defaultAction(),
+                              t.sbPrintTaxBlank->defaultAction(), t.SpeedButton1->defaultAction(),
+                              t.SpeedButton2->defaultAction()})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes: present, disabled whatever the rights.
-        for (QAction *item : {t.mSelect, t.mPaymentNew, t.mPaymentEdit, t.nCreateTaxblank, t.mTaxBlankNew, t.N15,
-                              t.mScoreStat, t.N16, t.N41, t.N3, t.N7, t.N14, t.N12, t.N4})
+        for (QAction *item : {t.mSelect, t.mPaymentNew, t.mPaymentEdit, t.nCreateTaxblank, t.mTaxBlankNew, t.N41, t.N3, t.N7, t.N14, t.N12, t.N4})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {

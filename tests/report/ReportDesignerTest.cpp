@@ -66,13 +66,12 @@ QStringList describe(const report::PreparedReport &prepared)
     return out;
 }
 
-// The templates the project ships: the default templates (loose or packed in Reports.zip) and the
-// templates of the report tests.
+// The templates of the report tests (loose or packed in a zip). The default templates of reports/
+// need the program's data modules; their round trip is in the journal's DefaultTemplatesTest.
 QStringList shippedTemplates(const QString &unpackInto)
 {
     QStringList files;
-    const QString source = testsupport::sourceDir();
-    for (const QString &folder : {source + QStringLiteral("/reports"), Fixture::dataDir()}) {
+    for (const QString &folder : {Fixture::dataDir()}) {
         QDirIterator it(folder, {QStringLiteral("*.fr3")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();

@@ -226,6 +226,28 @@ private Q_SLOTS:
         }
     }
 
+    // Line# numbers the rows of the data band being printed; a detail band starts again at 1 for
+    // each master row. The script constants of older templates (True, False, nil, Null) work.
+    void lineNumbersAndScriptConstants()
+    {
+        Fixture fixture;
+        report::Report report;
+        setXml(report, QStringLiteral(
+            "<report><script>var Seen = (True === true) + '/' + (False === false) + '/' + (nil === null) + '/' + (Null === null);"
+            "</script><page paper=\"A4\">"
+            "<band type=\"MasterData\" name=\"Invoices\" dataset=\"fbAgreement\" height=\"6\">"
+            "<text left=\"0\" top=\"0\" width=\"180\" height=\"6\">[Line#]. [fbAgreement.\"Score_Num\"]</text></band>"
+            "<band type=\"DetailData\" name=\"Parcels\" dataset=\"fbAgrObject\" height=\"6\">"
+            "<text left=\"10\" top=\"0\" width=\"170\" height=\"6\">[&lt;Line#&gt;])</text></band>"
+            "<band type=\"ReportSummary\" name=\"Summary\" height=\"6\">"
+            "<text left=\"0\" top=\"0\" width=\"180\" height=\"6\">[Seen]</text></band>"
+            "</page></report>"));
+        report.prepare();
+        QCOMPARE(printedLines(report),
+                 (QStringList{"1. 15/01/09", "1)", "2)", "2. 16/01/09", "1)", "2)", "3)", "3. 17/01/09", "4. 18/01/09", "1)",
+                              "true/true/true/true"}));
+    }
+
     void variablesAreExpressions_data()
     {
         QTest::addColumn<QString>("expression");

@@ -166,6 +166,11 @@ private:
             emitItem(QStringLiteral("Page"), Item::Page, true);
             return true;
         }
+        if (name == QLatin1String("Line#")) {
+            // The row number of the data band being printed, counted from 1 for each run of it.
+            emitItem(QStringLiteral("__h.line()"), Item::Other, true);
+            return true;
+        }
         if (name == QLatin1String("TotalPages") || name == QLatin1String("TotalPages#")) {
             m_pageDependent = true;
             emitItem(QStringLiteral("TotalPages"), Item::TotalPages, true);

@@ -106,6 +106,7 @@ struct RtBand {
     std::vector<RtBand *> groups;     // group headers, outermost first
     std::vector<RtBand *> details;
     std::vector<int> feeds;           // aggregates counting this band's rows
+    int line = 0;                     // rows of the current run, for Line#
     // group headers
     CompiledExpression condition;
     RtBand *footer = nullptr;
@@ -725,6 +726,7 @@ struct ReportEngine::Impl {
 
     void row(RtBand &data, bool firstRow)
     {
+        host.setLine(++data.line);
         if (!data.groups.empty()) {
             std::vector<QVariant> values;
             values.reserve(data.groups.size());
@@ -765,6 +767,7 @@ struct ReportEngine::Impl {
 
     void runData(RtBand &data)
     {
+        data.line = 0;
         ds::DataSet *set = data.dataSet;
         if (!set->isActive() || set->isEmpty())
             return;

@@ -44,6 +44,34 @@ void drawFrame(QPainter &p, const Scale &s, const QRectF &r, int frame, double w
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
+// A line the word wrap broke: the next line's first word would not have fitted after it. Lines
+// that end a paragraph are not, and keep their natural spacing.
+bool wrappedLine(const QPainter &p, const QString &line, const QString &next, double width)
+{
+    const QString word = next.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (line.trimmed().isEmpty() || word.isEmpty())
+        return false;
+    const QFontMetricsF metrics(p.font(), p.device());
+    return metrics.horizontalAdvance(line.trimmed() + QLatin1Char(' ') + word) > width;
+}
+
+// Spreads the words of one line over the whole width.
+void drawJustified(QPainter &p, const QRectF &rect, const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QFontMetricsF metrics(p.font(), p.device());
+    double used = 0;
+    for (const QString &w : words)
+        used += metrics.horizontalAdvance(w);
+    const double gap = words.size() > 1 ? (rect.width() - used) / (words.size() - 1) : 0;
+    double x = rect.left();
+    for (const QString &w : words) {
+        p.drawText(QRectF(x, rect.top(), metrics.horizontalAdvance(w) + 1, rect.height()),
+                   int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip), w);
+        x += metrics.horizontalAdvance(w) + gap;
+    }
+}
+
 void drawText(QPainter &p, const Scale &s, const PreparedItem &it)
 {
     const QRectF r = s.rect(it.rect);
@@ -69,7 +97,11 @@ void drawText(QPainter &p, const Scale &s, const PreparedItem &it)
         const Qt::Alignment h = it.alignment & Qt::AlignHorizontal_Mask;
         for (int i = 0; i < it.lines.size(); ++i) {
             const QRectF lineRect(r.left() + padX, top + i * lineHeight, std::max(0.0, r.width() - 2 * padX), lineHeight);
-            p.drawText(lineRect, int(h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip), it.lines[i]);
+            if (h & Qt::AlignJustify && i + 1 < it.lines.size() && wrappedLine(p, it.lines[i], it.lines[i + 1], lineRect.width()))
+                drawJustified(p, lineRect, it.lines[i]);
+            else
+                p.drawText(lineRect, int((h & ~Qt::AlignJustify) | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip),
+                           it.lines[i]);
         }
         if (overflows)
             p.restore();

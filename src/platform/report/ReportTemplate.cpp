@@ -373,8 +373,10 @@ private:
             h = Qt::AlignHCenter;
         else if (align == QLatin1String("right"))
             h = Qt::AlignRight;
+        else if (align == QLatin1String("justify"))
+            h = Qt::AlignJustify;
         else if (align != QLatin1String("left"))
-            fail(QStringLiteral("атрибут \"align\" має бути left, center або right"));
+            fail(QStringLiteral("атрибут \"align\" має бути left, center, right або justify"));
         const QString valign = text("valign", QStringLiteral("top"));
         if (valign == QLatin1String("center"))
             v = Qt::AlignVCenter;
@@ -558,6 +560,8 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o, bool full = false)
             w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
         else if (h == Qt::AlignRight)
             w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
+        else if (h == Qt::AlignJustify)
+            w.writeAttribute(QStringLiteral("align"), QStringLiteral("justify"));
         else if (full)
             w.writeAttribute(QStringLiteral("align"), QStringLiteral("left"));
         if (v == Qt::AlignVCenter)

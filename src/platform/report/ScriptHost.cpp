@@ -47,6 +47,8 @@ const char kPrelude[] = R"JS(
   g.FormatDateTime = function (f, v) { return h.formatDateTime(String(f), v); };
   g.__getter('Page', function () { return h.page(); });
   g.__getter('TotalPages', function () { return h.totalPages(); });
+  // The constants the templates' scripts have always written.
+  g.True = true; g.False = false; g.nil = null; g.Null = null;
 })
 )JS";
 
@@ -109,6 +111,7 @@ public:
     }
     Q_INVOKABLE int page() const { return m_host.m_page; }
     Q_INVOKABLE int totalPages() const { return m_host.m_totalPages; }
+    Q_INVOKABLE int line() const { return m_host.m_line; }
     Q_INVOKABLE QString formatFloat(const QString &format, const QJSValue &value)
     {
         return report::formatFloat(format, value.toNumber());

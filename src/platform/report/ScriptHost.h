@@ -113,6 +113,8 @@ public:
 
     void setPage(int page) { m_page = page; }
     void setTotalPages(int total) { m_totalPages = total; }
+    // The row number "Line#" gives: of the data band row being printed.
+    void setLine(int line) { m_line = line; }
 
     // A data set by its report name ("fbAgreement") or module name ("dm1.QbAgreement"); throws
     // ReportError when nothing has that name.
@@ -164,6 +166,7 @@ private:
     QHash<QString, QJSValue> m_dataSets;    // lower case
     QHash<QObject *, QJSValue> m_objects;
     int m_page = 0;
+    int m_line = 0;
     int m_totalPages = 0;
     ScriptWatchdog *m_watchdog = nullptr;
 };

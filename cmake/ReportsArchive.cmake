@@ -1,0 +1,21 @@
+# Packs the default templates of reports/ with the marker file "Счёт.frf" into
+# <build>/Reports/Reports.zip, the archive start-up unpacks into the templates folder.
+file(GLOB TAVO_REPORT_TEMPLATES RELATIVE ${CMAKE_SOURCE_DIR}/reports CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/reports/*.fr3)
+set(TAVO_REPORTS_STAGE ${CMAKE_BINARY_DIR}/ReportsStage)
+set(TAVO_REPORTS_ARCHIVE ${CMAKE_BINARY_DIR}/Reports/Reports.zip)
+set(TAVO_REPORTS_MARKER "Счёт.frf")
+list(TRANSFORM TAVO_REPORT_TEMPLATES PREPEND ${CMAKE_SOURCE_DIR}/reports/ OUTPUT_VARIABLE TAVO_REPORT_SOURCES)
+add_custom_command(
+  OUTPUT ${TAVO_REPORTS_ARCHIVE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${TAVO_REPORTS_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVO_REPORTS_STAGE} ${CMAKE_BINARY_DIR}/Reports
+  COMMAND ${CMAKE_COMMAND} -E copy ${TAVO_REPORT_SOURCES} ${TAVO_REPORTS_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E touch ${TAVO_REPORTS_STAGE}/${TAVO_REPORTS_MARKER}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${TAVO_REPORTS_ARCHIVE}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${TAVO_REPORTS_STAGE}
+          ${CMAKE_COMMAND} -E tar cf ${TAVO_REPORTS_ARCHIVE} --format=zip -- ${TAVO_REPORT_TEMPLATES} ${TAVO_REPORTS_MARKER}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS ${TAVO_REPORT_SOURCES}
+  COMMENT "Packing the default report templates into Reports/Reports.zip"
+  VERBATIM)
+add_custom_target(reports_archive ALL DEPENDS ${TAVO_REPORTS_ARCHIVE})

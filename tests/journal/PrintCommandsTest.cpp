@@ -1,0 +1,350 @@
+// The print commands of the main window on the real window (TAVO_NEEDS_PGSQL for the register's
+// sum on both engines): the printed mark and its log row written once per real print, the
+// copies, the templates by customer kind, a missing template, the period picker's preset and
+// the tax-invoice register.
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+#include "ModuleFixture.h"
+#include "ShownMainWindow.h"
+#include "TestRegistry.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "documents/FSelectDate.h"
+#include "journal/FMain.h"
+#include "report/ReportError.h"
+#include "report/ReportPreview.h"
+#include "ui/FileDialogs.h"
+
+namespace {
+
+struct Modules : testsupport::BusinessModules {
+    explicit Modules(const QString &engine = QStringLiteral("sqlite")) : BusinessModules(engine)
+    {
+        dm1.Rights.fill(true);
+    }
+    qint64 insert(const QString &table, const QVariantMap &values, const QString &key)
+    {
+        return connection().insert(table, values, key).toLongLong();
+    }
+    QVariant scalar(const QString &sql) { return connection().scalar(sql); }
+};
+
+QDateTime day(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
+
+// A one-line template naming itself, so a test sees which file a command loaded.
+void writeTemplate(const QString &folder, const QString &name)
+{
+    QFile file(folder + QLatin1Char('/') + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\"><page name=\"Page1\">"
+                              "<band type=\"ReportTitle\" name=\"Title\" height=\"10\">"
+                              "<text left=\"0\" top=\"0\" width=\"150\" height=\"6\">%1</text></band></page></report>\n")
+                   .arg(name)
+                   .toUtf8());
+}
+
+// What the preview showed, and how the user left it.
+struct PreviewSeen {
+    int shown = 0;
+    int copies = 0;
+    QString firstText;
+};
+
+enum class UserDoes { Close, Print, CancelPrint };
+
+// Runs `answer` once on the first modal window of type T that shows while the command runs.
+template <typename T>
+class WhenModal {
+public:
+    explicit WhenModal(std::function<void(T *)> answer) : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *window = qobject_cast<T *>(QApplication::activeModalWidget())) {
+                m_timer.stop();
+                m_answer(window);
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    std::function<void(T *)> m_answer;
+    QTimer m_timer;
+};
+
+// Answers the next preview (and its print dialog) as the user would.
+PreviewSeen answerPreview(UserDoes what, const QString &pdf, const std::function<void()> &command)
+{
+    PreviewSeen seen;
+    report::PrintDialogScript dialog([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return what == UserDoes::Print;
+    });
+    WhenModal<report::ReportPreview> user([&](report::ReportPreview *preview) {
+        ++seen.shown;
+        seen.copies = preview->copies();
+        if (what != UserDoes::Close)
+            preview->action(QStringLiteral("actionPrint"))->trigger();
+        preview->action(QStringLiteral("actionClose"))->trigger();
+    });
+    command();
+    return seen;
+}
+
+}  // namespace
+
+class PrintCommandsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
+
+    // A real print sets the mark and writes one "score" row of type 4; printing again writes a
+    // second row; a preview closed unprinted, a cancelled print dialog and the prints that clear
+    // the mark write nothing.
+    void printMarkFollowsRealPrints()
+    {
+        Modules m;
+        const qint64 invoice = m.insert(QStringLiteral("Agreement"),
+                                        {{QStringLiteral("Score_Num"), QStringLiteral("15/03/26")},
+                                         {QStringLiteral("Score_Date"), day(2026, 3, 5)},
+                                         {QStringLiteral("Cust_TypeUser"), 3}},
+                                        QStringLiteral("ID_Agreement"));
+        QTemporaryDir dir;
+        for (const QString &name : {QStringLiteral("Счёт.fr3"), QStringLiteral("Налоговая накладная.fr3")})
+            writeTemplate(dir.path(), name);
+        ShownMainWindow w(m.dm1);
+        w.main.PathReports = dir.path();
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        const auto logRows = [&] {
+            return m.scalar(QStringLiteral("select count(*) from EventEdit where TableName = 'score' and ID_TypeEvent = 4 "
+                                           "and ID_Code = %1")
+                                .arg(invoice))
+                .toInt();
+        };
+        const auto flag = [&] {
+            return m.scalar(QStringLiteral("select Flag from Agreement where ID_Agreement = %1").arg(invoice)).toString();
+        };
+
+        QCOMPARE(answerPreview(UserDoes::Close, pdf, [&] { w.main.mPrintScoreClick(); }).shown, 1);
+        QCOMPARE(answerPreview(UserDoes::CancelPrint, pdf, [&] { w.main.mPrintScoreClick(); }).shown, 1);
+        QCOMPARE(logRows(), 0);
+        QVERIFY(flag() != TDM1::PrintedFlag());
+
+        QCOMPARE(answerPreview(UserDoes::Print, pdf, [&] { w.main.mPrintScoreClick(); }).shown, 1);
+        QCOMPARE(flag(), TDM1::PrintedFlag());
+        QCOMPARE(logRows(), 1);
+        const QString note = m.scalar(QStringLiteral("select Note from EventEdit where TableName = 'score'")).toString();
+        QCOMPARE(note, QStringLiteral("15/03/26 | 05.03.2026 | Счёт.fr3"));
+
+        answerPreview(UserDoes::Print, pdf, [&] { w.main.mPrintScoreClick(); });
+        QCOMPARE(logRows(), 2);
+        QCOMPARE(flag(), TDM1::PrintedFlag());
+
+        // Right after an invoice print: the tax invoice and an opened template write nothing.
+        answerPreview(UserDoes::Print, pdf, [&] { w.main.mPrintTaxBlankClick(); });
+        QCOMPARE(logRows(), 2);
+        ui::FileDialogScript dialogs({dir.filePath(QStringLiteral("Счёт.fr3"))});
+        answerPreview(UserDoes::Print, pdf, [&] { w.main.mOpenReportClick(); });
+        QCOMPARE(logRows(), 2);
+        QCOMPARE(m.scalar(QStringLiteral("select count(*) from EventEdit where TableName = 'score'")).toInt(), 2);
+    }
+
+    // The act and the document set preview with two copies, loaded templates do not reset them,
+    // and the next invoice print has one again; the customer kind picks the template.
+    void copiesAndTemplateByCustomerKind_data()
+    {
+        QTest::addColumn<int>("customerKind");
+        QTest::addColumn<int>("command");   // 0 act, 1 document set, 2 agreement, 3 invoice
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("act, firm") << 3 << 0 << QStringLiteral("Акт здачи выполненных работ для юридических лиц.fr3") << 2;
+        QTest::newRow("act, person") << 1 << 0 << QStringLiteral("Акт здачи выполненных работ для физических лиц.fr3") << 2;
+        QTest::newRow("set, firm") << 4 << 1 << QStringLiteral("Комплект документов для юридических лиц.fr3") << 2;
+        QTest::newRow("set, kind 2 is a person") << 2 << 1 << QStringLiteral("Комплект документов для физических лиц.fr3") << 2;
+        QTest::newRow("agreement, firm") << 3 << 2 << QStringLiteral("Договор для юридических лиц.fr3") << 1;
+        QTest::newRow("agreement, person") << 1 << 2 << QStringLiteral("Договор для физических лиц.fr3") << 1;
+    }
+    void copiesAndTemplateByCustomerKind()
+    {
+        QFETCH(int, customerKind);
+        QFETCH(int, command);
+        QFETCH(QString, templateName);
+        QFETCH(int, copies);
+        Modules m;
+        m.insert(QStringLiteral("Agreement"),
+                 {{QStringLiteral("Score_Num"), QStringLiteral("1")}, {QStringLiteral("Cust_TypeUser"), customerKind}},
+                 QStringLiteral("ID_Agreement"));
+        QTemporaryDir dir;
+        writeTemplate(dir.path(), templateName);
+        writeTemplate(dir.path(), QStringLiteral("Счёт.fr3"));
+        ShownMainWindow w(m.dm1);
+        w.main.PathReports = dir.path();
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        const std::function<void()> commands[] = {[&] { w.main.mPrintAktClick(); }, [&] { w.main.mPrintAllClick(); },
+                                                  [&] { w.main.mPrintAgreementClick(); },
+                                                  [&] { w.main.mPrintScoreClick(); }};
+        const PreviewSeen seen = answerPreview(UserDoes::Close, pdf, commands[command]);
+        QCOMPARE(seen.shown, 1);
+        QCOMPARE(seen.copies, copies);
+        QCOMPARE(w.main.frxReport.fileName(), dir.filePath(templateName));
+        QCOMPARE(w.main.frxReport.copies(), 1);
+        QCOMPARE(answerPreview(UserDoes::Close, pdf, commands[3]).copies, 1);
+    }
+
+    // A template that is missing or is no template is named in the error; no preview shows.
+    void missingOrBrokenTemplateIsNamed()
+    {
+        Modules m;
+        QTemporaryDir dir;
+        QFile broken(dir.filePath(QStringLiteral("Смета.fr3")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<report><page><band type=\"NoSuchBand\"/></page></report>");
+        broken.close();
+        ShownMainWindow w(m.dm1);
+        w.main.PathReports = dir.path();
+        for (const auto &[command, name] :
+             {std::pair<std::function<void()>, QString>{[&] { w.main.mPrintScoreClick(); }, QStringLiteral("Счёт.fr3")},
+              {[&] { w.main.mPrintCostClick(); }, QStringLiteral("Смета.fr3")}}) {
+            QString message;
+            const PreviewSeen seen = answerPreview(UserDoes::Close, dir.filePath(QStringLiteral("o.pdf")), [&] {
+                try {
+                    command();
+                } catch (const report::ReportError &e) {
+                    message = e.message();
+                }
+            });
+            QCOMPARE(seen.shown, 0);
+            QVERIFY2(message.contains(name), qPrintable(message));
+        }
+    }
+
+    // The picker starts on the month of the current tax invoice; an empty register gives
+    // December 1899; December's end comes from the next year's first of January.
+    void periodPreset_data()
+    {
+        QTest::addColumn<QDateTime>("printed");   // invalid: no tax invoice
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("empty register") << QDateTime() << QDate(1899, 12, 1) << QDate(1899, 12, 31);
+        QTest::newRow("December") << day(2025, 12, 17) << QDate(2025, 12, 1) << QDate(2025, 12, 31);
+        QTest::newRow("February of a leap year") << day(2024, 2, 10) << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+    }
+    void periodPreset()
+    {
+        QFETCH(QDateTime, printed);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        Modules m;
+        if (printed.isValid())
+            m.insert(QStringLiteral("AgrTax"), {{QStringLiteral("DatePrint"), printed}, {QStringLiteral("Number"), QStringLiteral("7")}},
+                     QStringLiteral("ID_AgrTax"));
+        ShownMainWindow w(m.dm1);
+        QCOMPARE(w.main.periodPreset(), std::make_pair(from, to));
+    }
+
+    // Closing the picker any other way after an "Ok" answers "Cancel": no report runs.
+    void pickerClosedIsCancel()
+    {
+        Modules m;
+        ShownMainWindow w(m.dm1);
+        QTemporaryDir dir;
+        writeTemplate(dir.path(), QStringLiteral("Отчёт за период.fr3"));
+        w.main.PathReports = dir.path();
+        TSelectDate *picker = EnsureSelectDate(&w.main);
+        const auto run = [&](bool calculate) {
+            WhenModal<TSelectDate> user([calculate, &w](TSelectDate *p) {
+                // The picker and the control bar as the user sees them, kept where asked.
+                const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+                if (!keep.isEmpty() && calculate) {
+                    p->grab().save(keep + QStringLiteral("/period-picker.png"));
+                    w.main.grab().save(keep + QStringLiteral("/main-window.png"));
+                }
+                if (calculate)
+                    p->SpeedButton1->click();
+                else
+                    p->close();
+            });
+            return answerPreview(UserDoes::Close, dir.filePath(QStringLiteral("o.pdf")), [&] { w.main.SpeedButton1Click(); });
+        };
+        QCOMPARE(run(true).shown, 1);
+        QCOMPARE(picker->hint(), QStringLiteral("Ok"));
+        // The invoices report gets the period as two texts.
+        QCOMPARE(w.main.frxReport.variable(QStringLiteral("DateFrom")), QStringLiteral("'01.12.1899'"));
+        QCOMPARE(w.main.frxReport.variable(QStringLiteral("DateTo")), QStringLiteral("'31.12.1899'"));
+        QCOMPARE(run(false).shown, 0);
+        QCOMPARE(picker->hint(), QStringLiteral("Cancel"));
+        QVERIFY(!m.dm1.QbSelect->isActive());
+    }
+
+    // A payment order linked to two agreements counts once in its tax invoice's sum, and the
+    // sum column is "Summ" on both engines; the invoices of the period are those dated in it.
+    void periodSelections_data() { testsupport::addEngineRows(); }
+    void periodSelections()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const qint64 a1 = m.insert(QStringLiteral("Agreement"),
+                                   {{QStringLiteral("Score_Num"), QStringLiteral("1")}, {QStringLiteral("Score_Date"), day(2026, 3, 1)}},
+                                   QStringLiteral("ID_Agreement"));
+        const qint64 a2 = m.insert(QStringLiteral("Agreement"),
+                                   {{QStringLiteral("Score_Num"), QStringLiteral("2")}, {QStringLiteral("Score_Date"), day(2026, 3, 31)}},
+                                   QStringLiteral("ID_Agreement"));
+        m.insert(QStringLiteral("Agreement"),
+                 {{QStringLiteral("Score_Num"), QStringLiteral("3")}, {QStringLiteral("Score_Date"), day(2026, 4, 1)}},
+                 QStringLiteral("ID_Agreement"));
+        const qint64 pay = m.insert(QStringLiteral("AgrPay"),
+                                    {{QStringLiteral("Summ"), 1200.5}, {QStringLiteral("ID_TypePayment"), 1},
+                                     {QStringLiteral("Number"), QStringLiteral("11")}},
+                                    QStringLiteral("ID_AgrPay"));
+        const qint64 pay2 = m.insert(QStringLiteral("AgrPay"),
+                                     {{QStringLiteral("Summ"), 100.0}, {QStringLiteral("ID_TypePayment"), 1},
+                                      {QStringLiteral("Number"), QStringLiteral("12")}},
+                                     QStringLiteral("ID_AgrPay"));
+        for (qint64 a : {a1, a2})
+            m.connection().insert(QStringLiteral("AgrPayLnk"), {{QStringLiteral("ID_AgrPay"), pay}, {QStringLiteral("ID_Agreement"), a}});
+        m.connection().insert(QStringLiteral("AgrPayLnk"), {{QStringLiteral("ID_AgrPay"), pay2}, {QStringLiteral("ID_Agreement"), a1}});
+        const qint64 tax = m.insert(QStringLiteral("AgrTax"),
+                                    {{QStringLiteral("DatePrint"), day(2026, 3, 20)}, {QStringLiteral("Number"), QStringLiteral("5")},
+                                     {QStringLiteral("Cust_Name"), QStringLiteral("ТОВ \"Колос\"")}},
+                                    QStringLiteral("ID_AgrTax"));
+        for (qint64 p : {pay, pay2})
+            m.connection().insert(QStringLiteral("AgrTaxLnk"), {{QStringLiteral("ID_AgrTax"), tax}, {QStringLiteral("ID_AgrPay"), p}});
+
+        ds::DataSet &select = *m.dm1.QbSelect;
+        m.dm1.OpenTaxRegisterPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(select.recordCount(), 1);
+        QCOMPARE(select.fieldByName(QStringLiteral("Summ")).asFloat(), 1300.5);
+        QCOMPARE(select.fieldByName(QStringLiteral("Number")).asString(), QStringLiteral("5"));
+        m.dm1.OpenTaxRegisterPeriod(QDate(2026, 4, 1), QDate(2026, 3, 1));   // reversed: nothing
+        QCOMPARE(select.recordCount(), 0);
+
+        m.dm1.OpenInvoicePeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QStringList numbers;
+        for (select.first(); !select.eof(); select.next())
+            numbers << select.fieldByName(QStringLiteral("Score_Num")).asString();
+        QCOMPARE(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        select.close();
+    }
+
+private:
+    testsupport::TempSettings m_settings;
+};
+
+TAVO_TEST(PrintCommandsTest)
+#include "PrintCommandsTest.moc"
