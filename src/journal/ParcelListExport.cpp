@@ -7,6 +7,7 @@
 #include "core/FGreed.h"
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
+#include "platform/io/SavedFile.h"
 
 namespace {
 
@@ -51,12 +52,11 @@ QString ParcelListExport::line(const QStringList &values)
 
 int ParcelListExport::write(const QString &path, const QString &orderColumn, TGreed *greed)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, file.errorString())};
+    // The list is made whole first and takes the file's place only once all of it is on disk:
+    // a full disk leaves the file that was there, not half a list.
+    QByteArray bytes;
     const auto writeLine = [&](const QStringList &values) {
-        if (file.write(platform::toCp1251(line(values) + QStringLiteral("\r\n"))) < 0)
-            throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, file.errorString())};
+        bytes += platform::toCp1251(line(values) + QStringLiteral("\r\n"));
     };
     struct Cleanup {
         TDM1 &dm1;
@@ -89,7 +89,8 @@ int ParcelListExport::write(const QString &path, const QString &orderColumn, TGr
         if (greed)
             greed->PBar->addProgress();
     }
-    if (!file.flush())
-        throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, file.errorString())};
+    QString error;
+    if (!platform::writeFileSafely(path, bytes, &error))
+        throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, error)};
     return lines;
 }

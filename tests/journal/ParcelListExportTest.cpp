@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "Cp1251.h"
+#include "FileSizeLimit.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
@@ -147,6 +148,32 @@ private Q_SLOTS:
         QCOMPARE(columnOf(lines, 4).first(), QStringLiteral("м. Житомир, вул. Київська"));
         QCOMPARE(columnOf(lines, 4).last(), QStringLiteral("с. Вереси"));
         QVERIFY(!c.dm1.QbSelect->isActive());
+    }
+
+    // A disk that fills up while the list is written leaves the file that was there, and says so.
+    void shortWriteKeepsTheOldFile()
+    {
+        Catalog c(QStringLiteral("sqlite"));
+        c.seed();
+        const QString path = m_dir.filePath(QStringLiteral("kept.txt"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the list of last week\r\n");
+        }
+        bool refused = false;
+        {
+            testsupport::FileSizeLimit limit(300);
+            try {
+                ParcelListExport(c.dm1).write(path, QStringLiteral("IKN"));
+            } catch (const ParcelListExport::FileError &) {
+                refused = true;
+            }
+        }
+        QVERIFY(refused);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the list of last week\r\n"));
     }
 
     void noParcelsGivesTheHeaderAlone()

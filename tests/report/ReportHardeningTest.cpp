@@ -23,32 +23,13 @@
 #include "report/ReportError.h"
 #include "report/ReportExport.h"
 
+#include "FileSizeLimit.h"
+
 using reporttest::Fixture;
 
 namespace {
 
-// While it lives, no file of this process may grow past `bytes` (as on a full disk: the write
-// stops short and the kernel's signal is ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 QByteArray readAll(const QString &path)
 {
