@@ -50,6 +50,25 @@ public:
     // TDM1; tests without TDM1 set a data set of their own. Null: no master.
     void setAgreementMaster(ds::DataSet *agreements);
 
+    // TbServiceLnk normally shows the sub-sections of the section in its parameter; the estimate
+    // points it at one section by key, so that the catalog details follow that section, and
+    // puts the saved statement back when done.
+    struct CatalogStatement {
+        QString sql;
+        QVariant param;
+    };
+    CatalogStatement SaveCatalogStatement() const;
+    void PointCatalogAt(const QVariant &idServiceList);
+    void RestoreCatalogStatement(const CatalogStatement &saved);
+    // The sub-sections of a section by its key (the list's normal statement), reopened.
+    void ShowSubSections(const QVariant &idServiceList);
+    // Whether the section has sub-sections.
+    bool HasSubSections(const QVariant &idServiceList);
+    // The pick list of the parameter editor: the two texts of each catalog row that holds the
+    // values of a section parameter of the role (1 to 3), or of the section's notes of a kind.
+    QList<QPair<QString, QString>> ParamRangeValues(const QVariant &idServiceList, int role);
+    QList<QPair<QString, QString>> NoteRangeValues(const QVariant &idServiceList, const QVariant &idTypeParameter);
+
     // For tests: the module without its creation steps (data sets made, events attached, nothing
     // opened, no agreement master).
     struct NoStartup {};
@@ -60,7 +79,9 @@ public:
 
     // --- record events -------------------------------------------------------------------
     void TbServiceBeforePost(ds::DataSet &set);
+    void TbServiceBeforeDelete(ds::DataSet &set);
     void TbServiceLstBeforePost(ds::DataSet &set);
+    void TbServiceLstBeforeDelete(ds::DataSet &set);
     void TbServiceLstAfterPost(ds::DataSet &set);
     void TbServiceLnkNewRecord(ds::DataSet &set);
     void TbServiceLnkBeforePost(ds::DataSet &set);
@@ -93,6 +114,9 @@ private:
     ds::DataSet *make(const QString &name);
     // A new row's key: the table's greatest key plus one, under the numbering lock of the post's
     // transaction.
+    // Refuses to delete a section that still has sub-sections or that an estimate or a template
+    // names: deleting it would leave them pointing at nothing.
+    void refuseUsedSection(const QVariant &idServiceList, const QString &name);
     void numberNewRow(ds::DataSet &set, const QString &table, const QString &keyColumn);
 
     TDM2 &m_dm2;
