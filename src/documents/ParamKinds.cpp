@@ -96,9 +96,9 @@ std::optional<double> Read(int kind, const QString &text)
         return wholeNumber(text);
     case 2: {
         const QString t = text.trimmed().toLower();
-        if (t == QLatin1String("так"))
+        if (t == QStringLiteral("так"))
             return 1.0;
-        if (t == QLatin1String("ні"))
+        if (t == QStringLiteral("ні"))
             return 0.0;
         return std::nullopt;
     }
