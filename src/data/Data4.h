@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QHash>
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -68,6 +70,52 @@ public:
     // values of a section parameter of the role (1 to 3), or of the section's notes of a kind.
     QList<QPair<QString, QString>> ParamRangeValues(const QVariant &idServiceList, int role);
     QList<QPair<QString, QString>> NoteRangeValues(const QVariant &idServiceList, const QVariant &idTypeParameter);
+
+    // One value row of an estimate section, as the calculation writes it.
+    struct CostValueRow {
+        int typeValue = 0, typeCalc = 0;
+        QVariant serviceTbl;
+        QVariant typeParameter;
+        QString name;
+        double a = 0, b = 0, daysA = 0, daysB = 0;
+        QString formula;
+        QVariant kof;
+        double paramA = 0, paramB = 0;
+    };
+    // What the calculation reads of one agreement's estimate and the catalog sections it names,
+    // in a few statements instead of one round of data sets per section.
+    struct CatalogPrice {
+        QVariant id;
+        double category = 0, parameter2 = 0, parameter3 = 0, parameter4 = 0, a = 0, b = 0, daysA = 0, daysB = 0;
+    };
+    struct CatalogNote {
+        int number = 0, kind = 0, comparison = 0, calc = 0;
+        bool noFrom = true;
+        double from = 0, to = 0;
+        QVariant kof;
+        QString formula;
+    };
+    struct CatalogSection {
+        QString table;
+        QList<QPair<int, int>> params;   // kind and role, in Number order
+        QList<CatalogPrice> prices;      // in Number order
+        QList<CatalogNote> notes;        // in Number order
+    };
+    struct EstimateSection {
+        QVariant idCostLnk;
+        QVariant idService, idServiceList;
+        QList<QPair<int, double>> params;   // kind and value, in Number order
+    };
+    struct EstimateSnapshot {
+        QList<EstimateSection> sections;         // in Number order
+        QHash<qlonglong, CatalogSection> catalog;   // by ID_ServiceList
+        QSet<qlonglong> collections;             // ID_Service of every collection
+    };
+    EstimateSnapshot ReadEstimate(const QVariant &idAgreement);
+
+    // Replaces the value rows of every estimate section of the agreement by the rows given per
+    // section (ID_CostLnk, rows), in the caller's transaction; TbCostValue is not re-read here.
+    void ReplaceCostValues(const QVariant &idAgreement, const QList<QPair<QVariant, QList<CostValueRow>>> &sections);
 
     // For tests: the module without its creation steps (data sets made, events attached, nothing
     // opened, no agreement master).

@@ -1,5 +1,7 @@
 #include "documents/CostEstimate.h"
 
+#include <QHash>
+
 #include <cmath>
 
 #include "data/Data2.h"
@@ -172,133 +174,113 @@ void TCostEstimate::UpdateObjectTotals(DataSet &agreement, DataSet &parcels)
 void TCostEstimate::CalcCostValues()
 {
     DataSet &sections = *m_dm4.TbCostLnk;
-    CatalogRestorer restore(m_dm4);
-    SectionKeeper keep(sections);
+    DataSet *agreement = sections.master();
+    const QVariant idAgreement = agreement && agreement->isActive() && !agreement->isEmpty()
+                                     ? agreement->fieldByName(QStringLiteral("ID_Agreement")).value()
+                                     : QVariant();
+    if (idAgreement.isNull())
+        return;
     // One transaction: a calculation that fails half way leaves the rows of the last one.
     db::Transaction work(m_dm2.connection());
-    for (sections.first(); !sections.eof(); sections.next())
-        calcSection();
+    const TDM4::EstimateSnapshot estimate = m_dm4.ReadEstimate(idAgreement);
+    QList<QPair<QVariant, QList<TDM4::CostValueRow>>> values;
+    for (const TDM4::EstimateSection &section : estimate.sections) {
+        const auto catalog = estimate.catalog.constFind(section.idServiceList.toLongLong());
+        // A section whose collection or catalog section is gone gets no rows.
+        if (estimate.collections.contains(section.idService.toLongLong()) && catalog != estimate.catalog.constEnd())
+            values.append({section.idCostLnk, SectionValues(*catalog, section.params)});
+    }
+    m_dm4.ReplaceCostValues(idAgreement, values);
     work.commit();
+    m_dm4.TbCostValue->refresh();
 }
 
-void TCostEstimate::calcSection()
+QList<TDM4::CostValueRow> TCostEstimate::SectionValues(const TDM4::CatalogSection &catalog, const QList<QPair<int, double>> &params)
 {
-    DataSet &sections = *m_dm4.TbCostLnk;
-    DataSet &params = *m_dm4.TbCostParam;
-    DataSet &values = *m_dm4.TbCostValue;
-    m_dm4.PointCatalogAt(sections.fieldByName(QStringLiteral("ID_ServiceList")).value());
-    while (!values.isEmpty()) {
-        values.first();
-        values.remove();
-    }
-    if (!m_dm4.TbService->locate(QStringLiteral("ID_Service"), sections.fieldByName(QStringLiteral("ID_Service")).value(),
-                                 ds::CaseInsensitive)
-        || m_dm4.TbServiceLnk->isEmpty())
-        return;
+    QList<TDM4::CostValueRow> rows;
+    // The first parameter of each kind is the one a look-up by kind finds.
+    QHash<int, double> valueOf;
+    for (const auto &[kind, value] : params)
+        if (!valueOf.contains(kind))
+            valueOf.insert(kind, value);
 
     double category = 0, p1 = 0, p2 = 0, pA = 1.0, pB = 1.0;
-    DataSet &catalog = *m_dm4.TbSrvParam;
-    for (catalog.first(); !catalog.eof(); catalog.next()) {
-        if (!params.locate(kTypeParameter, catalog.fieldByName(kTypeParameter).value()))
+    for (const auto &[kind, role] : catalog.params) {
+        const auto found = valueOf.constFind(kind);
+        if (found == valueOf.constEnd())
             continue;
-        const double v = num(params, QStringLiteral("PValue"));
-        switch (catalog.fieldByName(QStringLiteral("ID_TypeValue")).asInteger()) {
-        case 0: category = v; break;
-        case 1: p1 = v; break;
+        switch (role) {
+        case 0: category = *found; break;
+        case 1: p1 = *found; break;
         case 2:
-        case 3: p2 = v; break;
-        case 4: pA = v; break;
-        case 5: pB = v; break;
+        case 3: p2 = *found; break;
+        case 4: pA = *found; break;
+        case 5: pB = *found; break;
         default: break;
         }
     }
 
-    DataSet &prices = *m_dm4.TbSrvTable;
-    bool chosen = false;
-    if (prices.recordCount() == 1) {
-        prices.first();
-        chosen = true;
+    const TDM4::CatalogPrice *chosen = nullptr;
+    if (catalog.prices.size() == 1) {
+        chosen = &catalog.prices.first();
     } else {
-        for (prices.first(); !prices.eof(); prices.next()) {
-            if (!costformula::SameNumber(num(prices, QStringLiteral("ID_Category")), category)
-                || !costformula::SameNumber(num(prices, QStringLiteral("Parameter2")), p1))
+        for (const TDM4::CatalogPrice &p : catalog.prices) {
+            if (!costformula::SameNumber(p.category, category) || !costformula::SameNumber(p.parameter2, p1))
                 continue;
-            if (p2 != 0) {
-                const double from = num(prices, QStringLiteral("Parameter3")), to = num(prices, QStringLiteral("Parameter4"));
-                if (!((from < p2 || costformula::SameNumber(from, p2)) && (p2 < to || costformula::SameNumber(p2, to))))
-                    continue;
-            }
-            chosen = true;
+            if (p2 != 0 && !((p.parameter3 < p2 || costformula::SameNumber(p.parameter3, p2))
+                             && (p2 < p.parameter4 || costformula::SameNumber(p2, p.parameter4))))
+                continue;
+            chosen = &p;
             break;
         }
     }
-    const QVariant section = sections.fieldByName(QStringLiteral("ID_CostLnk")).value();
     if (chosen) {
-        const QVariant id = prices.fieldByName(QStringLiteral("ID_ServiceTbl")).value();
-        if (values.locate(QStringLiteral("ID_ServiceTbl"), id))
-            values.edit();
-        else
-            values.append();
-        values.fieldByName(QStringLiteral("ID_CostLnk")).setValue(section);
-        values.fieldByName(QStringLiteral("ID_TypeValue")).setValue(0);
-        values.fieldByName(QStringLiteral("ID_TypeCalc")).setValue(0);
-        values.fieldByName(QStringLiteral("ID_ServiceTbl")).setValue(id);
-        values.fieldByName(kTypeParameter).setValue(0);
-        values.fieldByName(QStringLiteral("Name")).setValue(m_dm4.TbServiceLnk->fieldByName(QStringLiteral("Table")).value());
-        for (const char *f : {"A", "B", "DaysA", "DaysB"})
-            values.fieldByName(QLatin1String(f)).setValue(num(prices, QLatin1String(f)));
-        values.fieldByName(QStringLiteral("ParamA")).setValue(pA);
-        values.fieldByName(QStringLiteral("ParamB")).setValue(pB);
-        values.fieldByName(QStringLiteral("Formula")).setValue(QString());
-        values.fieldByName(QStringLiteral("Kof")).setValue(1.0);
-        values.post();
+        TDM4::CostValueRow r;
+        r.serviceTbl = chosen->id;
+        r.typeParameter = 0;
+        r.name = catalog.table;
+        r.a = chosen->a;
+        r.b = chosen->b;
+        r.daysA = chosen->daysA;
+        r.daysB = chosen->daysB;
+        r.kof = 1.0;
+        r.paramA = pA;
+        r.paramB = pB;
+        rows.append(r);
     }
 
-    DataSet &notes = *m_dm4.TbSrvNote;
-    for (params.first(); !params.eof(); params.next()) {
-        const int kind = params.fieldByName(kTypeParameter).asInteger();
-        const double v = num(params, QStringLiteral("PValue"));
-        QList<int> rows;
-        for (notes.first(); !notes.eof(); notes.next())
-            if (notes.fieldByName(kTypeParameter).asInteger() == kind)
-                rows.append(notes.recNo());
-        if (rows.size() == 1) {
-            notes.setRecNo(rows.first());
-            if (notes.fieldByName(QStringLiteral("ValueFrom")).isNull()) {
-                addNoteValue(notes, v);
-                continue;
+    // Among the notes of one kind and calculation kind the last that applies keeps the row.
+    const auto addNote = [&rows](const TDM4::CatalogNote &n, double value) {
+        TDM4::CostValueRow r;
+        r.typeValue = 1;
+        r.typeCalc = n.calc;
+        r.serviceTbl = 0;
+        r.typeParameter = n.kind;
+        r.name = QStringLiteral("п. № ") + QString::number(n.number);
+        r.formula = n.formula.isEmpty() ? n.formula : costformula::Substitute(n.formula, value);
+        r.kof = n.kof;
+        for (TDM4::CostValueRow &old : rows) {
+            if (old.typeValue == 1 && old.typeParameter.toInt() == n.kind && old.typeCalc == n.calc) {
+                old = r;
+                return;
             }
         }
-        for (int row : rows) {
-            notes.setRecNo(row);
-            if (costformula::NoteApplies(notes.fieldByName(QStringLiteral("ID_TypeValue")).asInteger(), v,
-                                         num(notes, QStringLiteral("ValueFrom")), num(notes, QStringLiteral("ValueTo"))))
-                addNoteValue(notes, v);
+        rows.append(r);
+    };
+    for (const auto &[kind, value] : params) {
+        QList<const TDM4::CatalogNote *> ofKind;
+        for (const TDM4::CatalogNote &n : catalog.notes)
+            if (n.kind == kind)
+                ofKind.append(&n);
+        if (ofKind.size() == 1 && ofKind.first()->noFrom) {
+            addNote(*ofKind.first(), value);
+            continue;
         }
+        for (const TDM4::CatalogNote *n : std::as_const(ofKind))
+            if (costformula::NoteApplies(n->comparison, value, n->from, n->to))
+                addNote(*n, value);
     }
-}
-
-void TCostEstimate::addNoteValue(DataSet &note, double value)
-{
-    DataSet &values = *m_dm4.TbCostValue;
-    const QVariant kind = note.fieldByName(kTypeParameter).value();
-    const QVariant calc = note.fieldByName(QStringLiteral("ID_TypeCalc")).value();
-    if (values.locate({kTypeParameter, QStringLiteral("ID_TypeCalc")}, {kind, calc}))
-        values.edit();
-    else
-        values.append();
-    values.fieldByName(QStringLiteral("ID_CostLnk")).setValue(m_dm4.TbCostLnk->fieldByName(QStringLiteral("ID_CostLnk")).value());
-    values.fieldByName(QStringLiteral("ID_TypeValue")).setValue(1);
-    values.fieldByName(QStringLiteral("ID_TypeCalc")).setValue(calc);
-    values.fieldByName(QStringLiteral("ID_ServiceTbl")).setValue(0);
-    values.fieldByName(kTypeParameter).setValue(kind);
-    values.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("п. № ") + note.fieldByName(QStringLiteral("Number")).asString());
-    for (const char *f : {"A", "B", "DaysA", "DaysB", "ParamA", "ParamB"})
-        values.fieldByName(QLatin1String(f)).setValue(0.0);
-    const QString formula = note.fieldByName(QStringLiteral("Formula")).asString();
-    values.fieldByName(QStringLiteral("Formula")).setValue(formula.isEmpty() ? formula : costformula::Substitute(formula, value));
-    values.fieldByName(QStringLiteral("Kof")).setValue(note.fieldByName(QStringLiteral("Kof")).value());
-    values.post();
+    return rows;
 }
 
 QString TCostEstimate::CheckFormulas()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+#include "data/Data4.h"
+
 class TDM2;
-class TDM4;
 
 namespace ds {
 class DataSet;
@@ -29,13 +31,15 @@ public:
     // parameters, and a row for each note whose condition holds. All in one transaction.
     void CalcCostValues();
 
+    // The value rows of one section: the price row its parameters choose and a row for each note
+    // whose condition holds. `params`: kind and value of the section's parameters in Number order.
+    static QList<TDM4::CostValueRow> SectionValues(const TDM4::CatalogSection &catalog, const QList<QPair<int, double>> &params);
+
     // The first value row whose formula the estimate template could not evaluate, named for the
     // user ("розділ 2 «…», значення «п. № 3»: …"); empty when every formula evaluates.
     QString CheckFormulas();
 
 private:
-    void calcSection();
-    void addNoteValue(ds::DataSet &note, double value);
     bool pointAtCurrentSection();
 
     TDM4 &m_dm4;
