@@ -779,7 +779,9 @@ TDM4::EstimateSnapshot TDM4::ReadEstimate(const QVariant &idAgreement)
     q = c.exec(QStringLiteral("Select ID_Service From Service"));
     while (q.next())
         out.collections.insert(q.value(0).toLongLong());
-    q = c.exec(QStringLiteral("Select ID_ServiceList, \"Table\" From ServiceList") + ofAgreement, a);
+    q = c.exec(QStringLiteral("Select ID_ServiceList, ") + c.dialect().quoteIdentifier(QStringLiteral("Table"))
+                   + QStringLiteral(" From ServiceList") + ofAgreement,
+               a);
     while (q.next())
         out.catalog[q.value(0).toLongLong()].table = q.value(1).toString();
     q = c.exec(QStringLiteral("Select ID_ServiceList, ID_TypeParameter, ID_TypeValue From ServiceParam") + ofAgreement

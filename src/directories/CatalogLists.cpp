@@ -221,7 +221,7 @@ ListForm *ServiceLnkList(QWidget *owner)
         button("ToolButton6", QStringLiteral("Параметри"), &SrvParamList);
         button("ToolButton5", QStringLiteral("Таблиця значень"), &SrvTableList);
         button("ToolButton9", QStringLiteral("Примітки"), &SrvNoteList);
-        list->resize(640, 480);
+        list->resize(860, 480);
     }
     return g_serviceLnk;
 }

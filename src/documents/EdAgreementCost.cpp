@@ -64,12 +64,12 @@ QWidget *TNewAgreement::buildCostTab()
     auto *across = new QSplitter(Qt::Horizontal, down);
     DBGridCostLnk = costGrid(across, dm4 ? dm4->TbCostLnk : nullptr,
                              {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
-                              {QStringLiteral("Name"), QStringLiteral("Назва разділу"), 320}},
+                              {QStringLiteral("Name"), QStringLiteral("Назва разділу"), 240}},
                              "DBGridCostLnk");
     DBGridCostParam = costGrid(across, dm4 ? dm4->TbCostParam : nullptr,
                                {{QStringLiteral("Number"), QStringLiteral("Номер"), 50},
-                                {QStringLiteral("Name"), QStringLiteral("Назва параметру"), 200},
-                                {QStringLiteral("PValue"), QStringLiteral("Значення"), 90}},
+                                {QStringLiteral("Name"), QStringLiteral("Назва параметру"), 170},
+                                {QStringLiteral("PValue"), QStringLiteral("Значення"), 80}},
                                "DBGridCostParam");
     DBGridCostValue = costGrid(down, dm4 ? dm4->TbCostValue : nullptr,
                                {{QStringLiteral("Name"), QStringLiteral("Найменування значення"), 160},
@@ -83,8 +83,8 @@ QWidget *TNewAgreement::buildCostTab()
                                 {QStringLiteral("Formula"), QStringLiteral("Формула"), 120},
                                 {QStringLiteral("Kof"), QStringLiteral("Коефіцієнт"), 70}},
                                "DBGridCostValue");
-    across->setStretchFactor(0, 3);
-    across->setStretchFactor(1, 2);
+    across->setStretchFactor(0, 1);
+    across->setStretchFactor(1, 1);
     down->setStretchFactor(0, 3);
     down->setStretchFactor(1, 2);
     layout->addWidget(down);
