@@ -64,3 +64,35 @@ int CatalogEditor::exec()
         QMetaObject::invokeMethod(m_first, "setFocus", Qt::QueuedConnection);
     return EditorForm::exec();
 }
+
+ListDescriptor CatalogListDescriptor(ds::DataSet *set, const QString &caption, const QList<ds::GridColumn> &columns,
+                                     const QString &question, const QString &questionField)
+{
+    ListDescriptor l;
+    l.caption = caption;
+    l.dataSet = set;
+    l.columns = columns;
+    l.showRule = ListShowRule::OpensEditorKeepsMode;
+    l.doubleClickRule = DoubleClickRule::ByMode;
+    l.closeRule = ListCloseRule::CancelUnlessOk;
+    l.deleteQuestion = question;
+    l.deleteQuestionField = questionField;
+    l.deleteQuestionEnd = QStringLiteral(" ?");
+    l.helpTopic = QStringLiteral("Lists");
+    return l;
+}
+
+EditorDescriptor CatalogEditorDescriptor(ds::DataSet *set, const QString &create, const QString &change, bool stamps)
+{
+    EditorDescriptor e;
+    e.dataSet = set;
+    e.createCaption = create;
+    e.changeCaption = change;
+    e.postingRule = PostingRule::Post;
+    e.closeRule = EditorCloseRule::Abandon;
+    e.helpTopic = QStringLiteral("Lists");
+    if (stamps)
+        e.boxes = {{QStringLiteral("Created"), QStringLiteral("Дата створення"), {}, true},
+                   {QStringLiteral("Edited"), QStringLiteral("Дата зміни"), {}, true}};
+    return e;
+}

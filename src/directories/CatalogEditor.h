@@ -4,7 +4,9 @@
 #include <QPair>
 #include <QString>
 
+#include "dataset/DataSetModel.h"
 #include "directories/EditorForm.h"
+#include "directories/ListForm.h"
 
 class QComboBox;
 class QGroupBox;
@@ -34,3 +36,12 @@ private:
     QWidget *m_first = nullptr;
     QList<QPair<QString, QPair<int, QRadioButton *>>> m_radios;
 };
+
+// The rules every list of the catalog and its templates follows: an empty list opens its editor
+// and keeps the caller's mode, a double-click chooses in "Select" and changes otherwise, and any
+// answer but "Ok" becomes "Cancel"; the delete question ends with the row's `questionField`.
+ListDescriptor CatalogListDescriptor(ds::DataSet *set, const QString &caption, const QList<ds::GridColumn> &columns,
+                                     const QString &question, const QString &questionField = QStringLiteral("Name"));
+// Their editors post and abandon a pending change when closed otherwise; `stamps` puts the
+// read-only "Дата створення" and "Дата зміни" boxes first.
+EditorDescriptor CatalogEditorDescriptor(ds::DataSet *set, const QString &create, const QString &change, bool stamps = true);

@@ -20,7 +20,6 @@ namespace {
 
 QPointer<ListForm> g_service, g_serviceLst, g_serviceLnk;
 QPointer<QWidget> g_owner;
-const QString kHelpTopic = QStringLiteral("Lists");
 const QString kSectionCaptionNew = QStringLiteral("Створення разділу у сборнику цін");
 const QString kSectionCaptionEdit = QStringLiteral("Зміна разділу у сборнику цін");
 const QString kNameRequired = QStringLiteral("Перед збереженням необхідно заповнити поле \"Найменування\" !");
@@ -32,47 +31,11 @@ QWidget *ownerOf(QWidget *owner)
     return owner ? owner : g_owner.data();
 }
 
-ListDescriptor catalogList(ds::DataSet *set, const QString &caption, const QList<ds::GridColumn> &columns,
-                           const QString &question)
-{
-    ListDescriptor l;
-    l.caption = caption;
-    l.dataSet = set;
-    l.columns = columns;
-    l.showRule = ListShowRule::OpensEditorKeepsMode;
-    l.doubleClickRule = DoubleClickRule::ByMode;
-    l.closeRule = ListCloseRule::CancelUnlessOk;
-    l.deleteQuestion = question;
-    l.deleteQuestionField = QStringLiteral("Name");
-    l.deleteQuestionEnd = QStringLiteral(" ?");
-    l.helpTopic = kHelpTopic;
-    return l;
-}
-
-EditorDescriptor catalogEditor(ds::DataSet *set, const QString &create, const QString &change)
-{
-    EditorDescriptor e;
-    e.dataSet = set;
-    e.createCaption = create;
-    e.changeCaption = change;
-    e.postingRule = PostingRule::Post;
-    e.closeRule = EditorCloseRule::Abandon;
-    e.helpTopic = kHelpTopic;
-    return e;
-}
-
-QList<EditorBox> stampBoxes()
-{
-    return {{QStringLiteral("Created"), QStringLiteral("Дата створення"), {}, true},
-            {QStringLiteral("Edited"), QStringLiteral("Дата зміни"), {}, true}};
-}
-
 // The section editors: number, item, name and note; the sub-section one adds its price-table
 // label and kind.
 EditorForm *sectionEditor(const EditorDescriptor &base, bool subSection, QWidget *parent)
 {
     EditorDescriptor e = base;
-    e.boxes = stampBoxes();
     e.boxes += {{QStringLiteral("Number"), QStringLiteral("Номер"), {}, false},
                 {QStringLiteral("Small"), QStringLiteral("Пункт"), {}, false}};
     if (subSection)
@@ -144,15 +107,14 @@ ListForm *ServiceList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_service) {
         TDM4 *dm = DM4();
-        ListDescriptor l = catalogList(dm->TbService, QStringLiteral("Список збірників цін"),
+        ListDescriptor l = CatalogListDescriptor(dm->TbService, QStringLiteral("Список збірників цін"),
                                        {{QStringLiteral("Date"), QStringLiteral("Дата"), 90},
                                         {QStringLiteral("Name"), QStringLiteral("Найменування"), 380}},
                                        QStringLiteral("Ви впевнені, що бажаєте видалити сбірник цін - "));
         const EditorDescriptor base =
-            catalogEditor(dm->TbService, QStringLiteral("Створення збірника цін"), QStringLiteral("Зміна збірника цін"));
+            CatalogEditorDescriptor(dm->TbService, QStringLiteral("Створення збірника цін"), QStringLiteral("Зміна збірника цін"));
         l.createEditor = [base](QWidget *p) -> EditorForm * {
             EditorDescriptor e = base;
-            e.boxes = stampBoxes();
             e.boxes.append({QStringLiteral("Date"), QStringLiteral("Дата збірника"), {}, false});
             const QString message = QStringLiteral("Перед збереженням необхідно заповнити поля \"Дата збірника\" та \"Найменування\" !");
             e.required = {{QStringLiteral("Date"), message}, {QStringLiteral("Name"), message}};
@@ -175,11 +137,11 @@ ListForm *ServiceLstList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_serviceLst) {
         TDM4 *dm = DM4();
-        ListDescriptor l = catalogList(dm->TbServiceLst, QStringLiteral("Список розділів збірника цін"),
+        ListDescriptor l = CatalogListDescriptor(dm->TbServiceLst, QStringLiteral("Список розділів збірника цін"),
                                        {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                         {QStringLiteral("Name"), QStringLiteral("Найменування"), 420}},
                                        QStringLiteral("Ви впевнені, що бажаєте видалити розділ збірника цін - "));
-        const EditorDescriptor base = catalogEditor(dm->TbServiceLst, kSectionCaptionNew, kSectionCaptionEdit);
+        const EditorDescriptor base = CatalogEditorDescriptor(dm->TbServiceLst, kSectionCaptionNew, kSectionCaptionEdit);
         l.createEditor = [base](QWidget *p) { return sectionEditor(base, false, p); };
         g_serviceLst = new ListForm(l, parent);
         g_serviceLst->setObjectName(QStringLiteral("TListServiceLst"));
@@ -194,11 +156,11 @@ ListForm *ServiceLnkList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_serviceLnk) {
         TDM4 *dm = DM4();
-        ListDescriptor l = catalogList(dm->TbServiceLnk, QStringLiteral("Список підрозділів збірнику цін"),
+        ListDescriptor l = CatalogListDescriptor(dm->TbServiceLnk, QStringLiteral("Список підрозділів збірнику цін"),
                                        {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                         {QStringLiteral("Name"), QStringLiteral("Найменування"), 420}},
                                        QStringLiteral("Ви впевнені, що бажаєте видалити підрозділ збірника цін - "));
-        const EditorDescriptor base = catalogEditor(dm->TbServiceLnk, kSectionCaptionNew, kSectionCaptionEdit);
+        const EditorDescriptor base = CatalogEditorDescriptor(dm->TbServiceLnk, kSectionCaptionNew, kSectionCaptionEdit);
         l.createEditor = [base](QWidget *p) { return sectionEditor(base, true, p); };
         ListForm *list = new ListForm(l, parent);
         g_serviceLnk = list;

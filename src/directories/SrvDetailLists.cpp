@@ -31,45 +31,12 @@ namespace {
 
 QPointer<ListForm> g_param, g_cat, g_note, g_table, g_types;
 QPointer<QWidget> g_owner;
-const QString kHelpTopic = QStringLiteral("Lists");
 
 QWidget *ownerOf(QWidget *owner)
 {
     if (owner && !g_owner)
         g_owner = owner;
     return owner ? owner : g_owner.data();
-}
-
-ListDescriptor detailList(ds::DataSet *set, const QString &caption, const QList<ds::GridColumn> &columns,
-                          const QString &question, const QString &questionField = QStringLiteral("Name"))
-{
-    ListDescriptor l;
-    l.caption = caption;
-    l.dataSet = set;
-    l.columns = columns;
-    l.showRule = ListShowRule::OpensEditorKeepsMode;
-    l.doubleClickRule = DoubleClickRule::ByMode;
-    l.closeRule = ListCloseRule::CancelUnlessOk;
-    l.deleteQuestion = question;
-    l.deleteQuestionField = questionField;
-    l.deleteQuestionEnd = QStringLiteral(" ?");
-    l.helpTopic = kHelpTopic;
-    return l;
-}
-
-EditorDescriptor detailEditor(ds::DataSet *set, const QString &create, const QString &change, bool stamps = true)
-{
-    EditorDescriptor e;
-    e.dataSet = set;
-    e.createCaption = create;
-    e.changeCaption = change;
-    e.postingRule = PostingRule::Post;
-    e.closeRule = EditorCloseRule::Abandon;
-    e.helpTopic = kHelpTopic;
-    if (stamps)
-        e.boxes = {{QStringLiteral("Created"), QStringLiteral("Дата створення"), {}, true},
-                   {QStringLiteral("Edited"), QStringLiteral("Дата зміни"), {}, true}};
-    return e;
 }
 
 // The kind drop-down with the button that picks a kind from the list of kinds.
@@ -289,11 +256,11 @@ ListForm *SrvParamList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_param) {
         ds::DataSet *set = DM4()->TbSrvParam;
-        ListDescriptor l = detailList(set, QStringLiteral("Список параметрів розділу"),
+        ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Список параметрів розділу"),
                                       {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                        {QStringLiteral("Name"), QStringLiteral("Найменування"), 380}},
                                       QStringLiteral("Ви впевнені, що бажаєте видалити параметр - "));
-        EditorDescriptor e = detailEditor(set, QStringLiteral("Створення нового параметру для разділу"),
+        EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового параметру для разділу"),
                                           QStringLiteral("Зміна параметру для разділу"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});
         const QString message = QStringLiteral("Перед збереженням необхідно заповнити поля \"Номер\" та \"Вид параметру\" !");
@@ -330,11 +297,11 @@ ListForm *SrvCatList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_cat) {
         ds::DataSet *set = DM4()->TbSrvCat;
-        ListDescriptor l = detailList(set, QStringLiteral("Список категорій розділу"),
+        ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Список категорій розділу"),
                                       {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                        {QStringLiteral("Name"), QStringLiteral("Найменування"), 380}},
                                       QStringLiteral("Ви впевнені, що бажаєте видалити категорію - "));
-        EditorDescriptor e = detailEditor(set, QStringLiteral("Створення нової категорїї для разділу"),
+        EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нової категорїї для разділу"),
                                           QStringLiteral("Зміна категорїї для разділу"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});
         const QString message = QStringLiteral("Перед збереженням необхідно запонити поля \"Номер\" та \"Найменування\" !");
@@ -360,7 +327,7 @@ ListForm *SrvNoteList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_note) {
         ds::DataSet *set = DM4()->TbSrvNote;
-        ListDescriptor l = detailList(set, QStringLiteral("Список приміток розділу"),
+        ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Список приміток розділу"),
                                       {{QStringLiteral("Number"), QStringLiteral("Номер"), 50},
                                        {QStringLiteral("NameParameter"), QStringLiteral("Параметр"), 200},
                                        {QStringLiteral("ValueFrom"), QStringLiteral("Значення (від)"), 90},
@@ -368,7 +335,7 @@ ListForm *SrvNoteList(QWidget *owner)
                                        {QStringLiteral("Kof"), QStringLiteral("Коефіцієнт"), 80},
                                        {QStringLiteral("Formula"), QStringLiteral("Формула"), 140}},
                                       QStringLiteral("Ви впевнені, що бажаєте видалити примітку - "));
-        EditorDescriptor e = detailEditor(set, QStringLiteral("Створення нового параметру для розділу"),
+        EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового параметру для розділу"),
                                           QStringLiteral("Зміна параметру для розділу"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});
         const QString message = QStringLiteral("Перед збереженням необхідно заповнити \"Номер\" та \"Вид параметру\" !");
@@ -450,7 +417,7 @@ ListForm *SrvTableList(QWidget *owner)
             c.editable = true;
             return c;
         };
-        ListDescriptor l = detailList(set, QStringLiteral("Таблиця значень розділу"),
+        ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Таблиця значень розділу"),
                                       {editable(QStringLiteral("Number"), QStringLiteral("Номер"), 50),
                                        editable(QStringLiteral("ID_Category"), QStringLiteral("Категорія"), 70),
                                        editable(QStringLiteral("Parameter2"), QStringLiteral("Параметр 1"), 80),
@@ -475,11 +442,11 @@ ListForm *TypeParameterList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_types) {
         ds::DataSet *set = DM2()->TbTypeParameter;
-        ListDescriptor l = detailList(set, QStringLiteral("Види параметрів"),
+        ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Види параметрів"),
                                       {{QStringLiteral("ID_TypeParameter"), QStringLiteral("Код"), 60},
                                        {QStringLiteral("Name"), QStringLiteral("Найменування"), 380}},
                                       QStringLiteral("Ви впевнені, що бажаєте видалити вид параметру - "));
-        EditorDescriptor e = detailEditor(set, QStringLiteral("Створення нового параметру"),
+        EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового параметру"),
                                           QStringLiteral("Зміна нового параметру"), false);
         e.boxes = {{QStringLiteral("ID_TypeParameter"), QStringLiteral("Код запису"), {}, true},
                    {QStringLiteral("Name"), QStringLiteral("Найменування"), {}, false}};

@@ -19,44 +19,12 @@ namespace {
 
 QPointer<ListForm> g_templates, g_items;
 QPointer<QWidget> g_owner;
-const QString kHelpTopic = QStringLiteral("Lists");
 
 QWidget *ownerOf(QWidget *owner)
 {
     if (owner && !g_owner)
         g_owner = owner;
     return owner ? owner : g_owner.data();
-}
-
-ListDescriptor templateList(ds::DataSet *set, const QString &caption, const QList<ds::GridColumn> &columns,
-                            const QString &question)
-{
-    ListDescriptor l;
-    l.caption = caption;
-    l.dataSet = set;
-    l.columns = columns;
-    l.showRule = ListShowRule::OpensEditorKeepsMode;
-    l.doubleClickRule = DoubleClickRule::ByMode;
-    l.closeRule = ListCloseRule::CancelUnlessOk;
-    l.deleteQuestion = question;
-    l.deleteQuestionField = QStringLiteral("Name");
-    l.deleteQuestionEnd = QStringLiteral(" ?");
-    l.helpTopic = kHelpTopic;
-    return l;
-}
-
-EditorDescriptor templateEditor(ds::DataSet *set, const QString &create, const QString &change)
-{
-    EditorDescriptor e;
-    e.dataSet = set;
-    e.createCaption = create;
-    e.changeCaption = change;
-    e.postingRule = PostingRule::Post;
-    e.closeRule = EditorCloseRule::Abandon;
-    e.helpTopic = kHelpTopic;
-    e.boxes = {{QStringLiteral("Created"), QStringLiteral("Дата створення"), {}, true},
-               {QStringLiteral("Edited"), QStringLiteral("Дата зміни"), {}, true}};
-    return e;
 }
 
 // An item of a template: a collection and one of its sections.
@@ -131,10 +99,10 @@ ListForm *EstimateTemplateList(QWidget *owner)
     QWidget *parent = ownerOf(owner);
     if (!g_templates) {
         ds::DataSet *set = DM4()->TbListService;
-        ListDescriptor l = templateList(set, QStringLiteral("Шаблони кошторисів"),
+        ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Шаблони кошторисів"),
                                         {{QStringLiteral("Name"), QStringLiteral("Найменування"), 420}},
                                         QStringLiteral("Ви впевнені, що бажаєте видалити шаблон кошторису - "));
-        EditorDescriptor e = templateEditor(set, QStringLiteral("Створення нового шаблону кошториса"),
+        EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового шаблону кошториса"),
                                             QStringLiteral("Зміна шаблону кошториса"));
         e.boxes.append({QStringLiteral("Name"), QStringLiteral("Найменування"), {}, false});
         e.required = {{QStringLiteral("Name"), QStringLiteral("Перед збереженням необхідно заповнити поле \"Найменування\" !")}};
@@ -160,11 +128,11 @@ ListForm *EstimateTemplateItemList(QWidget *owner)
     if (!g_items) {
         TDM4 *dm = DM4();
         ds::DataSet *set = dm->TbListServiceLnk;
-        ListDescriptor l = templateList(set, QStringLiteral("Список параметрів для шаблону кошторисів"),
+        ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Список параметрів для шаблону кошторисів"),
                                         {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                          {QStringLiteral("Name"), QStringLiteral("Найменування"), 420}},
                                         QStringLiteral("Ви впевнені, що бажаєте видалити запис - "));
-        EditorDescriptor e = templateEditor(set, QStringLiteral("Створення нового параметру для шаблону"),
+        EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового параметру для шаблону"),
                                             QStringLiteral("Зміна параметру для шаблону"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});
         e.check = [set, dm](const ds::DataSet &) -> QString {
