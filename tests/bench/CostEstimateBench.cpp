@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
 
 #include "ModuleFixture.h"
 #include "data/Data1.h"
@@ -116,17 +117,27 @@ void BM_DirectInserts(benchmark::State &state)
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO CostValue (ID_CostLnk, ID_TypeValue, ID_TypeCalc, ID_ServiceTbl, ID_TypeParameter, Name, "
-                       "A, B, DaysA, DaysB, Formula, Kof, ParamA, ParamB) VALUES (?, ?, 0, 0, ?, 'п. № 1', 0, 0, 0, 0, "
-                       "'1+0.1*0', 1.1, 0, 0)",
+                       "A, B, DaysA, DaysB, Formula, Kof, ParamA, ParamB) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &insert, nullptr);
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "DELETE FROM CostValue", nullptr, nullptr, nullptr);
         for (int s = 0; s < kSections; ++s) {
             for (int r = 0; r <= kParams; ++r) {
+                // Every column bound, as the calculation binds them.
+                const std::string name = r == 0 ? "Таблиця" : "п. № " + std::to_string(r);
                 sqlite3_bind_int(insert, 1, s + 1);
                 sqlite3_bind_int(insert, 2, r == 0 ? 0 : 1);
-                sqlite3_bind_int(insert, 3, r == 0 ? 0 : 5000 + r - 1);
+                sqlite3_bind_int(insert, 3, 0);
+                sqlite3_bind_int(insert, 4, r == 0 ? 1 : 0);
+                sqlite3_bind_int(insert, 5, r == 0 ? 0 : 5000 + r - 1);
+                sqlite3_bind_text(insert, 6, name.c_str(), -1, SQLITE_TRANSIENT);
+                for (int c = 7; c <= 10; ++c)
+                    sqlite3_bind_double(insert, c, r == 0 ? 100.0 : 0.0);
+                sqlite3_bind_text(insert, 11, r == 0 ? "" : "1+0.1*0", -1, SQLITE_TRANSIENT);
+                sqlite3_bind_double(insert, 12, 1.1);
+                sqlite3_bind_double(insert, 13, 1.0);
+                sqlite3_bind_double(insert, 14, 1.0);
                 sqlite3_step(insert);
                 sqlite3_reset(insert);
             }
