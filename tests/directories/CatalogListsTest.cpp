@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QImage>
@@ -276,6 +278,47 @@ private Q_SLOTS:
         QVERIFY2(boxes.texts().value(3).contains(QStringLiteral("містить розділи")), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From Service")), 1);
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceCat")), 1);
+    }
+
+    // The note editor's value boxes follow the comparison: a range shows both, labelled "від";
+    // switching to "більше (>)" hides the upper bound and relabels the first without clearing it.
+    // The kinds list keeps the current kind when its order changes.
+    void noteLabelsAndKindSort()
+    {
+        Catalog c(QStringLiteral("sqlite"));
+        c.subSection();
+        Script s;
+        QStringList seen;
+        s.add(QStringLiteral("TNewSrvNote"), [&](QWidget *e) {
+            auto *editor = static_cast<CatalogEditor *>(e);
+            auto *from = e->findChild<QLabel *>(QStringLiteral("lbValueFrom"));
+            auto *to = e->findChild<QLineEdit *>(QStringLiteral("ValueTo"));
+            seen << from->text() + (to->isHidden() ? QStringLiteral(" -") : QStringLiteral(" +"));
+            editor->radio(QStringLiteral("ID_TypeValue"), 6)->click();
+            seen << from->text() + (to->isHidden() ? QStringLiteral(" -") : QStringLiteral(" +"));
+            c.dm4.TbSrvNote->fieldByName(QStringLiteral("ValueTo")).setValue(7.5);
+            editor->radio(QStringLiteral("ID_TypeValue"), 2)->click();
+            seen << from->text() + (to->isHidden() ? QStringLiteral(" -") : QStringLiteral(" +"));
+            seen << QString::number(c.dm4.TbSrvNote->fieldByName(QStringLiteral("ValueTo")).asFloat());
+            editor->cancelButton()->click();
+        });
+        s.add(QStringLiteral("TListSrvNote"), [](QWidget *l) { l->close(); });
+        ListForm *notes = SrvNoteList();
+        notes->setHint(QString());
+        notes->exec();
+        QVERIFY(!s.timedOut);
+        QCOMPARE(seen, QStringList({QStringLiteral("Значення (дорівнює) -"), QStringLiteral("Значення (від) +"),
+                                    QStringLiteral("Значення (більше) -"), QStringLiteral("7.5")}));
+        QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceNote")), 0);
+
+        ListForm *kinds = TypeParameterList();
+        DataSet &set = *DM2()->TbTypeParameter;
+        QVERIFY(set.locate(QStringLiteral("ID_TypeParameter"), 907));
+        kinds->findChild<QToolButton *>(QStringLiteral("sbSortCode"))->click();
+        QCOMPARE(set.fieldByName(QStringLiteral("ID_TypeParameter")).asInteger(), 907);
+        set.first();
+        const int firstByCode = set.fieldByName(QStringLiteral("ID_TypeParameter")).asInteger();
+        QCOMPARE(firstByCode, c.count(QStringLiteral("Select Min(ID_TypeParameter) From TypeParameter")));
     }
 };
 

@@ -323,6 +323,49 @@ private Q_SLOTS:
         DestroyNewAgreement();
     }
 
+    // "Створити з шаблону": the template's items become sections; an item whose catalog section
+    // the estimate already has asks, and "Так" skips it; the parameters follow from the catalog.
+    void sectionsFromTemplate()
+    {
+        Estimate m(QStringLiteral("sqlite"));
+        m.agreementWithParcels(true);
+        m.addSection(11);
+        db::Connection &c = m.connection();
+        const QVariant t = c.insert(QStringLiteral("ListService"), {{QStringLiteral("Name"), QStringLiteral("Зйомка")}},
+                                    QStringLiteral("ID_ListService"));
+        for (int section : {11, 12})
+            c.insert(QStringLiteral("ListServiceLnk"), {{QStringLiteral("ID_ListService"), t},
+                                                        {QStringLiteral("Number"), section - 10},
+                                                        {QStringLiteral("ID_Service"), 1},
+                                                        {QStringLiteral("ID_ServiceList"), section},
+                                                        {QStringLiteral("ID_ServiceType"), 0},
+                                                        {QStringLiteral("Name"), QStringLiteral("Пункт %1").arg(section)}});
+        m.dm4.TbListService->requery();
+        TNewAgreement::catalogWindows.chooseTemplate = [&m, t](QWidget *) {
+            return m.dm4.TbListService->locate(QStringLiteral("ID_ListService"), t);
+        };
+        m.dm1.QbAgreement->edit();
+        TNewAgreement *w = NewAgreement();
+        w->setHint(QStringLiteral("Edit"));
+        w->show();
+        QTimer::singleShot(0, [] {
+            if (auto *editor = qobject_cast<TEditParam *>(QApplication::activeModalWidget()))
+                editor->reject();
+        });
+        ui::MessageBoxScript boxes({ui::Answer::Yes});
+        w->MenuItem4->trigger();
+        QCOMPARE(boxes.texts(), QStringList(QStringLiteral("У кошторисі вже присутній пункт - Пункт 11, пропустити ?")));
+        QCOMPARE(m.rows(QStringLiteral("CostLnk")), 2);
+        QCOMPARE(c.scalar(QStringLiteral("Select Name From CostLnk Where ID_ServiceList = 12")).toString(), QStringLiteral("Пункт 12"));
+        QCOMPARE(m.rows(QStringLiteral("CostParam")), 4);   // section 11's; 12 has no parameters
+        // Recalculated after the editor closed: section 11's category is still 0, so no price row,
+        // but both notes; section 12's single price row.
+        QCOMPARE(m.rows(QStringLiteral("CostValue")), 3);
+        w->reject();
+        TNewAgreement::catalogWindows = {};
+        DestroyNewAgreement();
+    }
+
     // The parameter editor shows each value in its kind's form and stores only the rows the user
     // changed: a category 25, an area with more than 4 decimals and a yes/no 0.5 stay exactly as
     // stored; a changed scale and a changed area are stored; a text that is no value of its kind is
