@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -319,6 +320,42 @@ private Q_SLOTS:
         set.first();
         const int firstByCode = set.fieldByName(QStringLiteral("ID_TypeParameter")).asInteger();
         QCOMPARE(firstByCode, c.count(QStringLiteral("Select Min(ID_TypeParameter) From TypeParameter")));
+    }
+
+    // A template item: saved without a section it is refused with the one message and nothing is
+    // stored; with a section and a blank name it takes the section's name and kind.
+    void templateItem()
+    {
+        Catalog c(QStringLiteral("sqlite"));
+        c.subSection();
+        db::Connection &db = c.fixture.connection();
+        db.exec(QStringLiteral("Update ServiceList Set Name = 'Зйомка', ID_ServiceType = 1 Where ID_ServiceList = 11"));
+        db.insert(QStringLiteral("ListService"), {{QStringLiteral("Name"), QStringLiteral("Шаблон")}}, QStringLiteral("ID_ListService"));
+        c.dm4.TbListService->requery();
+        c.dm4.TsServiceLst->requery();
+        Script s;
+        QStringList sections;
+        s.add(QStringLiteral("TNewSrvLnk"), [&](QWidget *e) {
+            save(e);   // collection 1 is preset, no section chosen: refused
+            auto *list = e->findChild<QListWidget *>(QStringLiteral("ID_ServiceList"));
+            for (int i = 0; i < list->count(); ++i)
+                sections << list->item(i)->text();
+            list->setCurrentRow(sections.indexOf(QStringLiteral("Зйомка")));
+            save(e);
+        });
+        s.add(QStringLiteral("TListSrvLnk"), [](QWidget *l) { l->close(); });
+        ui::MessageBoxScript boxes;
+        ListForm *items = EstimateTemplateItemList();
+        items->setHint(QLatin1String(formmode::Select));
+        items->exec();
+        QVERIFY(!s.timedOut);
+        QCOMPARE(boxes.texts(), QStringList(QStringLiteral("Перед збереженням необхідно запонити поля \"Збірник\" та \"Параметр\" !")));
+        QVERIFY(sections.contains(QStringLiteral("Зйомка")));
+        QCOMPARE(db.scalar(QStringLiteral("Select Name || '|' || ID_ServiceList || '|' || ID_ServiceType || '|' || Number "
+                                          "From ListServiceLnk"))
+                     .toString(),
+                 QStringLiteral("Зйомка|11|1|1"));
+        QVERIFY(!c.dm4.TbServiceList->isActive());
     }
 };
 
