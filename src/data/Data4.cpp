@@ -4,11 +4,16 @@
 
 #include <initializer_list>
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include "core/FAbout.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSetError.h"
 #include "dataset/DataSetRegistry.h"
+#include "db/DbError.h"
+#include "db/dialect/SqlDialect.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -394,7 +399,9 @@ void TDM4::AttachEvents()
         return [this, handler](DataSet &set) { (this->*handler)(set); };
     };
     TbService->beforePost = bind(&TDM4::TbServiceBeforePost);
+    TbService->beforeDelete = bind(&TDM4::TbServiceBeforeDelete);
     TbServiceLst->beforePost = bind(&TDM4::TbServiceLstBeforePost);
+    TbServiceLst->beforeDelete = bind(&TDM4::TbServiceLstBeforeDelete);
     TbServiceLst->afterPost = bind(&TDM4::TbServiceLstAfterPost);
     TbServiceLnk->onNewRecord = bind(&TDM4::TbServiceLnkNewRecord);
     TbServiceLnk->beforePost = bind(&TDM4::TbServiceLnkBeforePost);
@@ -442,6 +449,44 @@ void TDM4::TbServiceLstBeforePost(DataSet &set)
     numberNewRow(set, QStringLiteral("ServiceList"), QStringLiteral("ID_ServiceList"));
 }
 
+void TDM4::TbServiceBeforeDelete(DataSet &set)
+{
+    const int sections = m_dm2.connection()
+                             .scalar(QStringLiteral("Select Count(*) From ServiceList Where ID_Service = :id"),
+                                     {{QStringLiteral("id"), set.fieldByName(QStringLiteral("ID_Service")).value()}})
+                             .toInt();
+    if (sections > 0)
+        throw ds::DataSetError(QStringLiteral("Збірник цін \"%1\" містить розділи (%2). Спочатку видаліть їх.")
+                                   .arg(set.fieldByName(QStringLiteral("Name")).asString())
+                                   .arg(sections));
+}
+
+void TDM4::TbServiceLstBeforeDelete(DataSet &set)
+{
+    refuseUsedSection(set.fieldByName(QStringLiteral("ID_ServiceList")).value(), set.fieldByName(QStringLiteral("Name")).asString());
+    // A top section carries no price data of its own in the windows, but rows written by an
+    // import or an older version would be orphaned.
+    for (const char *table : {"ServiceCat", "ServiceParam", "ServiceTbl", "ServiceNote"})
+        m_dm2.connection().exec(QStringLiteral("Delete From %1 Where ID_ServiceList = :id").arg(QLatin1String(table)),
+                                {{QStringLiteral("id"), set.fieldByName(QStringLiteral("ID_ServiceList")).value()}});
+}
+
+void TDM4::refuseUsedSection(const QVariant &id, const QString &name)
+{
+    db::Connection &c = m_dm2.connection();
+    const QVariantMap key{{QStringLiteral("id"), id}};
+    const auto count = [&](const QString &sql) { return c.scalar(sql, key).toInt(); };
+    QString why;
+    if (const int n = count(QStringLiteral("Select Count(*) From ServiceList Where ID_ServiceLnk = :id")); n > 0)
+        why = QStringLiteral("містить підрозділи (%1)").arg(n);
+    else if (const int n = count(QStringLiteral("Select Count(*) From CostLnk Where ID_ServiceList = :id")); n > 0)
+        why = QStringLiteral("використано в кошторисах (%1)").arg(n);
+    else if (const int n = count(QStringLiteral("Select Count(*) From ListServiceLnk Where ID_ServiceList = :id")); n > 0)
+        why = QStringLiteral("використано в шаблонах кошторисів (%1)").arg(n);
+    if (!why.isEmpty())
+        throw ds::DataSetError(QStringLiteral("Розділ \"%1\" %2, тому його не можна видалити.").arg(name, why));
+}
+
 void TDM4::TbServiceLstAfterPost(DataSet &set)
 {
     set.refresh();
@@ -459,9 +504,9 @@ void TDM4::TbServiceLnkBeforePost(DataSet &set)
     numberNewRow(set, QStringLiteral("ServiceList"), QStringLiteral("ID_ServiceList"));
 }
 
-void TDM4::TbServiceLnkBeforeDelete(DataSet &)
+void TDM4::TbServiceLnkBeforeDelete(DataSet &set)
 {
-    // The section's own sub-sections stay.
+    refuseUsedSection(set.fieldByName(QStringLiteral("ID_ServiceList")).value(), set.fieldByName(QStringLiteral("Name")).asString());
     deleteDetailRows(TbSrvCat);
     deleteDetailRows(TbSrvParam);
     deleteDetailRows(TbSrvTable);
@@ -599,4 +644,167 @@ void TDM4::TbCostParamAfterPost(DataSet &set)
 void TDM4::TbCostValueAfterPost(DataSet &set)
 {
     set.refresh();
+}
+
+// --- the catalog as the estimate reads it ------------------------------------------------------
+
+namespace {
+const QString kSubSections = QStringLiteral("Select *\nFrom ServiceList\nWhere ID_ServiceLnk=:idServiceList");
+const QString kOneSection = QStringLiteral("Select * From ServiceList Where ID_ServiceList=:idServiceList");
+const QString kParam = QStringLiteral("idServiceList");
+
+QString rowText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QList<QPair<QString, QString>> pairs(db::Connection &c, const QString &sql, const QVariantMap &params)
+{
+    QList<QPair<QString, QString>> out;
+    QSqlQuery q = c.exec(sql, params);
+    while (q.next())
+        out.append({rowText(q.value(0)), rowText(q.value(1))});
+    return out;
+}
+}  // namespace
+
+TDM4::CatalogStatement TDM4::SaveCatalogStatement() const
+{
+    return {TbServiceLnk->sql(), TbServiceLnk->param(kParam).toInt()};
+}
+
+void TDM4::PointCatalogAt(const QVariant &idServiceList)
+{
+    TbServiceLnk->close();
+    TbServiceLnk->setSql(kOneSection);
+    TbServiceLnk->setParam(kParam, idServiceList);
+    TbServiceLnk->open();
+}
+
+void TDM4::RestoreCatalogStatement(const CatalogStatement &saved)
+{
+    TbServiceLnk->close();
+    TbServiceLnk->setSql(saved.sql.isEmpty() ? kSubSections : saved.sql);
+    TbServiceLnk->setParam(kParam, saved.param);
+    TbServiceLnk->open();
+}
+
+void TDM4::ShowSubSections(const QVariant &idServiceList)
+{
+    TbServiceLnk->close();
+    if (TbServiceLnk->sql() != kSubSections)
+        TbServiceLnk->setSql(kSubSections);
+    TbServiceLnk->setParam(kParam, idServiceList);
+    TbServiceLnk->open();
+}
+
+bool TDM4::HasSubSections(const QVariant &idServiceList)
+{
+    return m_dm2.connection()
+               .scalar(QStringLiteral("Select Count(*) From ServiceList Where ID_ServiceLnk = :id"), {{QStringLiteral("id"), idServiceList}})
+               .toInt()
+           > 0;
+}
+
+QList<QPair<QString, QString>> TDM4::ParamRangeValues(const QVariant &idServiceList, int role)
+{
+    QString sql;
+    if (role == 1)
+        sql = QStringLiteral("Select Parameter2, Null From ServiceTbl Where ID_ServiceList = :id Group by ID_ServiceList, Parameter2");
+    else if (role == 2)
+        sql = QStringLiteral("Select Parameter3, Parameter4 From ServiceTbl Where ID_ServiceList = :id "
+                             "Group by ID_ServiceList, Parameter3, Parameter4");
+    else if (role == 3)
+        sql = QStringLiteral("Select Parameter4, Null From ServiceTbl Where ID_ServiceList = :id Group by ID_ServiceList, Parameter4");
+    else
+        return {};
+    return pairs(m_dm2.connection(), sql, {{QStringLiteral("id"), idServiceList}});
+}
+
+QList<QPair<QString, QString>> TDM4::NoteRangeValues(const QVariant &idServiceList, const QVariant &idTypeParameter)
+{
+    return pairs(m_dm2.connection(),
+                 QStringLiteral("Select ValueFrom, ValueTo From ServiceNote Where ID_ServiceList = :id And ID_TypeParameter = :kind "
+                                "Order by Number"),
+                 {{QStringLiteral("id"), idServiceList}, {QStringLiteral("kind"), idTypeParameter}});
+}
+
+void TDM4::ReplaceCostValues(const QVariant &idAgreement, const QList<QPair<QVariant, QList<CostValueRow>>> &sections)
+{
+    db::Connection &c = m_dm2.connection();
+    c.exec(QStringLiteral("Delete From CostValue Where ID_CostLnk In (Select ID_CostLnk From CostLnk Where ID_Agreement = :a)"),
+           {{QStringLiteral("a"), idAgreement}});
+    QSqlQuery insert(c.database());
+    insert.prepare(QStringLiteral("Insert Into CostValue (ID_CostLnk, ID_TypeValue, ID_TypeCalc, ID_ServiceTbl, ID_TypeParameter, "
+                                  "Name, A, B, DaysA, DaysB, Formula, Kof, ParamA, ParamB) "
+                                  "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const db::SqlDialect &dialect = c.dialect();
+    for (const auto &[idCostLnk, rows] : sections) {
+        for (const CostValueRow &r : rows) {
+            const QVariant values[] = {idCostLnk, r.typeValue, r.typeCalc, r.serviceTbl, r.typeParameter, r.name,   r.a,
+                                       r.b,       r.daysA,     r.daysB,    r.formula,    r.kof,           r.paramA, r.paramB};
+            for (int i = 0; i < 14; ++i)
+                insert.bindValue(i, dialect.toDatabase(values[i]));
+            if (!insert.exec())
+                throw db::DbError(insert.lastError().text());
+        }
+    }
+}
+
+TDM4::EstimateSnapshot TDM4::ReadEstimate(const QVariant &idAgreement)
+{
+    db::Connection &c = m_dm2.connection();
+    const QVariantMap a{{QStringLiteral("a"), idAgreement}};
+    const QString ofAgreement =
+        QStringLiteral(" Where ID_ServiceList In (Select ID_ServiceList From CostLnk Where ID_Agreement = :a)");
+    const auto d = [](const QVariant &v) { return v.toDouble(); };
+    EstimateSnapshot out;
+    QHash<qlonglong, int> sectionAt;
+    QSqlQuery q = c.exec(QStringLiteral("Select ID_CostLnk, ID_Service, ID_ServiceList From CostLnk Where ID_Agreement = :a "
+                                        "Order by Number, ID_CostLnk"),
+                         a);
+    while (q.next()) {
+        sectionAt.insert(q.value(0).toLongLong(), int(out.sections.size()));
+        out.sections.append({q.value(0), q.value(1), q.value(2), {}});
+    }
+    q = c.exec(QStringLiteral("Select p.ID_CostLnk, p.ID_TypeParameter, p.PValue From CostParam p Join CostLnk l On l.ID_CostLnk = "
+                              "p.ID_CostLnk Where l.ID_Agreement = :a Order by p.ID_CostLnk, p.Number, p.ID_CostParam"),
+               a);
+    while (q.next())
+        out.sections[sectionAt.value(q.value(0).toLongLong())].params.append({q.value(1).toInt(), d(q.value(2))});
+    q = c.exec(QStringLiteral("Select ID_Service From Service"));
+    while (q.next())
+        out.collections.insert(q.value(0).toLongLong());
+    q = c.exec(QStringLiteral("Select ID_ServiceList, ") + c.dialect().quoteIdentifier(QStringLiteral("Table"))
+                   + QStringLiteral(" From ServiceList") + ofAgreement,
+               a);
+    while (q.next())
+        out.catalog[q.value(0).toLongLong()].table = q.value(1).toString();
+    q = c.exec(QStringLiteral("Select ID_ServiceList, ID_TypeParameter, ID_TypeValue From ServiceParam") + ofAgreement
+                   + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceParam"),
+               a);
+    while (q.next())
+        if (auto it = out.catalog.find(q.value(0).toLongLong()); it != out.catalog.end())
+            it->params.append({q.value(1).toInt(), q.value(2).toInt()});
+    q = c.exec(QStringLiteral("Select ID_ServiceList, ID_ServiceTbl, ID_Category, Parameter2, Parameter3, Parameter4, A, B, DaysA, "
+                              "DaysB From ServiceTbl")
+                   + ofAgreement + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceTbl"),
+               a);
+    while (q.next())
+        if (auto it = out.catalog.find(q.value(0).toLongLong()); it != out.catalog.end())
+            it->prices.append({q.value(1), d(q.value(2)), d(q.value(3)), d(q.value(4)), d(q.value(5)), d(q.value(6)), d(q.value(7)),
+                               d(q.value(8)), d(q.value(9))});
+    q = c.exec(QStringLiteral("Select ID_ServiceList, Number, ID_TypeParameter, ID_TypeValue, ID_TypeCalc, ValueFrom, ValueTo, Kof, "
+                              "Formula From ServiceNote")
+                   + ofAgreement + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceNote"),
+               a);
+    while (q.next())
+        if (auto it = out.catalog.find(q.value(0).toLongLong()); it != out.catalog.end())
+            it->notes.append({q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(), q.value(5).isNull(),
+                              d(q.value(5)), d(q.value(6)), q.value(7), q.value(8).toString()});
+    return out;
 }

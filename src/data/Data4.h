@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QHash>
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -50,6 +52,71 @@ public:
     // TDM1; tests without TDM1 set a data set of their own. Null: no master.
     void setAgreementMaster(ds::DataSet *agreements);
 
+    // TbServiceLnk normally shows the sub-sections of the section in its parameter; the estimate
+    // points it at one section by key, so that the catalog details follow that section, and
+    // puts the saved statement back when done.
+    struct CatalogStatement {
+        QString sql;
+        QVariant param;
+    };
+    CatalogStatement SaveCatalogStatement() const;
+    void PointCatalogAt(const QVariant &idServiceList);
+    void RestoreCatalogStatement(const CatalogStatement &saved);
+    // The sub-sections of a section by its key (the list's normal statement), reopened.
+    void ShowSubSections(const QVariant &idServiceList);
+    // Whether the section has sub-sections.
+    bool HasSubSections(const QVariant &idServiceList);
+    // The pick list of the parameter editor: the two texts of each catalog row that holds the
+    // values of a section parameter of the role (1 to 3), or of the section's notes of a kind.
+    QList<QPair<QString, QString>> ParamRangeValues(const QVariant &idServiceList, int role);
+    QList<QPair<QString, QString>> NoteRangeValues(const QVariant &idServiceList, const QVariant &idTypeParameter);
+
+    // One value row of an estimate section, as the calculation writes it.
+    struct CostValueRow {
+        int typeValue = 0, typeCalc = 0;
+        QVariant serviceTbl;
+        QVariant typeParameter;
+        QString name;
+        double a = 0, b = 0, daysA = 0, daysB = 0;
+        QString formula;
+        QVariant kof;
+        double paramA = 0, paramB = 0;
+    };
+    // What the calculation reads of one agreement's estimate and the catalog sections it names,
+    // in a few statements instead of one round of data sets per section.
+    struct CatalogPrice {
+        QVariant id;
+        double category = 0, parameter2 = 0, parameter3 = 0, parameter4 = 0, a = 0, b = 0, daysA = 0, daysB = 0;
+    };
+    struct CatalogNote {
+        int number = 0, kind = 0, comparison = 0, calc = 0;
+        bool noFrom = true;
+        double from = 0, to = 0;
+        QVariant kof;
+        QString formula;
+    };
+    struct CatalogSection {
+        QString table;
+        QList<QPair<int, int>> params;   // kind and role, in Number order
+        QList<CatalogPrice> prices;      // in Number order
+        QList<CatalogNote> notes;        // in Number order
+    };
+    struct EstimateSection {
+        QVariant idCostLnk;
+        QVariant idService, idServiceList;
+        QList<QPair<int, double>> params;   // kind and value, in Number order
+    };
+    struct EstimateSnapshot {
+        QList<EstimateSection> sections;         // in Number order
+        QHash<qlonglong, CatalogSection> catalog;   // by ID_ServiceList
+        QSet<qlonglong> collections;             // ID_Service of every collection
+    };
+    EstimateSnapshot ReadEstimate(const QVariant &idAgreement);
+
+    // Replaces the value rows of every estimate section of the agreement by the rows given per
+    // section (ID_CostLnk, rows), in the caller's transaction; TbCostValue is not re-read here.
+    void ReplaceCostValues(const QVariant &idAgreement, const QList<QPair<QVariant, QList<CostValueRow>>> &sections);
+
     // For tests: the module without its creation steps (data sets made, events attached, nothing
     // opened, no agreement master).
     struct NoStartup {};
@@ -60,7 +127,9 @@ public:
 
     // --- record events -------------------------------------------------------------------
     void TbServiceBeforePost(ds::DataSet &set);
+    void TbServiceBeforeDelete(ds::DataSet &set);
     void TbServiceLstBeforePost(ds::DataSet &set);
+    void TbServiceLstBeforeDelete(ds::DataSet &set);
     void TbServiceLstAfterPost(ds::DataSet &set);
     void TbServiceLnkNewRecord(ds::DataSet &set);
     void TbServiceLnkBeforePost(ds::DataSet &set);
@@ -93,6 +162,9 @@ private:
     ds::DataSet *make(const QString &name);
     // A new row's key: the table's greatest key plus one, under the numbering lock of the post's
     // transaction.
+    // Refuses to delete a section that still has sub-sections or that an estimate or a template
+    // names: deleting it would leave them pointing at nothing.
+    void refuseUsedSection(const QVariant &idServiceList, const QString &name);
     void numberNewRow(ds::DataSet &set, const QString &table, const QString &keyColumn);
 
     TDM2 &m_dm2;

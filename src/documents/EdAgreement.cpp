@@ -160,12 +160,7 @@ void TNewAgreement::buildWindow()
                               {QStringLiteral("NameUser"), QStringLiteral("Суб'єкт права")},
                               {QStringLiteral("NameDec"), QStringLiteral("Підстава права")},
                               {QStringLiteral("Part"), QStringLiteral("Частина")}});
-    // The estimate tab is filled by the estimate window's own change.
-    tsCost = new QWidget(this);
-    tsCost->setObjectName(QStringLiteral("tsCost"));
-    auto *costLayout = new QVBoxLayout(tsCost);
-    costLayout->addWidget(new QLabel(QStringLiteral("Кошторис"), tsCost));
-    costLayout->addStretch(1);
+    tsCost = buildCostTab();
     tsService = buildDetailTab(DBGridService, dm1 ? dm1->TbAgrService : nullptr,
                                {{QStringLiteral("DateFirst"), QStringLiteral("Передано")},
                                 {QStringLiteral("DateLast"), QStringLiteral("Виконано")},

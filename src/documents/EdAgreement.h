@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 
@@ -129,6 +130,47 @@ public:
             *nDeleteListDoc = nullptr, *MenuItem8 = nullptr;
     QAction *nAppendVisit = nullptr, *nEditVisit = nullptr, *nDeleteVisit = nullptr;
 
+    // --- the estimate tab (EdAgreementCost.cpp) ------------------------------------------
+    QTableView *DBGridCostLnk = nullptr, *DBGridCostParam = nullptr, *DBGridCostValue = nullptr;
+    QAction *nEditParam = nullptr, *MenuItem4 = nullptr, *MenuItem5 = nullptr, *N6 = nullptr, *N8 = nullptr,
+            *N9 = nullptr, *N11 = nullptr, *N10 = nullptr, *N14 = nullptr;
+    void nEditParamClick();   // "Змінити параметри"
+    void MenuItem4Click();    // "Створити з шаблону"
+    void MenuItem5Click();    // "Додати розділ"
+    void N6Click();           // "Видалити розділ"
+    void N8Click();           // "Розрахувати кошторис"
+    void N9Click();           // "Перегляд кошторису"
+    void N11Click();          // "Видкрити шаблон"
+    void N10Click();          // "Змінити шаблон"
+    void N14Click();          // "Збірники цін"
+    void FillCostParams();
+    void UpdateObjectTotals();
+    void CalcCostValues();
+    void AddSectionsFromTemplate();
+    void AddCostSection(const QString &name, const QVariant &idServiceList, const QVariant &idServiceType);
+
+    // The main window's report component as the estimate uses it, set by the main window:
+    // its templates folder, a template file chosen by the user (empty: none), and a template
+    // previewed or opened in the designer. Without them the report commands are disabled.
+    struct EstimateReports {
+        std::function<QString()> folder;
+        std::function<QString(QWidget *parent)> chooseTemplate;
+        std::function<void(const QString &path, QWidget *parent)> preview;
+        std::function<void(const QString &path, QWidget *parent)> design;
+    };
+    static EstimateReports estimateReports;
+
+    // The catalog windows the estimate opens, set by the main window: a template chosen from the
+    // template list (its items current), catalog sections picked by the drill-down (each handed
+    // to `add`), and the catalog browsed. Without them their commands are disabled.
+    using AddSection = std::function<void(const QString &name, const QVariant &idServiceList, const QVariant &idServiceType)>;
+    struct CatalogWindows {
+        std::function<bool(QWidget *parent)> chooseTemplate;
+        std::function<void(QWidget *parent, const AddSection &add)> pickSections;
+        std::function<void(QWidget *parent)> browse;
+    };
+    static CatalogWindows catalogWindows;
+
     ds::BinderGroup *binders() const { return m_binders; }
 
     // Opens the change history of the current agreement; set by the main window, which owns the
@@ -147,6 +189,8 @@ private:
     void buildWindow();
     QWidget *buildScoreTab();
     QWidget *buildCustomerTab();
+    QWidget *buildCostTab();
+    bool hasCostSections() const;
     QWidget *buildDetailTab(QTableView *&grid, ds::DataSet *set, const QList<QPair<QString, QString>> &columns);
     void bindRecord();
     void FormShow();

@@ -44,6 +44,9 @@
 #include "directories/StreetLists.h"
 #include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
+#include "documents/EdParam.h"
+#include "directories/CatalogLists.h"
+#include "directories/TemplateLists.h"
 #include "journal/FInfo.h"
 #include "journal/FListEvent.h"
 #include "journal/frxZovLib.h"
@@ -213,6 +216,9 @@ TMain::~TMain()
     DestroyDecisionLists();
     delete SeekScore();
     DestroyNewAgreement();
+    DestroyEditParam();
+    DestroyTemplateLists();
+    DestroyCatalogLists();
     // The grids, their models and binders go before the register descriptions their
     // connections point into.
     delete takeCentralWidget();

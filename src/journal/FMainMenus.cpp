@@ -22,6 +22,13 @@
 #include "directories/KuatuLists.h"
 #include "directories/ListRules.h"
 #include "directories/StreetLists.h"
+#include "documents/EdAgreement.h"
+#include "platform/ui/FileDialogs.h"
+#include "report/ReportDesigner.h"
+#include "directories/CatalogLists.h"
+#include "directories/ListForm.h"
+#include "directories/SrvDetailLists.h"
+#include "directories/TemplateLists.h"
 
 namespace {
 
@@ -152,8 +159,12 @@ void TMain::buildMenus()
 
     // "Списки": "Структурних підрозділів" and "Розмірів оплати робіт та послуг" have no command.
     mData = bar->addMenu(QStringLiteral("Списки"));
-    N41 = menuItem(mData, QStringLiteral("Збірників цін"), 0);
-    N47 = menuItem(mData, QStringLiteral("Параметрів"), 0);
+    N41 = menuItem(mData, QStringLiteral("Збірників цін"), 0, [this] { RunCatalogDrillDown(this); });
+    N47 = menuItem(mData, QStringLiteral("Параметрів"), 0, [this] {
+        ListForm *kinds = TypeParameterList(this);
+        kinds->setHint(QStringLiteral("Edit"));
+        kinds->exec();
+    });
     mData->addSeparator();
     N1 = menuItem(mData, QStringLiteral("Держав"), 0, list(SimpleListKind::Country));
     const auto territory = [this](TDM2::KuatuList level) {
@@ -173,7 +184,31 @@ void TMain::buildMenus()
     N24 = menuItem(mData, QStringLiteral("Банковських рахунків"), 0);
     mData->addSeparator();
     N10 = menuItem(mData, QStringLiteral("Банків"), 0);
-    N45 = menuItem(mData, QStringLiteral("Шаблони кошторисів"), 0);
+    N45 = menuItem(mData, QStringLiteral("Шаблони кошторисів"), 0, [this] { RunEstimateTemplates(this); });
+    // The agreement editor's estimate reaches the catalog windows and the report component here.
+    TNewAgreement::catalogWindows = {[](QWidget *parent) {
+                                         ListForm *templates = EstimateTemplateList(parent);
+                                         templates->setHint(QLatin1String(formmode::Select));
+                                         templates->exec();
+                                         return templates->hint() == QLatin1String(formmode::Ok);
+                                     },
+                                     [](QWidget *parent, const TNewAgreement::AddSection &add) { RunCatalogPicker(parent, add); },
+                                     [](QWidget *parent) { RunCatalogDrillDown(parent); }};
+    TNewAgreement::estimateReports = {
+        [this] { return PathReports; },
+        [this](QWidget *parent) {
+            return ui::getOpenFileName(parent, QStringLiteral("Відкрити шаблон"), QStringLiteral("Шаблон FastReport (*.fr3)|*.fr3"),
+                                       QStringLiteral("fr3"), PathReports);
+        },
+        [this](const QString &path, QWidget *parent) {
+            PrintMark = false;
+            frxReport.loadFromFile(path);
+            frxReport.showPreview(parent);
+        },
+        [this](const QString &path, QWidget *parent) {
+            PrintMark = false;
+            report::ReportDesigner::open(path, frxReport, parent, PathReports);
+        }};
     N38 = menuItem(mData, QStringLiteral("Шаблони документів"), 0);
     N40 = menuItem(mData, QStringLiteral("Шаблони графіків робіт"), 0);
     N12 = menuItem(mData, QStringLiteral("Розмірів оплати робіт та послуг"), 0);

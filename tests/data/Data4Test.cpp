@@ -592,8 +592,9 @@ private Q_SLOTS:
 
     // Deleting a sub-section, an estimate section or a template deletes its dependent rows
     // first, in one transaction with the row itself: a failure on the way leaves every row in
-    // place, and the data sets show the database again. Collections, top sections and price rows
-    // go alone.
+    // place, and the data sets show the database again. Price rows go alone. A collection that
+    // holds sections and a section that holds sub-sections are refused by the module ("module"),
+    // so that nothing is left pointing at a deleted row.
     void cascades_data()
     {
         QTest::addColumn<QString>("engine");
@@ -611,7 +612,8 @@ private Q_SLOTS:
                                                      << failAt << changed << showing;
             };
             row("sub-section", "TbServiceLnk", "", 0,
-                {{QStringLiteral("sections"), 3}, {QStringLiteral("details11"), 0}}, none);
+                {{QStringLiteral("sections"), 3}, {QStringLiteral("details12"), 0}}, none);
+            row("sub-section with sub-sections", "TbServiceLnk11", "module", 0, {}, none);
             row("sub-section, third note fails", "TbServiceLnk", "TbSrvNote", 3, {},
                 {QStringLiteral("TbSrvCat"), QStringLiteral("TbSrvParam"), QStringLiteral("TbSrvTable"),
                  QStringLiteral("TbSrvNote")});
@@ -628,8 +630,9 @@ private Q_SLOTS:
                 none);
             row("agreement, a value of its second section fails", "Agreement", "TbCostValue", 6, {},
                 {QStringLiteral("TbCostParam"), QStringLiteral("TbCostValue")});
-            row("collection", "TbService", "", 0, {{QStringLiteral("collections"), 1}}, none);
-            row("top section", "TbServiceLst", "", 0, {{QStringLiteral("sections"), 3}}, none);
+            row("collection with sections", "TbService", "module", 0, {}, none);
+            row("top section with sub-sections", "TbServiceLst", "module", 0, {}, none);
+            row("empty collection", "TbService2", "", 0, {{QStringLiteral("collections"), 1}}, none);
             row("price row", "TbSrvTable", "", 0, {{QStringLiteral("details11"), 11}}, none);
         }
     }
@@ -653,9 +656,9 @@ private Q_SLOTS:
         };
 
         DataSet *doomed = nullptr;
-        if (target == QLatin1String("TbServiceLnk")) {
+        if (target.startsWith(QLatin1String("TbServiceLnk"))) {
             c.showSubSections(10);
-            QVERIFY(dm.TbServiceLnk->locate(QStringLiteral("ID_ServiceList"), 11));
+            QVERIFY(dm.TbServiceLnk->locate(QStringLiteral("ID_ServiceList"), target.endsWith(QLatin1String("11")) ? 11 : 12));
             doomed = dm.TbServiceLnk;
         } else if (target == QLatin1String("TbCostLnk")) {
             QVERIFY(c.agreements.locate(QStringLiteral("ID_Agreement"), s.a1));
@@ -667,8 +670,8 @@ private Q_SLOTS:
         } else if (target == QLatin1String("Agreement")) {
             QVERIFY(c.agreements.locate(QStringLiteral("ID_Agreement"), s.a1));
             doomed = &c.agreements;
-        } else if (target == QLatin1String("TbService")) {
-            QVERIFY(dm.TbService->locate(QStringLiteral("ID_Service"), 1));
+        } else if (target.startsWith(QLatin1String("TbService")) && !target.startsWith(QLatin1String("TbServiceLst"))) {
+            QVERIFY(dm.TbService->locate(QStringLiteral("ID_Service"), target.endsWith(QLatin1Char('2')) ? 2 : 1));
             doomed = dm.TbService;
         } else if (target == QLatin1String("TbServiceLst")) {
             QVERIFY(dm.TbService->locate(QStringLiteral("ID_Service"), 1));
@@ -683,7 +686,7 @@ private Q_SLOTS:
         QVERIFY(doomed);
 
         int calls = 0;
-        if (!failing.isEmpty())
+        if (!failing.isEmpty() && failing != QLatin1String("module"))
             dm4Set(failing).beforeDelete = [&calls, failAt](DataSet &) {
                 if (++calls == failAt)
                     throw std::runtime_error("refused");
@@ -697,7 +700,7 @@ private Q_SLOTS:
             threw = true;
         }
         QCOMPARE(threw, !failing.isEmpty());
-        if (threw)
+        if (threw && failing != QLatin1String("module"))
             QCOMPARE(calls, failAt);
 
         QVariantMap expected = before;

@@ -1,0 +1,338 @@
+#include "documents/EdParam.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "data/Data2.h"
+#include "data/Data4.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSetModel.h"
+#include "documents/ParamKinds.h"
+#include "ui/MessageBoxes.h"
+
+using ds::DataSet;
+
+namespace {
+
+QPointer<TEditParam> g_editParam;
+const int kPickRole = Qt::UserRole + 1;
+const QString kTypeParameter = QStringLiteral("ID_TypeParameter");
+
+// The value column edits in a drop-down that also takes typed text.
+class PickDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setMaxVisibleItems(20);
+        combo->addItems(index.data(kPickRole).toStringList());
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QComboBox *>(editor)->setEditText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+    }
+};
+
+QString cleanCategory(QString text)
+{
+    text.remove(QStringLiteral("\r\n"));
+    static const QRegularExpression spaces(QStringLiteral(" {2,}"));
+    text.replace(spaces, QStringLiteral(" "));
+    return text.trimmed();
+}
+
+}  // namespace
+
+TEditParam *EditParam(QWidget *parent)
+{
+    if (!g_editParam)
+        g_editParam = new TEditParam(parent);
+    return g_editParam;
+}
+
+void DestroyEditParam()
+{
+    delete g_editParam.data();
+    g_editParam = nullptr;
+}
+
+TEditParam::TEditParam(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TEditParam"));
+    setWindowTitle(QStringLiteral("Параметри кошториса"));
+    resize(820, 520);
+    TDM4 *dm = DM4();
+    auto *outer = new QVBoxLayout(this);
+    auto *across = new QSplitter(Qt::Horizontal, this);
+    auto *down = new QSplitter(Qt::Vertical, across);
+    DBGrid1 = new QTableView(down);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    auto *model = new ds::DataSetModel(dm->TbCostLnk, DBGrid1);
+    model->setColumns({{QStringLiteral("Name"), QStringLiteral("Найменування розділу"), 420}});
+    new ds::DataSetView(DBGrid1, model);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    ListEdit = new QTableWidget(0, 2, down);
+    ListEdit->setObjectName(QStringLiteral("ListEdit"));
+    ListEdit->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значення")});
+    ListEdit->horizontalHeader()->setStretchLastSection(true);
+    ListEdit->setColumnWidth(0, 300);
+    ListEdit->setItemDelegateForColumn(1, new PickDelegate(ListEdit));
+    ListEdit->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ListMemo = new QPlainTextEdit(across);
+    ListMemo->setObjectName(QStringLiteral("ListMemo"));
+    ListMemo->setReadOnly(true);
+    across->setStretchFactor(0, 3);
+    across->setStretchFactor(1, 1);
+    outer->addWidget(across);
+
+    connect(ListEdit, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *) {
+        if (!m_busy)
+            ListChanged = true;
+    });
+    connect(ListEdit, &QTableWidget::currentCellChanged, this, [this] {
+        if (!m_busy)
+            FillPickList();
+    });
+    // The grid moves the section; the values go to the section they were typed for.
+    connect(dm->TbCostLnk, &DataSet::currentChanged, this, [this] {
+        if (!m_busy && !m_switching && isVisible())
+            SwitchSection();
+    });
+}
+
+TEditParam::~TEditParam() = default;
+
+void TEditParam::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        LoadParams();
+}
+
+void TEditParam::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || m_busy || m_switching || !isVisible())
+        return;
+    if (isActiveWindow()) {
+        LoadParams();
+    } else {
+        try {
+            storeInto(SectionId);
+        } catch (...) {
+            ui::showCurrentException(this);
+        }
+    }
+}
+
+void TEditParam::done(int result)
+{
+    try {
+        storeInto(SectionId);
+    } catch (...) {
+        ui::showCurrentException(this);
+    }
+    QDialog::done(result);
+}
+
+QStringList TEditParam::pickList(int row) const
+{
+    const QTableWidgetItem *item = ListEdit->item(row, 1);
+    return item ? item->data(kPickRole).toStringList() : QStringList();
+}
+
+void TEditParam::LoadParams()
+{
+    TDM4 *dm = DM4();
+    DataSet &sections = *dm->TbCostLnk;
+    DataSet &params = *dm->TbCostParam;
+    DataSet &kinds = *DM2()->TbTypeParameter;
+    m_busy = true;
+    ListEdit->setRowCount(0);
+    m_rows.clear();
+    SectionId = sections.isActive() && !sections.isEmpty() ? sections.fieldByName(QStringLiteral("ID_CostLnk")).value() : QVariant();
+    if (SectionId.isValid()) {
+        for (params.first(); !params.eof(); params.next()) {
+            if (!kinds.locate(kTypeParameter, params.fieldByName(kTypeParameter).value()))
+                continue;
+            Row r;
+            r.idCostParam = params.fieldByName(QStringLiteral("ID_CostParam")).value();
+            r.kind = kinds.fieldByName(QStringLiteral("ID_TypeValue")).asInteger();
+            r.loaded = paramkinds::Show(r.kind, params.fieldByName(QStringLiteral("PValue")).asFloat());
+            const int row = ListEdit->rowCount();
+            ListEdit->insertRow(row);
+            auto *key = new QTableWidgetItem(kinds.fieldByName(QStringLiteral("Name")).asString());
+            key->setFlags(key->flags() & ~Qt::ItemIsEditable);
+            ListEdit->setItem(row, 0, key);
+            ListEdit->setItem(row, 1, new QTableWidgetItem(r.loaded));
+            m_rows.append(r);
+        }
+    }
+    ListChanged = false;
+    if (!m_rows.isEmpty())
+        ListEdit->setCurrentCell(0, 1);
+    m_busy = false;
+    FillPickList();
+}
+
+void TEditParam::StoreParams()
+{
+    DataSet &params = *DM4()->TbCostParam;
+    QStringList refused;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        Row &r = m_rows[row];
+        const QString text = ListEdit->item(row, 1) ? ListEdit->item(row, 1)->text() : QString();
+        if (text == r.loaded)
+            continue;   // unchanged: the stored value stays exactly as it is
+        const std::optional<double> value = paramkinds::Read(r.kind, text);
+        if (!value || !params.locate(QStringLiteral("ID_CostParam"), r.idCostParam)) {
+            refused << QStringLiteral("«%1»: «%2»").arg(ListEdit->item(row, 0)->text(), text);
+            continue;
+        }
+        params.edit();
+        params.fieldByName(QStringLiteral("PValue")).setValue(*value);
+        params.post();
+        r.loaded = text;
+    }
+    ListChanged = false;
+    if (!refused.isEmpty()) {
+        // Shown as stored again, so what the user sees is what the estimate uses.
+        m_busy = true;
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (ListEdit->item(row, 1) && params.locate(QStringLiteral("ID_CostParam"), m_rows.at(row).idCostParam)) {
+                m_rows[row].loaded = paramkinds::Show(m_rows.at(row).kind, params.fieldByName(QStringLiteral("PValue")).asFloat());
+                ListEdit->item(row, 1)->setText(m_rows.at(row).loaded);
+            }
+        }
+        m_busy = false;
+        ui::messageBox(QStringLiteral("Значення не збережено, бо їх неможливо прочитати як значення цього виду параметру:\n")
+                           + refused.join(QLatin1Char('\n')),
+                       ui::Icon::Warning, ui::Buttons::Ok, {}, this);
+    }
+}
+
+void TEditParam::storeInto(const QVariant &sectionId)
+{
+    if (!sectionId.isValid() || m_switching)
+        return;
+    // The cell being edited reaches its item.
+    for (QComboBox *open : ListEdit->viewport()->findChildren<QComboBox *>())
+        emit ListEdit->itemDelegateForColumn(1)->commitData(open);
+    bool changed = ListChanged;
+    for (int row = 0; !changed && row < m_rows.size(); ++row)
+        changed = ListEdit->item(row, 1) && ListEdit->item(row, 1)->text() != m_rows.at(row).loaded;
+    if (!changed)
+        return;
+    DataSet &sections = *DM4()->TbCostLnk;
+    m_switching = true;
+    const QVariant current = sections.isEmpty() ? QVariant() : sections.fieldByName(QStringLiteral("ID_CostLnk")).value();
+    const auto back = [&] {
+        try {
+            if (current.isValid() && current != sectionId)
+                sections.locate(QStringLiteral("ID_CostLnk"), current);
+        } catch (...) {
+        }
+        m_switching = false;
+    };
+    try {
+        if (current == sectionId || sections.locate(QStringLiteral("ID_CostLnk"), sectionId))
+            StoreParams();
+    } catch (...) {
+        back();
+        throw;
+    }
+    back();
+}
+
+void TEditParam::SwitchSection()
+{
+    try {
+        storeInto(SectionId);
+    } catch (...) {
+        ui::showCurrentException(this);
+    }
+    LoadParams();
+}
+
+void TEditParam::loadPickList(int row, const QList<QPair<QString, QString>> &rows)
+{
+    QStringList items;
+    if (rows.size() > 1) {
+        for (const auto &[first, second] : rows) {
+            if (first.isEmpty())
+                continue;
+            items << (second.isEmpty() ? first : second);
+        }
+    }
+    ListEdit->item(row, 1)->setData(kPickRole, items);
+}
+
+void TEditParam::FillPickList()
+{
+    const int row = ListEdit->currentRow();
+    if (row < 0 || row >= m_rows.size() || m_busy)
+        return;
+    TDM4 *dm = DM4();
+    DataSet &params = *dm->TbCostParam;
+    if (!params.locate(QStringLiteral("ID_CostParam"), m_rows.at(row).idCostParam))
+        return;
+    const int kind = m_rows.at(row).kind;
+    const QVariant kindId = params.fieldByName(kTypeParameter).value();
+    m_busy = true;
+    ListEdit->item(row, 1)->setData(kPickRole, QStringList());
+    ListMemo->clear();
+    try {
+        const QVariant section = dm->TbCostLnk->fieldByName(QStringLiteral("ID_ServiceList")).value();
+        DataSet &catalog = *dm->TsServiceLst;
+        if (catalog.locate(QStringLiteral("ID_ServiceList"), section)) {
+            if (dm->TsSrvNote->locate(kTypeParameter, kindId))
+                ListMemo->setPlainText(dm->TsSrvNote->fieldByName(QStringLiteral("Name")).asString());
+            else
+                ListMemo->setPlainText(catalog.fieldByName(QStringLiteral("Note")).asString());
+            if (params.fieldByName(QStringLiteral("Number")).asInteger() < 10) {
+                if (dm->TsSrvParam->locate(kTypeParameter, kindId))
+                    loadPickList(row, dm->ParamRangeValues(section, dm->TsSrvParam->fieldByName(QStringLiteral("ID_TypeValue")).asInteger()));
+            } else {
+                loadPickList(row, dm->NoteRangeValues(section, kindId));
+            }
+        }
+        QStringList items = ListEdit->item(row, 1)->data(kPickRole).toStringList();
+        if (kind == 2)
+            items.clear();
+        if (kind == 4 && catalog.isActive() && !catalog.isEmpty()) {
+            for (int up = 0; up < 3 && dm->TsSrvCat->isEmpty() && catalog.fieldByName(QStringLiteral("ID_ServiceLnk")).asInteger() > 0;
+                 ++up) {
+                if (!catalog.locate(QStringLiteral("ID_ServiceList"), catalog.fieldByName(QStringLiteral("ID_ServiceLnk")).value()))
+                    break;
+            }
+            for (dm->TsSrvCat->first(); !dm->TsSrvCat->eof(); dm->TsSrvCat->next())
+                items << cleanCategory(dm->TsSrvCat->fieldByName(QStringLiteral("Name")).asString());
+        }
+        items << paramkinds::FixedChoices(kind);
+        ListEdit->item(row, 1)->setData(kPickRole, items);
+    } catch (...) {
+        m_busy = false;
+        ui::showCurrentException(this);
+        return;
+    }
+    m_busy = false;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+class QPlainTextEdit;
+class QTableView;
+class QTableWidget;
+
+// "Параметри кошториса": the parameter values of the estimate's sections, one row per parameter
+// of the current section, each shown in the form of its kind and offering the values the price
+// catalog knows for it. A value is stored when the user moves to another section or the window
+// loses activation or closes, and only when it was changed and reads back as a number of its
+// kind without loss; a value that does not is named in a message and shown as stored again.
+class TEditParam : public QDialog {
+    Q_OBJECT
+public:
+    explicit TEditParam(QWidget *parent = nullptr);
+    ~TEditParam() override;
+
+    void LoadParams();
+    void StoreParams();
+    void FillPickList();
+
+    // Stores the values into their section and shows the section now current (what a click or a
+    // key in the section grid does).
+    void SwitchSection();
+
+    QVariant SectionId;
+    bool ListChanged = false;
+
+    QTableView *DBGrid1 = nullptr;
+    QTableWidget *ListEdit = nullptr;
+    QPlainTextEdit *ListMemo = nullptr;
+
+    // The choices the current row's drop-down offers.
+    QStringList pickList(int row) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void done(int result) override;
+
+private:
+    // One value row: the parameter it belongs to and the text as loaded.
+    struct Row {
+        QVariant idCostParam;
+        int kind = 0;
+        QString loaded;
+    };
+    void storeInto(const QVariant &sectionId);
+    void loadPickList(int row, const QList<QPair<QString, QString>> &rows);
+
+    QList<Row> m_rows;
+    bool m_busy = false;        // the list is being filled: no change counts
+    bool m_switching = false;   // the section grid is moved by the store, not by the user
+};
+
+// The single instance, created on first use.
+TEditParam *EditParam(QWidget *parent = nullptr);
+void DestroyEditParam();
