@@ -136,11 +136,11 @@ private Q_SLOTS:
                 QVERIFY2(item->isEnabled() == (it.key() == rule && granted), qPrintable(item->text()));
         }
         // Not gated, always there.
-        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N1, t.N19, t.N20})
+        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N1, t.N19, t.N20, t.N3, t.N7, t.N23, t.N24, t.N10})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes: present, disabled whatever the rights.
         for (QAction *item : {t.mSelect, t.mPaymentNew, t.mPaymentEdit, t.nCreateTaxblank, t.mTaxBlankNew, t.N15,
-                              t.mScoreStat, t.N16, t.N41, t.N3, t.N7, t.N14, t.N12, t.N4})
+                              t.mScoreStat, t.N16, t.N41, t.N14, t.N12, t.N4})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {
