@@ -129,7 +129,7 @@ public:
             connect(g, &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClick(); });
         disconnect(grid(), &QAbstractItemView::doubleClicked, this, nullptr);
         connect(grid(), &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClick(); });
-        resize(760, 560);
+        resize(960, 560);
     }
 
     int exec() override

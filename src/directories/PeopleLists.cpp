@@ -45,7 +45,7 @@ public:
 
         const int countryRow = rowOf(box(QStringLiteral("Family3"))) + 1;
         addListRow(QStringLiteral("ID_Country"), QStringLiteral("Держва"), SimpleListKind::Country,
-                     QStringLiteral("ID_Country"), QStringLiteral("Список держав"), countryRow + 1);
+                     QStringLiteral("ID_Country"), QStringLiteral("Список держав"), countryRow);
         addListRow(QStringLiteral("Citizenship"), QStringLiteral("Громодянство"), SimpleListKind::Country,
                      QStringLiteral("ID_Country"), QStringLiteral("Список держав"), rowOf(box(QStringLiteral("Phone"))) + 1);
 
