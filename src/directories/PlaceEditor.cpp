@@ -13,26 +13,19 @@
 #include "directories/KuatuLists.h"
 #include "directories/ListForm.h"
 #include "directories/PersonRules.h"
+#include "directories/PlaceNames.h"
 #include "directories/StreetLists.h"
 #include "ui/MessageBoxes.h"
 
 PlaceEditor::PlaceEditor(const EditorDescriptor &descriptor, const Texts &texts, QWidget *parent)
     : EditorForm(descriptor, parent), m_texts(texts)
 {
-    auto *names = new QWidget(this);
-    auto *namesForm = new QFormLayout(names);
-    namesForm->setContentsMargins(0, 0, 0, 0);
-    const QString captions[] = {QStringLiteral("Область"), QStringLiteral("Район"), QStringLiteral("Рада"),
-                                QStringLiteral("Нас.пункт")};
+    m_names = new PlaceNames(this);
     for (int i = 0; i < 4; ++i) {
-        m_names[i] = new QLineEdit(names);
-        m_names[i]->setReadOnly(true);
-        m_names[i]->setFrame(false);
-        m_names[i]->setFocusPolicy(Qt::ClickFocus);
-        tint(m_names[i], "#FDFADF");
-        namesForm->addRow(captions[i], m_names[i]);
+        m_names->line(i)->setFrame(false);
+        tint(m_names->line(i), "#FDFADF");
     }
-    boxLayout()->insertRow(0, names);
+    boxLayout()->insertRow(0, m_names);
 
     QLineEdit *code = box(QStringLiteral("ID_Kuatu"));
     code->setMaxLength(10);
@@ -98,15 +91,10 @@ void PlaceEditor::ShowPlaceNames()
     const ds::DataSet &record = *descriptor().dataSet;
     try {
         m_street->setText(dm->GetStreetName(TxtToInt(box(QStringLiteral("ID_Street"))->text())));
-        dm->DecodeKuatu(record.fieldByName(QStringLiteral("ID_Kuatu")).asString(), 0);
+        m_names->showCode(record.fieldByName(QStringLiteral("ID_Kuatu")).asString());
     } catch (...) {
         ui::showCurrentException(this);
-        return;
     }
-    m_names[0]->setText(dm->AreaName);
-    m_names[1]->setText(dm->RegionName);
-    m_names[2]->setText(dm->AdviceName);
-    m_names[3]->setText(dm->PlaceName);
 }
 
 void PlaceEditor::pickKuatu()
@@ -170,4 +158,9 @@ void PlaceEditor::composeAddress()
     } catch (...) {
         ui::showCurrentException(this);
     }
+}
+
+QLineEdit *PlaceEditor::placeName(int line) const
+{
+    return m_names->line(line);
 }

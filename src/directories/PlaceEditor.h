@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLineEdit;
+class PlaceNames;
 class QToolButton;
 
 // An editor of a record with an address (a person, a firm): the names the KOATUU code stands
@@ -34,7 +35,7 @@ public:
     void pickStreet();
     void composeAddress();
 
-    QLineEdit *placeName(int line) const { return m_names[line]; }
+    QLineEdit *placeName(int line) const;
     QLineEdit *streetText() const { return m_street; }
     QToolButton *kuatuButton() const { return m_kuatuButton; }
     QToolButton *streetButton() const { return m_streetButton; }
@@ -47,7 +48,7 @@ protected:
 
 private:
     Texts m_texts;
-    QLineEdit *m_names[4] = {};
+    PlaceNames *m_names = nullptr;
     QLineEdit *m_street = nullptr;
     QToolButton *m_kuatuButton = nullptr, *m_streetButton = nullptr, *m_addressButton = nullptr;
 };
