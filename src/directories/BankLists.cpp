@@ -26,7 +26,7 @@ ListForm *makeList(QWidget *owner)
     l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити банк - ");
     l.deleteQuestionField = QStringLiteral("Name");
     l.deleteQuestionEnd = QStringLiteral(" ?");
-    l.helpTopic = QStringLiteral("Lists");
+    l.helpTopic = QStringLiteral("User");
 
     EditorDescriptor e;
     e.dataSet = dm->QbBank;

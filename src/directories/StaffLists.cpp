@@ -27,7 +27,7 @@ namespace {
 
 QPointer<ListForm> g_working, g_accounts;
 QPointer<EditorForm> g_workingEditor, g_accountEditor;
-const QString kHelpTopic = QStringLiteral("Lists");
+const QString kHelpTopic = QStringLiteral("User");
 
 QString firmName()
 {
