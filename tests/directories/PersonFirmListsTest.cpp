@@ -58,7 +58,8 @@ private:
     void tick()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (m_busy || !modal || !modal->isVisible())
+        // A window whose step still runs waits for the window that step opens.
+        if (m_busy || !modal || !modal->isVisible() || m_running.contains(modal))
             return;
         if (m_steps.isEmpty() || m_steps.first().window != modal->objectName()) {
             unexpected << modal->objectName();
@@ -73,12 +74,16 @@ private:
             m_poll.stop();
         QTimer::singleShot(0, this, [this, step = m_steps.takeFirst(), window = QPointer<QWidget>(modal)] {
             m_busy = false;
-            if (window)
-                step.act(window);
+            if (!window)
+                return;
+            m_running.append(window.data());
+            step.act(window);
+            m_running.removeOne(window.data());
         });
     }
 
     bool m_busy = false;
+    QList<QWidget *> m_running;
 
     QList<Step> m_steps;
     QTimer m_poll;
