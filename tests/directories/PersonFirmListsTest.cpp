@@ -350,6 +350,59 @@ private Q_SLOTS:
         QCOMPARE(found(2, QStringLiteral("22222222222%")), 0);
     }
 
+    // A key typed into the grid: a digit looks for a tax number (firm code) beginning with what
+    // the box holds, a letter for a name containing it; a miss beeps and says so.
+    void quickSearch_data()
+    {
+        QTest::addColumn<bool>("firms");
+        QTest::addColumn<QChar>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("person by tax number") << false << QChar(u'7') << QStringLiteral("7041") << QStringLiteral("Другий Петро") << QString();
+        QTest::newRow("person by name part") << false << QChar(u'П') << QStringLiteral("ПЕРШ") << QStringLiteral("Перший Іван") << QString();
+        QTest::newRow("person missing") << false << QChar(u'9') << QStringLiteral("99") << QString()
+                                        << QStringLiteral("Індивідуальний код 99 не знайдено у базі !");
+        QTest::newRow("firm by code") << true << QChar(u'0') << QStringLiteral("0021") << QStringLiteral("Друга") << QString();
+        QTest::newRow("firm missing by name") << true << QChar(u'Я') << QStringLiteral("Ясна") << QString()
+                                              << QStringLiteral("Юридичної особи Ясна не знайдено у базі !");
+    }
+    void quickSearch()
+    {
+        QFETCH(bool, firms);
+        QFETCH(QChar, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        QFETCH(QString, message);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone gone;
+        addPerson(t, QStringLiteral("Перший Іван"), QStringLiteral("1704100000"));
+        addPerson(t, QStringLiteral("Другий Петро"), QStringLiteral("7041000000"));
+        t.connection().insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("Перша")}, {QStringLiteral("ID_Code"), QStringLiteral("1002100")}});
+        t.connection().insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("Друга")}, {QStringLiteral("ID_Code"), QStringLiteral("00215")}});
+        ds::DataSet *set = firms ? t.dm1.QbFirm : t.dm1.QbPeople;
+        set->requery();
+        const QString name = QLatin1String(firms ? "Name_Who" : "Family");
+        // The search starts elsewhere than where it should end.
+        set->first();
+        if (set->fieldByName(name).asString() == found)
+            set->next();
+        const QString before = set->fieldByName(name).asString();
+        auto *list = qobject_cast<DirectoryList *>(firms ? FirmList(nullptr) : PeopleList(nullptr));
+        QVERIFY(list);
+        ui::MessageBoxScript boxes;
+        User user({{QStringLiteral("NewForAll"), [typed](QWidget *w) {
+                        auto *edit = w->findChild<QLineEdit *>(QStringLiteral("Edit"));
+                        edit->setText(typed);
+                        QTest::keyClick(edit, Qt::Key_Return);
+                    }}});
+        list->quickSearch(key);
+        QCOMPARE(user.left(), 0);
+        QCOMPARE(set->fieldByName(name).asString(), found.isEmpty() ? before : found);
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(boxes.beeps(), message.isEmpty() ? 0 : 1);
+    }
+
     // A firm made in its editor gets a bank account (an unknown МФО refused first) and a staff
     // member through the lists a user opens from the menu.
     void firmWithAccountAndStaff_data() { testsupport::addEngineRows(); }
