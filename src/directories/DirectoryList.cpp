@@ -63,7 +63,7 @@ DirectoryList::DirectoryList(const ListDescriptor &descriptor, Setup setup, QWid
     if (QToolButton *b = m_sortButtons.value(m_setup.firstSort))
         b->setChecked(true);
     addHeaderWidget(sorts);
-    resize(700, 460);
+    resize(860, 460);
 }
 
 void DirectoryList::chooseRow()
