@@ -4,6 +4,7 @@
 // use a row, and the rules of a bank's МФО (TAVO_NEEDS_PGSQL: both engines).
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -483,6 +484,44 @@ private Q_SLOTS:
         QCOMPARE(t.connection().scalar(QStringLiteral("select ID_People from Working where ID_Firm = :Firm"), byFirm).toInt(), person);
         QCOMPARE(t.dm1.TbWorking->fieldByName(QStringLiteral("People")).asString(), QStringLiteral("Мельник Петро Іванович"));
         QCOMPARE(t.dm1.TbBankScore->fieldByName(QStringLiteral("BankName")).asString(), QStringLiteral("Перший банк"));
+    }
+
+    // The firms list's one toolbar serves the grid entered last: "Створити" there makes a staff
+    // member or an account of the current firm, "Видалити" removes the account, not the firm.
+    void firmToolbarFollowsTheGrid()
+    {
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone gone;
+        db::Connection &c = t.connection();
+        const int firm = addFirm(t, QStringLiteral("Фірма"));
+        c.insert(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 300001}, {QStringLiteral("Name"), QStringLiteral("Банк")}});
+        c.insert(QStringLiteral("BankScore"), {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_Bank"), 300001}, {QStringLiteral("CountNumber"), QStringLiteral("2600")}});
+        for (ds::DataSet *set : {t.dm1.QbFirm, t.dm1.QbBank, t.dm1.QsBank})
+            set->requery();
+        ListForm *list = FirmList(nullptr);
+        const auto enter = [list](const char *grid) {
+            QWidget *g = list->findChild<QWidget *>(QLatin1String(grid));
+            QVERIFY2(g, grid);
+            QFocusEvent in(QEvent::FocusIn);
+            QApplication::sendEvent(g, &in);
+        };
+        ui::MessageBoxScript boxes;
+        User user({{QStringLiteral("TNewWorking"), [](QWidget *w) { static_cast<EditorForm *>(w)->cancelButton()->click(); }}});
+        enter("DBGridWorking");
+        QVERIFY(list->createAction()->isEnabled());
+        QVERIFY(!list->changeAction()->isEnabled());   // no staff yet
+        QVERIFY(!list->deleteAction()->isEnabled());
+        list->createAction()->trigger();
+        QCOMPARE(user.left(), 0);
+        QCOMPARE(t.count(QStringLiteral("Working")), 0);
+
+        enter("DBGridBankScore");
+        QVERIFY(list->deleteAction()->isEnabled());
+        list->deleteAction()->trigger();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Ви впевнені, що бажаєте видалити розрахунковий рахунок - 2600 ?")});
+        QCOMPARE(t.count(QStringLiteral("BankScore")), 0);
+        QCOMPARE(t.count(QStringLiteral("Firm")), 1);
+        QVERIFY(!list->deleteAction()->isEnabled());
     }
 
     // Deleting from the lists: a row other records use stays, with a message naming them; a
