@@ -73,6 +73,20 @@ public:
     // bound, never pasted into the statement.
     enum class DecisionSeek { Number, Name, Blank };
     void SeekDecisions(ds::DataSet &hits, DecisionSeek by, const QString &text);
+    // The persons (ID_People, Family) whose name or address contains `text` or whose tax number
+    // begins with it, and the firms (ID_Firm, Name_Who) likewise by name, address or
+    // registration code; by name, any case, the text bound.
+    enum class PeopleSeek { Name, Address, TaxCode };
+    void SeekPeople(ds::DataSet &hits, PeopleSeek by, const QString &text);
+    enum class FirmSeek { Name, Address, Code };
+    void SeekFirms(ds::DataSet &hits, FirmSeek by, const QString &text);
+
+    // --- rules of banks and accounts (Data1Seek.cpp) --------------------------------------------
+    // Why the bank being edited in `bank` (QbBank) may not be stored: a МФО another bank has, or
+    // a changed МФО that accounts or payment orders still name. Empty when it may be stored.
+    QString BankKeyProblem(const ds::DataSet &bank);
+    // Why the account being edited may not be stored: its МФО names no bank. Empty otherwise.
+    QString AccountBankProblem(const ds::DataSet &account);
 
     // --- record events ------------------------------------------------------------------------
     // (declared by their own change)

@@ -63,6 +63,51 @@ const std::vector<RowReference> &RowReferences()
         {"Access", "ID_Status", "TypeStatus", "ID_TypeStatus", "користувачі"},
         {"AgrPay", "ID_Bank", "Bank", "ID_Bank", "платіжні доручення"},
         {"BankScore", "ID_Bank", "Bank", "ID_Bank", "банківські рахунки"},
+        // Persons and firms; a firm's own staff and accounts go with it and are not listed.
+        {"Agreement", "Cust_People", "People", "ID_People", "рахунки та угоди"},
+        {"Agreement", "Reg_People", "People", "ID_People", "рахунки та угоди"},
+        {"Agreement", "Reg_Writeing", "People", "ID_People", "рахунки та угоди"},
+        {"AgrUser", "ID_People", "People", "ID_People", "суб'єкти права угод"},
+        {"AgrService", "ID_People", "People", "ID_People", "хід робіт угод"},
+        {"AgrVisit", "Reg_People", "People", "ID_People", "виїзди угод"},
+        {"AgrVisit", "Cust_People", "People", "ID_People", "виїзди угод"},
+        {"AgrTax", "Reg_People", "People", "ID_People", "податкові накладні"},
+        {"AgrTax", "Cust_People", "People", "ID_People", "податкові накладні"},
+        {"AgrPay", "ID_People", "People", "ID_People", "платіжні доручення"},
+        {"Decision", "ID_People", "People", "ID_People", "правовстановлюючі рішення"},
+        {"Working", "ID_People", "People", "ID_People", "співробітники організацій"},
+        {"Ksp", "People", "People", "ID_People", "КСП"},
+        {"Ksp", "PeopleOut", "People", "ID_People", "КСП"},
+        {"Area", "Rda_People", "People", "ID_People", "області"},
+        {"Area", "Lnd_People", "People", "ID_People", "області"},
+        {"Region", "Rda_People", "People", "ID_People", "райони"},
+        {"Region", "Lnd_People", "People", "ID_People", "райони"},
+        {"Region", "Cad_People", "People", "ID_People", "райони"},
+        {"Region", "Med_People", "People", "ID_People", "райони"},
+        {"Region", "Nat_People", "People", "ID_People", "райони"},
+        {"Region", "Cul_People", "People", "ID_People", "райони"},
+        {"Region", "Fin_People", "People", "ID_People", "райони"},
+        {"Advice", "Rda_People", "People", "ID_People", "сільські (селищні, міські) ради"},
+        {"Place", "Rda_People", "People", "ID_People", "населені пункти"},
+        {"Agreement", "Reg_Firm", "Firm", "ID_Firm", "рахунки та угоди"},
+        {"Agreement", "Cust_Firm", "Firm", "ID_Firm", "рахунки та угоди"},
+        {"AgrUser", "ID_Firm", "Firm", "ID_Firm", "суб'єкти права угод"},
+        {"AgrTax", "Reg_Firm", "Firm", "ID_Firm", "податкові накладні"},
+        {"AgrTax", "Cust_Firm", "Firm", "ID_Firm", "податкові накладні"},
+        {"AgrPay", "ID_Firm", "Firm", "ID_Firm", "платіжні доручення"},
+        {"Decision", "ID_Firm", "Firm", "ID_Firm", "правовстановлюючі рішення"},
+        {"Ksp", "ID_Firm", "Firm", "ID_Firm", "КСП"},
+        {"Area", "Rda_Firm", "Firm", "ID_Firm", "області"},
+        {"Area", "Lnd_Firm", "Firm", "ID_Firm", "області"},
+        {"Region", "Rda_Firm", "Firm", "ID_Firm", "райони"},
+        {"Region", "Lnd_Firm", "Firm", "ID_Firm", "райони"},
+        {"Region", "Cad_Firm", "Firm", "ID_Firm", "райони"},
+        {"Region", "Med_Firm", "Firm", "ID_Firm", "райони"},
+        {"Region", "Nat_Firm", "Firm", "ID_Firm", "райони"},
+        {"Region", "Cul_Firm", "Firm", "ID_Firm", "райони"},
+        {"Region", "Fin_Firm", "Firm", "ID_Firm", "райони"},
+        {"Advice", "Rda_Firm", "Firm", "ID_Firm", "сільські (селищні, міські) ради"},
+        {"Place", "Rda_Firm", "Firm", "ID_Firm", "населені пункти"},
     };
     return references;
 }
@@ -156,7 +201,7 @@ void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set)
     if (!set.isActive() || set.isEmpty())
         return;
     const QString table = tableOf(set);
-    QStringList uses;
+    std::vector<std::pair<const char *, qlonglong>> counts;
     for (const RowReference &r : RowReferences()) {
         if (table.compare(QLatin1String(r.referencedTable), Qt::CaseInsensitive) != 0)
             continue;
@@ -170,7 +215,20 @@ void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set)
                                             {{QStringLiteral("Value"), key->value()}})
                                     .toLongLong();
         if (count > 0)
-            uses << use(r.usedBy, count);
+            counts.emplace_back(r.usedBy, count);
+    }
+    // Several columns of one table (the customer and the performer of an agreement) count once.
+    QStringList uses;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (!counts[i].first)
+            continue;
+        qlonglong total = counts[i].second;
+        for (std::size_t j = i + 1; j < counts.size(); ++j)
+            if (counts[j].first && qstrcmp(counts[j].first, counts[i].first) == 0) {
+                total += counts[j].second;
+                counts[j].first = nullptr;
+            }
+        uses << use(counts[i].first, total);
     }
     if (!uses.isEmpty())
         refuseDelete(uses);

@@ -1,6 +1,8 @@
 #include "directories/EditorForm.h"
 
+#include <QComboBox>
 #include <QFont>
+#include <QToolButton>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,6 +189,13 @@ void EditorForm::save()
         ui::showCurrentException(this);
         return;
     }
+    if (m_desc.afterSave) {
+        try {
+            m_desc.afterSave();
+        } catch (...) {
+            ui::showCurrentException(this);
+        }
+    }
     m_hint = QLatin1String(formmode::Ok);
     m_byButton = true;
     accept();
@@ -234,4 +243,101 @@ void EditorForm::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         ui::centreOnScreen(this);
     QDialog::showEvent(event);
+}
+
+void EditorForm::tint(QWidget *box, const char *colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, QColor(QLatin1String(colour)));
+    box->setPalette(p);
+}
+
+QToolButton *EditorForm::sideButton(QLineEdit *box, const QString &name, const QString &text, const QString &hint)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    extendBoxRow(box, {}, {button});
+    return button;
+}
+
+QComboBox *EditorForm::addLookupRow(const QString &field, const QString &label, ds::DataSet &lookup,
+                                    const QString &lookupKey, const QString &displayField, const QString &hint,
+                                    std::function<QVariant()> choose, int row)
+{
+    ds::DataSet &record = *m_desc.dataSet;
+    auto *number = new QLineEdit(this);
+    number->setObjectName(field);
+    number->setMaximumWidth(60);
+    tint(number, "#EDF4FC");
+    m_binders->lineEdit(number, record, field);
+    m_boxes.append(number);
+    auto *combo = new QComboBox(this);
+    combo->setObjectName(QStringLiteral("cb") + field);
+    combo->setMaxVisibleItems(20);
+    m_binders->lookupCombo(combo, record, field, lookup, lookupKey, displayField);
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("sb") + field);
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    auto *line = new QHBoxLayout;
+    line->addWidget(number);
+    line->addWidget(combo, 1);
+    line->addWidget(button);
+    auto *caption = new QLabel(label, this);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    caption->setBuddy(number);
+    m_form->insertRow(row < 0 ? m_form->rowCount() : row, caption, line);
+    connect(button, &QToolButton::clicked, this, [this, field, choose] {
+        try {
+            if (!commitInput())
+                return;
+            const QVariant key = choose();
+            if (key.isValid())
+                setColumn(field, key);
+        } catch (...) {
+            ui::showCurrentException(this);
+        }
+    });
+    return combo;
+}
+
+void EditorForm::setColumn(const QString &field, const QVariant &value)
+{
+    ds::DataSet &record = *m_desc.dataSet;
+    if (!record.isEditing())
+        record.edit();
+    record.fieldByName(field).setValue(value);
+    m_binders->refresh();
+}
+
+bool EditorForm::commitInput()
+{
+    try {
+        m_binders->commitEditors();
+        return true;
+    } catch (...) {
+        ui::showCurrentException(this);
+        return false;
+    }
+}
+
+int EditorForm::rowOf(QWidget *widget) const
+{
+    for (int r = 0; r < m_form->rowCount(); ++r) {
+        QLayoutItem *item = m_form->itemAt(r, QFormLayout::FieldRole);
+        if (!item)
+            continue;
+        if (item->widget() == widget)
+            return r;
+        if (QLayout *l = item->layout())
+            if (l->indexOf(widget) >= 0)
+                return r;
+    }
+    return m_form->rowCount() - 1;
 }

@@ -3,12 +3,15 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
 #include "directories/ListRules.h"
 
+class QComboBox;
 class QFormLayout;
+class QToolButton;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -43,6 +46,9 @@ struct EditorDescriptor {
     // the message to show, or an empty text when the record may be stored. Checked after them.
     std::function<QString(const ds::DataSet &)> check;
     PostingRule postingRule = PostingRule::Post;
+    // What follows a stored record before the editor closes (other cursors on the table read
+    // again); it may throw, which is shown and leaves the editor closing.
+    std::function<void()> afterSave;
     EditorCloseRule closeRule = EditorCloseRule::Abandon;
     QString helpTopic;
 };
@@ -85,6 +91,21 @@ protected:
     // Whether a required column holds something: texts once blanks and control characters are
     // trimmed, numbers when not zero.
     static bool isFilled(const ds::DataSet &dataSet, const QString &field);
+    // A row for a key chosen from another table: the number (pale blue), the names to choose
+    // from and a button; `choose` shows the table's list and answers the chosen key, or nothing.
+    QComboBox *addLookupRow(const QString &field, const QString &label, ds::DataSet &lookup, const QString &lookupKey,
+                            const QString &displayField, const QString &hint, std::function<QVariant()> choose,
+                            int row = -1);
+    // A small button beside a box (a list, a declension, a composition), named for scripts.
+    QToolButton *sideButton(QLineEdit *box, const QString &name, const QString &text, const QString &hint);
+    // Puts the record into edit (a new or edited one stays so), writes a value and shows it.
+    void setColumn(const QString &field, const QVariant &value);
+    // The pending input of the boxes reaches the record, as moving the focus away and back does;
+    // false (the error shown) when it does not convert.
+    bool commitInput();
+    // The form row holding a widget (alone or in a row of widgets); the last row when none does.
+    int rowOf(QWidget *widget) const;
+    static void tint(QWidget *box, const char *colour);
 
 private:
     void abandonPending();

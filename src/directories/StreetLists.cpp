@@ -24,6 +24,7 @@
 #include "directories/KuatuHeader.h"
 #include "directories/KuatuLists.h"
 #include "directories/ListForm.h"
+#include "directories/PlaceNames.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -47,18 +48,8 @@ public:
     TNewStreet(const EditorDescriptor &descriptor, QWidget *parent) : EditorForm(descriptor, parent)
     {
         ds::DataSet &streets = *descriptor.dataSet;
-        auto *names = new QWidget(this);
-        auto *namesForm = new QFormLayout(names);
-        namesForm->setContentsMargins(0, 0, 0, 0);
-        const QString captions[] = {QStringLiteral("Область"), QStringLiteral("Район"), QStringLiteral("Рада"),
-                                    QStringLiteral("Нас.пункт")};
-        for (int i = 0; i < 4; ++i) {
-            m_names[i] = new QLineEdit(names);
-            m_names[i]->setReadOnly(true);
-            m_names[i]->setFocusPolicy(Qt::ClickFocus);
-            namesForm->addRow(captions[i], m_names[i]);
-        }
-        boxLayout()->insertRow(0, names);
+        m_names = new PlaceNames(this);
+        boxLayout()->insertRow(0, m_names);
 
         // The code box gets its picker beside it.
         QLineEdit *code = box(QStringLiteral("ID_Kuatu"));
@@ -90,15 +81,7 @@ public:
     }
 
     // The names of the area, district, council and settlement a code stands for.
-    void ShowKuatuNames(const QString &code)
-    {
-        TDM2 *dm = DM2();
-        dm->DecodeKuatu(code, 0);
-        m_names[0]->setText(dm->AreaName);
-        m_names[1]->setText(dm->RegionName);
-        m_names[2]->setText(dm->AdviceName);
-        m_names[3]->setText(dm->PlaceName);
-    }
+    void ShowKuatuNames(const QString &code) { m_names->showCode(code); }
 
     int exec() override
     {
@@ -131,7 +114,7 @@ private:
         }
     }
 
-    QLineEdit *m_names[4] = {};
+    PlaceNames *m_names = nullptr;
     QComboBox *m_kind = nullptr;
     QPlainTextEdit *m_note = nullptr;
 };

@@ -46,6 +46,9 @@ using ds::DataSet;
 
 const QString TNewAgreement::HelpTopic = QStringLiteral("Score");
 std::function<void(QWidget *)> TNewAgreement::openHistory;
+std::function<bool(QWidget *)> TNewAgreement::choosePerson;
+std::function<bool(QWidget *)> TNewAgreement::chooseFirmFromList;
+std::function<bool(QWidget *)> TNewAgreement::chooseBank;
 
 namespace {
 
@@ -335,7 +338,7 @@ QWidget *TNewAgreement::buildScoreTab()
     grid->addWidget(combo(cbRegFirm, "Reg_Firm", false), 5, 1, 1, 3);
     SpeedButton4 = toolButton(QStringLiteral("…"), QStringLiteral("База юридичних осіб"), page);
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setEnabled(false);   // the firm list comes with the firms' change
+    SpeedButton4->setEnabled(bool(chooseFirmFromList));
     grid->addWidget(SpeedButton4, 5, 4);
     grid->addWidget(label(QStringLiteral("р/рахунок")), 6, 0);
     grid->addWidget(combo(cbRegBankScore, "Reg_BankScore", false), 6, 1, 1, 3);
@@ -482,9 +485,14 @@ QWidget *TNewAgreement::buildCustomerTab()
     outer->addWidget(panelFirm);
     outer->addStretch(1);
 
-    // The person and firm lists come with their own change.
-    for (QToolButton *b : {sbListUsers, sbListWorking, sbListBank})
-        b->setEnabled(false);
+    // The customer button needs both lists: the customer kind decides which one it opens.
+    sbListUsers->setEnabled(choosePerson && chooseFirmFromList);
+    sbListWorking->setEnabled(bool(choosePerson));
+    sbListBank->setEnabled(bool(chooseBank));
+    connect(sbListUsers, &QToolButton::clicked, this, [this] { runSafely([this] { sbListUsersClick(); }); });
+    connect(sbListWorking, &QToolButton::clicked, this, [this] { runSafely([this] { sbListWorkingClick(); }); });
+    connect(sbListBank, &QToolButton::clicked, this, [this] { runSafely([this] { sbListBankClick(); }); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { runSafely([this] { SpeedButton4Click(); }); });
 
     connect(SpeedButton60, &QToolButton::clicked, this, [this] { runSafely([this] { SpeedButton60Click(); }); });
     connect(SpeedButton61, &QToolButton::clicked, this, [this] { runSafely([this] { SpeedButton61Click(); }); });
@@ -827,6 +835,64 @@ void TNewAgreement::SpeedButton5Click()
 void TNewAgreement::SpeedButton9Click()
 {
     declineInto(edPeopleFamily, edPeopleFamily3, false, true);
+}
+
+void TNewAgreement::sbListUsersClick()
+{
+    TDM1 &dm1 = *DM1();
+    m_binders->commitEditors();
+    if (isFirmCustomer()) {
+        if (!chooseFirmFromList || !chooseFirmFromList(this))
+            return;
+        chooseFirm();
+        setColumn("Cust_Name", dm1.QbFirm->fieldByName(QStringLiteral("Name_Who")).value());
+        ShowCustomer(true);
+        ShowCustRepresentative();
+        ShowCustBank();
+        return;
+    }
+    if (!choosePerson || !choosePerson(this))
+        return;
+    setColumn("Cust_People", dm1.QbPeople->fieldByName(QStringLiteral("ID_People")).value());
+    setColumn("Cust_Name", dm1.QbPeople->fieldByName(QStringLiteral("Family")).value());
+    ShowCustomer(true);
+}
+
+void TNewAgreement::sbListWorkingClick()
+{
+    m_binders->commitEditors();
+    if (!choosePerson || !choosePerson(this))
+        return;
+    setColumn("Cust_People", DM1()->QbPeople->fieldByName(QStringLiteral("ID_People")).value());
+    ShowCustRepresentative();
+}
+
+void TNewAgreement::sbListBankClick()
+{
+    if (!chooseBank || !chooseBank(this))
+        return;
+    TDM1 &dm1 = *DM1();
+    edBankMfo->setText(dm1.QbBank->fieldByName(QStringLiteral("ID_Bank")).displayText());
+    edBankName->setText(text(dm1.QbBank, "Name"));
+}
+
+void TNewAgreement::SpeedButton4Click()
+{
+    TDM1 &dm1 = *DM1();
+    m_binders->commitEditors();
+    locate(dm1.QbFirm, "ID_Firm", column("Reg_Firm"));
+    if (!chooseFirmFromList || !chooseFirmFromList(this))
+        return;
+    setColumn("Reg_Firm", dm1.QbFirm->fieldByName(QStringLiteral("ID_Firm")).value());
+    setColumn("Reg_Name", dm1.QbFirm->fieldByName(QStringLiteral("Name_Who")).value());
+    dm1.TbWorking->first();
+    setColumn("Reg_People",
+              dm1.TbWorking->isEmpty() ? QVariant() : dm1.TbWorking->fieldByName(QStringLiteral("ID_People")).value());
+    dm1.TbBankScore->first();
+    setColumn("Reg_BankScore", dm1.TbBankScore->isEmpty()
+                                   ? QVariant()
+                                   : dm1.TbBankScore->fieldByName(QStringLiteral("ID_BankScore")).value());
+    m_binders->refresh();
 }
 
 // A declension button fills its box only while that box is blank; a firm's name is not declined.

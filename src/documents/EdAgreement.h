@@ -69,6 +69,10 @@ public:
     void SpeedButton61Click();
     void SpeedButton5Click();
     void SpeedButton9Click();
+    void sbListUsersClick();     // customer from the persons or the firms list
+    void sbListWorkingClick();   // representative from the persons list
+    void sbListBankClick();      // bank from the banks list
+    void SpeedButton4Click();    // performer from the firms list
     void lbUserNameClick(const QString &item);
     void MenuItem3Click();       // delete parcel
     void nUserDelClick();
@@ -176,6 +180,10 @@ public:
     // Opens the change history of the current agreement; set by the main window, which owns the
     // history viewer. Without it the history button is disabled.
     static std::function<void(QWidget *parent)> openHistory;
+    // The persons, firms and banks lists in mode "Select", set by the main window, which owns
+    // them: each answers whether a row was chosen, then current in TDM1.QbPeople, QbFirm or
+    // QbBank. Without one the buttons that need it are disabled.
+    static std::function<bool(QWidget *parent)> choosePerson, chooseFirmFromList, chooseBank;
 
     // The help topic of the window (F1).
     static const QString HelpTopic;

@@ -38,6 +38,7 @@
 #include "db/dialect/SqlDialect.h"
 #include "directories/FNewForAll.h"
 #include "directories/DecisionLists.h"
+#include "directories/DirectoryChoosers.h"
 #include "directories/KuatuLists.h"
 #include "directories/SimpleLists.h"
 #include "documents/EdAgreement.h"
@@ -194,6 +195,11 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
         history->Mode = QStringLiteral("agreement");
         history->exec();
     };
+    // The persons, firms and banks lists, as the editors choose from them.
+    InstallFirmStaffChoosers(this);
+    TNewAgreement::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
+    TNewAgreement::chooseFirmFromList = [this](QWidget *) { return ChooseFirm(this); };
+    TNewAgreement::chooseBank = [this](QWidget *) { return ChooseBank(this); };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
     RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
@@ -214,6 +220,10 @@ TMain::~TMain()
     DestroyStreetList();
     DestroyUsesLists();
     DestroyDecisionLists();
+    DestroyPersonFirmLists();
+    TNewAgreement::choosePerson = {};
+    TNewAgreement::chooseFirmFromList = {};
+    TNewAgreement::chooseBank = {};
     delete SeekScore();
     DestroyNewAgreement();
     DestroyEditParam();

@@ -29,6 +29,10 @@
 #include "directories/ListForm.h"
 #include "directories/SrvDetailLists.h"
 #include "directories/TemplateLists.h"
+#include "directories/BankLists.h"
+#include "directories/FirmLists.h"
+#include "directories/PeopleLists.h"
+#include "directories/StaffLists.h"
 
 namespace {
 
@@ -178,12 +182,12 @@ void TMain::buildMenus()
                    [this] { OpenStreetList(QLatin1String(formmode::ShowAll), this); });
     mData->addSeparator();
     N14 = menuItem(mData, QStringLiteral("Структурних підрозділів"), 0);
-    N3 = menuItem(mData, QStringLiteral("Юридичних осіб"), 0);
-    N7 = menuItem(mData, QStringLiteral("Фізичних осіб"), 0);
-    N23 = menuItem(mData, QStringLiteral("Працівників"), 0);
-    N24 = menuItem(mData, QStringLiteral("Банковських рахунків"), 0);
+    N3 = menuItem(mData, QStringLiteral("Юридичних осіб"), 0, [this] { OpenFirmList(QStringLiteral("Edit"), this); });
+    N7 = menuItem(mData, QStringLiteral("Фізичних осіб"), 0, [this] { OpenPeopleList(QStringLiteral("Edit"), this); });
+    N23 = menuItem(mData, QStringLiteral("Працівників"), 0, [this] { OpenWorkingList(QString(), this); });
+    N24 = menuItem(mData, QStringLiteral("Банковських рахунків"), 0, [this] { OpenBankscoresList(QString(), this); });
     mData->addSeparator();
-    N10 = menuItem(mData, QStringLiteral("Банків"), 0);
+    N10 = menuItem(mData, QStringLiteral("Банків"), 0, [this] { OpenBankList(QStringLiteral("Edit"), this); });
     N45 = menuItem(mData, QStringLiteral("Шаблони кошторисів"), 0, [this] { RunEstimateTemplates(this); });
     // The agreement editor's estimate reaches the catalog windows and the report component here.
     TNewAgreement::catalogWindows = {[](QWidget *parent) {

@@ -21,6 +21,7 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
+#include "db/Connection.h"
 #include "documents/EdAgreement.h"
 #include "ui/MessageBoxes.h"
 
@@ -342,6 +343,84 @@ private Q_SLOTS:
         w->edUserCode->clear();
         QTest::keyClicks(w->edUserCode, QStringLiteral("12345678"));
         QVERIFY(field(m.dm1, "Cust_Firm").value().isNull());
+    }
+
+    // The list buttons take what the lists chose: the firm customer with its first staff member
+    // and account, the performer, the representative and the bank; without the lists installed
+    // the buttons are disabled.
+    void listButtonsTakeTheChosenRows()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        db::Connection &c = m.connection();
+        const qint64 firm = c.insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Колос")}},
+                                     QStringLiteral("ID_Firm"))
+                                .toLongLong();
+        const qint64 head = c.insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Коваль Петро")}},
+                                     QStringLiteral("ID_People"))
+                                .toLongLong();
+        const qint64 other = c.insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Бондар Ганна")}},
+                                      QStringLiteral("ID_People"))
+                                 .toLongLong();
+        c.insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_People"), head}},
+                 QStringLiteral("ID_Working"));
+        c.insert(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 300001}, {QStringLiteral("Name"), QStringLiteral("Банк")}});
+        const qint64 account = c.insert(QStringLiteral("BankScore"),
+                                        {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_Bank"), 300001},
+                                         {QStringLiteral("CountNumber"), QStringLiteral("26001")}},
+                                        QStringLiteral("ID_BankScore"))
+                                  .toLongLong();
+        for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.QsFirm, m.dm1.QbPeople, m.dm1.QsPeople, m.dm1.QbBank, m.dm1.QsBank,
+                                 m.dm1.TbWorking, m.dm1.TbBankScore})
+            set->requery();
+        {
+            newAgreement(m, 3, false);
+            Editor e(QStringLiteral("New"));
+            for (QToolButton *b : {e.w->sbListUsers, e.w->sbListWorking, e.w->sbListBank, e.w->SpeedButton4})
+                QVERIFY(!b->isEnabled());
+        }
+        m.dm1.QbAgreement->cancel();
+        QStringList asked;
+        // The user's choice in each list: the firm, the other person, the bank.
+        TNewAgreement::chooseFirmFromList = [&](QWidget *) {
+            asked << QStringLiteral("firm");
+            return m.dm1.QbFirm->locate(QStringLiteral("ID_Firm"), firm);
+        };
+        TNewAgreement::choosePerson = [&](QWidget *) {
+            asked << QStringLiteral("person");
+            return m.dm1.QbPeople->locate(QStringLiteral("ID_People"), other);
+        };
+        TNewAgreement::chooseBank = [&](QWidget *) {
+            asked << QStringLiteral("bank");
+            return m.dm1.QbBank->locate(QStringLiteral("ID_Bank"), 300001);
+        };
+        struct Reset {
+            ~Reset() { TNewAgreement::chooseFirmFromList = TNewAgreement::choosePerson = TNewAgreement::chooseBank = {}; }
+        } reset;
+        newAgreement(m, 3, false);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->PageControl1->setCurrentWidget(w->tsCustomer);
+        w->sbListUsers->click();
+        QCOMPARE(field(m.dm1, "Cust_Firm").value().toLongLong(), firm);
+        QCOMPARE(field(m.dm1, "Cust_People").value().toLongLong(), head);
+        QCOMPARE(field(m.dm1, "Cust_BankScore").value().toLongLong(), account);
+        QCOMPARE(w->cbUserName->text(), QStringLiteral("ТОВ Колос"));
+        QCOMPARE(w->edBankName->text(), QStringLiteral("Банк"));
+        w->sbListWorking->click();
+        QCOMPARE(field(m.dm1, "Cust_People").value().toLongLong(), other);
+        QCOMPARE(w->edPeopleFamily->text(), QStringLiteral("Бондар Ганна"));
+        w->edBankMfo->clear();
+        w->sbListBank->click();
+        QCOMPARE(w->edBankMfo->text(), QStringLiteral("300001"));
+        w->PageControl1->setCurrentWidget(w->tsScore);
+        w->SpeedButton4->click();
+        QCOMPARE(field(m.dm1, "Reg_Firm").value().toLongLong(), firm);
+        QCOMPARE(field(m.dm1, "Reg_Name").asString(), QStringLiteral("ТОВ Колос"));
+        QCOMPARE(field(m.dm1, "Reg_People").value().toLongLong(), head);
+        QCOMPARE(field(m.dm1, "Reg_BankScore").value().toLongLong(), account);
+        QCOMPARE(asked, (QStringList{QStringLiteral("firm"), QStringLiteral("person"), QStringLiteral("bank"),
+                                     QStringLiteral("firm")}));
     }
 
     // The autocomplete list offers the names that begin with the typed text, whatever its case;
