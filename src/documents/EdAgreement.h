@@ -79,6 +79,13 @@ public:
     void nServiceDelClick();
     void nDeleteListDocClick();
     void nDeleteVisitClick();
+    // Detail editors (EdAgreementDetails.cpp): adding stores a new agreement first.
+    void nServiceAddClick();
+    void nServiceEditClick();
+    void nAppendListDocClick();
+    void nEditListDocClick();
+    void nAppendVisitClick();
+    void nEditVisitClick();
     void N5Click();              // "Подставить дату"
     void MenuItem8Click();       // "Просмотр документа"
 
