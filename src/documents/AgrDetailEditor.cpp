@@ -131,6 +131,12 @@ void TAgrDetailEditor::showEvent(QShowEvent *event)
     }
     showExtra();
     QDialog::showEvent(event);
+    firstFocus()->setFocus();
+}
+
+QWidget *TAgrDetailEditor::firstFocus() const
+{
+    return cbType;
 }
 
 bool TAgrDetailEditor::Save()

@@ -71,6 +71,8 @@ protected:
     // Columns written from the window before the kind (step of a subclass).
     virtual void writeExtra() {}
     virtual void showExtra() {}
+    // The control that has the focus when the window shows.
+    virtual QWidget *firstFocus() const;
 
     void showEvent(QShowEvent *event) override;
     void done(int result) override;

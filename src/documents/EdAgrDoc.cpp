@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -68,6 +69,11 @@ TNewAgrDoc::TNewAgrDoc(QWidget *parent) : TAgrDetailEditor(docSetup(), parent)
     finishLayout();
     setTabOrder(DateTake, cbType);
     resize(560, sizeHint().height());
+}
+
+QWidget *TNewAgrDoc::firstFocus() const
+{
+    return DateTake->dateEdit();
 }
 
 QString TNewAgrDoc::missingField() const

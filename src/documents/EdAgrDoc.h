@@ -30,6 +30,7 @@ public:
 
 protected:
     QString missingField() const override;
+    QWidget *firstFocus() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 

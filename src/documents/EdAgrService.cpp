@@ -1,6 +1,7 @@
 #include "documents/EdAgrService.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -61,6 +62,11 @@ TNewAgrService::TNewAgrService(QWidget *parent) : TAgrDetailEditor(serviceSetup(
     finishLayout();
     setTabOrder(DateFirst, DateLast);
     resize(520, sizeHint().height());
+}
+
+QWidget *TNewAgrService::firstFocus() const
+{
+    return DateFirst->dateEdit();
 }
 
 QString TNewAgrService::missingField() const

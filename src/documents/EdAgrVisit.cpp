@@ -77,7 +77,6 @@ void TNewAgrVisit::showExtra()
     const QVariant id = dataSet()->fieldByName(QStringLiteral("Cust_People")).value();
     const bool found = !id.isNull() && people->isActive() && people->locate(QStringLiteral("ID_People"), id);
     edCustPeople->setText(found ? people->fieldByName(QStringLiteral("Family")).asString() : QString());
-    cbType->setFocus();
 }
 
 void TNewAgrVisit::SpeedButton2Click()

@@ -98,6 +98,21 @@ void whenShown(Window *(*instance)(QWidget *), TNewAgreement *owner, std::functi
 
 enum Kind { Visit, Service, Doc };
 
+// The tab's add command of the kind, with `fill` run on the editor it shows.
+void addThrough(int kind, TNewAgreement *owner, const std::function<void(TAgrDetailEditor *)> &fill)
+{
+    if (kind == Visit) {
+        whenShown<TNewAgrVisit>(&NewAgrVisit, owner, fill);
+        owner->nAppendVisitClick();
+    } else if (kind == Service) {
+        whenShown<TNewAgrService>(&NewAgrService, owner, fill);
+        owner->nServiceAddClick();
+    } else {
+        whenShown<TNewAgrDoc>(&NewAgrDoc, owner, fill);
+        owner->nAppendListDocClick();
+    }
+}
+
 }  // namespace
 
 class DetailEditorsTest : public QObject {
@@ -140,16 +155,7 @@ private Q_SLOTS:
             QVERIFY(!w->isVisible());
             QCOMPARE(w->hint(), QStringLiteral("Ok"));
         };
-        if (kind == Visit) {
-            whenShown<TNewAgrVisit>(&NewAgrVisit, e.w, fill);
-            e.w->nAppendVisitClick();
-        } else if (kind == Service) {
-            whenShown<TNewAgrService>(&NewAgrService, e.w, fill);
-            e.w->nServiceAddClick();
-        } else {
-            whenShown<TNewAgrDoc>(&NewAgrDoc, e.w, fill);
-            e.w->nAppendListDocClick();
-        }
+        addThrough(kind, e.w, fill);
         QCOMPARE(m.count(detail), 1);
         QCOMPARE(m.count(QStringLiteral("Type") + table), kinds + (added ? 1 : 0));
         const QString name = added ? typed : QStringLiteral("Консультація");
@@ -202,16 +208,7 @@ private Q_SLOTS:
             QVERIFY(w->isVisible());
         };
         ds::DataSet *set = kind == Visit ? m.dm1.TbAgrVisit : kind == Service ? m.dm1.TbAgrService : m.dm1.TbAgrDoc;
-        if (kind == Visit) {
-            whenShown<TNewAgrVisit>(&NewAgrVisit, e.w, fill);
-            e.w->nAppendVisitClick();
-        } else if (kind == Service) {
-            whenShown<TNewAgrService>(&NewAgrService, e.w, fill);
-            e.w->nServiceAddClick();
-        } else {
-            whenShown<TNewAgrDoc>(&NewAgrDoc, e.w, fill);
-            e.w->nAppendListDocClick();
-        }
+        addThrough(kind, e.w, fill);
         QCOMPARE(shown, QStringList{message});
         QCOMPARE(during, ds::State::Insert);
         QCOMPARE(set->state(), ds::State::Browse);
