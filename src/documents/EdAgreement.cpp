@@ -1012,6 +1012,10 @@ bool TNewAgreement::eventFilter(QObject *watched, QEvent *event)
         if (isVisible())
             updateLookupPanel();
         break;
+    case QEvent::MouseButtonDblClick:
+        if (detailDoubleClick(watched))
+            return true;
+        break;
     default:
         break;
     }

@@ -211,6 +211,8 @@ private:
     void FormShow();
     void FormClose();
     void runSafely(const std::function<void()> &step);
+    // A double-click on a detail grid's rows area: "Змінити" when it has rows, else "Створити".
+    bool detailDoubleClick(QObject *watched);
 
     // Customer tab helpers.
     bool isFirmCustomer() const;

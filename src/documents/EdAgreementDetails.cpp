@@ -1,6 +1,8 @@
 // The agreement editor's commands that open the follow-up editors of its detail tabs.
 #include "documents/EdAgreement.h"
 
+#include <QTableView>
+
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
 #include "documents/EdAgrDoc.h"
@@ -63,4 +65,29 @@ void TNewAgreement::nEditVisitClick()
 {
     if (hasRows(DM1()->TbAgrVisit))
         run(NewAgrVisit(this), "Edit");
+}
+
+// Documents and visits answer only when there is an agreement to hang them on.
+bool TNewAgreement::detailDoubleClick(QObject *watched)
+{
+    TDM1 &dm1 = *DM1();
+    struct Grid {
+        QTableView *grid;
+        DataSet *set;
+        void (TNewAgreement::*change)();
+        void (TNewAgreement::*add)();
+        bool needsAgreement;
+    };
+    for (const Grid &g : {Grid{DBGridService, dm1.TbAgrService, &TNewAgreement::nServiceEditClick, &TNewAgreement::nServiceAddClick, false},
+                          Grid{DBGridDoc, dm1.TbAgrDoc, &TNewAgreement::nEditListDocClick, &TNewAgreement::nAppendListDocClick, true},
+                          Grid{DBGridVisit, dm1.TbAgrVisit, &TNewAgreement::nEditVisitClick, &TNewAgreement::nAppendVisitClick, true}}) {
+        if (!g.grid || watched != g.grid->viewport())
+            continue;
+        if (g.needsAgreement && (!dm1.QbAgreement->isActive() || dm1.QbAgreement->isEmpty()))
+            return true;
+        const auto command = hasRows(g.set) ? g.change : g.add;
+        runSafely([this, command] { (this->*command)(); });
+        return true;
+    }
+    return false;
 }

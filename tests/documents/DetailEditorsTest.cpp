@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -217,7 +219,8 @@ private Q_SLOTS:
     }
 
     // A visit added to a new agreement stores the agreement first, so the visit row has its
-    // agreement; changing the visit later edits that row and keeps a given description.
+    // agreement; a double-click on the visits grid then changes that row, keeping a given
+    // description.
     void visitOnNewAgreementStoresItFirst()
     {
         Modules m(QStringLiteral("sqlite"));
@@ -246,7 +249,8 @@ private Q_SLOTS:
             w->edNote->setText(QStringLiteral("Приніс паспорт"));
             w->btSave->click();
         });
-        e.w->nEditVisitClick();
+        e.w->PageControl1->setCurrentWidget(e.w->tsVisit);
+        QTest::mouseDClick(e.w->DBGridVisit->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
         QCOMPARE(m.count(QStringLiteral("AgrVisit")), 1);
         QCOMPARE(m.scalar(QStringLiteral("select Note from AgrVisit")).toString(), QStringLiteral("Приніс паспорт"));
     }
