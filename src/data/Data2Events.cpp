@@ -42,6 +42,10 @@ void TDM2::AttachEvents()
     TbTypeWork->beforePost = bind(&TDM2::TbTypeWorkBeforePost);
     TbTypeWorking->beforePost = bind(&TDM2::TbTypeWorkingBeforePost);
     TbTypeParameter->beforePost = bind(&TDM2::TbTypeParameterBeforePost);
+    // The visit and document kinds have no generated key either; the follow-up editors add the
+    // kinds typed there.
+    TbTypeVisit->beforePost = [this](DataSet &set) { NumberOnInsert(set, QStringLiteral("TypeVisit"), QStringLiteral("ID_TypeVisit")); };
+    TbTypeBlank->beforePost = [this](DataSet &set) { NumberOnInsert(set, QStringLiteral("TypeBlank"), QStringLiteral("ID_TypeBlank")); };
 
     TbUses->beforeDelete = bind(&TDM2::TbUsesBeforeDelete);
     TbRole->beforeDelete = bind(&TDM2::TbRoleBeforeDelete);

@@ -228,8 +228,8 @@ void TNewAgreement::buildWindow()
     connect(abListEvent, &QToolButton::clicked, this, [this] { runSafely([this] { abListEventClick(); }); });
     abListEvent->setEnabled(bool(openHistory));
 
-    // The detail tabs' pop-up commands. Adding and changing open the detail editors, which come
-    // with their own change; until then they stay disabled.
+    // The detail tabs' pop-up commands. Those whose editor or template list is not built yet stay
+    // disabled.
     const auto popup = [](QTableView *grid) { return ui::attachPopupMenu(grid); };
     const auto item = [this](QMenu *menu, QTableView *grid, const QString &caption,
                              std::function<void()> command = {}, const QKeySequence &keys = {}) {
@@ -255,22 +255,22 @@ void TNewAgreement::buildWindow()
     nUserDel = item(users, DBGridUser, QStringLiteral("Видалити"), [this] { nUserDelClick(); });
     QMenu *service = popup(DBGridService);
     N2 = item(service, DBGridService, QStringLiteral("Створити з шаблону"));
-    nServiceAdd = item(service, DBGridService, QStringLiteral("Створити"));
-    nServiceEdit = item(service, DBGridService, QStringLiteral("Змінити"));
+    nServiceAdd = item(service, DBGridService, QStringLiteral("Створити"), [this] { nServiceAddClick(); });
+    nServiceEdit = item(service, DBGridService, QStringLiteral("Змінити"), [this] { nServiceEditClick(); });
     nServiceDel = item(service, DBGridService, QStringLiteral("Видалити"), [this] { nServiceDelClick(); });
     QMenu *docs = popup(DBGridDoc);
     N3 = item(docs, DBGridDoc, QStringLiteral("Створити з шаблону"));
     N5 = item(docs, DBGridDoc, QStringLiteral("Подставить дату"), [this] { N5Click(); }, QKeySequence(Qt::CTRL | Qt::Key_A));
     docs->addSeparator();
-    nAppendListDoc = item(docs, DBGridDoc, QStringLiteral("Создать"));
-    nEditListDoc = item(docs, DBGridDoc, QStringLiteral("Изменить"));
+    nAppendListDoc = item(docs, DBGridDoc, QStringLiteral("Создать"), [this] { nAppendListDocClick(); });
+    nEditListDoc = item(docs, DBGridDoc, QStringLiteral("Изменить"), [this] { nEditListDocClick(); });
     nDeleteListDoc = item(docs, DBGridDoc, QStringLiteral("Удалить"), [this] { nDeleteListDocClick(); });
     docs->addSeparator();
     MenuItem8 = item(docs, DBGridDoc, QStringLiteral("Просмотр документа"), [this] { MenuItem8Click(); },
                      QKeySequence(Qt::Key_F5));
     QMenu *visits = popup(DBGridVisit);
-    nAppendVisit = item(visits, DBGridVisit, QStringLiteral("Создать"));
-    nEditVisit = item(visits, DBGridVisit, QStringLiteral("Изменить"));
+    nAppendVisit = item(visits, DBGridVisit, QStringLiteral("Создать"), [this] { nAppendVisitClick(); });
+    nEditVisit = item(visits, DBGridVisit, QStringLiteral("Изменить"), [this] { nEditVisitClick(); });
     nDeleteVisit = item(visits, DBGridVisit, QStringLiteral("Удалить"), [this] { nDeleteVisitClick(); });
 
     // The autocomplete list floats over the window, under the box that filled it.
@@ -1011,6 +1011,10 @@ bool TNewAgreement::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease:
         if (isVisible())
             updateLookupPanel();
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (detailDoubleClick(watched))
+            return true;
         break;
     default:
         break;

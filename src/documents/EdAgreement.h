@@ -79,6 +79,13 @@ public:
     void nServiceDelClick();
     void nDeleteListDocClick();
     void nDeleteVisitClick();
+    // Detail editors (EdAgreementDetails.cpp): adding stores a new agreement first.
+    void nServiceAddClick();
+    void nServiceEditClick();
+    void nAppendListDocClick();
+    void nEditListDocClick();
+    void nAppendVisitClick();
+    void nEditVisitClick();
     void N5Click();              // "Подставить дату"
     void MenuItem8Click();       // "Просмотр документа"
 
@@ -204,6 +211,8 @@ private:
     void FormShow();
     void FormClose();
     void runSafely(const std::function<void()> &step);
+    // A double-click on a detail grid's rows area: "Змінити" when it has rows, else "Створити".
+    bool detailDoubleClick(QObject *watched);
 
     // Customer tab helpers.
     bool isFirmCustomer() const;

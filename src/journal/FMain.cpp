@@ -41,6 +41,7 @@
 #include "directories/DirectoryChoosers.h"
 #include "directories/KuatuLists.h"
 #include "directories/SimpleLists.h"
+#include "documents/AgrDetailEditor.h"
 #include "documents/EdAgreement.h"
 #include "directories/StreetLists.h"
 #include "directories/UsesLists.h"
@@ -200,6 +201,7 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewAgreement::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
     TNewAgreement::chooseFirmFromList = [this](QWidget *) { return ChooseFirm(this); };
     TNewAgreement::chooseBank = [this](QWidget *) { return ChooseBank(this); };
+    TAgrDetailEditor::chooseStaff = [this](QWidget *) { return ChooseStaff(this); };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
     RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
@@ -224,6 +226,7 @@ TMain::~TMain()
     TNewAgreement::choosePerson = {};
     TNewAgreement::chooseFirmFromList = {};
     TNewAgreement::chooseBank = {};
+    TAgrDetailEditor::chooseStaff = {};
     delete SeekScore();
     DestroyNewAgreement();
     DestroyEditParam();

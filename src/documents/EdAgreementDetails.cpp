@@ -1,0 +1,93 @@
+// The agreement editor's commands that open the follow-up editors of its detail tabs.
+#include "documents/EdAgreement.h"
+
+#include <QTableView>
+
+#include "data/Data1.h"
+#include "dataset/DataSet.h"
+#include "documents/EdAgrDoc.h"
+#include "documents/EdAgrService.h"
+#include "documents/EdAgrVisit.h"
+
+using ds::DataSet;
+
+namespace {
+bool hasRows(DataSet *set)
+{
+    return set->isActive() && !set->isEmpty();
+}
+
+void run(TAgrDetailEditor *editor, const char *mode)
+{
+    editor->setHint(QLatin1String(mode));
+    editor->exec();
+}
+}  // namespace
+
+// The work-progress row is appended here, so that its new-record defaults (creation time,
+// performer, parcel) are in place before the editor shows them.
+void TNewAgreement::nServiceAddClick()
+{
+    if (!SaveFirst())
+        return;
+    DM1()->TbAgrService->append();
+    run(NewAgrService(this), "New");
+}
+
+void TNewAgreement::nServiceEditClick()
+{
+    DataSet *set = DM1()->TbAgrService;
+    if (!hasRows(set))
+        return;
+    set->edit();
+    run(NewAgrService(this), "Edit");
+}
+
+void TNewAgreement::nAppendListDocClick()
+{
+    if (SaveFirst())
+        run(NewAgrDoc(this), "New");
+}
+
+void TNewAgreement::nEditListDocClick()
+{
+    if (hasRows(DM1()->TbAgrDoc))
+        run(NewAgrDoc(this), "Edit");
+}
+
+void TNewAgreement::nAppendVisitClick()
+{
+    if (SaveFirst())
+        run(NewAgrVisit(this), "New");
+}
+
+void TNewAgreement::nEditVisitClick()
+{
+    if (hasRows(DM1()->TbAgrVisit))
+        run(NewAgrVisit(this), "Edit");
+}
+
+// Documents and visits answer only when there is an agreement to hang them on.
+bool TNewAgreement::detailDoubleClick(QObject *watched)
+{
+    TDM1 &dm1 = *DM1();
+    struct Grid {
+        QTableView *grid;
+        DataSet *set;
+        void (TNewAgreement::*change)();
+        void (TNewAgreement::*add)();
+        bool needsAgreement;
+    };
+    for (const Grid &g : {Grid{DBGridService, dm1.TbAgrService, &TNewAgreement::nServiceEditClick, &TNewAgreement::nServiceAddClick, false},
+                          Grid{DBGridDoc, dm1.TbAgrDoc, &TNewAgreement::nEditListDocClick, &TNewAgreement::nAppendListDocClick, true},
+                          Grid{DBGridVisit, dm1.TbAgrVisit, &TNewAgreement::nEditVisitClick, &TNewAgreement::nAppendVisitClick, true}}) {
+        if (!g.grid || watched != g.grid->viewport())
+            continue;
+        if (g.needsAgreement && (!dm1.QbAgreement->isActive() || dm1.QbAgreement->isEmpty()))
+            return true;
+        const auto command = hasRows(g.set) ? g.change : g.add;
+        runSafely([this, command] { (this->*command)(); });
+        return true;
+    }
+    return false;
+}

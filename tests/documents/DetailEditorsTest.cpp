@@ -1,0 +1,299 @@
+// The agreement's visit, work-progress and document editors, opened from the agreement editor's
+// tabs as a user does: the kind typed in any case links the stored kind or adds exactly one,
+// the required field refuses the save, cancelling a new row leaves nothing, and adding to a new
+// agreement stores the agreement first.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ModuleFixture.h"
+#include "TestRegistry.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
+#include "db/Connection.h"
+#include "documents/EdAgrDoc.h"
+#include "documents/EdAgrService.h"
+#include "documents/EdAgrVisit.h"
+#include "documents/EdAgreement.h"
+#include "ui/MessageBoxes.h"
+
+namespace {
+
+struct Modules : testsupport::BusinessModules {
+    explicit Modules(const QString &engine) : BusinessModules(engine)
+    {
+        dm1.Rights.fill(true);
+        performer = connection()
+                        .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Виконавець")},
+                                                         {QStringLiteral("Name_Small"), QStringLiteral("Виконавець")}},
+                                QStringLiteral("ID_Firm"))
+                        .toLongLong();
+        for (const char *table : {"TypeVisit", "TypeWork", "TypeBlank"})
+            connection().insert(QLatin1String(table), {{QStringLiteral("ID_") + QLatin1String(table), 5},
+                                                       {QStringLiteral("Name"), QStringLiteral("Консультація")}});
+        for (ds::DataSet *set : {dm1.QbFirm, dm1.QsFirm, dm1.QbPeople, dm1.QsPeople, dm1.QbAgreement, DM2()->TbTypeVisit,
+                                 DM2()->TbTypeWork, DM2()->TbTypeBlank})
+            set->requery();
+    }
+    QVariant scalar(const QString &sql) { return connection().scalar(sql); }
+    int count(const QString &table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+    qint64 performer = 0;
+};
+
+// A stored agreement, current in QbAgreement and opened for editing as the register does.
+qint64 storedAgreement(Modules &m)
+{
+    const qint64 id = m.connection()
+                          .insert(QStringLiteral("Agreement"), {{QStringLiteral("Score_Num"), QStringLiteral("1")},
+                                                                {QStringLiteral("Reg_Firm"), m.performer}},
+                                  QStringLiteral("ID_Agreement"))
+                          .toLongLong();
+    m.dm1.QbAgreement->requery();
+    if (!m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), id))
+        return 0;
+    for (ds::DataSet *set : {m.dm1.TbAgrVisit, m.dm1.TbAgrDoc, m.dm1.TbAgrService})
+        set->requery();
+    m.dm1.QbAgreement->edit();
+    return id;
+}
+
+// The agreement editor, freed before the modules (its detail editors with it).
+struct Editor {
+    explicit Editor(const QString &mode)
+    {
+        w = NewAgreement();
+        w->setHint(mode);
+        w->show();
+        ok = QTest::qWaitForWindowActive(w);
+    }
+    ~Editor()
+    {
+        if (w && w->isVisible())
+            w->reject();
+        DestroyNewAgreement();
+    }
+    TNewAgreement *w = nullptr;
+    bool ok = false;
+};
+
+// Runs `fill` on the detail editor once the command has shown it modally.
+template <class Window>
+void whenShown(Window *(*instance)(QWidget *), TNewAgreement *owner, std::function<void(Window *)> fill)
+{
+    QTimer::singleShot(0, owner, [instance, owner, fill] {
+        Window *w = instance(owner);
+        QTRY_VERIFY(w->isVisible());
+        fill(w);
+        if (w->isVisible())
+            w->btCancel->click();
+    });
+}
+
+enum Kind { Visit, Service, Doc };
+
+// The tab's add command of the kind, with `fill` run on the editor it shows.
+void addThrough(int kind, TNewAgreement *owner, const std::function<void(TAgrDetailEditor *)> &fill)
+{
+    if (kind == Visit) {
+        whenShown<TNewAgrVisit>(&NewAgrVisit, owner, fill);
+        owner->nAppendVisitClick();
+    } else if (kind == Service) {
+        whenShown<TNewAgrService>(&NewAgrService, owner, fill);
+        owner->nServiceAddClick();
+    } else {
+        whenShown<TNewAgrDoc>(&NewAgrDoc, owner, fill);
+        owner->nAppendListDocClick();
+    }
+}
+
+}  // namespace
+
+class DetailEditorsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A kind typed in another case links the stored one; a new name adds exactly one kind row.
+    // Visit and document take the kind's name as description when none is given; the work step
+    // keeps the kind as typed and the performer shown.
+    void kindLinkedOrAddedOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("added");
+        for (const auto &[name, kind] : {std::pair{"visit", Visit}, std::pair{"service", Service}, std::pair{"doc", Doc}}) {
+            QTest::addRow("%s stored kind", name) << int(kind) << QStringLiteral("  консультація ") << false;
+            QTest::addRow("%s new kind", name) << int(kind) << QStringLiteral("Обмір ділянки") << true;
+        }
+    }
+    void kindLinkedOrAddedOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        QFETCH(bool, added);
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 agreement = storedAgreement(m);
+        QVERIFY(agreement);
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        const QString table = QStringList{QStringLiteral("Visit"), QStringLiteral("Work"), QStringLiteral("Blank")}[kind];
+        const QString detail = QStringList{QStringLiteral("AgrVisit"), QStringLiteral("AgrService"), QStringLiteral("AgrDoc")}[kind];
+        const int kinds = m.count(QStringLiteral("Type") + table);
+        const auto fill = [typed](TAgrDetailEditor *w) {
+            w->cbType->setEditText(typed);
+            if (auto *service = qobject_cast<TNewAgrService *>(w))
+                service->DateFirst->setValue(QDate(2026, 5, 4));
+            ui::MessageBoxScript boxes;
+            w->btSave->click();
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+            QVERIFY(!w->isVisible());
+            QCOMPARE(w->hint(), QStringLiteral("Ok"));
+        };
+        addThrough(kind, e.w, fill);
+        QCOMPARE(m.count(detail), 1);
+        QCOMPARE(m.count(QStringLiteral("Type") + table), kinds + (added ? 1 : 0));
+        const QString name = added ? typed : QStringLiteral("Консультація");
+        const QString key = QStringLiteral("ID_Type") + table;
+        QCOMPARE(m.scalar(QStringLiteral("select %1 from %2").arg(key, detail)),
+                 m.scalar(QStringLiteral("select %1 from Type%2 where Name = '%3'").arg(key, table, name)));
+        QCOMPARE(m.scalar(QStringLiteral("select ID_Agreement from ") + detail).toLongLong(), agreement);
+        if (kind == Service) {
+            QCOMPARE(m.scalar(QStringLiteral("select NameTypeWork from AgrService")).toString(), typed);
+            QVERIFY(m.scalar(QStringLiteral("select DateLast from AgrService")).isNull());
+            QCOMPARE(m.scalar(QStringLiteral("select DateFirst from AgrService")).toDateTime().date(), QDate(2026, 5, 4));
+        } else {
+            const QString note = kind == Visit ? QStringLiteral("Note") : QStringLiteral("NOTE");
+            QCOMPARE(m.scalar(QStringLiteral("select %1 from %2").arg(note, detail)).toString(), name);
+        }
+        QCOMPARE(m.dm1.QbAgreement->state(), ds::State::Edit);
+    }
+
+    // The required field refuses the save with its message and keeps the row in insert; the
+    // user then cancels, and the new row is gone.
+    void requiredRefusedAndCancelLeavesNoRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("visit") << int(Visit) << QStringLiteral("Перед тем, как сохранить необходимо заполнить поле \"Ціль візиту\" !");
+        QTest::addRow("service") << int(Service) << QStringLiteral("Перед тем, как сохранить необходимо заполнить поле \"Дата передачі в роботу\" !");
+        QTest::addRow("doc") << int(Doc) << QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Вид документу\" !");
+    }
+    void requiredRefusedAndCancelLeavesNoRow()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        Modules m(QStringLiteral("sqlite"));
+        QVERIFY(storedAgreement(m));
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        QStringList shown;
+        ds::State during = ds::State::Browse;
+        const auto fill = [&](TAgrDetailEditor *w) {
+            if (auto *service = qobject_cast<TNewAgrService *>(w)) {
+                w->cbType->setEditText(QStringLiteral("Консультація"));
+                service->DateFirst->setChecked(false);
+            } else {
+                w->cbType->setEditText(QStringLiteral("   "));
+            }
+            ui::MessageBoxScript boxes;
+            w->btSave->click();
+            shown = boxes.texts();
+            during = w->dataSet()->state();
+            QVERIFY(w->isVisible());
+        };
+        ds::DataSet *set = kind == Visit ? m.dm1.TbAgrVisit : kind == Service ? m.dm1.TbAgrService : m.dm1.TbAgrDoc;
+        addThrough(kind, e.w, fill);
+        QCOMPARE(shown, QStringList{message});
+        QCOMPARE(during, ds::State::Insert);
+        QCOMPARE(set->state(), ds::State::Browse);
+        QCOMPARE(set->recordCount(), 0);
+        QCOMPARE(m.count(kind == Visit ? QStringLiteral("AgrVisit") : kind == Service ? QStringLiteral("AgrService") : QStringLiteral("AgrDoc")), 0);
+    }
+
+    // A visit added to a new agreement stores the agreement first, so the visit row has its
+    // agreement; a double-click on the visits grid then changes that row, keeping a given
+    // description.
+    void visitOnNewAgreementStoresItFirst()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        m.dm1.QbAgreement->append();
+        m.dm1.QbAgreement->fieldByName(QStringLiteral("Cust_TypeUser")).setValue(1);
+        m.dm1.QbAgreement->fieldByName(QStringLiteral("Reg_Firm")).setValue(m.performer);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        e.w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
+        whenShown<TNewAgrVisit>(&NewAgrVisit, e.w, [](TNewAgrVisit *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Створення інформації що до візиту"));
+            w->cbType->setEditText(QStringLiteral("Консультація"));
+            w->DateInput->setValue(QDate(2026, 2, 3));
+            w->btSave->click();
+        });
+        e.w->nAppendVisitClick();
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 1);
+        QCOMPARE(m.count(QStringLiteral("AgrVisit")), 1);
+        QCOMPARE(m.scalar(QStringLiteral("select v.ID_Agreement = a.ID_Agreement from AgrVisit v, Agreement a")).toInt(), 1);
+        QCOMPARE(m.scalar(QStringLiteral("select DateInput from AgrVisit")).toDateTime().date(), QDate(2026, 2, 3));
+
+        whenShown<TNewAgrVisit>(&NewAgrVisit, e.w, [](TNewAgrVisit *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Зміна інформації що до візиту"));
+            QCOMPARE(w->cbType->currentText(), QStringLiteral("Консультація"));
+            QCOMPARE(w->DateInput->value(), QDate(2026, 2, 3));
+            w->edNote->setText(QStringLiteral("Приніс паспорт"));
+            w->btSave->click();
+        });
+        e.w->PageControl1->setCurrentWidget(e.w->tsVisit);
+        QTest::mouseDClick(e.w->DBGridVisit->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(m.count(QStringLiteral("AgrVisit")), 1);
+        QCOMPARE(m.scalar(QStringLiteral("select Note from AgrVisit")).toString(), QStringLiteral("Приніс паспорт"));
+    }
+
+    // An attachment without a "." is never opened: double-clicking its box offers the file
+    // choice; a chosen existing file is stored with its full name and then opens.
+    void attachmentChosenAndViewed()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        QVERIFY(storedAgreement(m));
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("скан.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QList<QUrl> opened;
+        int choices = 0;
+        whenShown<TNewAgrDoc>(&NewAgrDoc, e.w, [&](TNewAgrDoc *w) {
+            w->openDocument = [&opened](const QUrl &url) { opened << url; };
+            w->chooseFile = [&](QWidget *) {
+                ++choices;
+                return choices == 1 ? path : QString();
+            };
+            w->edAttachDoc->setText(QStringLiteral("без крапки"));
+            w->sbViewClick();
+            QVERIFY(opened.isEmpty());
+            w->edAttachDoc->clear();
+            QTest::mouseDClick(w->edAttachDoc, Qt::LeftButton);
+            QCOMPARE(choices, 1);
+            QCOMPARE(QDir::fromNativeSeparators(w->edAttachDoc->text()), path);
+            QTest::mouseDClick(w->edAttachDoc, Qt::LeftButton);
+            QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+            w->cbType->setEditText(QStringLiteral("Паспорт"));
+            w->btSave->click();
+        });
+        e.w->nAppendListDocClick();
+        QCOMPARE(QDir::fromNativeSeparators(m.scalar(QStringLiteral("select AttachDoc from AgrDoc")).toString()), path);
+        QCOMPARE(m.scalar(QStringLiteral("select NOTE from AgrDoc")).toString(), QStringLiteral("Паспорт"));
+    }
+};
+
+TAVO_TEST(DetailEditorsTest)
+
+#include "DetailEditorsTest.moc"
