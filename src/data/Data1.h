@@ -59,6 +59,11 @@ public:
     // is appended through QbPeople when nothing matches and a name is given. Afterwards the
     // person is QbPeople's current row. 0 when nobody was found or added. A failing post
     // throws and leaves QbPeople inserting.
+    // Many posts in a row (an import): the re-reads of whole data sets after each post wait until
+    // EndBulkPosting, which re-reads each of them once. Each post still reads its own row back, so
+    // the sets hold what was stored meanwhile. Calls nest.
+    void BeginBulkPosting();
+    void EndBulkPosting();
     int FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QString &Family,
                         const QString &Address, const QString &PasSerial, const QString &PasNumber,
                         const QString &PasTake, const QString &Phone);
@@ -266,6 +271,10 @@ private:
     // Re-reads a data set that shows rows a statement just changed, unless it is editing; a
     // rollback of the surrounding transaction makes it re-read again.
     void RequeryShowing(ds::DataSet *set, const QString &field, const QVariant &value);
+    // The re-read after a post (or of a look-up copy after an insert), put off while bulk posting.
+    void RefreshAfterPost(ds::DataSet &set);
+    int m_bulkPosting = 0;
+    std::vector<ds::DataSet *> m_refreshAfterBulk;
 
     // The agreement row the payment effect writes: the register may not show it (filter) and must
     // not move.

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/FSetup.h"
 #include "core/ZovFunctions.h"
@@ -423,6 +425,35 @@ void TDM1::RequeryShowing(DataSet *set, const QString &field, const QVariant &va
     m_dm2.connection().enlist(set);
 }
 
+void TDM1::RefreshAfterPost(DataSet &set)
+{
+    if (m_bulkPosting == 0) {
+        set.refresh();
+        return;
+    }
+    if (std::find(m_refreshAfterBulk.begin(), m_refreshAfterBulk.end(), &set) == m_refreshAfterBulk.end())
+        m_refreshAfterBulk.push_back(&set);
+}
+
+void TDM1::BeginBulkPosting()
+{
+    ++m_bulkPosting;
+}
+
+void TDM1::EndBulkPosting()
+{
+    if (m_bulkPosting == 0 || --m_bulkPosting > 0)
+        return;
+    std::vector<DataSet *> sets = std::exchange(m_refreshAfterBulk, {});
+    // Look-up copies first: the calculated fields of the others read them.
+    std::stable_partition(sets.begin(), sets.end(), [this](DataSet *set) { return set == QsPeople || set == QsFirm; });
+    for (DataSet *set : sets) {
+        // One that is being edited keeps the user's typing; it re-reads on its own post.
+        if (set->isActive() && !set->isEditing())
+            set->refresh();
+    }
+}
+
 void TDM1::DeleteDetailRows(DataSet *detail, DataSet &master, const QString &table, const QString &column,
                             const QVariant &key)
 {
@@ -785,7 +816,7 @@ void TDM1::TbAgrObjectBeforePost(DataSet &set)
 
 void TDM1::TbAgrObjectAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 void TDM1::TbAgrUserNewRecord(DataSet &set)
@@ -819,7 +850,7 @@ void TDM1::TbAgrUserBeforePost(DataSet &set)
 
 void TDM1::TbAgrUserAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 void TDM1::TbAgrServiceBeforeInsert(DataSet &set)
@@ -845,7 +876,7 @@ void TDM1::TbAgrServiceBeforePost(DataSet &set)
 
 void TDM1::TbAgrServiceAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 void TDM1::TbAgrVisitNewRecord(DataSet &set)
@@ -874,7 +905,7 @@ void TDM1::TbAgrVisitBeforePost(DataSet &set)
 
 void TDM1::TbAgrVisitAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 void TDM1::TbAgrDocNewRecord(DataSet &set)
@@ -889,7 +920,7 @@ void TDM1::TbAgrDocBeforePost(DataSet &set)
 
 void TDM1::TbAgrDocAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -912,7 +943,7 @@ void TDM1::QbPeopleNewRecord(DataSet &set)
 
 void TDM1::QbPeopleAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 void TDM1::QbFirmBeforeInsert(DataSet &set)
@@ -932,7 +963,7 @@ void TDM1::QbFirmNewRecord(DataSet &set)
 
 void TDM1::QbFirmAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 void TDM1::QbFirmBeforeDelete(DataSet &set)
@@ -949,12 +980,12 @@ void TDM1::TbWorkingNewRecord(DataSet &set)
 
 void TDM1::TbWorkingAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 void TDM1::TbBankScoreAfterPost(DataSet &set)
 {
-    set.refresh();
+    RefreshAfterPost(set);
 }
 
 // ---------------------------------------------------------------------------------------------

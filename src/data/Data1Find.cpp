@@ -26,13 +26,6 @@ int currentKey(DataSet *set, const QString &keyField)
     return set->fieldByName(keyField).asInteger();
 }
 
-// Look-up copies serve the calculated fields of other data sets; they must know the new row.
-void refreshLookupCopy(DataSet *copy)
-{
-    if (copy && copy->isActive())
-        copy->refresh();
-}
-
 }  // namespace
 
 int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QString &Family,
@@ -74,7 +67,9 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
     // "The greatest key" would be another workstation's person, or an older row with a larger
     // key, whenever one exists.
     const int key = currentKey(QbPeople, keyField);
-    refreshLookupCopy(QsPeople);
+    // Look-up copies serve the calculated fields of other data sets; they must know the new row.
+    if (QsPeople && QsPeople->isActive())
+        RefreshAfterPost(*QsPeople);
     return key;
 }
 
@@ -113,7 +108,9 @@ int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString
     QbFirm->post();
     // The key of this insert, not the greatest key (see FindOrAddPeople).
     const int key = currentKey(QbFirm, keyField);
-    refreshLookupCopy(QsFirm);
+    // Look-up copies serve the calculated fields of other data sets; they must know the new row.
+    if (QsFirm && QsFirm->isActive())
+        RefreshAfterPost(*QsFirm);
     return key;
 }
 

@@ -155,6 +155,28 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
         greed->PBar->setMaximum(kGaugeMaximum);
     }
     db::Connection &connection = m_dm1.dm2().connection();
+    // Whole data sets re-read once at the end, not after every row: that made the import slow
+    // down with every invoice already in the catalog.
+    struct BulkPosting {
+        explicit BulkPosting(TDM1 &dm1) : dm1(dm1) { dm1.BeginBulkPosting(); }
+        ~BulkPosting()
+        {
+            if (!ended) {
+                try {
+                    dm1.EndBulkPosting();
+                } catch (...) {
+                    // Already leaving with an error; the sets re-read on their next refresh.
+                }
+            }
+        }
+        void end()
+        {
+            ended = true;
+            dm1.EndBulkPosting();
+        }
+        TDM1 &dm1;
+        bool ended = false;
+    } bulk(m_dm1);
     QVariant lastRead;
     for (int row = 1; !TrimText(sheet.text(row, ScoreNum)).isEmpty(); ++row) {
         ++result.rowsRead;
@@ -189,6 +211,7 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
+    bulk.end();
     // The register stays on the invoice of the last row read, also when that one was known.
     if (lastRead.isValid() && m_dm1.QbAgreement->isActive())
         m_dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), lastRead);

@@ -118,7 +118,13 @@ private Q_SLOTS:
             invoiceRow("20/04/00", "11 квітня 2011", {}, {}, {}, {}, "Після порожнього", "", "1", "v"),
         }});
 
+        // Stored by another workstation, unseen until the persons re-read after the import's posts.
+        m.connection().exec(QStringLiteral("INSERT INTO People (Family) VALUES (:f)"),
+                            {{QStringLiteral("f"), QStringLiteral("Запис іншого робочого місця")}});
+
         const ExcelImport::Result result = ExcelImport(m.dm1).run(path);
+        QVERIFY(m.dm1.QbPeople->locate(QStringLiteral("Family"), QStringLiteral("Запис іншого робочого місця")));
+        QVERIFY(m.dm1.QbPeople->locate(QStringLiteral("Family"), QStringLiteral("Ткаченко Олена")));
         QCOMPARE(result.rowsRead, 9);
         QCOMPARE(result.imported, 5);
         QVERIFY(result.stoppedAt.isEmpty());
