@@ -42,6 +42,7 @@
 #include "directories/KuatuLists.h"
 #include "directories/SimpleLists.h"
 #include "documents/EdAgreement.h"
+#include "documents/EdPayment.h"
 #include "directories/StreetLists.h"
 #include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
@@ -200,6 +201,14 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewAgreement::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
     TNewAgreement::chooseFirmFromList = [this](QWidget *) { return ChooseFirm(this); };
     TNewAgreement::chooseBank = [this](QWidget *) { return ChooseBank(this); };
+    TNewPayment::openHistory = [](QWidget *) {
+        TListEvent *history = ListEvent();
+        history->Mode = QStringLiteral("agrpay");
+        history->exec();
+    };
+    TNewPayment::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
+    TNewPayment::chooseFirm = [this](QWidget *) { return ChooseFirm(this); };
+    TNewPayment::chooseBank = [this](QWidget *) { return ChooseBank(this); };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
     RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
@@ -224,6 +233,11 @@ TMain::~TMain()
     TNewAgreement::choosePerson = {};
     TNewAgreement::chooseFirmFromList = {};
     TNewAgreement::chooseBank = {};
+    TNewPayment::choosePerson = {};
+    TNewPayment::chooseFirm = {};
+    TNewPayment::chooseBank = {};
+    TNewPayment::openHistory = {};
+    DestroyNewPayment();
     delete SeekScore();
     DestroyNewAgreement();
     DestroyEditParam();

@@ -135,6 +135,8 @@ public:
     // --- register commands (FMainCommands.cpp) ---------------------------------------------
     void mScoreNewClick();
     void mScoreEditClick();
+    void mPaymentNewClick();
+    void mPaymentEditClick();
     void mScoreDelClick();
     void nPaymentDelClick();
     void nTaxBlankDelClick();

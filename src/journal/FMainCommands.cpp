@@ -13,6 +13,7 @@
 #include "dataset/DataSetModel.h"
 #include "db/Connection.h"
 #include "documents/EdAgreement.h"
+#include "documents/EdPayment.h"
 #include "platform/ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -80,6 +81,29 @@ void TMain::mScoreDelClick()
                       + QStringLiteral(" ?"),
                   this))
         set->remove();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payment orders
+
+void TMain::mPaymentNewClick()
+{
+    if (!granted(71) || !postPendingEdits())
+        return;
+    TNewPayment *editor = NewPayment(this);
+    DM1()->QbPayment->append();
+    editor->setHint(QStringLiteral("New"));
+    editor->exec();
+}
+
+void TMain::mPaymentEditClick()
+{
+    if (!granted(71) || !registerHasRows(kPayments) || !postPendingEdits())
+        return;
+    TNewPayment *editor = NewPayment(this);
+    DM1()->QbPayment->edit();
+    editor->setHint(QStringLiteral("Edit"));
+    editor->exec();
 }
 
 void TMain::nPaymentDelClick()
@@ -178,10 +202,8 @@ void TMain::nCreatePaymentClick()
             payment->cancel();
         throw;
     }
-    // The payment-order editor opens here once it is built (its change wires it); until then
-    // the new order stands in the payment register.
-    if (mPaymentEdit && isWired(mPaymentEdit))
-        mPaymentEdit->trigger();
+    // The new order opens for the user to check and complete.
+    mPaymentEditClick();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -96,8 +96,8 @@ void TMain::buildMenus()
     mScoreDel = menuItem(mScore, QStringLiteral("Видалити"), 70, [this] { mScoreDelClick(); });
 
     mPayment = bar->addMenu(QStringLiteral("Платіжні доручення"));
-    mPaymentNew = menuItem(mPayment, QStringLiteral("Створити"), 71);
-    mPaymentEdit = menuItem(mPayment, QStringLiteral("Змінити"), 71);
+    mPaymentNew = menuItem(mPayment, QStringLiteral("Створити"), 71, [this] { mPaymentNewClick(); });
+    mPaymentEdit = menuItem(mPayment, QStringLiteral("Змінити"), 71, [this] { mPaymentEditClick(); });
     mPaymentDel = menuItem(mPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
 
     mTaxBlank = bar->addMenu(QStringLiteral("Податкові накладні"));
@@ -271,8 +271,8 @@ void TMain::buildMenus()
     shortcut(DBGridAgreement, nCreatePayment, QKeySequence(Qt::CTRL | Qt::Key_P));
 
     PopupPayment = popup(DBGrid2);
-    nPaymentNew = menuItem(PopupPayment, QStringLiteral("Створити"), 71);
-    nPaymentEdit = menuItem(PopupPayment, QStringLiteral("Змінити"), 71);
+    nPaymentNew = menuItem(PopupPayment, QStringLiteral("Створити"), 71, [this] { mPaymentNewClick(); });
+    nPaymentEdit = menuItem(PopupPayment, QStringLiteral("Змінити"), 71, [this] { mPaymentEditClick(); });
     nPaymentDel = menuItem(PopupPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
     PopupPayment->addSeparator();
     nCreateTaxblank = menuItem(PopupPayment, QStringLiteral("Податкова накладна"), 72);

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
+#include "documents/EdPayment.h"
 #include "journal/FMain.h"
 #include "ui/MessageBoxes.h"
 
@@ -44,6 +46,18 @@ struct Modules : testsupport::BusinessModules {
 };
 
 using Window = ShownMainWindow;
+
+// The payment editor the command opens modally: `look` sees it shown, then it is cancelled.
+QString g_editorMode;
+void cancelEditorWhenShown()
+{
+    g_editorMode.clear();
+    QTimer::singleShot(0, [] {
+        TNewPayment *editor = NewPayment();
+        g_editorMode = editor->isVisible() ? editor->hint() : QStringLiteral("not shown");
+        editor->SpeedButton2Click();
+    });
+}
 
 int viewRowOf(ds::DataSet *set, qint64 key)
 {
@@ -126,7 +140,7 @@ private Q_SLOTS:
         // What each rule enables among the items that have their command.
         const QHash<int, QList<QAction *>> gated{
             {70, {t.mScoreNew, t.mScoreEdit, t.mScoreDel, t.nScoreNew, t.nScoreEdit, t.nScoreDel}},
-            {71, {t.mPaymentDel, t.nPaymentDel, t.nCreatePayment}},
+            {71, {t.mPaymentNew, t.mPaymentEdit, t.nPaymentNew, t.nPaymentEdit, t.mPaymentDel, t.nPaymentDel, t.nCreatePayment}},
             {72, {t.mTaxBlankDel, t.nTaxBlankDel}},
             {73, {t.mPrint->menuAction(), t.sbPrintScore->defaultAction(), t.sbPrintAgreement->defaultAction(),
                   t.sbPrintAkt->defaultAction(), t.sbPrintListObjects->defaultAction()}},
@@ -144,7 +158,7 @@ private Q_SLOTS:
                               t.SpeedButton2->defaultAction()})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes: present, disabled whatever the rights.
-        for (QAction *item : {t.mSelect, t.mPaymentNew, t.mPaymentEdit, t.nCreateTaxblank, t.mTaxBlankNew, t.N14, t.N12, t.N4})
+        for (QAction *item : {t.mSelect, t.nCreateTaxblank, t.mTaxBlankNew, t.N14, t.N12, t.N4})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {
@@ -159,7 +173,10 @@ private Q_SLOTS:
         if (rule == 71 && !granted) {
             ui::MessageBoxScript boxes({ui::Answer::Ok});
             t.nCreatePaymentClick();
+            t.DBGrid2DblClick();
+            t.mPaymentNewClick();
             QVERIFY(boxes.texts().isEmpty());
+            QCOMPARE(m.dm1.QbPayment->state(), ds::State::Browse);
             QCOMPARE(m.count(QStringLiteral("AgrPay")), 0);
         }
     }
@@ -275,7 +292,10 @@ private Q_SLOTS:
         m.dm1.TbBankScore->locate(QStringLiteral("ID_BankScore"), first);
 
         ui::MessageBoxScript boxes({ui::Answer::Ok});
+        cancelEditorWhenShown();
         w.main.nCreatePayment->trigger();
+        // The stored order opened for editing; cancelling it keeps what was stored.
+        QCOMPARE(g_editorMode, QStringLiteral("Edit"));
         QCOMPARE(boxes.texts(),
                  QStringList{QStringLiteral("Ви впевнені, що бажаєте створити платіжне доручення для рахунку номер 7/03/00 ?")});
         QCOMPARE(m.count(QStringLiteral("AgrPay")), 1);
