@@ -43,6 +43,7 @@
 #include "directories/SimpleLists.h"
 #include "documents/EdAgreement.h"
 #include "documents/EdPayment.h"
+#include "documents/EdTaxBlank.h"
 #include "directories/StreetLists.h"
 #include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
@@ -209,6 +210,13 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewPayment::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
     TNewPayment::chooseFirm = [this](QWidget *) { return ChooseFirm(this); };
     TNewPayment::chooseBank = [this](QWidget *) { return ChooseBank(this); };
+    TNewTaxBlank::openHistory = [](QWidget *) {
+        TListEvent *history = ListEvent();
+        history->Mode = QStringLiteral("agrtax");
+        history->exec();
+    };
+    TNewTaxBlank::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
+    TNewTaxBlank::chooseFirm = [this](QWidget *) { return ChooseFirm(this); };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
     RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
@@ -238,6 +246,10 @@ TMain::~TMain()
     TNewPayment::chooseBank = {};
     TNewPayment::openHistory = {};
     DestroyNewPayment();
+    TNewTaxBlank::choosePerson = {};
+    TNewTaxBlank::chooseFirm = {};
+    TNewTaxBlank::openHistory = {};
+    DestroyNewTaxBlank();
     delete SeekScore();
     DestroyNewAgreement();
     DestroyEditParam();

@@ -137,6 +137,9 @@ public:
     void mScoreEditClick();
     void mPaymentNewClick();
     void mPaymentEditClick();
+    void mTaxBlankNewClick();
+    void mTaxBlankEditClick();
+    void nCreateTaxblankClick();
     void mScoreDelClick();
     void nPaymentDelClick();
     void nTaxBlankDelClick();

@@ -101,8 +101,8 @@ void TMain::buildMenus()
     mPaymentDel = menuItem(mPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
 
     mTaxBlank = bar->addMenu(QStringLiteral("Податкові накладні"));
-    mTaxBlankNew = menuItem(mTaxBlank, QStringLiteral("Створити"), 72);
-    mTaxBlankEdit = menuItem(mTaxBlank, QStringLiteral("Змінити"), 72);
+    mTaxBlankNew = menuItem(mTaxBlank, QStringLiteral("Створити"), 72, [this] { mTaxBlankNewClick(); });
+    mTaxBlankEdit = menuItem(mTaxBlank, QStringLiteral("Змінити"), 72, [this] { mTaxBlankEditClick(); });
     mTaxBlankDel = menuItem(mTaxBlank, QStringLiteral("Видалити"), 72, [this] { nTaxBlankDelClick(); });
 
     mSeek = bar->addMenu(QStringLiteral("Пошук"));
@@ -275,12 +275,12 @@ void TMain::buildMenus()
     nPaymentEdit = menuItem(PopupPayment, QStringLiteral("Змінити"), 71, [this] { mPaymentEditClick(); });
     nPaymentDel = menuItem(PopupPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
     PopupPayment->addSeparator();
-    nCreateTaxblank = menuItem(PopupPayment, QStringLiteral("Податкова накладна"), 72);
+    nCreateTaxblank = menuItem(PopupPayment, QStringLiteral("Податкова накладна"), 72, [this] { nCreateTaxblankClick(); });
     shortcut(DBGrid2, nCreateTaxblank, QKeySequence(Qt::CTRL | Qt::Key_T));
 
     PopupTaxBlank = popup(DBGrid3);
-    nTaxBlankNew = menuItem(PopupTaxBlank, QStringLiteral("Створити"), 72);
-    nTaxBlankEdit = menuItem(PopupTaxBlank, QStringLiteral("Змінити"), 72);
+    nTaxBlankNew = menuItem(PopupTaxBlank, QStringLiteral("Створити"), 72, [this] { mTaxBlankNewClick(); });
+    nTaxBlankEdit = menuItem(PopupTaxBlank, QStringLiteral("Змінити"), 72, [this] { mTaxBlankEditClick(); });
     nTaxBlankDel = menuItem(PopupTaxBlank, QStringLiteral("Видалити"), 72, [this] { nTaxBlankDelClick(); });
 
     const auto doubleClick = [this](QTableView *grid, void (TMain::*command)()) {
