@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +26,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
+#include "documents/EditorParts.h"
 #include "documents/EdPaymentLnk.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
@@ -101,11 +101,7 @@ TNewPayment::~TNewPayment() = default;
 
 void TNewPayment::runSafely(const std::function<void()> &step)
 {
-    try {
-        step();
-    } catch (...) {
-        ui::showCurrentException(this);
-    }
+    editorparts::runReporting(this, step);
 }
 
 // Creating, changing and linking payment orders is the payment right's: without it the window
@@ -196,23 +192,17 @@ void TNewPayment::buildWindow()
     mNote->setMaximumHeight(70);
     outer->addWidget(mNote);
 
-    DBGridLnk = new QTableView(this);
+    DBGridLnk = editorparts::detailGrid(
+        DM1() ? DM1()->TbPaymentLnk : nullptr,
+        {ds::GridColumn(QStringLiteral("ID_Agreement"), QStringLiteral("Код"), 60),
+         ds::GridColumn(QStringLiteral("Score_num"), QStringLiteral("Рахунок №"), 90),
+         ds::GridColumn(QStringLiteral("Score_date"), QStringLiteral("Дата"), 80),
+         ds::GridColumn(QStringLiteral("Agreement_num"), QStringLiteral("Угода №"), 90),
+         ds::GridColumn(QStringLiteral("Agreement_date"), QStringLiteral("Дата"), 80),
+         ds::GridColumn(QStringLiteral("Cust_Name"), QStringLiteral("Замовник"), 160),
+         ds::GridColumn(QStringLiteral("Summ"), QStringLiteral("Сума"), 80)},
+        this);
     DBGridLnk->setObjectName(QStringLiteral("DBGridLnk"));
-    DBGridLnk->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridLnk->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridLnk->verticalHeader()->setVisible(false);
-    DBGridLnk->horizontalHeader()->setStretchLastSection(true);
-    if (DM1()) {
-        auto *model = new ds::DataSetModel(DM1()->TbPaymentLnk, DBGridLnk);
-        model->setColumns({ds::GridColumn(QStringLiteral("ID_Agreement"), QStringLiteral("Код"), 60),
-                           ds::GridColumn(QStringLiteral("Score_num"), QStringLiteral("Рахунок №"), 90),
-                           ds::GridColumn(QStringLiteral("Score_date"), QStringLiteral("Дата"), 80),
-                           ds::GridColumn(QStringLiteral("Agreement_num"), QStringLiteral("Угода №"), 90),
-                           ds::GridColumn(QStringLiteral("Agreement_date"), QStringLiteral("Дата"), 80),
-                           ds::GridColumn(QStringLiteral("Cust_Name"), QStringLiteral("Замовник"), 200),
-                           ds::GridColumn(QStringLiteral("Summ"), QStringLiteral("Сума"), 80)});
-        new ds::DataSetView(DBGridLnk, model, DBGridLnk);
-    }
     outer->addWidget(DBGridLnk, 1);
     QMenu *menu = ui::attachPopupMenu(DBGridLnk);
     const auto item = [this, menu](const QString &caption, void (TNewPayment::*command)()) {

@@ -13,6 +13,7 @@
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
+#include "documents/EditorParts.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -81,11 +82,7 @@ TNewPaymentLnk::~TNewPaymentLnk() = default;
 
 void TNewPaymentLnk::runSafely(const std::function<void()> &step)
 {
-    try {
-        step();
-    } catch (...) {
-        ui::showCurrentException(this);
-    }
+    editorparts::runReporting(this, step);
 }
 
 void TNewPaymentLnk::showEvent(QShowEvent *event)

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
+#include "documents/EditorParts.h"
 #include "documents/EdTaxBlankLnk.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
@@ -54,21 +54,6 @@ QToolButton *listButton(const QString &hint, QWidget *parent)
     return b;
 }
 
-QTableView *grid(DataSet *set, const QList<ds::GridColumn> &columns, QWidget *parent)
-{
-    auto *view = new QTableView(parent);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->setVisible(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    if (set) {
-        auto *model = new ds::DataSetModel(set, view);
-        model->setColumns(columns);
-        new ds::DataSetView(view, model, view);
-    }
-    return view;
-}
-
 QPointer<TNewTaxBlank> g_taxEditor;
 
 }  // namespace
@@ -99,11 +84,7 @@ TNewTaxBlank::~TNewTaxBlank() = default;
 
 void TNewTaxBlank::runSafely(const std::function<void()> &step)
 {
-    try {
-        step();
-    } catch (...) {
-        ui::showCurrentException(this);
-    }
+    editorparts::runReporting(this, step);
 }
 
 bool TNewTaxBlank::writable() const
@@ -166,7 +147,7 @@ void TNewTaxBlank::buildWindow()
 
     TDM1 *dm1 = DM1();
     outer->addWidget(new QLabel(QStringLiteral("Платіжні доручення"), this));
-    DBGridLnk = grid(dm1 ? dm1->TbTaxBlankLnk : nullptr,
+    DBGridLnk = editorparts::detailGrid(dm1 ? dm1->TbTaxBlankLnk : nullptr,
                      {ds::GridColumn(QStringLiteral("ID_AgrPay"), QStringLiteral("Код"), 60),
                       ds::GridColumn(QStringLiteral("PaymentDate"), QStringLiteral("Дата"), 80),
                       ds::GridColumn(QStringLiteral("Number"), QStringLiteral("Номер"), 80),
@@ -175,7 +156,7 @@ void TNewTaxBlank::buildWindow()
                      this);
     outer->addWidget(DBGridLnk, 1);
     outer->addWidget(new QLabel(QStringLiteral("Рахунки та угоди"), this));
-    DBGridScore = grid(dm1 ? dm1->TtPaymentLnk : nullptr,
+    DBGridScore = editorparts::detailGrid(dm1 ? dm1->TtPaymentLnk : nullptr,
                        {ds::GridColumn(QStringLiteral("ID_Agreement"), QStringLiteral("Код"), 60),
                         ds::GridColumn(QStringLiteral("Score_Num"), QStringLiteral("Рахунок №"), 90),
                         ds::GridColumn(QStringLiteral("Score_Date"), QStringLiteral("Дата"), 80),
