@@ -43,6 +43,8 @@
 #include "directories/SimpleLists.h"
 #include "documents/AgrDetailEditor.h"
 #include "documents/EdAgreement.h"
+#include "documents/EdPayment.h"
+#include "documents/EdTaxBlank.h"
 #include "directories/StreetLists.h"
 #include "directories/UsesLists.h"
 #include "documents/FSeekScore.h"
@@ -202,6 +204,21 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewAgreement::chooseFirmFromList = [this](QWidget *) { return ChooseFirm(this); };
     TNewAgreement::chooseBank = [this](QWidget *) { return ChooseBank(this); };
     TAgrDetailEditor::chooseStaff = [this](QWidget *) { return ChooseStaff(this); };
+    TNewPayment::openHistory = [](QWidget *) {
+        TListEvent *history = ListEvent();
+        history->Mode = QStringLiteral("agrpay");
+        history->exec();
+    };
+    TNewPayment::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
+    TNewPayment::chooseFirm = [this](QWidget *) { return ChooseFirm(this); };
+    TNewPayment::chooseBank = [this](QWidget *) { return ChooseBank(this); };
+    TNewTaxBlank::openHistory = [](QWidget *) {
+        TListEvent *history = ListEvent();
+        history->Mode = QStringLiteral("agrtax");
+        history->exec();
+    };
+    TNewTaxBlank::choosePerson = [this](QWidget *) { return ChoosePerson(this); };
+    TNewTaxBlank::chooseFirm = [this](QWidget *) { return ChooseFirm(this); };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
     RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
@@ -227,6 +244,15 @@ TMain::~TMain()
     TNewAgreement::chooseFirmFromList = {};
     TNewAgreement::chooseBank = {};
     TAgrDetailEditor::chooseStaff = {};
+    TNewPayment::choosePerson = {};
+    TNewPayment::chooseFirm = {};
+    TNewPayment::chooseBank = {};
+    TNewPayment::openHistory = {};
+    DestroyNewPayment();
+    TNewTaxBlank::choosePerson = {};
+    TNewTaxBlank::chooseFirm = {};
+    TNewTaxBlank::openHistory = {};
+    DestroyNewTaxBlank();
     delete SeekScore();
     DestroyNewAgreement();
     DestroyEditParam();

@@ -135,6 +135,11 @@ public:
     // --- register commands (FMainCommands.cpp) ---------------------------------------------
     void mScoreNewClick();
     void mScoreEditClick();
+    void mPaymentNewClick();
+    void mPaymentEditClick();
+    void mTaxBlankNewClick();
+    void mTaxBlankEditClick();
+    void nCreateTaxblankClick();
     void mScoreDelClick();
     void nPaymentDelClick();
     void nTaxBlankDelClick();

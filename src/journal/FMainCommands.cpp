@@ -13,6 +13,8 @@
 #include "dataset/DataSetModel.h"
 #include "db/Connection.h"
 #include "documents/EdAgreement.h"
+#include "documents/EdPayment.h"
+#include "documents/EdTaxBlank.h"
 #include "platform/ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -82,6 +84,29 @@ void TMain::mScoreDelClick()
         set->remove();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Payment orders
+
+void TMain::mPaymentNewClick()
+{
+    if (!granted(71) || !postPendingEdits())
+        return;
+    TNewPayment *editor = NewPayment(this);
+    DM1()->QbPayment->append();
+    editor->setHint(QStringLiteral("New"));
+    editor->exec();
+}
+
+void TMain::mPaymentEditClick()
+{
+    if (!granted(71) || !registerHasRows(kPayments) || !postPendingEdits())
+        return;
+    TNewPayment *editor = NewPayment(this);
+    DM1()->QbPayment->edit();
+    editor->setHint(QStringLiteral("Edit"));
+    editor->exec();
+}
+
 void TMain::nPaymentDelClick()
 {
     if (!granted(71) || !registerHasRows(kPayments))
@@ -91,6 +116,68 @@ void TMain::nPaymentDelClick()
                       + QStringLiteral(" № ") + shown(set, "Number") + QStringLiteral(" ?"),
                   this))
         set->remove();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tax invoices
+
+void TMain::mTaxBlankNewClick()
+{
+    if (!granted(72) || !postPendingEdits())
+        return;
+    TNewTaxBlank *editor = NewTaxBlank(this);
+    DM1()->QbTaxBlank->append();
+    editor->setHint(QStringLiteral("New"));
+    editor->exec();
+}
+
+void TMain::mTaxBlankEditClick()
+{
+    if (!granted(72) || !registerHasRows(kTaxBlanks) || !postPendingEdits())
+        return;
+    TNewTaxBlank *editor = NewTaxBlank(this);
+    DM1()->QbTaxBlank->edit();
+    editor->setHint(QStringLiteral("Edit"));
+    editor->exec();
+}
+
+// The tax invoice and its link to the current payment order land together or not at all.
+void TMain::nCreateTaxblankClick()
+{
+    if (!granted(72) || !registerHasRows(kPayments) || !postPendingEdits())
+        return;
+    TDM1 &dm1 = *DM1();
+    DataSet *payment = dm1.QbPayment;
+    if (!confirmed(QStringLiteral("Ви впевнені, що бажаєте створити податкову накладну для платіжного доручення номер ")
+                       + payment->fieldByName(QStringLiteral("Number")).asString() + QStringLiteral(" ?"),
+                   this))
+        return;
+    DataSet *taxBlank = dm1.QbTaxBlank;
+    DataSet *link = dm1.TbTaxBlankLnk;
+    const auto copy = [](DataSet *to, const char *toField, DataSet *from, const char *fromField) {
+        to->fieldByName(QLatin1String(toField)).setValue(from->fieldByName(QLatin1String(fromField)).value());
+    };
+    try {
+        db::Transaction transaction(DM2()->connection());
+        taxBlank->append();
+        copy(taxBlank, "Cust_TypeUser", payment, "ID_TypeUser");
+        copy(taxBlank, "Cust_Firm", payment, "ID_Firm");
+        copy(taxBlank, "Cust_People", payment, "ID_People");
+        copy(taxBlank, "Cust_Name", payment, "Firm_Name");
+        copy(taxBlank, "Summ", payment, "Summ");
+        taxBlank->post();
+        link->append();
+        copy(link, "ID_AgrPay", payment, "ID_AgrPay");
+        link->post();
+        transaction.commit();
+    } catch (...) {
+        if (link->isEditing())
+            link->cancel();
+        if (taxBlank->isEditing())
+            taxBlank->cancel();
+        throw;
+    }
+    mTaxBlankEditClick();
 }
 
 void TMain::nTaxBlankDelClick()
@@ -178,10 +265,8 @@ void TMain::nCreatePaymentClick()
             payment->cancel();
         throw;
     }
-    // The payment-order editor opens here once it is built (its change wires it); until then
-    // the new order stands in the payment register.
-    if (mPaymentEdit && isWired(mPaymentEdit))
-        mPaymentEdit->trigger();
+    // The new order opens for the user to check and complete.
+    mPaymentEditClick();
 }
 
 // ---------------------------------------------------------------------------------------------

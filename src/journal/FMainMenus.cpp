@@ -96,13 +96,13 @@ void TMain::buildMenus()
     mScoreDel = menuItem(mScore, QStringLiteral("Видалити"), 70, [this] { mScoreDelClick(); });
 
     mPayment = bar->addMenu(QStringLiteral("Платіжні доручення"));
-    mPaymentNew = menuItem(mPayment, QStringLiteral("Створити"), 71);
-    mPaymentEdit = menuItem(mPayment, QStringLiteral("Змінити"), 71);
+    mPaymentNew = menuItem(mPayment, QStringLiteral("Створити"), 71, [this] { mPaymentNewClick(); });
+    mPaymentEdit = menuItem(mPayment, QStringLiteral("Змінити"), 71, [this] { mPaymentEditClick(); });
     mPaymentDel = menuItem(mPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
 
     mTaxBlank = bar->addMenu(QStringLiteral("Податкові накладні"));
-    mTaxBlankNew = menuItem(mTaxBlank, QStringLiteral("Створити"), 72);
-    mTaxBlankEdit = menuItem(mTaxBlank, QStringLiteral("Змінити"), 72);
+    mTaxBlankNew = menuItem(mTaxBlank, QStringLiteral("Створити"), 72, [this] { mTaxBlankNewClick(); });
+    mTaxBlankEdit = menuItem(mTaxBlank, QStringLiteral("Змінити"), 72, [this] { mTaxBlankEditClick(); });
     mTaxBlankDel = menuItem(mTaxBlank, QStringLiteral("Видалити"), 72, [this] { nTaxBlankDelClick(); });
 
     mSeek = bar->addMenu(QStringLiteral("Пошук"));
@@ -271,16 +271,16 @@ void TMain::buildMenus()
     shortcut(DBGridAgreement, nCreatePayment, QKeySequence(Qt::CTRL | Qt::Key_P));
 
     PopupPayment = popup(DBGrid2);
-    nPaymentNew = menuItem(PopupPayment, QStringLiteral("Створити"), 71);
-    nPaymentEdit = menuItem(PopupPayment, QStringLiteral("Змінити"), 71);
+    nPaymentNew = menuItem(PopupPayment, QStringLiteral("Створити"), 71, [this] { mPaymentNewClick(); });
+    nPaymentEdit = menuItem(PopupPayment, QStringLiteral("Змінити"), 71, [this] { mPaymentEditClick(); });
     nPaymentDel = menuItem(PopupPayment, QStringLiteral("Видалити"), 71, [this] { nPaymentDelClick(); });
     PopupPayment->addSeparator();
-    nCreateTaxblank = menuItem(PopupPayment, QStringLiteral("Податкова накладна"), 72);
+    nCreateTaxblank = menuItem(PopupPayment, QStringLiteral("Податкова накладна"), 72, [this] { nCreateTaxblankClick(); });
     shortcut(DBGrid2, nCreateTaxblank, QKeySequence(Qt::CTRL | Qt::Key_T));
 
     PopupTaxBlank = popup(DBGrid3);
-    nTaxBlankNew = menuItem(PopupTaxBlank, QStringLiteral("Створити"), 72);
-    nTaxBlankEdit = menuItem(PopupTaxBlank, QStringLiteral("Змінити"), 72);
+    nTaxBlankNew = menuItem(PopupTaxBlank, QStringLiteral("Створити"), 72, [this] { mTaxBlankNewClick(); });
+    nTaxBlankEdit = menuItem(PopupTaxBlank, QStringLiteral("Змінити"), 72, [this] { mTaxBlankEditClick(); });
     nTaxBlankDel = menuItem(PopupTaxBlank, QStringLiteral("Видалити"), 72, [this] { nTaxBlankDelClick(); });
 
     const auto doubleClick = [this](QTableView *grid, void (TMain::*command)()) {

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -18,6 +19,8 @@
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
+#include "documents/EdPayment.h"
+#include "documents/EdTaxBlank.h"
 #include "journal/FMain.h"
 #include "ui/MessageBoxes.h"
 
@@ -44,6 +47,18 @@ struct Modules : testsupport::BusinessModules {
 };
 
 using Window = ShownMainWindow;
+
+// The payment editor the command opens modally: `look` sees it shown, then it is cancelled.
+QString g_editorMode;
+void cancelEditorWhenShown()
+{
+    g_editorMode.clear();
+    QTimer::singleShot(0, [] {
+        TNewPayment *editor = NewPayment();
+        g_editorMode = editor->isVisible() ? editor->hint() : QStringLiteral("not shown");
+        editor->SpeedButton2Click();
+    });
+}
 
 int viewRowOf(ds::DataSet *set, qint64 key)
 {
@@ -126,8 +141,8 @@ private Q_SLOTS:
         // What each rule enables among the items that have their command.
         const QHash<int, QList<QAction *>> gated{
             {70, {t.mScoreNew, t.mScoreEdit, t.mScoreDel, t.nScoreNew, t.nScoreEdit, t.nScoreDel}},
-            {71, {t.mPaymentDel, t.nPaymentDel, t.nCreatePayment}},
-            {72, {t.mTaxBlankDel, t.nTaxBlankDel}},
+            {71, {t.mPaymentNew, t.mPaymentEdit, t.nPaymentNew, t.nPaymentEdit, t.mPaymentDel, t.nPaymentDel, t.nCreatePayment}},
+            {72, {t.mTaxBlankNew, t.mTaxBlankEdit, t.nTaxBlankNew, t.nTaxBlankEdit, t.mTaxBlankDel, t.nTaxBlankDel, t.nCreateTaxblank}},
             {73, {t.mPrint->menuAction(), t.sbPrintScore->defaultAction(), t.sbPrintAgreement->defaultAction(),
                   t.sbPrintAkt->defaultAction(), t.sbPrintListObjects->defaultAction()}},
             {74, {t.N15, t.mScoreStat, t.N16}},
@@ -144,7 +159,7 @@ private Q_SLOTS:
                               t.SpeedButton2->defaultAction()})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes: present, disabled whatever the rights.
-        for (QAction *item : {t.mSelect, t.mPaymentNew, t.mPaymentEdit, t.nCreateTaxblank, t.mTaxBlankNew, t.N14, t.N12, t.N4})
+        for (QAction *item : {t.mSelect, t.N14, t.N12, t.N4})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {
@@ -159,7 +174,19 @@ private Q_SLOTS:
         if (rule == 71 && !granted) {
             ui::MessageBoxScript boxes({ui::Answer::Ok});
             t.nCreatePaymentClick();
+            t.DBGrid2DblClick();
+            t.mPaymentNewClick();
             QVERIFY(boxes.texts().isEmpty());
+            QCOMPARE(m.dm1.QbPayment->state(), ds::State::Browse);
+        }
+        if (rule == 72 && !granted) {
+            ui::MessageBoxScript boxes({ui::Answer::Ok});
+            t.nCreateTaxblankClick();
+            t.DBGrid3DblClick();
+            t.mTaxBlankNewClick();
+            QVERIFY(boxes.texts().isEmpty());
+            QCOMPARE(m.count(QStringLiteral("AgrTax")), 0);
+            QCOMPARE(m.dm1.QbTaxBlank->state(), ds::State::Browse);
             QCOMPARE(m.count(QStringLiteral("AgrPay")), 0);
         }
     }
@@ -275,7 +302,10 @@ private Q_SLOTS:
         m.dm1.TbBankScore->locate(QStringLiteral("ID_BankScore"), first);
 
         ui::MessageBoxScript boxes({ui::Answer::Ok});
+        cancelEditorWhenShown();
         w.main.nCreatePayment->trigger();
+        // The stored order opened for editing; cancelling it keeps what was stored.
+        QCOMPARE(g_editorMode, QStringLiteral("Edit"));
         QCOMPARE(boxes.texts(),
                  QStringList{QStringLiteral("Ви впевнені, що бажаєте створити платіжне доручення для рахунку номер 7/03/00 ?")});
         QCOMPARE(m.count(QStringLiteral("AgrPay")), 1);
@@ -327,6 +357,37 @@ private Q_SLOTS:
         QCOMPARE(m.dm1.QbPayment->state(), ds::State::Browse);
         QCOMPARE(m.dm1.QbPayment->recordCount(), 0);
         QCOMPARE(m.dm1.TbPaymentLnk->state(), ds::State::Browse);
+    }
+
+    // "Податкова накладна" (Ctrl+T) on a payment order: the tax invoice takes the payer and the
+    // sum, its link is stored with it, and it opens in its editor.
+    void taxInvoiceFromPayment_data() { testsupport::addEngineRows(); }
+    void taxInvoiceFromPayment()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const qint64 payment = m.insert(QStringLiteral("AgrPay"),
+                                        {{QStringLiteral("Number"), QStringLiteral("31")}, {QStringLiteral("Summ"), 640.25},
+                                         {QStringLiteral("ID_TypeUser"), 1}, {QStringLiteral("Firm_Name"), QStringLiteral("Коваль О.")},
+                                         {QStringLiteral("PaymentDate"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}},
+                                        QStringLiteral("ID_AgrPay"));
+        Window w(m.dm1);
+        QVERIFY(m.dm1.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
+        ui::MessageBoxScript boxes({ui::Answer::Ok});
+        QString mode;
+        QTimer::singleShot(0, [&mode] {
+            TNewTaxBlank *editor = NewTaxBlank();
+            mode = editor->isVisible() ? editor->hint() : QStringLiteral("not shown");
+            editor->SpeedButton2Click();
+        });
+        w.main.nCreateTaxblank->trigger();
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Ви впевнені, що бажаєте створити податкову накладну для платіжного доручення номер 31 ?")});
+        QCOMPARE(mode, QStringLiteral("Edit"));
+        QCOMPARE(m.count(QStringLiteral("AgrTax")), 1);
+        QCOMPARE(m.connection().scalar(QStringLiteral("select ID_AgrPay from AgrTaxLnk")).toLongLong(), payment);
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Summ from AgrTax")).toDouble(), 640.25);
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Cust_Name from AgrTax")).toString(), QStringLiteral("Коваль О."));
     }
 };
 

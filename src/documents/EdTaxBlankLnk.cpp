@@ -1,0 +1,139 @@
+// The link editor of a tax invoice: which payment order it covers and when.
+#include "documents/EdTaxBlankLnk.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "data/Data1.h"
+#include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
+#include "documents/EditorParts.h"
+#include "ui/MessageBoxes.h"
+
+using ds::DataSet;
+
+namespace {
+
+DataSet &link()
+{
+    return *DM1()->TbTaxBlankLnk;
+}
+
+QPointer<TNewTaxBlankLnk> g_taxLinkEditor;
+
+}  // namespace
+
+TNewTaxBlankLnk *NewTaxBlankLnk(QWidget *parent)
+{
+    if (!g_taxLinkEditor)
+        g_taxLinkEditor = new TNewTaxBlankLnk(parent);
+    return g_taxLinkEditor;
+}
+
+void DestroyNewTaxBlankLnk()
+{
+    delete g_taxLinkEditor;
+}
+
+TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("NewTaxBlankLnk"));
+    resize(560, 200);
+    m_binders = new ds::BinderGroup(this);
+    m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+    auto *outer = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    for (const auto &[caption, name] : {std::pair{"Дата створення", "Created"}, std::pair{"Дата зміни", "Edited"}}) {
+        auto *box = new QLineEdit(this);
+        box->setObjectName(QLatin1String(name));
+        box->setReadOnly(true);
+        form->addRow(QString::fromUtf8(caption), box);
+    }
+    cbPayment = new QComboBox(this);
+    cbPayment->setObjectName(QStringLiteral("cbPayment"));
+    form->addRow(QStringLiteral("Платіжне доручення"), cbPayment);
+    edDateExecution = new ds::CheckDateEdit(this);
+    form->addRow(QStringLiteral("Дата виконання"), edDateExecution);
+    outer->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    SpeedButton1 = new QPushButton(QStringLiteral("Зберегти"), this);
+    SpeedButton2 = new QPushButton(QStringLiteral("Відмінити"), this);
+    SpeedButton1->setAutoDefault(false);
+    SpeedButton2->setAutoDefault(false);
+    buttons->addWidget(SpeedButton1);
+    buttons->addWidget(SpeedButton2);
+    outer->addLayout(buttons);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
+}
+
+TNewTaxBlankLnk::~TNewTaxBlankLnk() = default;
+
+void TNewTaxBlankLnk::runSafely(const std::function<void()> &step)
+{
+    editorparts::runReporting(this, step);
+}
+
+void TNewTaxBlankLnk::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    runSafely([this] {
+        if (!m_bound) {
+            m_bound = true;
+            for (const char *name : {"Created", "Edited"})
+                m_binders->lineEdit(findChild<QLineEdit *>(QLatin1String(name)), link(), QLatin1String(name))
+                    ->setWritable(false);
+            m_binders->lookupCombo(cbPayment, link(), QStringLiteral("ID_AgrPay"), *DM1()->TtPayment,
+                                   QStringLiteral("ID_AgrPay"), QStringLiteral("ListName"));
+            m_binders->dateEdit(edDateExecution, link(), QStringLiteral("DateExecution"));
+        }
+        m_binders->refresh();
+        cbPayment->setFocus();
+        if (m_hint == QLatin1String("New"))
+            setWindowTitle(QStringLiteral("Створення нового зв`язку з платіжним дорученням"));
+        else if (m_hint == QLatin1String("Edit"))
+            setWindowTitle(QStringLiteral("Зміна існуючого зв`язку з платіжним дорученням"));
+    });
+}
+
+void TNewTaxBlankLnk::SpeedButton1Click()
+{
+    m_binders->commitEditors();
+    if (link().fieldByName(QStringLiteral("DateExecution")).displayText().trimmed().isEmpty()
+        || link().fieldByName(QStringLiteral("ID_AgrPay")).asInteger() == 0) {
+        ui::messageBox(
+            QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Платіжне доручення\" та \"Дата виконання\" !"),
+            ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        return;
+    }
+    link().post();
+    m_hint = QStringLiteral("Ok");
+    accept();
+}
+
+void TNewTaxBlankLnk::SpeedButton2Click()
+{
+    m_hint = QStringLiteral("Cancel");
+    if (link().isEditing())
+        link().cancel();
+    reject();
+}
+
+void TNewTaxBlankLnk::done(int result)
+{
+    if (m_hint != QLatin1String("Ok") && m_hint != QLatin1String("Cancel")) {
+        if (DM1() && link().isEditing())
+            link().cancel();
+        m_hint = QStringLiteral("Cancel");
+    }
+    QDialog::done(result);
+}

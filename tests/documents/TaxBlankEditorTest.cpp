@@ -1,0 +1,181 @@
+// The tax-invoice editor driven as a user does (TAVO_NEEDS_PGSQL for both engines): the total
+// follows the linked payment orders as links are added and removed, the required date and
+// number, and the tax-invoice right.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "ModuleFixture.h"
+#include "TestRegistry.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "db/Connection.h"
+#include "documents/EdTaxBlank.h"
+#include "documents/EdTaxBlankLnk.h"
+#include "ui/MessageBoxes.h"
+
+namespace {
+
+struct Modules : testsupport::BusinessModules {
+    explicit Modules(const QString &engine) : BusinessModules(engine) { dm1.Rights.fill(true); }
+    qint64 addPayment(const QString &number, double sum)
+    {
+        return connection()
+            .insert(QStringLiteral("AgrPay"),
+                    {{QStringLiteral("Number"), number}, {QStringLiteral("Summ"), sum}, {QStringLiteral("ID_TypeUser"), 3},
+                     {QStringLiteral("Firm_Name"), QStringLiteral("ТОВ Платник")},
+                     {QStringLiteral("PaymentDate"), QDateTime(QDate(2026, 3, 10), QTime(0, 0))}},
+                    QStringLiteral("ID_AgrPay"))
+            .toLongLong();
+    }
+    void reopen()
+    {
+        for (ds::DataSet *set : {dm1.QbTaxBlank, dm1.TsPayment, dm1.TtPayment, dm1.QbFirm})
+            set->requery();
+    }
+    double storedTotal()
+    {
+        return connection().scalar(QStringLiteral("select Summ from AgrTax")).toDouble();
+    }
+    int count(const QString &table) { return connection().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+};
+
+struct Editor {
+    explicit Editor(const QString &mode)
+    {
+        w = NewTaxBlank();
+        w->setHint(mode);
+        w->show();
+        w->activateWindow();
+        ok = QTest::qWaitForWindowActive(w);
+    }
+    ~Editor()
+    {
+        if (w && w->isVisible())
+            w->SpeedButton2Click();
+        DestroyNewTaxBlank();
+    }
+    TNewTaxBlank *w = nullptr;
+    bool ok = false;
+};
+
+// The link editor, shown modally, gets the payment order chosen and is saved.
+QString g_caption;
+void linkPaymentWhenShown(qint64 payment)
+{
+    g_caption.clear();
+    QTimer::singleShot(0, [payment] {
+        TNewTaxBlankLnk *lnk = NewTaxBlankLnk();
+        g_caption = lnk->windowTitle();
+        DM1()->TbTaxBlankLnk->fieldByName(QStringLiteral("ID_AgrPay")).setValue(payment);
+        lnk->SpeedButton1Click();
+        if (lnk->isVisible())
+            lnk->SpeedButton2Click();
+    });
+}
+
+}  // namespace
+
+class TaxBlankEditorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempSettings> m_settings;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_settings = testsupport::TempSettings::withNumberingDefaults();
+        QVERIFY(m_settings);
+    }
+    void cleanupTestCase() { m_settings.reset(); }
+
+    // 250.50, then 1000.00 linked: the total is their plain sum whatever it held before, and it
+    // is stored with the links; removing a link takes its sum off the stored total at once.
+    void totalFollowsLinks_data() { testsupport::addEngineRows(); }
+    void totalFollowsLinks()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const qint64 small = m.addPayment(QStringLiteral("1"), 250.50);
+        const qint64 large = m.addPayment(QStringLiteral("2"), 1000.0);
+        m.reopen();
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).setValue(QStringLiteral("НН-7"));
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Summ")).setValue(99.0);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        QCOMPARE(e.w->windowTitle(), QStringLiteral("Створення нової податкової накладної"));
+        ui::MessageBoxScript boxes({ui::Answer::Ok});
+
+        linkPaymentWhenShown(small);
+        e.w->nLinkNewClick();
+        QCOMPARE(g_caption, QStringLiteral("Створення нового зв`язку з платіжним дорученням"));
+        QCOMPARE(m.storedTotal(), 250.50);
+        linkPaymentWhenShown(large);
+        e.w->nLinkNewClick();
+        QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 2);
+        QCOMPARE(m.storedTotal(), 1250.50);
+        QCOMPARE(e.w->edSumm->text(), m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Summ")).displayText());
+
+        QVERIFY(m.dm1.TbTaxBlankLnk->locate(QStringLiteral("ID_AgrPay"), small));
+        e.w->nLinkDelClick();
+        QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("Ви впевнені, що бажаєте видалити зв`язок з платіжним дорученням - № 1 ")));
+        QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 1);
+        QCOMPARE(m.storedTotal(), 1000.0);
+        // The payment orders themselves stay.
+        QCOMPARE(m.count(QStringLiteral("AgrPay")), 2);
+    }
+
+    // A blank number or date is refused with one message and nothing is written.
+    void saveRequiresDateAndNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("withDate");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("both") << QStringLiteral("15") << true << true;
+        QTest::newRow("blank number") << QStringLiteral("  ") << true << false;
+        QTest::newRow("no date") << QStringLiteral("15") << false << false;
+    }
+    void saveRequiresDateAndNumber()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, withDate);
+        QFETCH(bool, saved);
+        Modules m(QStringLiteral("sqlite"));
+        m.reopen();
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).setValue(number);
+        if (!withDate)
+            m.dm1.QbTaxBlank->fieldByName(QStringLiteral("DatePrint")).setValue(QVariant());
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        ui::MessageBoxScript boxes;
+        QCOMPARE(e.w->SaveTaxBlank(), saved);
+        QCOMPARE(boxes.texts().size(), saved ? 0 : 1);
+        QCOMPARE(m.count(QStringLiteral("AgrTax")), saved ? 1 : 0);
+    }
+
+    // Without the tax-invoice right nothing reaches the database.
+    void withoutRightNothingIsWritten()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        m.addPayment(QStringLiteral("1"), 10.0);
+        m.reopen();
+        m.dm1.Rights[2] = false;
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).setValue(QStringLiteral("1"));
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        QVERIFY(!e.w->SpeedButton1->isEnabled());
+        ui::MessageBoxScript boxes;
+        QVERIFY(!e.w->SaveTaxBlank());
+        e.w->nLinkNewClick();
+        QCOMPARE(m.count(QStringLiteral("AgrTax")), 0);
+        QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 0);
+    }
+};
+
+TAVO_TEST(TaxBlankEditorTest)
+#include "TaxBlankEditorTest.moc"
