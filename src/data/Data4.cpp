@@ -758,44 +758,44 @@ TDM4::EstimateSnapshot TDM4::ReadEstimate(const QVariant &idAgreement)
     const auto d = [](const QVariant &v) { return v.toDouble(); };
     EstimateSnapshot out;
     QHash<qlonglong, int> sectionAt;
-    QSqlQuery q = c.execForwardOnly(QStringLiteral("Select ID_CostLnk, ID_Service, ID_ServiceList From CostLnk Where ID_Agreement = :a "
-                                                   "Order by Number, ID_CostLnk"),
-                                    a);
+    QSqlQuery q = c.exec(QStringLiteral("Select ID_CostLnk, ID_Service, ID_ServiceList From CostLnk Where ID_Agreement = :a "
+                                        "Order by Number, ID_CostLnk"),
+                         a);
     while (q.next()) {
         sectionAt.insert(q.value(0).toLongLong(), int(out.sections.size()));
         out.sections.append({q.value(0), q.value(1), q.value(2), {}});
     }
-    q = c.execForwardOnly(QStringLiteral("Select p.ID_CostLnk, p.ID_TypeParameter, p.PValue From CostParam p Join CostLnk l On l.ID_CostLnk = "
-                                         "p.ID_CostLnk Where l.ID_Agreement = :a Order by p.ID_CostLnk, p.Number, p.ID_CostParam"),
-                          a);
+    q = c.exec(QStringLiteral("Select p.ID_CostLnk, p.ID_TypeParameter, p.PValue From CostParam p Join CostLnk l On l.ID_CostLnk = "
+                              "p.ID_CostLnk Where l.ID_Agreement = :a Order by p.ID_CostLnk, p.Number, p.ID_CostParam"),
+               a);
     while (q.next())
         out.sections[sectionAt.value(q.value(0).toLongLong())].params.append({q.value(1).toInt(), d(q.value(2))});
-    q = c.execForwardOnly(QStringLiteral("Select ID_Service From Service"));
+    q = c.exec(QStringLiteral("Select ID_Service From Service"));
     while (q.next())
         out.collections.insert(q.value(0).toLongLong());
-    q = c.execForwardOnly(QStringLiteral("Select ID_ServiceList, ") + c.dialect().quoteIdentifier(QStringLiteral("Table"))
-                              + QStringLiteral(" From ServiceList") + ofAgreement,
-                          a);
+    q = c.exec(QStringLiteral("Select ID_ServiceList, ") + c.dialect().quoteIdentifier(QStringLiteral("Table"))
+                   + QStringLiteral(" From ServiceList") + ofAgreement,
+               a);
     while (q.next())
         out.catalog[q.value(0).toLongLong()].table = q.value(1).toString();
-    q = c.execForwardOnly(QStringLiteral("Select ID_ServiceList, ID_TypeParameter, ID_TypeValue From ServiceParam") + ofAgreement
-                              + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceParam"),
-                          a);
+    q = c.exec(QStringLiteral("Select ID_ServiceList, ID_TypeParameter, ID_TypeValue From ServiceParam") + ofAgreement
+                   + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceParam"),
+               a);
     while (q.next())
         if (auto it = out.catalog.find(q.value(0).toLongLong()); it != out.catalog.end())
             it->params.append({q.value(1).toInt(), q.value(2).toInt()});
-    q = c.execForwardOnly(QStringLiteral("Select ID_ServiceList, ID_ServiceTbl, ID_Category, Parameter2, Parameter3, Parameter4, A, B, DaysA, "
-                                         "DaysB From ServiceTbl")
-                              + ofAgreement + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceTbl"),
-                          a);
+    q = c.exec(QStringLiteral("Select ID_ServiceList, ID_ServiceTbl, ID_Category, Parameter2, Parameter3, Parameter4, A, B, DaysA, "
+                              "DaysB From ServiceTbl")
+                   + ofAgreement + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceTbl"),
+               a);
     while (q.next())
         if (auto it = out.catalog.find(q.value(0).toLongLong()); it != out.catalog.end())
             it->prices.append({q.value(1), d(q.value(2)), d(q.value(3)), d(q.value(4)), d(q.value(5)), d(q.value(6)), d(q.value(7)),
                                d(q.value(8)), d(q.value(9))});
-    q = c.execForwardOnly(QStringLiteral("Select ID_ServiceList, Number, ID_TypeParameter, ID_TypeValue, ID_TypeCalc, ValueFrom, ValueTo, Kof, "
-                                         "Formula From ServiceNote")
-                              + ofAgreement + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceNote"),
-                          a);
+    q = c.exec(QStringLiteral("Select ID_ServiceList, Number, ID_TypeParameter, ID_TypeValue, ID_TypeCalc, ValueFrom, ValueTo, Kof, "
+                              "Formula From ServiceNote")
+                   + ofAgreement + QStringLiteral(" Order by ID_ServiceList, Number, ID_ServiceNote"),
+               a);
     while (q.next())
         if (auto it = out.catalog.find(q.value(0).toLongLong()); it != out.catalog.end())
             it->notes.append({q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(), q.value(5).isNull(),
