@@ -738,21 +738,15 @@ void TDM4::ReplaceCostValues(const QVariant &idAgreement, const QList<QPair<QVar
     db::Connection &c = m_dm2.connection();
     c.exec(QStringLiteral("Delete From CostValue Where ID_CostLnk In (Select ID_CostLnk From CostLnk Where ID_Agreement = :a)"),
            {{QStringLiteral("a"), idAgreement}});
-    QSqlQuery insert(c.database());
-    insert.prepare(QStringLiteral("Insert Into CostValue (ID_CostLnk, ID_TypeValue, ID_TypeCalc, ID_ServiceTbl, ID_TypeParameter, "
-                                  "Name, A, B, DaysA, DaysB, Formula, Kof, ParamA, ParamB) "
-                                  "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const db::SqlDialect &dialect = c.dialect();
-    for (const auto &[idCostLnk, rows] : sections) {
-        for (const CostValueRow &r : rows) {
-            const QVariant values[] = {idCostLnk, r.typeValue, r.typeCalc, r.serviceTbl, r.typeParameter, r.name,   r.a,
-                                       r.b,       r.daysA,     r.daysB,    r.formula,    r.kof,           r.paramA, r.paramB};
-            for (int i = 0; i < 14; ++i)
-                insert.bindValue(i, dialect.toDatabase(values[i]));
-            if (!insert.exec())
-                throw db::DbError(insert.lastError().text());
-        }
-    }
+    QList<QVariantList> values;
+    for (const auto &[idCostLnk, rows] : sections)
+        for (const CostValueRow &r : rows)
+            values.append({idCostLnk, r.typeValue, r.typeCalc, r.serviceTbl, r.typeParameter, r.name, r.a, r.b, r.daysA, r.daysB,
+                           r.formula, r.kof, r.paramA, r.paramB});
+    c.execRows(QStringLiteral("Insert Into CostValue (ID_CostLnk, ID_TypeValue, ID_TypeCalc, ID_ServiceTbl, ID_TypeParameter, "
+                              "Name, A, B, DaysA, DaysB, Formula, Kof, ParamA, ParamB) "
+                              "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               values);
 }
 
 TDM4::EstimateSnapshot TDM4::ReadEstimate(const QVariant &idAgreement)

@@ -425,6 +425,58 @@ private Q_SLOTS:
         }
     }
 
+    // Rows written in one go must be stored exactly as one insert per row through Qt stores them
+    // (a null text as NULL, an empty one as ''), and a refused row must fail the whole write.
+    void execRowsStoresWhatSingleInsertsStore_data() { testsupport::addEngineRows(); }
+    void execRowsStoresWhatSingleInsertsStore()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE V (ID integer PRIMARY KEY, Name varchar(40), Note varchar(40), Amount %1, "
+                               "Flag %2, Made %3)")
+                    .arg(c->dialect().columnType(QStringLiteral("float")), c->dialect().columnType(QStringLiteral("bit")),
+                         c->dialect().columnType(QStringLiteral("datetime"))));
+        const QList<QVariantList> rows = {
+            {1, QStringLiteral("Ім'я ? :n"), QString(), 2.5, true, QDateTime(QDate(2024, 2, 29), QTime(13, 5))},
+            {2, QString(QLatin1String("")), QStringLiteral("x"), QVariant(), false, QVariant()},
+            {3, QVariant(), QString(QLatin1String("")), -0.125, QVariant(), QDate(2001, 1, 2)},
+        };
+        c->begin();
+        c->execRows(QStringLiteral("INSERT INTO V (ID, Name, Note, Amount, Flag, Made) VALUES (?, ?, ?, ?, ?, ?)"), rows);
+        const QStringList columns = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Note"),
+                                     QStringLiteral("Amount"), QStringLiteral("Flag"), QStringLiteral("Made")};
+        for (const QVariantList &row : rows) {
+            QVariantMap values;
+            for (int i = 0; i < columns.size(); ++i)
+                values.insert(columns.at(i), i == 0 ? QVariant(row.at(0).toInt() + 100) : row.at(i));
+            c->insert(QStringLiteral("V"), values);
+        }
+        c->commit();
+        const QString shown = QStringLiteral("SELECT Name IS NULL, Name, Note IS NULL, Note, Amount IS NULL, Amount, Flag IS NULL, "
+                                             "Made IS NULL, Made FROM V WHERE ID = :id");
+        for (const QVariantList &row : rows) {
+            QSqlQuery bulk = c->exec(shown, {{QStringLiteral("id"), row.at(0)}});
+            QSqlQuery single = c->exec(shown, {{QStringLiteral("id"), row.at(0).toInt() + 100}});
+            QVERIFY(bulk.next() && single.next());
+            for (int i = 0; i < 9; ++i)
+                QCOMPARE(bulk.value(i).toString(), single.value(i).toString());
+        }
+        QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM V WHERE Note IS NULL")).toInt(), 2);
+
+        // A duplicate key in the third row: the statement is named, the transaction cannot commit.
+        c->begin();
+        const QString sql = QStringLiteral("INSERT INTO V (ID, Name) VALUES (?, ?)");
+        try {
+            c->execRows(sql, {{10, QStringLiteral("a")}, {11, QStringLiteral("b")}, {1, QStringLiteral("c")}});
+            QFAIL("the duplicate row was stored");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.statement(), sql);
+        }
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c->commit());
+        QCOMPARE(count(*c, QStringLiteral("V")), 6);
+    }
+
     void insertReadsIdentityBack_data() { testsupport::addEngineRows(); }
     void insertReadsIdentityBack()
     {

@@ -199,6 +199,17 @@ std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVar
     }
 }
 
+void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
+{
+    requireOpen(sql);
+    try {
+        m_dialect->execRows(m_db, sql, rows);
+    } catch (const DbError &) {
+        noteFailure();
+        throw;
+    }
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 {
     QSqlQuery query = exec(sql, params);

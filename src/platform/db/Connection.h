@@ -57,6 +57,9 @@ public:
     // A forward-only result read through the engine's own interface (no Qt value per cell), or
     // null where the engine offers none. Finish with it before the next statement runs.
     std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});
+    // Runs the statement (positional "?" parameters) once per row of values, in the current
+    // transaction; throws DbError on the first row the engine refuses.
+    void execRows(const QString &sql, const QList<QVariantList> &rows);
     // A statement of the current transaction failed outside this class (a cursor's later row):
     // the transaction can only be rolled back.
     void noteFailure();

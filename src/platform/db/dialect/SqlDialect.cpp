@@ -1,5 +1,8 @@
 #include "SqlDialect.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include "db/dialect/PgsqlDialect.h"
 #include "db/dialect/SqliteDialect.h"
 
@@ -305,6 +308,24 @@ QString SqlDialect::columnType(const QString &sqlType) const
         return sqlType.trimmed();
     }
     return type + t.rest;
+}
+
+void SqlDialect::execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const
+{
+    QSqlQuery query(database);
+    const auto fail = [&] {
+        const QSqlError error = query.lastError();
+        const QString text = error.databaseText().trimmed();
+        throw DbError(text.isEmpty() ? error.text().trimmed() : text, sql, classifyError(error));
+    };
+    if (!query.prepare(sql))
+        fail();
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < row.size(); ++i)
+            query.bindValue(i, toDatabase(row.at(i)));
+        if (!query.exec())
+            fail();
+    }
 }
 
 }  // namespace db

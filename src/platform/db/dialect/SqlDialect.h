@@ -108,6 +108,11 @@ public:
         return nullptr;
     }
 
+    // Runs one statement with positional "?" parameters once for each row of values, in the
+    // caller's transaction: many rows written without a Qt round per value where the engine's
+    // own interface allows it. Values go through toDatabase. Throws DbError on the first failure.
+    virtual void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const;
+
     // Splits a script file into statements: ";" ends a statement outside quotes, comments and
     // (engine-specific) bodies such as trigger BEGIN ... END or $$ ... $$.
     virtual QStringList splitScript(const QString &script) const;

@@ -373,6 +373,42 @@ namespace {
 // A statement of the embedded engine read cell by cell. The first row is stepped to at once, so
 // that columns without a declared type take the type of their first value, as the Qt driver
 // reports them.
+// Binds one value as the engine's own cell type; the sqlite3 result code.
+int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    int rc;
+    if (value.isNull() || !value.isValid()) {
+        rc = sqlite3_bind_null(statement, index);
+    } else {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    return rc;
+}
+
 class SqliteCursor : public RawCursor {
 public:
     SqliteCursor(sqlite3 *handle, const QString &sql, const QVariantMap &params, const SqliteDialect &dialect)
@@ -459,37 +495,7 @@ private:
     }
     void bind(int index, const QVariant &value, const QString &sql)
     {
-        int rc;
-        if (value.isNull() || !value.isValid()) {
-            rc = sqlite3_bind_null(m_statement, index);
-        } else {
-            switch (value.metaType().id()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_statement, index, value.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = value.toByteArray();
-                rc = sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = value.toString().toUtf8();
-                rc = sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
+        if (bindCell(m_statement, index, value) != SQLITE_OK)
             fail(sql);
     }
     void step(const QString &sql)
@@ -521,6 +527,38 @@ std::unique_ptr<RawCursor> SqliteDialect::openCursor(QSqlDatabase &database, con
     if (!handle)
         return nullptr;
     return std::make_unique<SqliteCursor>(handle, sql, params, *this);
+}
+
+void SqliteDialect::execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const
+{
+    sqlite3 *handle = rawHandle(database);
+    if (!handle) {
+        SqlDialect::execRows(database, sql, rows);
+        return;
+    }
+    sqlite3_stmt *statement = nullptr;
+    const auto fail = [&] {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        throw DbError(message, sql, classifyError(QSqlError(QString(), message)));
+    };
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        fail();
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant value = toDatabase(row.at(i));
+            // A null text is stored as NULL, as the Qt driver stores it.
+            const bool nullText =
+                value.metaType().id() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
+            if ((nullText ? sqlite3_bind_null(statement, i + 1) : bindCell(statement, i + 1, value)) != SQLITE_OK)
+                fail();
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            fail();
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
 }
 
 QStringList SqliteDialect::resultDeclaredTypes(QSqlQuery &query) const

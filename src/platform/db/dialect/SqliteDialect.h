@@ -49,6 +49,8 @@ public:
     std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
                                           const QVariantMap &params) const override;
 
+    void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const override;
+
     QString maintenanceDatabase() const override;
     QStringList catalogUsers(const ConnectParams &params) const override;
     void checkIntegrity(Connection &connection) const override;
