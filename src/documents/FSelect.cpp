@@ -159,30 +159,34 @@ TSelect::TSelect(QWidget *parent) : QDialog(parent)
     SpeedButton2 = pickButton("SpeedButton2", invoices);
     wide(cScoreCust, cbScoreCust, SpeedButton2);
 
-    cScoreScore = boldCheck("cScoreScore", QStringLiteral("Дата рахунку"), invoices);
-    DateTimePicker3 = datePicker("DateTimePicker3", first, invoices);
-    DateTimePicker4 = datePicker("DateTimePicker4", last, invoices);
-    range(cScoreScore, DateTimePicker3, DateTimePicker4, till);
-
-    cScoreAgreement = boldCheck("cScoreAgreement", QStringLiteral("Дата угоди"), invoices);
-    DateTimePicker5 = datePicker("DateTimePicker5", first, invoices);
-    DateTimePicker6 = datePicker("DateTimePicker6", last, invoices);
-    range(cScoreAgreement, DateTimePicker5, DateTimePicker6, till);
-
-    cScoreAkt = boldCheck("cScoreAkt", QStringLiteral("Дата акту"), invoices);
-    DateTimePicker1 = datePicker("DateTimePicker1", first, invoices);
-    DateTimePicker2 = datePicker("DateTimePicker2", last, invoices);
-    range(cScoreAkt, DateTimePicker1, DateTimePicker2, till);
-
-    cScorePay = boldCheck("cScorePay", QStringLiteral("Дата оплати"), invoices);
-    DateTimePicker9 = datePicker("DateTimePicker9", first, invoices);
-    DateTimePicker10 = datePicker("DateTimePicker10", last, invoices);
-    range(cScorePay, DateTimePicker9, DateTimePicker10, till);
-
-    cScoreTermin = boldCheck("cScoreTermin", QStringLiteral("Дата здачі робіт"), invoices);
-    DateTimePicker11 = datePicker("DateTimePicker11", first, invoices);
-    DateTimePicker12 = datePicker("DateTimePicker12", last, invoices);
-    range(cScoreTermin, DateTimePicker11, DateTimePicker12, till);
+    // The five date ranges, top to bottom.
+    struct DateRow {
+        QCheckBox *TSelect::*check;
+        const char *checkName;
+        const char *caption;
+        QDateEdit *TSelect::*from;
+        const char *fromName;
+        QDateEdit *TSelect::*to;
+        const char *toName;
+    };
+    const DateRow dateRows[] = {
+        {&TSelect::cScoreScore, "cScoreScore", "Дата рахунку", &TSelect::DateTimePicker3, "DateTimePicker3",
+         &TSelect::DateTimePicker4, "DateTimePicker4"},
+        {&TSelect::cScoreAgreement, "cScoreAgreement", "Дата угоди", &TSelect::DateTimePicker5, "DateTimePicker5",
+         &TSelect::DateTimePicker6, "DateTimePicker6"},
+        {&TSelect::cScoreAkt, "cScoreAkt", "Дата акту", &TSelect::DateTimePicker1, "DateTimePicker1",
+         &TSelect::DateTimePicker2, "DateTimePicker2"},
+        {&TSelect::cScorePay, "cScorePay", "Дата оплати", &TSelect::DateTimePicker9, "DateTimePicker9",
+         &TSelect::DateTimePicker10, "DateTimePicker10"},
+        {&TSelect::cScoreTermin, "cScoreTermin", "Дата здачі робіт", &TSelect::DateTimePicker11, "DateTimePicker11",
+         &TSelect::DateTimePicker12, "DateTimePicker12"},
+    };
+    for (const DateRow &d : dateRows) {
+        this->*d.check = boldCheck(d.checkName, QString::fromUtf8(d.caption), invoices);
+        this->*d.from = datePicker(d.fromName, first, invoices);
+        this->*d.to = datePicker(d.toName, last, invoices);
+        range(this->*d.check, this->*d.from, this->*d.to, till);
+    }
 
     cScoreSum = boldCheck("cScoreSum", QStringLiteral("Сума рахунку"), invoices);
     cbScoreSumFrom = textBox("cbScoreSumFrom", invoices);

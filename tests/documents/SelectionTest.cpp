@@ -326,6 +326,14 @@ private Q_SLOTS:
         QCOMPARE(titles(), (QStringList{"Рахунок №", "Дата", "Догорір №", "Дата", "Термін здачі робіт", "Замовник", "Сума"}));
         QCOMPARE(list->DBGrid->model()->index(0, 6).data().toString(), QStringLiteral("1000,00"));
 
+        // The pickers' days, both included.
+        w->cScoreScore->setChecked(true);
+        w->DateTimePicker3->setDate(QDate(2024, 5, 31));
+        w->DateTimePicker4->setDate(QDate(2024, 5, 31));
+        list->tbOpen->trigger();
+        QCOMPARE(m.rows(), (QStringList{"2", "2", "2", "2"}));
+        w->cScoreScore->setChecked(false);
+
         // A sum with empty boxes is a sum from 0 to 0.
         w->cScoreSum->setChecked(true);
         list->tbOpen->trigger();
