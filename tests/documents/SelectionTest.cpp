@@ -355,6 +355,28 @@ private Q_SLOTS:
         QCOMPARE(w->cbScoreCust->currentText(), QStringLiteral("'; drop table Access;--"));
         QCOMPARE(w->cbScoreCust->count(), 6);
 
+        // The firm pick puts the chosen firm's name into the customer box, and only on "Ok".
+        const qint64 firm = m.connection()
+                                .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ \"Дем'ян\"")}},
+                                        QStringLiteral("ID_Firm"))
+                                .toLongLong();
+        m.dm1.QbFirm->requery();
+        bool chosen = false;
+        TSelect::chooseFirm = [&](QWidget *) {
+            return chosen && m.dm1.QbFirm->locate(QStringLiteral("ID_Firm"), firm);
+        };
+        w->hide();
+        w->show();
+        QVERIFY(w->SpeedButton2->isEnabled());
+        w->SpeedButton2->click();
+        QCOMPARE(w->cbScoreCust->currentText(), QStringLiteral("'; drop table Access;--"));
+        chosen = true;
+        w->SpeedButton2->click();
+        TSelect::chooseFirm = {};
+        QCOMPARE(w->cbScoreCust->currentText(), QStringLiteral("ТОВ \"Дем'ян\""));
+        list->tbOpen->trigger();
+        QCOMPARE(m.rows(), (QStringList{"2", "2", "2", "2"}));
+
         // "Вибір запису" moves the register to the row's invoice; the list stays.
         w->cbScoreCust->setEditText(QStringLiteral("сидоренко"));
         list->tbOpen->trigger();
