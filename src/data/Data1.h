@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "dataset/DataSet.h"
@@ -178,6 +180,32 @@ public:
     // ID_TypePayment and Summ, the sum of its linked payment orders, each counted once.
     void OpenTaxRegisterPeriod(const QDate &from, const QDate &to);
     // ==== end of printing's additions ==========================================================
+
+    // ==== added by the selection by criteria (Data1Select.cpp) ==================================
+    // The criteria of the selection window; an unset one does not count. Texts are matched
+    // anywhere in the column, in any letter case, as typed ("%" and "_" keep their pattern
+    // meaning); both bounds of a range are included.
+    struct SelectionCriteria {
+        std::optional<QString> customer;
+        std::optional<std::pair<QDate, QDate>> scoreDate, agreementDate, aktDate, paymentDate, terminDate;
+        std::optional<std::pair<double, double>> sum;
+        std::optional<QString> ikn, subject, address;
+        std::optional<std::pair<double, double>> area;
+        // Whether one of the four parcel criteria is set.
+        bool onParcels() const { return ikn || subject || address || area; }
+    };
+    // Opens QbSelect on the invoices that meet the criteria, one row per parcel and subject of
+    // right of each (an invoice without either is not listed), in key order: one statement
+    // with every value bound. Returns that statement with its values written in as quoted
+    // literals, for the user to read (the clipboard); it is never run. Throws when the engine
+    // refuses the statement, QbSelect then being closed.
+    QString OpenSelection(const SelectionCriteria &criteria);
+    // The distinct customer names of the invoices, subjects of right and parcel addresses, in
+    // alphabetical order: the choices of the selection window's boxes.
+    QStringList SelectionCustomers();
+    QStringList SelectionSubjects();
+    QStringList SelectionAddresses();
+    // ==== end of the selection's additions ======================================================
 
     // For tests: the module without its creation steps (data sets made, nothing opened).
     struct NoStartup {};

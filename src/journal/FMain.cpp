@@ -40,6 +40,8 @@
 #include "directories/DecisionLists.h"
 #include "directories/DirectoryChoosers.h"
 #include "directories/KuatuLists.h"
+#include "documents/FSelect.h"
+#include "documents/LstSelect.h"
 #include "directories/SimpleLists.h"
 #include "documents/AgrDetailEditor.h"
 #include "documents/EdAgreement.h"
@@ -253,6 +255,8 @@ TMain::~TMain()
     TNewTaxBlank::chooseFirm = {};
     TNewTaxBlank::openHistory = {};
     DestroyNewTaxBlank();
+    TSelect::chooseFirm = {};
+    TListSelect::printList = {};
     delete SeekScore();
     DestroyNewAgreement();
     DestroyEditParam();

@@ -23,6 +23,8 @@
 #include "directories/ListRules.h"
 #include "directories/StreetLists.h"
 #include "documents/EdAgreement.h"
+#include "documents/FSelect.h"
+#include "documents/LstSelect.h"
 #include "platform/ui/FileDialogs.h"
 #include "report/ReportDesigner.h"
 #include "directories/CatalogLists.h"
@@ -114,6 +116,18 @@ void TMain::buildMenus()
     // "Відбір" opens the selection window directly from the menu bar.
     mSelect = bar->addAction(QStringLiteral("Відбір"));
     gate(mSelect, 75);
+    wireCommand(mSelect, [this] { EnsureSelect(this)->exec(); });
+    TSelect::chooseFirm = [this](QWidget *) {
+        ListForm *firms = FirmList(this);
+        firms->setHint(QLatin1String(formmode::Edit));
+        firms->exec();
+        return firms->hint() == QLatin1String(formmode::Ok);
+    };
+    TListSelect::printList = [this](QWidget *parent) {
+        PrintMark = false;
+        loadTemplate(QStringLiteral("Список отобранных записей.fr3"));
+        frxReport.showPreview(parent);
+    };
 
     // "Друк": the whole menu needs rule 73, the statistical reports rule 74 as well.
     mPrint = bar->addMenu(QStringLiteral("Друк"));
