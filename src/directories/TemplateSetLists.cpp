@@ -69,6 +69,15 @@ int index(TemplateSet set)
     return set == TemplateSet::Works ? 1 : 0;
 }
 
+// A list opened over another modal window (the agreement editor, the template list) becomes its
+// child, so that the window manager stacks the caller under the list, not behind the main window.
+ListForm *shownOver(ListForm *list, QWidget *caller)
+{
+    if (caller && list->parentWidget() != caller)
+        list->setParent(caller, list->windowFlags());
+    return list;
+}
+
 // The template editor: the stamps in a pale strip at the top, subject, kind of person and name.
 class TNewTemplateSet : public CatalogEditor {
 public:
@@ -126,7 +135,7 @@ public:
     {
         if (!hasRows())
             return;
-        TemplateSetItemList(m_set)->exec();
+        shownOver(TemplateSetItemList(m_set), this)->exec();
     }
 
     void DBGrid1DblClick()
@@ -340,14 +349,14 @@ void DestroyTemplateSetLists()
 
 void OpenTemplateSetList(TemplateSet set, QWidget *owner)
 {
-    ListForm *list = TemplateSetList(set, owner);
+    ListForm *list = shownOver(TemplateSetList(set, owner), owner);
     list->setHint(QLatin1String(formmode::Edit));
     list->exec();
 }
 
 bool ChooseTemplateSet(TemplateSet set, QWidget *owner)
 {
-    ListForm *list = TemplateSetList(set, owner);
+    ListForm *list = shownOver(TemplateSetList(set, owner), owner);
     list->setHint(QLatin1String(formmode::Select));
     list->exec();
     return list->hint() == QLatin1String(formmode::Ok);

@@ -15,7 +15,8 @@ ListForm *TemplateSetList(TemplateSet set, QWidget *owner = nullptr);
 ListForm *TemplateSetItemList(TemplateSet set, QWidget *owner = nullptr);
 void DestroyTemplateSetLists();
 
-// The lists menu's command: the template list opened for maintenance, its answer ignored.
+// The lists menu's command: the template list opened for maintenance, its answer ignored. Both
+// show the list as a child of the window that opens it.
 void OpenTemplateSetList(TemplateSet set, QWidget *owner);
 // The agreement editor's choice: the template list in mode "Select"; true when a template was
 // chosen, its items then being the rows of TbListDocLnk or TbListWorkLnk.

@@ -218,8 +218,8 @@ void TMain::buildMenus()
                    [this] { OpenTemplateSetList(TemplateSet::Documents, this); });
     N40 = menuItem(mData, QStringLiteral("Шаблони графіків робіт"), 0,
                    [this] { OpenTemplateSetList(TemplateSet::Works, this); });
-    TNewAgreement::chooseWorkTemplate = [this](QWidget *) { return ChooseTemplateSet(TemplateSet::Works, this); };
-    TNewAgreement::chooseDocTemplate = [this](QWidget *) { return ChooseTemplateSet(TemplateSet::Documents, this); };
+    TNewAgreement::chooseWorkTemplate = [](QWidget *parent) { return ChooseTemplateSet(TemplateSet::Works, parent); };
+    TNewAgreement::chooseDocTemplate = [](QWidget *parent) { return ChooseTemplateSet(TemplateSet::Documents, parent); };
     N12 = menuItem(mData, QStringLiteral("Розмірів оплати робіт та послуг"), 0);
     mData->addSeparator();
     N26 = menuItem(mData, QStringLiteral("Видів проїзду"), 0, list(SimpleListKind::TypeStreet));
