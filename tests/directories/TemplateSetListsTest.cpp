@@ -218,20 +218,26 @@ private Q_SLOTS:
         QVERIFY(ChooseTemplateSet(n.set, nullptr));
         QCOMPARE(m.dm1.TbListDocLnk->fieldByName(QStringLiteral("ID_TypeBlank")).asInteger(), 72);
 
-        QString itemsOf;
-        script.add(n.listName, [](QWidget *w) { pickRow(w, QStringLiteral("Відведення")); });
-        script.add(QStringLiteral("TListDocLnk"), [&](QWidget *w) {
-            itemsOf = w->findChild<QLineEdit *>(QStringLiteral("edListName"))->text();
+        QStringList itemsOf;
+        const auto readItems = [&](QWidget *w) {
+            itemsOf << w->findChild<QLineEdit *>(QStringLiteral("edListName"))->text();
             w->close();
+        };
+        script.add(n.listName, [](QWidget *w) { pickRow(w, QStringLiteral("Відведення")); });
+        script.add(QStringLiteral("TListDocLnk"), readItems);
+        script.add(n.listName, [](QWidget *w) {
+            QAction *items = action(w, QStringLiteral("Документи"));
+            QVERIFY(items);
+            items->trigger();
         });
+        script.add(QStringLiteral("TListDocLnk"), readItems);
         script.add(n.listName, [](QWidget *w) { w->close(); });
         ListForm *list = TemplateSetList(n.set);
         list->setHint(QStringLiteral("Edit"));
         list->exec();
         QVERIFY(!script.timedOut);
-        QCOMPARE(itemsOf, QStringLiteral("Відведення"));
+        QCOMPARE(itemsOf, (QStringList{QStringLiteral("Відведення"), QStringLiteral("Відведення")}));
         QCOMPARE(list->hint(), QStringLiteral("Cancel"));
-        QVERIFY(action(list, QStringLiteral("Документи")));
     }
 
     // "Видалити" after its question deletes the template with its items and leaves the other
