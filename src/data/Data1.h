@@ -276,6 +276,8 @@ private:
     void QbListDocBeforePost(ds::DataSet &set);
     void QbListWorkNewRecord(ds::DataSet &set);
     void QbListWorkBeforePost(ds::DataSet &set);
+    void QbListDocBeforeDelete(ds::DataSet &set);
+    void QbListWorkBeforeDelete(ds::DataSet &set);
     void TbListDocLnkNewRecord(ds::DataSet &set);
     void TbListDocLnkBeforePost(ds::DataSet &set);
     void TbListWorkLnkNewRecord(ds::DataSet &set);

@@ -254,12 +254,14 @@ void TNewAgreement::buildWindow()
     nUserEdit = item(users, DBGridUser, QStringLiteral("Змінити"));
     nUserDel = item(users, DBGridUser, QStringLiteral("Видалити"), [this] { nUserDelClick(); });
     QMenu *service = popup(DBGridService);
-    N2 = item(service, DBGridService, QStringLiteral("Створити з шаблону"));
+    N2 = item(service, DBGridService, QStringLiteral("Створити з шаблону"), [this] { N2Click(); });
+    N2->setEnabled(bool(chooseWorkTemplate));
     nServiceAdd = item(service, DBGridService, QStringLiteral("Створити"), [this] { nServiceAddClick(); });
     nServiceEdit = item(service, DBGridService, QStringLiteral("Змінити"), [this] { nServiceEditClick(); });
     nServiceDel = item(service, DBGridService, QStringLiteral("Видалити"), [this] { nServiceDelClick(); });
     QMenu *docs = popup(DBGridDoc);
-    N3 = item(docs, DBGridDoc, QStringLiteral("Створити з шаблону"));
+    N3 = item(docs, DBGridDoc, QStringLiteral("Створити з шаблону"), [this] { N3Click(); });
+    N3->setEnabled(bool(chooseDocTemplate));
     N5 = item(docs, DBGridDoc, QStringLiteral("Подставить дату"), [this] { N5Click(); }, QKeySequence(Qt::CTRL | Qt::Key_A));
     docs->addSeparator();
     nAppendListDoc = item(docs, DBGridDoc, QStringLiteral("Создать"), [this] { nAppendListDocClick(); });

@@ -22,7 +22,63 @@ void run(TAgrDetailEditor *editor, const char *mode)
     editor->setHint(QLatin1String(mode));
     editor->exec();
 }
+
+// Appends a detail row for every template item whose kind the agreement has not got yet, as
+// `fill` writes it, and stores it. A row whose post fails is dropped again (the rows stored
+// before it stay) and the error goes on to the caller's message box.
+void copyTemplateItems(DataSet &items, DataSet &detail, const QString &kindField,
+                       const std::function<void(DataSet &row, DataSet &item)> &fill)
+{
+    for (items.first(); !items.eof(); items.next()) {
+        if (detail.locate(kindField, items.fieldByName(kindField).value()))
+            continue;
+        try {
+            detail.append();
+            fill(detail, items);
+            detail.post();
+        } catch (...) {
+            if (detail.isEditing())
+                detail.cancel();
+            throw;
+        }
+    }
+}
 }  // namespace
+
+std::function<bool(QWidget *)> TNewAgreement::chooseWorkTemplate;
+std::function<bool(QWidget *)> TNewAgreement::chooseDocTemplate;
+
+// The template is chosen before anything is stored, so that a list closed without choosing
+// changes nothing; then a new agreement is stored first, as the add commands do, so that no
+// copied row is ever stored without its agreement.
+void TNewAgreement::N2Click()
+{
+    if (!chooseWorkTemplate || !chooseWorkTemplate(this) || !SaveFirst())
+        return;
+    TDM1 &dm1 = *DM1();
+    copyTemplateItems(*dm1.TbListWorkLnk, *dm1.TbAgrService, QStringLiteral("ID_TypeWork"), [&dm1](DataSet &row, DataSet &item) {
+        const QVariant name = item.fieldByName(QStringLiteral("NameWork")).value();
+        row.fieldByName(QStringLiteral("ID_TypeWork")).setValue(item.fieldByName(QStringLiteral("ID_TypeWork")).value());
+        row.fieldByName(QStringLiteral("NameTypeWork")).setValue(name);
+        row.fieldByName(QStringLiteral("NOTE")).setValue(name);
+        row.fieldByName(QStringLiteral("Termin")).setValue(item.fieldByName(QStringLiteral("Termin")).value());
+        const QVariant family = dm1.QbPeople->lookup(QStringLiteral("ID_People"), row.fieldByName(QStringLiteral("ID_People")).value(),
+                                                     QStringLiteral("Family"));
+        if (family.isValid())
+            row.fieldByName(QStringLiteral("NamePeople")).setValue(family);
+    });
+}
+
+void TNewAgreement::N3Click()
+{
+    if (!chooseDocTemplate || !chooseDocTemplate(this) || !SaveFirst())
+        return;
+    TDM1 &dm1 = *DM1();
+    copyTemplateItems(*dm1.TbListDocLnk, *dm1.TbAgrDoc, QStringLiteral("ID_TypeBlank"), [](DataSet &row, DataSet &item) {
+        row.fieldByName(QStringLiteral("ID_TypeBlank")).setValue(item.fieldByName(QStringLiteral("ID_TypeBlank")).value());
+        row.fieldByName(QStringLiteral("NOTE")).setValue(item.fieldByName(QStringLiteral("NameBlank")).value());
+    });
+}
 
 // The work-progress row is appended here, so that its new-record defaults (creation time,
 // performer, parcel) are in place before the editor shows them.

@@ -53,6 +53,7 @@
 #include "documents/EdParam.h"
 #include "directories/CatalogLists.h"
 #include "directories/TemplateLists.h"
+#include "directories/TemplateSetLists.h"
 #include "journal/FInfo.h"
 #include "journal/FListEvent.h"
 #include "journal/frxZovLib.h"
@@ -245,6 +246,8 @@ TMain::~TMain()
     TNewAgreement::choosePerson = {};
     TNewAgreement::chooseFirmFromList = {};
     TNewAgreement::chooseBank = {};
+    TNewAgreement::chooseWorkTemplate = {};
+    TNewAgreement::chooseDocTemplate = {};
     TAgrDetailEditor::chooseStaff = {};
     TNewPayment::choosePerson = {};
     TNewPayment::chooseFirm = {};
@@ -261,6 +264,7 @@ TMain::~TMain()
     DestroyNewAgreement();
     DestroyEditParam();
     DestroyTemplateLists();
+    DestroyTemplateSetLists();
     DestroyCatalogLists();
     // The grids, their models and binders go before the register descriptions their
     // connections point into.

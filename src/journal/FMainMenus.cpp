@@ -31,6 +31,7 @@
 #include "directories/ListForm.h"
 #include "directories/SrvDetailLists.h"
 #include "directories/TemplateLists.h"
+#include "directories/TemplateSetLists.h"
 #include "directories/BankLists.h"
 #include "directories/FirmLists.h"
 #include "directories/PeopleLists.h"
@@ -227,8 +228,12 @@ void TMain::buildMenus()
             PrintMark = false;
             report::ReportDesigner::open(path, frxReport, parent, PathReports);
         }};
-    N38 = menuItem(mData, QStringLiteral("Шаблони документів"), 0);
-    N40 = menuItem(mData, QStringLiteral("Шаблони графіків робіт"), 0);
+    N38 = menuItem(mData, QStringLiteral("Шаблони документів"), 0,
+                   [this] { OpenTemplateSetList(TemplateSet::Documents, this); });
+    N40 = menuItem(mData, QStringLiteral("Шаблони графіків робіт"), 0,
+                   [this] { OpenTemplateSetList(TemplateSet::Works, this); });
+    TNewAgreement::chooseWorkTemplate = [](QWidget *parent) { return ChooseTemplateSet(TemplateSet::Works, parent); };
+    TNewAgreement::chooseDocTemplate = [](QWidget *parent) { return ChooseTemplateSet(TemplateSet::Documents, parent); };
     N12 = menuItem(mData, QStringLiteral("Розмірів оплати робіт та послуг"), 0);
     mData->addSeparator();
     N26 = menuItem(mData, QStringLiteral("Видів проїзду"), 0, list(SimpleListKind::TypeStreet));
