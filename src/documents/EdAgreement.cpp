@@ -246,12 +246,12 @@ void TNewAgreement::buildWindow()
         return a;
     };
     QMenu *objects = popup(DBGridObject);
-    MenuItem1 = item(objects, DBGridObject, QStringLiteral("Створити"));
-    MenuItem2 = item(objects, DBGridObject, QStringLiteral("Змінити"));
+    MenuItem1 = item(objects, DBGridObject, QStringLiteral("Створити"), [this] { MenuItem1Click(); });
+    MenuItem2 = item(objects, DBGridObject, QStringLiteral("Змінити"), [this] { MenuItem2Click(); });
     MenuItem3 = item(objects, DBGridObject, QStringLiteral("Видалити"), [this] { MenuItem3Click(); });
     QMenu *users = popup(DBGridUser);
-    nUserAdd = item(users, DBGridUser, QStringLiteral("Створити"));
-    nUserEdit = item(users, DBGridUser, QStringLiteral("Змінити"));
+    nUserAdd = item(users, DBGridUser, QStringLiteral("Створити"), [this] { nUserAddClick(); });
+    nUserEdit = item(users, DBGridUser, QStringLiteral("Змінити"), [this] { nUserEditClick(); });
     nUserDel = item(users, DBGridUser, QStringLiteral("Видалити"), [this] { nUserDelClick(); });
     QMenu *service = popup(DBGridService);
     N2 = item(service, DBGridService, QStringLiteral("Створити з шаблону"));
