@@ -206,6 +206,8 @@ public:
     QList<ObjectHit> SeekObjects(int kind, const QString &text);
     // A decision's display text: Name + " № " + Dec_Num + " від " + the date's display text.
     static QString DecisionText(const ds::DataSet &decision);
+    // Makes the land-base tables that are missing, empty, from their scripts.
+    void EnsureLandBase();
     // A typed text as a LIKE value that matches itself (wildcards escaped for ESCAPE '\\').
     static QString LikeLiteral(const QString &text);
     // ==== end of the subject, parcel and land-object windows' additions =======================

@@ -30,6 +30,17 @@ void openWith(DataSet &set, const QString &sql, const QVariantMap &params)
 
 }  // namespace
 
+// The land base belongs to the cadastral database; where the register runs on a database without
+// it (the embedded one), its tables are made empty from their scripts, as any missing table is,
+// so that the list shows no rows instead of failing.
+void TDM1::EnsureLandBase()
+{
+    for (const char *table : {"Object", "UserRec", "Polygon", "Point"}) {
+        if (!m_dm2.TableExists(QLatin1String(table)))
+            m_dm2.ExecSqlFile(m_dm2.SqlFolder() + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".Sql"));
+    }
+}
+
 QString TDM1::LikeLiteral(const QString &text)
 {
     QString pattern = text;
@@ -71,6 +82,7 @@ bool TDM1::ReadLastParcel(const QVariant &agreement)
 
 QString TDM1::LandObjectAddress(const QVariant &idObject)
 {
+    EnsureLandBase();
     return m_dm2.GetSqlValue(QStringLiteral("Select Address From Object Where ID_Object = :Id"),
                              {{QStringLiteral("Id"), idObject}})
         .toString();
@@ -78,6 +90,7 @@ QString TDM1::LandObjectAddress(const QVariant &idObject)
 
 int TDM1::LandObjectPointCount(const QVariant &idObject)
 {
+    EnsureLandBase();
     return m_dm2
         .GetSqlValue(QStringLiteral("Select Count(DISTINCT P.ID_Point) - Count(DISTINCT L.ID_Polygon) From Polygon L, Point P "
                                     "Where P.ID_Polygon = L.ID_Polygon And L.ID_Object = :Id"),
@@ -87,6 +100,7 @@ int TDM1::LandObjectPointCount(const QVariant &idObject)
 
 void TDM1::OpenObjUser(const QString &kuatu, int sort)
 {
+    EnsureLandBase();
     static const char *const orders[] = {"Order By O.ID_Object, U.ID_User", "Order By O.IKN, O.Address, U.NameUser",
                                          "Order By O.Address, U.NameUser", "Order By U.NameUser, O.Address"};
     const QString code = TrimText(kuatu);
@@ -107,6 +121,7 @@ void TDM1::OpenObjUser(const QString &kuatu, int sort)
 
 QList<TDM1::ObjectHit> TDM1::SeekObjects(int kind, const QString &text)
 {
+    EnsureLandBase();
     const db::SqlDialect &dialect = m_dm2.connection().dialect();
     const QString column = kind == 0 ? QStringLiteral("NameUser") : kind == 1 ? QStringLiteral("Address") : QStringLiteral("IKN");
     const QString sql = kind == 0 ? QStringLiteral("Select ID_Object, NameUser, ID_User From UserRec Where %1 ESCAPE '\\' "

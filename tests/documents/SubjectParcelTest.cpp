@@ -5,8 +5,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "ModuleFixture.h"
 #include "TestDatabases.h"
@@ -18,6 +20,7 @@
 #include "documents/EdAgrObject.h"
 #include "documents/EdAgrUser.h"
 #include "documents/EdAgreement.h"
+#include "documents/FSeekObject.h"
 #include "documents/LstObjUser.h"
 #include "ui/MessageBoxes.h"
 
@@ -344,7 +347,8 @@ private Q_SLOTS:
     {
         Modules m(QStringLiteral("sqlite"));
         for (const char *number : {"1%3", "123", "1'4"})
-            m.insert("Decision", {{"Name", "Р"}, {"Dec_Num", number}, {"ID_Kuatu", "3222486200"}});
+            m.insert("Decision", {{"Name", "Р"}, {"Dec_Num", number}, {"ID_Kuatu", "3222486200"},
+                                  {"Dec_Date", QDateTime(QDate(2020, 1, 2), QTime(0, 0))}});
         QVERIFY(storedAgreement(m, 1));
         Editor e;
         QVERIFY(e.ok);
@@ -396,8 +400,7 @@ private Q_SLOTS:
 
         m.insert("AgrObject", {{"ID_Agreement", agreement}, {"IKN", "3222486200:01:001:0002"}, {"Address", "вул. Нова, 1"}, {"Summ", 700.0}});
         m.dm1.TbAgrObject->requery();
-        m.dm1.TbAgrObject->first();
-        QCOMPARE(m.dm1.TbAgrObject->fieldByName(QStringLiteral("IKN")).asString(), QStringLiteral("3222486200:01:001:0001"));
+        QVERIFY(m.dm1.TbAgrObject->locate(QStringLiteral("IKN"), QStringLiteral("3222486200:01:001:0001")));
         QString ikn;
         whenParcelEditor(e.w, [&](TNewAgrObject *w) {
             ikn = w->edIKN->text();
@@ -463,6 +466,7 @@ private Q_SLOTS:
     void landBasePickCreatesOwnerAtOnce()
     {
         Modules m(QStringLiteral("sqlite"));
+        m.dm1.EnsureLandBase();
         const qint64 object = m.insert("Object", {{"IKN", "3222486200:02:003:0004"}, {"Address", "с. Гореничі, вул. Лісова"}, {"Area", 2500.0}});
         m.insert("Object", {{"IKN", "5100000000:01:001:0001"}, {"Address", "м. Одеса"}, {"Area", 10.0}});
         const qint64 decision = m.insert("Decision", {{"Name", "Державний акт"}, {"Dec_Num", "ЯЯ 1"},
@@ -520,6 +524,65 @@ private Q_SLOTS:
         QCOMPARE(m.scalar(QStringLiteral("select Part from AgrUser")).toString(), QStringLiteral("1/3"));
         QCOMPARE(m.scalar(QStringLiteral("select ID_TypeOwner from AgrUser")).toInt(), 2);
         QCOMPARE(m.scalar(QStringLiteral("select NameDec from AgrUser")).toString(), QStringLiteral("Державний акт № ЯЯ 1 від 01.06.2010"));
+    }
+    // The land-base list's searches: a digit finds the first cadastral number beginning with it
+    // (a miss beeps and says so), a letter searches addresses; a subject search lands on the
+    // right subject of an object with two, and going on after the last hit wraps to the first.
+    void landListSearches()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        m.dm1.EnsureLandBase();
+        const qint64 a = m.insert("Object", {{"IKN", "5110100000:01:001:0001"}, {"Address", "м. Одеса, вул. Лісова"}});
+        const qint64 b = m.insert("Object", {{"IKN", "3222486200:01:001:0001"}, {"Address", "с. Гореничі"}});
+        for (const auto &[id, object, name] : {std::tuple{1, a, "Петренко Ігор"}, std::tuple{2, a, "Петров Іван"},
+                                               std::tuple{3, b, "Іванов Петро"}})
+            m.connection().insert(QStringLiteral("UserRec"), {{QStringLiteral("ID_User"), id}, {QStringLiteral("ID_Object"), object},
+                                                              {QStringLiteral("ID_Type"), 1},
+                                                              {QStringLiteral("NameUser"), QString::fromUtf8(name)}});
+        TListObjUser::quickSearch = [](QWidget *, const QString &, QString &) { return true; };
+        TListObjUser *list = ListObjUser(nullptr);
+        list->setHint(QStringLiteral("Select"));
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        ds::DataSet *set = m.dm1.QbObjUser;
+        const auto at = [set](const char *field) { return set->fieldByName(QLatin1String(field)).value(); };
+        QCOMPARE(set->recordCount(), 3);
+        QCOMPARE(at("ID_Object").toLongLong(), b);   // in cadastral-number order
+
+        list->QuickSearch(QStringLiteral("5"));
+        QCOMPARE(at("ID_Object").toLongLong(), a);
+        {
+            ui::MessageBoxScript boxes;
+            list->QuickSearch(QStringLiteral("7"));
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Кадастровий номер 7 не знайдено у базі !")});
+            QCOMPARE(boxes.beeps(), 1);
+            QCOMPARE(at("ID_Object").toLongLong(), a);
+        }
+        list->QuickSearch(QStringLiteral("гор"));
+        QCOMPARE(at("ID_Object").toLongLong(), b);
+
+        TSeekObject *seek = SeekObject();
+        QVERIFY(seek);
+        seek->rbUser->setChecked(true);
+        seek->edUser->setText(QStringLiteral("Петров"));
+        seek->findClick();
+        QCOMPARE(at("ID_User").toInt(), 2);
+        seek->edUser->setText(QStringLiteral("Петр"));
+        seek->findClick();
+        QList<int> users{at("ID_User").toInt()};
+        for (int i = 0; i < 3; ++i) {
+            list->seekNextClick();
+            users << at("ID_User").toInt();
+        }
+        // In name order: Петренко, Петров, Іванов Петро... and back to the first.
+        QCOMPARE(users.first(), users.last());
+        QCOMPARE(QSet<int>(users.begin(), users.end()).size(), 3);
+        list->reject();
+        QCOMPARE(list->hint(), QStringLiteral("Cancel"));
+        QCOMPARE(list->result().ID_Object.toLongLong(), b);
+        QVERIFY(!set->isActive());
+        TListObjUser::quickSearch = {};
+        delete list;
     }
 };
 
