@@ -343,9 +343,11 @@ private Q_SLOTS:
     }
 
     // The completion lists bind what is typed: a quote is a character, "%" matches itself.
+    void typedTextIsBound_data() { testsupport::addEngineRows(); }
     void typedTextIsBound()
     {
-        Modules m(QStringLiteral("sqlite"));
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
         for (const char *number : {"1%3", "123", "1'4"})
             m.insert("Decision", {{"Name", "Р"}, {"Dec_Num", number}, {"ID_Kuatu", "3222486200"},
                                   {"Dec_Date", QDateTime(QDate(2020, 1, 2), QTime(0, 0))}});
@@ -377,9 +379,11 @@ private Q_SLOTS:
 
     // The first parcel takes the payable sum and the firm customer's address; a later one copies
     // the agreement's parcel with the greatest key, not the one the grid stands on.
+    void parcelDefaults_data() { testsupport::addEngineRows(); }
     void parcelDefaults()
     {
-        Modules m(QStringLiteral("sqlite"));
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
         const qint64 customer = m.insert("Firm", {{"Name_Who", "ТОВ Замовник"}, {"Address", "вул. Садова, 3"}});
         const qint64 agreement = storedAgreement(m, 3, {{QStringLiteral("Cust_Firm"), customer}, {QStringLiteral("Sum_Real"), 1500.0}});
         QVERIFY(agreement);
@@ -417,14 +421,20 @@ private Q_SLOTS:
     // itself asks nothing.
     void duplicateNumberQuestion_data()
     {
+        QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("yes");
-        QTest::newRow("no") << false;
-        QTest::newRow("yes") << true;
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s no", engine) << QString::fromLatin1(engine) << false;
+            QTest::addRow("%s yes", engine) << QString::fromLatin1(engine) << true;
+        }
     }
     void duplicateNumberQuestion()
     {
+        QFETCH(QString, engine);
         QFETCH(bool, yes);
-        Modules m(QStringLiteral("sqlite"));
+        if (!testsupport::engineAvailable(engine))
+            QSKIP(qPrintable(testsupport::engineSkipMessage(engine)));
+        Modules m(engine);
         const qint64 other = m.connection()
                                  .insert(QStringLiteral("Agreement"), {{QStringLiteral("Score_Num"), QStringLiteral("9")}},
                                          QStringLiteral("ID_Agreement"))
@@ -463,9 +473,11 @@ private Q_SLOTS:
 
     // Picking from the land base fills the parcel and its point count, and "OK" to the owner
     // question stores the subject at once: it stays when the parcel is then cancelled.
+    void landBasePickCreatesOwnerAtOnce_data() { testsupport::addEngineRows(); }
     void landBasePickCreatesOwnerAtOnce()
     {
-        Modules m(QStringLiteral("sqlite"));
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
         m.dm1.EnsureLandBase();
         const qint64 object = m.insert("Object", {{"IKN", "3222486200:02:003:0004"}, {"Address", "с. Гореничі, вул. Лісова"}, {"Area", 2500.0}});
         m.insert("Object", {{"IKN", "5100000000:01:001:0001"}, {"Address", "м. Одеса"}, {"Area", 10.0}});
@@ -528,9 +540,11 @@ private Q_SLOTS:
     // The land-base list's searches: a digit finds the first cadastral number beginning with it
     // (a miss beeps and says so), a letter searches addresses; a subject search lands on the
     // right subject of an object with two, and going on after the last hit wraps to the first.
+    void landListSearches_data() { testsupport::addEngineRows(); }
     void landListSearches()
     {
-        Modules m(QStringLiteral("sqlite"));
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
         m.dm1.EnsureLandBase();
         const qint64 a = m.insert("Object", {{"IKN", "5110100000:01:001:0001"}, {"Address", "м. Одеса, вул. Лісова"}});
         const qint64 b = m.insert("Object", {{"IKN", "3222486200:01:001:0001"}, {"Address", "с. Гореничі"}});
