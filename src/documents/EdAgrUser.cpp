@@ -393,28 +393,17 @@ void TNewAgrUser::edDecNumberChange()
 
 bool TNewAgrUser::IsMouseOverLookup(const QPoint &globalPos) const
 {
-    const auto over = [&globalPos](const QWidget *w) {
-        const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
-        return globalPos.x() >= topLeft.x() && globalPos.x() <= topLeft.x() + w->width() && globalPos.y() >= topLeft.y()
-               && globalPos.y() <= topLeft.y() + w->height();
-    };
     const bool first = PageControl1->currentWidget() == tsSubject;
-    if (over(first ? cbUserName : edDecNumber))
+    if (editorparts::covers(first ? cbUserName : edDecNumber, globalPos))
         return true;
-    return PanelLookup->isVisible() && over(lbLookup);
+    return PanelLookup->isVisible() && editorparts::covers(lbLookup, globalPos);
 }
 
 void TNewAgrUser::updateLookupPanel()
 {
-    const bool show = lbLookup->count() > 0 && IsMouseOverLookup(QCursor::pos());
-    if (show && !PanelLookup->isVisible()) {
-        const bool first = PageControl1->currentWidget() == tsSubject;
-        QLineEdit *anchor = first ? cbUserName : edDecNumber;
-        PanelLookup->move(anchor->mapTo(this, QPoint(first ? -1 : -2, anchor->height() - 1)));
-        PanelLookup->resize(std::max(anchor->width(), 200), PanelLookup->height());
-        PanelLookup->raise();
-    }
-    PanelLookup->setVisible(show);
+    const bool first = PageControl1->currentWidget() == tsSubject;
+    editorparts::placeLookupPanel(PanelLookup, first ? cbUserName : edDecNumber, first ? 1 : 2,
+                                  lbLookup->count() > 0 && IsMouseOverLookup(QCursor::pos()));
 }
 
 bool TNewAgrUser::eventFilter(QObject *watched, QEvent *event)
