@@ -253,6 +253,10 @@ void TNewAgrObject::sbObjectClick()
             put(owners, "DateFirst", r.DateFirst);
         put(owners, "DateLast", r.DateLast);
         put(owners, "NameUser", r.NameUser);
+        // The new row's defaults link the agreement's customer; the land base names its own
+        // owner, so no person or firm is linked until the subject is saved in its editor.
+        put(owners, "ID_People", QVariant());
+        put(owners, "ID_Firm", QVariant());
         put(owners, "Part", r.Part);
         if (locate(dm1.QbDecision, "ID_Decision", r.ID_Decision))
             put(owners, "NameDec", TDM1::DecisionText(*dm1.QbDecision));

@@ -500,8 +500,9 @@ private Q_SLOTS:
             m.connection().insert(QStringLiteral("UserRec"), {{QStringLiteral("ID_User"), id}, {QStringLiteral("ID_Object"), onObject},
                                                               {QStringLiteral("ID_Type"), kind},
                                                               {QStringLiteral("NameUser"), QStringLiteral("Інший")}});
+        const qint64 customer = m.insert("People", {{"Family", "Шевченко Тарас"}});
         m.requeryAll();
-        QVERIFY(storedAgreement(m, 1));
+        QVERIFY(storedAgreement(m, 1, {{QStringLiteral("Cust_People"), customer}}));
         Editor e;
         QVERIFY(e.ok);
         QString address, ikn, points;
@@ -535,6 +536,8 @@ private Q_SLOTS:
         QCOMPARE(m.scalar(QStringLiteral("select NameUser from AgrUser")).toString(), QStringLiteral("Лисенко Марія"));
         QCOMPARE(m.scalar(QStringLiteral("select Part from AgrUser")).toString(), QStringLiteral("1/3"));
         QCOMPARE(m.scalar(QStringLiteral("select ID_TypeOwner from AgrUser")).toInt(), 2);
+        // Not linked to the customer whom the new row's defaults name.
+        QVERIFY(m.scalar(QStringLiteral("select ID_People from AgrUser")).isNull());
         QCOMPARE(m.scalar(QStringLiteral("select NameDec from AgrUser")).toString(), QStringLiteral("Державний акт № ЯЯ 1 від 01.06.2010"));
     }
     // The land-base list's searches: a digit finds the first cadastral number beginning with it
