@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -206,6 +207,37 @@ public:
     QStringList SelectionSubjects();
     QStringList SelectionAddresses();
     // ==== end of the selection's additions ======================================================
+    // ==== added by the subject, parcel and land-object windows (Data1Land.cpp) ================
+    // Decisions of the KOATUU code `kuatu` whose number begins with `numberPrefix`, in number
+    // order, as "number date" lines; DM2's SqlIds gets their keys in line order. Both texts are
+    // values, never SQL.
+    QStringList DecisionsNumbered(const QString &kuatu, const QString &numberPrefix);
+    // Reads the parcel with the greatest key of agreement `agreement` into QbAdo; false when the
+    // agreement has none.
+    bool ReadLastParcel(const QVariant &agreement);
+    // The land-base object's address ("0" when it is gone, as the old window showed it).
+    QString LandObjectAddress(const QVariant &idObject);
+    // The distinct points of the object's polygons less the number of its polygons.
+    int LandObjectPointCount(const QVariant &idObject);
+    // Opens QbObjUser on the land base: objects with their subjects (kinds below 3), only those
+    // whose cadastral number begins with `kuatu` when it is not blank, in the order `sort`
+    // (0 by key, 1 by number, 2 by address, 3 by subject).
+    void OpenObjUser(const QString &kuatu, int sort);
+    // One hit of the land-base search.
+    struct ObjectHit {
+        QVariant idObject, idUser;   // idUser invalid for an address or number search
+        QString text;
+    };
+    // The land-base search: `kind` 0 subject name, 1 address, 2 cadastral number, each containing
+    // `text` (a value, wildcards matched as themselves), in the order of the shown text.
+    QList<ObjectHit> SeekObjects(int kind, const QString &text);
+    // A decision's display text: Name + " № " + Dec_Num + " від " + the date's display text.
+    static QString DecisionText(const ds::DataSet &decision);
+    // Makes the land-base tables that are missing, empty, from their scripts.
+    void EnsureLandBase();
+    // A typed text as a LIKE value that matches itself (wildcards escaped for ESCAPE '\\').
+    static QString LikeLiteral(const QString &text);
+    // ==== end of the subject, parcel and land-object windows' additions =======================
 
     // For tests: the module without its creation steps (data sets made, nothing opened).
     struct NoStartup {};

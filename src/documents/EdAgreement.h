@@ -80,6 +80,10 @@ public:
     void nDeleteListDocClick();
     void nDeleteVisitClick();
     // Detail editors (EdAgreementDetails.cpp): adding stores a new agreement first.
+    void MenuItem1Click();       // parcels "Створити"
+    void MenuItem2Click();       // parcels "Змінити"
+    void nUserAddClick();
+    void nUserEditClick();
     void nServiceAddClick();
     void nServiceEditClick();
     void nAppendListDocClick();

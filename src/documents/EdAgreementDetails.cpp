@@ -6,6 +6,8 @@
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
 #include "documents/EdAgrDoc.h"
+#include "documents/EdAgrObject.h"
+#include "documents/EdAgrUser.h"
 #include "documents/EdAgrService.h"
 #include "documents/EdAgrVisit.h"
 
@@ -17,7 +19,8 @@ bool hasRows(DataSet *set)
     return set->isActive() && !set->isEmpty();
 }
 
-void run(TAgrDetailEditor *editor, const char *mode)
+template <class Editor>
+void run(Editor *editor, const char *mode)
 {
     editor->setHint(QLatin1String(mode));
     editor->exec();
@@ -80,6 +83,36 @@ void TNewAgreement::N3Click()
     });
 }
 
+// The parcel row is appended here, so that the editor's defaults land on a row in insert.
+void TNewAgreement::MenuItem1Click()
+{
+    if (!SaveFirst())
+        return;
+    DM1()->TbAgrObject->append();
+    run(NewAgrObject(this), "New");
+}
+
+void TNewAgreement::MenuItem2Click()
+{
+    DataSet *set = DM1()->TbAgrObject;
+    if (!hasRows(set))
+        return;
+    set->edit();
+    run(NewAgrObject(this), "Edit");
+}
+
+void TNewAgreement::nUserAddClick()
+{
+    if (SaveFirst())
+        run(NewAgrUser(this), "New");
+}
+
+void TNewAgreement::nUserEditClick()
+{
+    if (hasRows(DM1()->TbAgrUser))
+        run(NewAgrUser(this), "Edit");
+}
+
 // The work-progress row is appended here, so that its new-record defaults (creation time,
 // performer, parcel) are in place before the editor shows them.
 void TNewAgreement::nServiceAddClick()
@@ -134,7 +167,9 @@ bool TNewAgreement::detailDoubleClick(QObject *watched)
         void (TNewAgreement::*add)();
         bool needsAgreement;
     };
-    for (const Grid &g : {Grid{DBGridService, dm1.TbAgrService, &TNewAgreement::nServiceEditClick, &TNewAgreement::nServiceAddClick, false},
+    for (const Grid &g : {Grid{DBGridObject, dm1.TbAgrObject, &TNewAgreement::MenuItem2Click, &TNewAgreement::MenuItem1Click, false},
+                          Grid{DBGridUser, dm1.TbAgrUser, &TNewAgreement::nUserEditClick, &TNewAgreement::nUserAddClick, false},
+                          Grid{DBGridService, dm1.TbAgrService, &TNewAgreement::nServiceEditClick, &TNewAgreement::nServiceAddClick, false},
                           Grid{DBGridDoc, dm1.TbAgrDoc, &TNewAgreement::nEditListDocClick, &TNewAgreement::nAppendListDocClick, true},
                           Grid{DBGridVisit, dm1.TbAgrVisit, &TNewAgreement::nEditVisitClick, &TNewAgreement::nAppendVisitClick, true}}) {
         if (!g.grid || watched != g.grid->viewport())

@@ -38,6 +38,7 @@
 #include "db/dialect/SqlDialect.h"
 #include "directories/FNewForAll.h"
 #include "directories/DecisionLists.h"
+#include "directories/ListForm.h"
 #include "directories/DirectoryChoosers.h"
 #include "directories/KuatuLists.h"
 #include "documents/FSelect.h"
@@ -45,6 +46,9 @@
 #include "directories/SimpleLists.h"
 #include "documents/AgrDetailEditor.h"
 #include "documents/EdAgreement.h"
+#include "documents/EdAgrObject.h"
+#include "documents/EdAgrUser.h"
+#include "documents/LstObjUser.h"
 #include "documents/EdPayment.h"
 #include "documents/EdTaxBlank.h"
 #include "directories/StreetLists.h"
@@ -207,6 +211,27 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewAgreement::chooseFirmFromList = [this](QWidget *) { return ChooseFirm(this); };
     TNewAgreement::chooseBank = [this](QWidget *) { return ChooseBank(this); };
     TAgrDetailEditor::chooseStaff = [this](QWidget *) { return ChooseStaff(this); };
+    // The subject-of-right and parcel editors choose from these lists; the land-object list
+    // searches through the shared quick-search box.
+    const auto selectFrom = [](ListForm *list) {
+        list->setHint(QStringLiteral("Select"));
+        list->exec();
+        return list->hint() == QLatin1String("Ok");
+    };
+    TNewAgrUser::chooseTypePerson = [this, selectFrom](QWidget *) {
+        return selectFrom(SimpleList(SimpleListKind::TypePerson, this));
+    };
+    TNewAgrUser::chooseDecision = [this, selectFrom](QWidget *) { return selectFrom(DecisionList(this)); };
+    TNewAgrObject::chooseUses = [this, selectFrom](QWidget *) { return selectFrom(UsesList(this)); };
+    TListObjUser::opensQuickSearch = [](QChar c) { return TNewForAll::opensOn(c); };
+    TListObjUser::quickSearch = [this](QWidget *, const QString &caption, QString &text) {
+        TNewForAll *box = TNewForAll::shared(this);
+        box->setWindowTitle(caption);
+        box->edit()->setText(text);
+        box->exec();
+        text = box->edit()->text();
+        return box->hint() == QLatin1String("Ok");
+    };
     TNewPayment::openHistory = [](QWidget *) {
         TListEvent *history = ListEvent();
         history->Mode = QStringLiteral("agrpay");
@@ -249,6 +274,11 @@ TMain::~TMain()
     TNewAgreement::chooseWorkTemplate = {};
     TNewAgreement::chooseDocTemplate = {};
     TAgrDetailEditor::chooseStaff = {};
+    TNewAgrUser::chooseTypePerson = {};
+    TNewAgrUser::chooseDecision = {};
+    TNewAgrObject::chooseUses = {};
+    TListObjUser::opensQuickSearch = {};
+    TListObjUser::quickSearch = {};
     TNewPayment::choosePerson = {};
     TNewPayment::chooseFirm = {};
     TNewPayment::chooseBank = {};
