@@ -12,6 +12,7 @@
 
 #include "ModuleFixture.h"
 #include "ShownMainWindow.h"
+#include "journal/frxZovLib.h"
 #include "TestRegistry.h"
 #include "WorkDirs.h"
 #include "data/Data1.h"
@@ -178,7 +179,11 @@ struct Catalog : testsupport::BusinessModules {
 class DefaultTemplatesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_settings.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        RegisterFrxZovLib();   // as the program does at start
+    }
 
     void goldenText_data()
     {

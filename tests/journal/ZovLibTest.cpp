@@ -106,7 +106,10 @@ struct Fixture {
         ds::DataSetRegistry &r = ds::DataSetRegistry::instance();
         r.add(QStringLiteral("dm1"), QStringLiteral("QbAgreement"), DataSetKind::AdoDataSet, agreement.get());
         r.add(QStringLiteral("dm1"), QStringLiteral("TbAgrObject"), DataSetKind::Table, object.get());
-        r.add(QStringLiteral("dm1"), QStringLiteral("QbBank"), DataSetKind::Query, bank.get());
+        r.add(QStringLiteral("dm1"), QStringLiteral("QbBank"), DataSetKind::AdoQuery, bank.get());
+        // The same rows once more, as a query of the first connection.
+        r.add(QStringLiteral("dm1"), QStringLiteral("Query"), DataSetKind::Query, bank.get());
+        r.add(QStringLiteral("dm4"), QStringLiteral("TbListServiceLnk"), DataSetKind::AdoTable, typeWork.get());
         r.add(QStringLiteral("dm1"), QStringLiteral("QuerySQL"), DataSetKind::Query, querySql.get());
         r.add(QStringLiteral("dm2"), QStringLiteral("TbTypeWork"), DataSetKind::Table, typeWork.get());
         r.add(QStringLiteral("dm4"), QStringLiteral("TbCostLnk"), DataSetKind::Table, costLnk.get());
@@ -381,7 +384,10 @@ private Q_SLOTS:
             << "DM1.TBAGROBJECT" << QStringList{"Area > 1", "   "} << "object" << 4 << false;
         QTest::newRow("quoted text value")
             << "dm1.TbAgrObject" << QStringList{"Address = 'O''Brien St'"} << "object" << 1 << true;
-        QTest::newRow("query") << "dm1.QbBank" << QStringList{"ID_Bank > 1"} << "bank" << 2 << true;
+        QTest::newRow("query") << "dm1.Query" << QStringList{"ID_Bank > 1"} << "bank" << 2 << true;
+        QTest::newRow("ADO query is left alone") << "dm1.QbBank" << QStringList{"ID_Bank > 1"} << "bank" << 3 << false;
+        QTest::newRow("ADO table is left alone")
+            << "dm4.TbListServiceLnk" << QStringList{"ID_TypeWork = 2"} << "typeWork" << 2 << false;
         QTest::newRow("dm2 table") << "dm2.TbTypeWork" << QStringList{"ID_TypeWork = 2"} << "typeWork" << 1 << true;
         QTest::newRow("ADO data set is left alone")
             << "dm1.QbAgreement" << QStringList{"Score_Num = 'A-001'"} << "agreement" << 3 << false;

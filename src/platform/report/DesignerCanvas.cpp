@@ -39,6 +39,10 @@ QColor bandTint(BandType type)
     case BandType::GroupHeader:
     case BandType::GroupFooter:
         return QColor(240, 255, 240);
+    case BandType::DataHeader:
+    case BandType::DataFooter:
+    case BandType::Child:
+        return QColor(248, 242, 255);
     default:
         return QColor(255, 255, 255);
     }

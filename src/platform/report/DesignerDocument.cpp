@@ -268,7 +268,10 @@ int DesignerDocument::addBand(BandType type, const QString &dataSet, const QStri
     Band band;
     band.type = type;
     band.name = uniqueName(bandTypeName(type));
-    band.height = isDataBand(type) || type == BandType::GroupHeader || type == BandType::GroupFooter ? 5 : 10;
+    band.height = isDataBand(type) || type == BandType::GroupHeader || type == BandType::GroupFooter
+                          || type == BandType::DataHeader || type == BandType::DataFooter || type == BandType::Child
+                      ? 5
+                      : 10;
     if (isDataBand(type))
         band.dataSet = dataSet;
     if (type == BandType::GroupHeader)
