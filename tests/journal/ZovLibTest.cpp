@@ -1,6 +1,7 @@
 // The report-script function library on live data sets (TAVO_NEEDS_PGSQL for the PostgreSQL rows
 // of the free-SQL and posting tests).
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <exception>
@@ -14,6 +15,8 @@
 #include "dataset/ValueConvert.h"
 #include "db/Connection.h"
 #include "journal/frxZovLib.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
 
 using ds::DataSet;
 using ds::DataSetKind;
@@ -234,6 +237,43 @@ private Q_SLOTS:
         TfrxZovLib &lib = RegisterFrxZovLib();
         QCOMPARE(&RegisterFrxZovLib(), &lib);
         QCOMPARE(report::scriptLibraries().count(&lib), 1);
+    }
+
+    // The type names with their kinds, in the order they are registered, cover every type the
+    // declarations name; a report script sees the constants as their types say, read only.
+    void typesAndConstants()
+    {
+        TfrxZovLib lib;
+        QStringList names;
+        for (const report::ScriptTypeInfo &t : lib.types())
+            names << t.name;
+        QCOMPARE(names, (QStringList{"Byte", "Word", "Integer", "Longint", "Cardinal", "TColor", "Boolean", "Real",
+                                     "Single", "Double", "Extended", "Currency", "TDate", "TTime", "TDateTime", "Char",
+                                     "String", "Variant", "Pointer", "Array", "Constructor"}));
+        const auto kindOf = [&lib](const QString &name) {
+            for (const report::ScriptTypeInfo &t : lib.types())
+                if (t.name == name)
+                    return t.kind;
+            return report::ScriptValueKind::Constructor;
+        };
+        QCOMPARE(kindOf(QStringLiteral("TColor")), report::ScriptValueKind::Integer);
+        QCOMPARE(kindOf(QStringLiteral("TDateTime")), report::ScriptValueKind::Float);
+        QCOMPARE(kindOf(QStringLiteral("Pointer")), report::ScriptValueKind::Variant);
+        QCOMPARE(kindOf(QStringLiteral("Array")), report::ScriptValueKind::Array);
+        static const QRegularExpression typeName(QStringLiteral(":\\s*(\\w+)"));
+        for (const report::ScriptFunctionInfo &f : lib.functions())
+            for (const QRegularExpressionMatch &m : typeName.globalMatch(f.declaration))
+                QVERIFY2(names.contains(m.captured(1)), qPrintable(f.declaration));
+
+        report::registerScriptLibrary(&lib);
+        report::Report report;
+        report.setReportTemplate(report::ReportTemplate::fromXml(
+            "<report><script>True = 0; nil = 1;</script><page><band type=\"ReportTitle\" height=\"6\">"
+            "<text width=\"180\" height=\"6\">[[True, False, nil, Null === null].join(' ')]</text>"
+            "</band></page></report>"));
+        report.prepare();
+        report::unregisterScriptLibrary(&lib);
+        QCOMPARE(report::exportToText(report.preparedReport()).trimmed(), QStringLiteral("true false 0 true"));
     }
 
     void textFunctions_data()
