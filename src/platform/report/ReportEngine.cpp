@@ -320,7 +320,8 @@ struct ReportEngine::Impl {
         const bool header = band.def->type == BandType::DataHeader;
         RtBand *&slot = header ? data.dataHeader : data.dataFooter;
         if (slot)
-            throw ReportError(QStringLiteral("Смуга даних \"%1\" має два %2").arg(data.source, header ? QStringLiteral("заголовки даних") : QStringLiteral("підвали даних")));
+            throw ReportError(QStringLiteral("Смуга даних \"%1\" має два %2")
+                                  .arg(data.source, header ? QStringLiteral("заголовки даних") : QStringLiteral("підвали даних")));
         slot = &band;
         band.owner = &data;
     }
