@@ -396,33 +396,37 @@ void ReportDesignerTest::bandBindingsThroughTheInspector()
     DesignerWithText d;
     report::DesignerInspector *inspector = d.designer.inspector();
     const QString master = d.doc->page().bands[0].name;
+    // Made with the data band selected, the header goes above it and belongs to it.
     d.doc->selectBand(0);
     d.designer.action(QStringLiteral("actionAddBand_DataHeader"))->trigger();
+    QCOMPARE(d.doc->selectedBand(), 0);
     d.designer.action(QStringLiteral("actionAddBand_Child"))->trigger();
     QCOMPARE(d.doc->page().bands.size(), 3);
-    const QString header = d.doc->page().bands[1].name;
-    const QString child = d.doc->page().bands[2].name;
-    QCOMPARE(d.doc->page().bands[1].type, report::BandType::DataHeader);
-    QCOMPARE(d.doc->page().bands[2].type, report::BandType::Child);
+    QCOMPARE(d.doc->page().bands[0].type, report::BandType::DataHeader);
+    QCOMPARE(d.doc->page().bands[1].type, report::BandType::Child);
+    QCOMPARE(d.doc->page().bands[2].name, master);
+    const QString child = d.doc->page().bands[1].name;
 
-    d.doc->selectBand(0);
+    d.doc->selectBand(2);
     QVERIFY(inspector->choices(QStringLiteral("child")).contains(child));
     QVERIFY(inspector->setValue(QStringLiteral("child"), child));
     QVERIFY(inspector->setValue(QStringLiteral("keep-together"), QStringLiteral("true")));
     QCOMPARE(inspector->row(QStringLiteral("reprint-on-new-page")), -1);   // not a data band's setting
-    d.doc->selectBand(1);
+    d.doc->selectBand(0);
+    QCOMPARE(inspector->value(QStringLiteral("data-band")), master);
     QVERIFY(inspector->choices(QStringLiteral("data-band")).contains(master));
-    QVERIFY(inspector->setValue(QStringLiteral("data-band"), master));
     QVERIFY(inspector->setValue(QStringLiteral("reprint-on-new-page"), QStringLiteral("true")));
     QCOMPARE(inspector->value(QStringLiteral("reprint-on-new-page")), QStringLiteral("true"));
+    if (const QString dir = qEnvironmentVariable("TAVO_SCREENSHOT_DIR"); !dir.isEmpty())
+        d.designer.grab().save(dir + QStringLiteral("/designer-data-header.png"));
 
     const report::ReportTemplate saved = report::ReportTemplate::fromXml(d.doc->reportTemplate().toXml());
     const QList<report::Band> &bands = saved.pages[0].bands;
-    QCOMPARE(bands[0].child, child);
-    QVERIFY(bands[0].keepTogether);
-    QCOMPARE(bands[1].dataBand, master);
-    QVERIFY(bands[1].reprintOnNewPage);
-    QVERIFY(!bands[1].keepTogether);
+    QCOMPARE(bands[2].child, child);
+    QVERIFY(bands[2].keepTogether);
+    QCOMPARE(bands[0].dataBand, master);
+    QVERIFY(bands[0].reprintOnNewPage);
+    QVERIFY(!bands[0].keepTogether);
 }
 
 void ReportDesignerTest::scriptErrorShowsItsLine()
