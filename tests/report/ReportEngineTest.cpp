@@ -429,6 +429,15 @@ private Q_SLOTS:
                    + invoices({}) + footer
             << QStringList{"Сторінка 1 | Рахунки | 15/01/09 с.1 | 16/01/09 с.1",
                            "Сторінка 2 | Рахунки | 17/01/09 с.2 | 18/01/09 с.2", "Сторінка 3 | Разом: 4"};
+        const QString title = textBand(QStringLiteral("ReportTitle"), {}, QStringLiteral("Звіт"), 20);
+        const QString current = invoices(QStringLiteral("rows=\"current\""));
+        QTest::newRow("table split from its footer")
+            << title + textBand(QStringLiteral("DataHeader"), {}, QStringLiteral("Рахунки")) + current + footer
+            << QStringList{"Звіт | Рахунки | 15/01/09 с.1", "Разом: 1"};
+        QTest::newRow("table kept together")
+            << title + textBand(QStringLiteral("DataHeader"), QStringLiteral("keep-together=\"true\""), QStringLiteral("Рахунки"))
+                   + current + footer
+            << QStringList{"Звіт", "Рахунки | 15/01/09 с.2 | Разом: 1"};
         QTest::newRow("header printed once")
             << pageHeader + textBand(QStringLiteral("DataHeader"), {}, QStringLiteral("Рахунки")) + invoices({}) + footer
             << QStringList{"Сторінка 1 | Рахунки | 15/01/09 с.1 | 16/01/09 с.1",

@@ -281,6 +281,8 @@ void DesignerCanvas::paintEvent(QPaintEvent *event)
             title += QStringLiteral(": ") + band.dataSet;
         else if (band.type == BandType::GroupHeader)
             title += QStringLiteral(": ") + band.condition;
+        else if (!band.dataBand.isEmpty())
+            title += QStringLiteral(" → ") + band.dataBand;
         // The band's name beside the paper, where it hides nothing of the page.
         p.setFont(caption);
         p.setPen(selected ? QColor(0x20, 0x60, 0xd0) : QColor(0xf4, 0xf4, 0xf4));
