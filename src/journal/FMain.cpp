@@ -249,7 +249,7 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewTaxBlank::chooseFirm = [this](QWidget *) { return ChooseFirm(this); };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
-    RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
+    FrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
         try {
             return frxReport.evaluate(text);
         } catch (const report::ScriptError &e) {
@@ -260,7 +260,7 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
 
 TMain::~TMain()
 {
-    RegisterFrxZovLib().setEvaluator({});
+    FrxZovLib().setEvaluator({});
     // The lists and the search window hold data sets of the modules, which go after this window.
     DestroySimpleLists();
     DestroyKuatuLists();

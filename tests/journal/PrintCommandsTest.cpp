@@ -18,6 +18,7 @@
 
 #include "ModuleFixture.h"
 #include "ShownMainWindow.h"
+#include "journal/frxZovLib.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -117,7 +118,11 @@ PreviewSeen answerPreview(UserDoes what, const QString &pdf, const std::function
 class PrintCommandsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_settings.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        RegisterFrxZovLib();   // as the program does at start
+    }
 
     // A real print sets the mark and writes one "score" row of type 4; printing again writes a
     // second row; a preview closed unprinted, a cancelled print dialog and the prints that clear
