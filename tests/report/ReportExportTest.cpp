@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "ReportFixture.h"
 #include "TestRegistry.h"
 #include "excel/Workbook.h"
 #include "report/Report.h"
@@ -52,7 +53,9 @@ report::PreparedReport preparedFixture()
 
 const report::PreparedItem *itemNamed(const report::PreparedReport &pages, const QString &name)
 {
-    for (const report::PreparedItem &it : pages.pages.value(0).items)
+    if (pages.isEmpty())
+        return nullptr;
+    for (const report::PreparedItem &it : pages.pages.first().items)
         if (it.name == name)
             return &it;
     return nullptr;
@@ -315,6 +318,44 @@ private Q_SLOTS:
         QVERIFY(platform::extractZip(file, unpacked.path()) > 0);
         const QString xml = QString::fromUtf8(readAll(unpacked.filePath(QStringLiteral("xl/worksheets/sheet1.xml"))));
         QVERIFY2(xml.contains(QStringLiteral("<rowBreaks count=\"1\"")), qPrintable(xml.right(600)));
+        QVERIFY2(xml.contains(QStringLiteral("paperSize=\"9\"")), qPrintable(xml.right(600)));   // A4
+    }
+
+    // A prepared invoice: its bar code goes into both files as a picture of the bars at the
+    // code's place; its texts keep their frames. TAVO_SCREENSHOT_DIR keeps the files to look at.
+    void barcodeBecomesAPicture()
+    {
+        reporttest::TestLibrary library;
+        reporttest::Fixture fixture;
+        report::Report r;
+        QVERIFY(r.loadFromFile(reporttest::Fixture::dataFile(QStringLiteral("invoice.fr3"))));
+        r.prepare();
+        const report::PreparedReport &pages = r.preparedReport();
+        const report::PreparedItem *code = itemNamed(pages, QStringLiteral("Code"));
+        QVERIFY(code && code->barcode);
+        QTemporaryDir dir;
+        const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+        const QString base = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/invoice");
+        report::exportToXlsx(pages, base + QStringLiteral(".xlsx"));
+        report::exportToRtfFile(pages, base + QStringLiteral(".rtf"));
+
+        QTemporaryDir unpacked;
+        QVERIFY(platform::extractZip(base + QStringLiteral(".xlsx"), unpacked.path()) > 0);
+        const QImage bars(unpacked.filePath(QStringLiteral("xl/media/image1.png")));
+        QVERIFY(!bars.isNull());
+        // Bars drawn: the picture holds dark and clear columns across its middle.
+        int changes = 0;
+        for (int x = 1; x < bars.width(); ++x)
+            changes += (qAlpha(bars.pixel(x, bars.height() / 3)) > 128) != (qAlpha(bars.pixel(x - 1, bars.height() / 3)) > 128);
+        QVERIFY2(changes > 20, qPrintable(QString::number(changes)));
+        QVERIFY2(std::abs(double(bars.width()) / bars.height() - code->rect.width() / code->rect.height()) < 0.02,
+                 qPrintable(QStringLiteral("%1x%2 for %3x%4 mm").arg(bars.width()).arg(bars.height())
+                                .arg(code->rect.width()).arg(code->rect.height())));
+
+        const QByteArray rtf = readAll(base + QStringLiteral(".rtf"));
+        const QList<QByteArray> pictures = groupsStarting(rtf, "\\pict");
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(control(pictures.first(), "picwgoal"), twips(code->rect.width()));
     }
 
     void rtfKeepsFramesFontsPlacesAndPicture()

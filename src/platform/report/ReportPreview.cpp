@@ -329,7 +329,7 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent) : QD
     layout->addWidget(m_scroll, 1);
 
     updateActions();
-    resize(900, 700);
+    resize(1080, 720);   // room for every button of the top bar
     updateView();
 }
 

@@ -430,8 +430,18 @@ lxw_error writeSheet(lxw_workbook *workbook, lxw_worksheet *sheet, const Prepare
     // The sheet prints like the pages: no grid, no margins of its own, a break before each page.
     worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
     worksheet_set_margins(sheet, 0, 0, 0, 0);
-    if (!report.isEmpty() && report.pages.first().size.width() > report.pages.first().size.height())
-        worksheet_set_landscape(sheet);
+    if (!report.isEmpty()) {
+        const QSizeF size = report.pages.first().size;
+        if (size.width() > size.height())
+            worksheet_set_landscape(sheet);
+        // The sheet's paper code for the report's paper (the printer's default otherwise).
+        static const QHash<QString, uint8_t> codes{{QStringLiteral("Letter"), 1}, {QStringLiteral("Legal"), 5},
+                                                   {QStringLiteral("A3"), 8},     {QStringLiteral("A4"), 9},
+                                                   {QStringLiteral("A5"), 11},    {QStringLiteral("A6"), 70}};
+        const QString paper = paperNameForSize(size.width() > size.height() ? size.transposed() : size);
+        if (codes.contains(paper))
+            worksheet_set_paper(sheet, codes.value(paper));
+    }
 
     Formats formats(workbook);
     std::vector<lxw_row_t> breaks;
