@@ -200,13 +200,7 @@ void exportToTextFile(const PreparedReport &report, const QString &fileName)
 
 QImage renderPageImage(const PreparedPage &page, int dpi)
 {
-    const double dotsPerMm = dpi / 25.4;
-    QImage image(std::max(1, int(std::lround(page.size.width() * dotsPerMm))),
-                 std::max(1, int(std::lround(page.size.height() * dotsPerMm))), QImage::Format_RGB32);
-    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::white);
+    QImage image = exportsupport::blankImage(page.size, dpi, QImage::Format_RGB32, Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -253,27 +247,35 @@ void writeWhole(const QString &fileName, const QByteArray &bytes)
         cannotWrite(fileName, error);
 }
 
+QRectF itemArea(const PreparedItem &item)
+{
+    return item.type == ItemType::Line ? QRectF(item.line.p1(), item.line.p2()).normalized() : item.rect;
+}
+
+QImage blankImage(const QSizeF &mm, int dpi, QImage::Format format, const QColor &fill)
+{
+    const double dotsPerMm = dpi / 25.4;
+    QImage image(std::max(1, int(std::lround(mm.width() * dotsPerMm))),
+                 std::max(1, int(std::lround(mm.height() * dotsPerMm))), format);
+    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(fill);
+    return image;
+}
+
 QImage itemPicture(const PreparedItem &item, int dpi)
 {
     if (item.type == ItemType::Image && !item.image.isNull())
         return item.image;
+    const QRectF area = itemArea(item);
     PreparedPage alone;
-    alone.size = item.rect.size();
+    alone.size = area.size();
     PreparedItem moved = item;
-    const QPointF origin = item.type == ItemType::Line ? QRectF(item.line.p1(), item.line.p2()).normalized().topLeft()
-                                                       : item.rect.topLeft();
-    moved.rect.translate(-origin);
-    moved.line.translate(-origin);
-    if (item.type == ItemType::Line)
-        alone.size = QRectF(item.line.p1(), item.line.p2()).normalized().size();
-    const double dotsPerMm = dpi / 25.4;
-    QImage image(std::max(1, int(std::lround(alone.size.width() * dotsPerMm))),
-                 std::max(1, int(std::lround(alone.size.height() * dotsPerMm))), QImage::Format_ARGB32_Premultiplied);
-    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::transparent);
+    moved.rect.translate(-area.topLeft());
+    moved.line.translate(-area.topLeft());
     alone.items.append(moved);
+    QImage image = blankImage(alone.size, dpi, QImage::Format_ARGB32_Premultiplied, Qt::transparent);
     QPainter painter(&image);
     renderPage(alone, painter);
     return image;

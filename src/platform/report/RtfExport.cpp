@@ -209,7 +209,7 @@ QByteArray pictureParagraph(const PreparedItem &it)
     const QImage image = exportsupport::itemPicture(it, kPictureDpi);
     if (image.isNull())
         return {};
-    const QRectF box = it.type == ItemType::Line ? QRectF(it.line.p1(), it.line.p2()).normalized() : it.rect;
+    const QRectF box = exportsupport::itemArea(it);
     QByteArray out = framedParagraph(box) + "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
                      + QByteArray::number(image.height()) + "\\picwgoal" + twips(box.width()) + "\\pichgoal"
                      + twips(box.height()) + '\n';

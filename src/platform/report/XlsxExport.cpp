@@ -226,13 +226,9 @@ public:
         m_rows.add(0);
         m_rows.add(page.size.height());
         for (const PreparedItem &it : page.items) {
-            if (it.type == ItemType::Line) {
-                m_rows.add(it.line.p1().y());
-                m_rows.add(it.line.p2().y());
-            } else {
-                m_rows.add(it.rect.top());
-                m_rows.add(it.rect.bottom());
-            }
+            const QRectF area = exportsupport::itemArea(it);
+            m_rows.add(area.top());
+            m_rows.add(area.bottom());
         }
         m_rows.settle();
         m_rows.split(kTallestRow);
@@ -330,7 +326,7 @@ private:
 
     void picture(const PreparedItem &it)
     {
-        const QRectF area = it.type == ItemType::Line ? QRectF(it.line.p1(), it.line.p2()).normalized() : it.rect;
+        const QRectF area = exportsupport::itemArea(it);
         const QImage image = exportsupport::itemPicture(it, kPictureDpi);
         if (image.isNull() || area.width() <= 0 || area.height() <= 0)
             return;
@@ -364,7 +360,7 @@ private:
             }
             if (it.lineWidth <= 0)
                 break;
-            const QRectF r = QRectF(it.line.p1(), it.line.p2()).normalized();
+            const QRectF r = exportsupport::itemArea(it);
             if (r.width() >= r.height()) {
                 // A line along a row boundary borders the cells below it (above it at the page end).
                 const auto span = m_columns.span(r.left(), r.right());
@@ -406,13 +402,9 @@ Edges columnEdges(const PreparedReport &report)
     for (const PreparedPage &page : report.pages) {
         columns.add(page.size.width());
         for (const PreparedItem &it : page.items) {
-            if (it.type == ItemType::Line) {
-                columns.add(it.line.p1().x());
-                columns.add(it.line.p2().x());
-            } else {
-                columns.add(it.rect.left());
-                columns.add(it.rect.right());
-            }
+            const QRectF area = exportsupport::itemArea(it);
+            columns.add(area.left());
+            columns.add(area.right());
         }
     }
     columns.settle();
