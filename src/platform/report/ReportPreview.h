@@ -45,8 +45,8 @@ private:
 // cannot make them itself). Returns the number of pages sent; 0 when nothing could be printed.
 int printReport(const PreparedReport &report, QPrinter &printer);
 
-// The preview of a prepared report: one page at a time, zoom, page navigation, find, printing
-// and the exports. The buttons are actions with object names ("actionNextPage"...), so tests
+// The preview of a prepared report: one page at a time, zoom, page navigation, find, printing,
+// the exports, saving and opening prepared reports, and page set-up. The buttons are actions with object names ("actionNextPage"...), so tests
 // can press them.
 class ReportPreview : public QDialog {
     Q_OBJECT
