@@ -24,9 +24,9 @@
 #include "report/Report.h"
 #include "report/ReportExport.h"
 #include "report/ReportPreview.h"
+#include "excel/Workbook.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
-#include "ui/ZipExtract.h"
 
 using reporttest::Fixture;
 using report::ReportPreview;
@@ -59,14 +59,6 @@ int countPdfPages(const QByteArray &pdf)
     for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next())
         ++n;
     return n;
-}
-
-QString cellName(int row, int column)
-{
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
 }
 
 QSize pixelsAt150Dpi(const QSizeF &mm)
@@ -276,23 +268,23 @@ private Q_SLOTS:
             QVERIFY(bytes.startsWith("{\\rtf1"));
             QVERIFY(bytes.trimmed().endsWith('}'));
             QVERIFY(bytes.contains("\\u1055?\\u1044?-310"));   // "ПД-310"
-            QCOMPARE(bytes.count("\\page"), 2);
+            QCOMPARE(bytes.count("\\sect\\sectd"), 2);   // a section per page
             // Every byte is ASCII: the letters travel as escapes.
             QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
         } else if (suffix == QLatin1String("xlsx")) {
             QVERIFY(bytes.startsWith("PK"));
-            QTemporaryDir unpacked;
-            QVERIFY(platform::extractZip(path, unpacked.path()) > 0);
-            const QString sheet = QString::fromUtf8(readAll(unpacked.filePath(QStringLiteral("xl/worksheets/sheet1.xml"))));
-            // The cell of "ПД-310" is where the text export puts it: its row and column.
-            const QStringList lines = report::exportToText(m_payments).split(QLatin1Char('\n'));
-            int row = 0;
-            while (row < lines.size() && !lines[row].contains(QStringLiteral("ПД-310")))
-                ++row;
-            QVERIFY(row < lines.size());
-            const QString cell = cellName(row, int(lines[row].indexOf(QStringLiteral("ПД-310"))));
-            const QRegularExpression expected(QStringLiteral("<c r=\"%1\"[^>]*>(<is>)?<t[^>]*>ПД-310</t>").arg(cell));
-            QVERIFY2(expected.match(sheet).hasMatch(), qPrintable(cell + QLatin1Char('\n') + sheet.left(600)));
+            // The cells follow the page's objects; "ПД-310" is one cell's text on the sheet,
+            // below the row of the page-2 text "ПД-301".
+            const excel::Sheet sheet = excel::Workbook::open(path).active();
+            const auto rowOf = [&](const QString &text) {
+                for (int r = 0; r < sheet.rowCount(); ++r)
+                    for (int c = 0; c < sheet.rows.at(r).size(); ++c)
+                        if (sheet.text(r, c) == text)
+                            return r;
+                return -1;
+            };
+            QVERIFY(rowOf(QStringLiteral("ПД-301")) >= 0);
+            QVERIFY(rowOf(QStringLiteral("ПД-310")) > rowOf(QStringLiteral("ПД-301")));
         }
     }
 

@@ -116,6 +116,17 @@ void Report::showPreview(QWidget *parent)
         }
         preview.setReport(m_prepared);
     });
+    if (!m_template.pages.isEmpty())
+        preview.setPageSetupHandler(PageSetup::of(m_template.pages.first()), [this, &preview](const PageSetup &setup) {
+            for (PageTemplate &page : m_template.pages)
+                setup.applyTo(page);
+            try {
+                prepare();
+            } catch (const ReportError &e) {
+                ui::showError(e.message(), &preview);
+            }
+            preview.setReport(m_prepared);
+        });
     preview.exec();
 }
 

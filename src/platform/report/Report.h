@@ -61,7 +61,8 @@ public:
 
     // Shows the preview of the prepared pages (prepared first when the template, its variables
     // or the report were changed since the last preparation; the pages stay prepared afterwards)
-    // and returns when the user closes it. A print from the preview raises afterPrintReport.
+    // and returns when the user closes it. A print from the preview raises afterPrintReport. Page
+    // set-up in the preview changes every page of the template and prepares the report again.
     // Preparation errors are thrown as by prepare().
     void showPreview(QWidget *parent = nullptr);
 

@@ -5,14 +5,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QBuffer>
-#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +18,7 @@
 #include "report/PreparedReport.h"
 #include "report/ReportError.h"
 #include "report/ReportRender.h"
+#include "report/ExportSupport.h"
 
 namespace report {
 
@@ -30,20 +28,8 @@ constexpr double kColumnWidth = 2.0;   // mm per character
 constexpr double kRowHeight = 5.0;     // mm per text row
 constexpr double kSameRow = 2.0;       // lines closer than this share a row
 
-[[noreturn]] void cannotWrite(const QString &fileName, const QString &reason = {})
-{
-    if (reason.isEmpty())
-        throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
-    throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(fileName, reason));
-}
-
-// The file holds `bytes` entirely afterwards, or is left as it was and ReportError is thrown.
-void writeWhole(const QString &fileName, const QByteArray &bytes)
-{
-    QString error;
-    if (!platform::writeFileSafely(fileName, bytes, &error))
-        cannotWrite(fileName, error);
-}
+using exportsupport::cannotWrite;
+using exportsupport::writeWhole;
 
 }  // namespace
 
@@ -212,138 +198,9 @@ void exportToTextFile(const PreparedReport &report, const QString &fileName)
     writeWhole(fileName, exportToText(report).toUtf8());
 }
 
-namespace {
-
-// Plain RTF text: the control characters escaped, everything beyond ASCII as \uN? (N the signed
-// UTF-16 unit, '?' the fallback for readers without Unicode).
-QByteArray rtfText(const QString &text)
-{
-    QByteArray out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == '\t') {
-            out += "\\tab ";
-        } else if (u < 0x20) {
-            continue;
-        } else if (u < 0x80) {
-            out += char(u);
-        } else {
-            out += "\\u" + QByteArray::number(int(static_cast<int16_t>(u))) + '?';
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-void exportToXlsx(const PreparedReport &report, const QString &fileName)
-{
-    // libxlsxwriter writes the file itself, so write beside it and replace the file only once
-    // the workbook is complete: a failed export must not leave half a file under the user's name.
-    // The partial file has a name of its own, so two exports to one name never share it.
-    QString partial;
-    {
-        QTemporaryFile reserve(fileName + QStringLiteral(".XXXXXX.part"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            cannotWrite(fileName, reserve.errorString());
-        partial = reserve.fileName();
-    }
-    const QByteArray path = QFile::encodeName(partial);
-    std::vector<Grid> pages;
-    int lastColumn = 0;
-    for (const PreparedPage &page : report.pages) {
-        pages.push_back(pageGrid(page));
-        for (const std::vector<GridCell> &cells : pages.back())
-            if (!cells.empty())
-                lastColumn = std::max(lastColumn, cells.back().column);
-    }
-    // Rows go out as they are written (and strings inline), so a long report does not have to
-    // fit in memory twice.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
-    if (!workbook) {
-        QFile::remove(partial);
-        cannotWrite(fileName);
-    }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
-    // One grid column is about one character wide, as in the text export; texts run on over the
-    // empty cells to their right.
-    if (error == LXW_NO_ERROR)
-        error = worksheet_set_column(sheet, 0, lxw_col_t(lastColumn), 0.6, nullptr);
-    lxw_row_t row = 0;
-    for (std::size_t p = 0; p < pages.size() && error == LXW_NO_ERROR; ++p) {
-        if (p > 0)
-            ++row;   // the text export's form feed line
-        for (const std::vector<GridCell> &cells : pages[p]) {
-            for (const GridCell &cell : cells) {
-                const QByteArray text = cell.text.toUtf8();
-                error = worksheet_write_string(sheet, row, lxw_col_t(cell.column), text.constData(), nullptr);
-                if (error != LXW_NO_ERROR)
-                    break;
-            }
-            if (error != LXW_NO_ERROR)
-                break;
-            ++row;
-        }
-    }
-    const lxw_error closed = workbook_close(workbook);
-    if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
-        QFile::remove(partial);
-        cannotWrite(fileName, QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error : closed)));
-    }
-    // An existing file keeps its rights; a new one gets those of any other exported file
-    // (the partial file was made for its owner only).
-    QFile::setPermissions(partial, QFileInfo::exists(fileName)
-                                       ? QFile::permissions(fileName)
-                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                           | QFileDevice::ReadOther);
-    QString reason;
-    if (!platform::replaceFile(partial, fileName, &reason)) {
-        QFile::remove(partial);
-        cannotWrite(fileName, reason);
-    }
-}
-
-QByteArray exportToRtf(const PreparedReport &report)
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}}\n\\f0\\fs20\n";
-    for (int p = 0; p < report.pages.size(); ++p) {
-        if (p > 0)
-            rtf += "\\page\n";
-        for (const std::vector<GridCell> &cells : pageGrid(report.pages[p])) {
-            QByteArray line;
-            for (const GridCell &cell : cells) {
-                if (!line.isEmpty())
-                    line += "\\tab ";
-                line += rtfText(cell.text.trimmed());
-            }
-            rtf += line + "\\par\n";
-        }
-    }
-    rtf += "}\n";
-    return rtf;
-}
-
-void exportToRtfFile(const PreparedReport &report, const QString &fileName)
-{
-    writeWhole(fileName, exportToRtf(report));
-}
-
 QImage renderPageImage(const PreparedPage &page, int dpi)
 {
-    const double dotsPerMm = dpi / 25.4;
-    QImage image(std::max(1, int(std::lround(page.size.width() * dotsPerMm))),
-                 std::max(1, int(std::lround(page.size.height() * dotsPerMm))), QImage::Format_RGB32);
-    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::white);
+    QImage image = exportsupport::blankImage(page.size, dpi, QImage::Format_RGB32, Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -373,5 +230,68 @@ QStringList exportToImages(const PreparedReport &report, const QString &fileName
     }
     return written;
 }
+
+namespace exportsupport {
+
+void cannotWrite(const QString &fileName, const QString &reason)
+{
+    if (reason.isEmpty())
+        throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileName));
+    throw ReportError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(fileName, reason));
+}
+
+void writeWhole(const QString &fileName, const QByteArray &bytes)
+{
+    QString error;
+    if (!platform::writeFileSafely(fileName, bytes, &error))
+        cannotWrite(fileName, error);
+}
+
+QRectF itemArea(const PreparedItem &item)
+{
+    return item.type == ItemType::Line ? QRectF(item.line.p1(), item.line.p2()).normalized() : item.rect;
+}
+
+QImage blankImage(const QSizeF &mm, int dpi, QImage::Format format, const QColor &fill)
+{
+    const double dotsPerMm = dpi / 25.4;
+    QImage image(std::max(1, int(std::lround(mm.width() * dotsPerMm))),
+                 std::max(1, int(std::lround(mm.height() * dotsPerMm))), format);
+    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(fill);
+    return image;
+}
+
+QImage itemPicture(const PreparedItem &item, int dpi)
+{
+    if (item.type == ItemType::Image && !item.image.isNull())
+        return item.image;
+    const QRectF area = itemArea(item);
+    PreparedPage alone;
+    alone.size = area.size();
+    PreparedItem moved = item;
+    moved.rect.translate(-area.topLeft());
+    moved.line.translate(-area.topLeft());
+    alone.items.append(moved);
+    QImage image = blankImage(alone.size, dpi, QImage::Format_ARGB32_Premultiplied, Qt::transparent);
+    QPainter painter(&image);
+    renderPage(alone, painter);
+    return image;
+}
+
+QByteArray pngBytes(QImage image)
+{
+    const int dotsPerMeter = int(std::lround(96 / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+}  // namespace exportsupport
 
 }  // namespace report

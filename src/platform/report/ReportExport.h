@@ -30,14 +30,19 @@ QString exportToText(const PreparedReport &report);
 // exportToText written as UTF-8; throws ReportError when the file cannot be written.
 void exportToTextFile(const PreparedReport &report, const QString &fileName);
 
-// The texts of the pages in the cells of one worksheet, each at the row and column the text
-// export gives it, pages one below the other with an empty row between them. Throws ReportError
-// when the file cannot be written (an existing file is then left as it was).
+// The pages on one worksheet, one below the other, laid out as they are printed: the edges of the
+// pages' objects make the column and row boundaries (widths and heights in the objects' own
+// millimetres), a text fills the cells its object covers (merged when more than one) with its
+// font, colour, alignment and fill, frames, lines and rectangles become cell borders, and
+// pictures, bar codes and slanted lines are inserted as pictures at their place. A page break
+// starts each page. Throws ReportError when the file cannot be written (an existing file is then
+// left as it was).
 void exportToXlsx(const PreparedReport &report, const QString &fileName);
 
-// A simple RTF document: each page's texts in reading order, one paragraph per text row (texts on
-// one row separated by tabs), a page break between pages; Cyrillic and other non-ASCII letters as
-// \uN? escapes.
+// An RTF document of the pages as they are printed: a section per page of the page's size without
+// margins; each text a paragraph framed at its place on the page, with its font, colour,
+// alignment and the lines as they were broken; frames, lines and rectangles drawn as shapes;
+// pictures and bar codes as PNG pictures in frames. Letters beyond ASCII as \uN? escapes.
 QByteArray exportToRtf(const PreparedReport &report);
 // exportToRtf written to a file; throws ReportError when the file cannot be written.
 void exportToRtfFile(const PreparedReport &report, const QString &fileName);

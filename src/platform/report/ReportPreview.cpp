@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/PreparedReportFile.h"
 #include "report/ReportError.h"
 #include "report/ReportExport.h"
 #include "report/ReportRender.h"
@@ -199,16 +200,32 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent) : QD
     layout->addWidget(navigation);
 
     QStyle *st = style();
-    QAction *a = addAction(QStringLiteral("actionPrint"), QStringLiteral("Друк"), QStringLiteral("Друкувати звіт (Ctrl+P)"),
+    QAction *a = addAction(QStringLiteral("actionOpen"), QStringLiteral("Відкрити"),
+                           QStringLiteral("Відкрити збережений звіт (Ctrl+O)"), [this] { open(); });
+    a->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    a->setShortcut(QKeySequence::Open);
+    tools->addAction(a);
+    a = addAction(QStringLiteral("actionSave"), QStringLiteral("Зберегти"), QStringLiteral("Зберегти звіт у файл (Ctrl+S)"),
+                  [this] { save(); });
+    a->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    a->setShortcut(QKeySequence::Save);
+    tools->addAction(a);
+    a = addAction(QStringLiteral("actionPrint"), QStringLiteral("Друк"), QStringLiteral("Друкувати звіт (Ctrl+P)"),
                            [this] { print(); });
     a->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     a->setShortcut(QKeySequence::Print);
     tools->addAction(a);
     a = addAction(QStringLiteral("actionEdit"), QStringLiteral("Редагувати"), QStringLiteral("Змінити шаблон у дизайнері"),
                   [this] {
-                      if (m_edit)
+                      if (m_edit) {
+                          m_fromFile = false;   // the edit prepares the report's own pages again
                           m_edit();
+                      }
                   });
+    a->setEnabled(false);
+    tools->addAction(a);
+    a = addAction(QStringLiteral("actionPageSetup"), QStringLiteral("Параметри сторінки"),
+                  QStringLiteral("Папір, орієнтація і поля; звіт готується заново"), [this] { pageSetup(); });
     a->setEnabled(false);
     tools->addAction(a);
     tools->addSeparator();
@@ -312,25 +329,88 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent) : QD
     layout->addWidget(m_scroll, 1);
 
     updateActions();
-    resize(900, 700);
+    resize(1080, 720);   // room for every button of the top bar
     updateView();
 }
 
 void ReportPreview::updateActions()
 {
     const bool hasPages = !m_report.isEmpty();
-    for (const char *name : {"actionPrint", "actionExportPdf", "actionExportXlsx", "actionExportRtf", "actionExportText",
+    for (const char *name : {"actionPrint", "actionSave", "actionExportPdf", "actionExportXlsx", "actionExportRtf", "actionExportText",
                              "actionExportJpeg", "actionExportTiff", "actionFind"})
         action(QString::fromLatin1(name))->setEnabled(hasPages);
     const QSignalBlocker block(m_pageBox);
     m_pageBox->setRange(hasPages ? 1 : 0, std::max(0, pageCount()));
     m_pageTotal->setText(QStringLiteral(" з %1 ").arg(pageCount()));
+    action(QStringLiteral("actionPageSetup"))->setEnabled(bool(m_applyPageSetup) && !m_fromFile);
 }
 
 void ReportPreview::setEditHandler(std::function<void()> handler)
 {
     m_edit = std::move(handler);
     action(QStringLiteral("actionEdit"))->setEnabled(bool(m_edit));
+}
+
+void ReportPreview::setPageSetupHandler(const PageSetup &current, std::function<void(const PageSetup &)> apply)
+{
+    m_pageSetup = current;
+    m_applyPageSetup = std::move(apply);
+    updateActions();
+}
+
+void ReportPreview::pageSetup()
+{
+    if (!m_applyPageSetup || m_fromFile)
+        return;
+    PageSetupDialog dialog(m_pageSetup, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pageSetup = dialog.pageSetup();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_applyPageSetup(m_pageSetup);
+    QApplication::restoreOverrideCursor();
+}
+
+void ReportPreview::saveToFile(const QString &fileName)
+{
+    savePreparedReport(m_report, fileName);
+}
+
+bool ReportPreview::openFile(const QString &fileName)
+{
+    PreparedReport opened;
+    try {
+        opened = loadPreparedReport(fileName);
+    } catch (const ReportError &e) {
+        ui::showError(e.message(), this);
+        return false;
+    }
+    m_fromFile = true;
+    setReport(opened);
+    return true;
+}
+
+void ReportPreview::save()
+{
+    if (m_report.isEmpty())
+        return;
+    const QString fileName = ui::getSaveFileName(this, QStringLiteral("Зберегти звіт"), preparedReportFilter(),
+                                                 preparedReportSuffix());
+    if (fileName.isEmpty())
+        return;
+    try {
+        saveToFile(fileName);
+    } catch (...) {
+        ui::showCurrentException(this);
+    }
+}
+
+void ReportPreview::open()
+{
+    const QString fileName = ui::getOpenFileName(this, QStringLiteral("Відкрити звіт"), preparedReportFilter(),
+                                                 preparedReportSuffix());
+    if (!fileName.isEmpty())
+        openFile(fileName);
 }
 
 void ReportPreview::setReport(const PreparedReport &report)
@@ -485,8 +565,11 @@ void ReportPreview::print()
     printer.setDocName(windowTitle());
     if (!execPrintDialog(printer, pageCount(), this))
         return;
-    if (printReport(m_report, printer) > 0)
-        Q_EMIT printed();
+    if (printReport(m_report, printer) > 0) {
+        // Pages from a file are not what the program prepared: printing them marks nothing.
+        if (!m_fromFile)
+            Q_EMIT printed();
+    }
     else
         ui::showError(QStringLiteral("Не вдалося надрукувати звіт"), this);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "report/PageSetupDialog.h"
 #include "report/PreparedReport.h"
 
 class QAction;
@@ -44,8 +45,8 @@ private:
 // cannot make them itself). Returns the number of pages sent; 0 when nothing could be printed.
 int printReport(const PreparedReport &report, QPrinter &printer);
 
-// The preview of a prepared report: one page at a time, zoom, page navigation, find, printing
-// and the exports. The buttons are actions with object names ("actionNextPage"...), so tests
+// The preview of a prepared report: one page at a time, zoom, page navigation, find, printing,
+// the exports, saving and opening prepared reports, and page set-up. The buttons are actions with object names ("actionNextPage"...), so tests
 // can press them.
 class ReportPreview : public QDialog {
     Q_OBJECT
@@ -86,6 +87,18 @@ public:
     // Shows other pages (the template was changed), from the first page.
     void setReport(const PreparedReport &report);
 
+    // The page set-up button ("actionPageSetup") shows the dialog preset with `current`; what the
+    // user accepts goes to `apply`, which prepares the report again and hands the pages to
+    // setReport. Without it the button is disabled.
+    void setPageSetupHandler(const PageSetup &current, std::function<void(const PageSetup &)> apply);
+    // Saves the pages shown into a prepared-report file ("actionSave"), and shows the pages of
+    // such a file instead ("actionOpen"). A file that cannot be read is named in an error box and
+    // the pages shown stay. Pages opened from a file are no preparation of the report: page
+    // set-up is disabled for them and printing them does not raise printed().
+    void saveToFile(const QString &fileName);
+    bool openFile(const QString &fileName);
+    bool showsFile() const { return m_fromFile; }
+
 public Q_SLOTS:
     void print();
 
@@ -101,6 +114,9 @@ private:
     QAction *addAction(const QString &name, const QString &text, const QString &toolTip,
                        const std::function<void()> &slot);
     void exportTo(Export kind);
+    void save();
+    void open();
+    void pageSetup();
     void findNext();
     void updateView();
     void updateActions();
@@ -112,6 +128,9 @@ private:
     ZoomMode m_zoomMode = ZoomMode::Percent;
     int m_copies = 1;
     std::function<void()> m_edit;
+    std::function<void(const PageSetup &)> m_applyPageSetup;
+    PageSetup m_pageSetup;
+    bool m_fromFile = false;
     QString m_foundText;
     int m_foundPage = -1;
     int m_foundItem = -1;

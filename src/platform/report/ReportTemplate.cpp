@@ -841,6 +841,14 @@ std::optional<QSizeF> paperSizeByName(const QString &name)
     return std::nullopt;
 }
 
+QStringList paperNames()
+{
+    QStringList names;
+    for (const PaperName &p : kPapers)
+        names << s(p.name);
+    return names;
+}
+
 QString paperNameForSize(const QSizeF &portraitSize)
 {
     for (const PaperName &p : kPapers)

@@ -153,6 +153,7 @@ PageTemplate pageFromAttributes(const ElementAttributes &attributes);      // wi
 
 // Paper names the format knows ("A4"), with their portrait size in mm.
 std::optional<QSizeF> paperSizeByName(const QString &name);
+QStringList paperNames();
 QString paperNameForSize(const QSizeF &portraitSize);
 
 }  // namespace report
