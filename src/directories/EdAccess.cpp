@@ -64,6 +64,7 @@ TNewAccess::TNewAccess(QWidget *parent) : QDialog(parent)
     for (QLineEdit *date : {edDateCreate, edDateEdit}) {
         date->setReadOnly(true);
         date->setFocusPolicy(Qt::NoFocus);
+        date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 12);
     }
     m_binders->lineEdit(edDateCreate, account, QStringLiteral("DateCreate"))->setWritable(false);
     m_binders->lineEdit(edDateEdit, account, QStringLiteral("DateEdit"))->setWritable(false);

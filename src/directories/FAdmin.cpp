@@ -172,13 +172,10 @@ TAdmin::TAdmin(QWidget *parent) : QDialog(parent)
     groupsRow->addWidget(DBGridRoleLnk, 1);
     PageControl->addTab(groupsPage, QStringLiteral("Групи"));
 
-    auto showGroup = [dm, groupName, groupNote] {
-        const bool rows = dm->TbRole->isActive() && !dm->TbRole->isEmpty();
-        groupName->setText(rows ? dm->TbRole->fieldByName(QStringLiteral("Name")).asString() : QString());
-        groupNote->setText(rows ? dm->TbRole->fieldByName(QStringLiteral("Note")).asString() : QString());
-    };
-    connect(dm->TbRole, &ds::DataSet::currentChanged, this, showGroup);
-    connect(dm->TbRole, &ds::DataSet::recordChanged, this, showGroup);
+    m_groupName = groupName;
+    m_groupNote = groupNote;
+    connect(dm->TbRole, &ds::DataSet::currentChanged, this, &TAdmin::showGroup);
+    connect(dm->TbRole, &ds::DataSet::recordChanged, this, &TAdmin::showGroup);
     connect(dm->TbAccess, &ds::DataSet::currentChanged, this, &TAdmin::showAccount);
     connect(dm->TbAccess, &ds::DataSet::recordChanged, this, &TAdmin::showAccount);
 
@@ -239,6 +236,15 @@ void TAdmin::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     UpdateButtons();
     showAccount();
+    showGroup();
+}
+
+void TAdmin::showGroup()
+{
+    const ds::DataSet &groups = *DM2()->TbRole;
+    const bool rows = groups.isActive() && !groups.isEmpty();
+    m_groupName->setText(rows ? groups.fieldByName(QStringLiteral("Name")).asString() : QString());
+    m_groupNote->setText(rows ? groups.fieldByName(QStringLiteral("Note")).asString() : QString());
 }
 
 void TAdmin::showAccount()

@@ -59,6 +59,9 @@ protected:
 
 private:
     void showAccount();
+    void showGroup();
+    QLineEdit *m_groupName = nullptr;
+    QLineEdit *m_groupNote = nullptr;
     void runGroupEditor(const char *mode);
     EditorForm *m_roleEditor = nullptr;
     ListForm *m_typeRoleList = nullptr;
