@@ -696,6 +696,26 @@ private:
             dm1.QbAgreement->fieldByName(QStringLiteral("Cust_Name")).setValue(QStringLiteral("ТОВ \"Колос\""));
             dm1.QbAgreement->post();
             invoice = dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value();
+
+            // An administrator's credentials typed at the clerk's desk: the administration
+            // writes with the administrator's rights, the clerk's own connection still cannot.
+            QVERIFY(dm2.IsActiveAdministrator(office.adminLogin));
+            dm2.BeginAdministration(office.adminLogin, office.adminPassword);
+            const QString helper = unique(QStringLiteral("helper"));
+            office.remember(helper);
+            dm2.TbAccess->append();
+            dm2.TbAccess->fieldByName(QStringLiteral("Login")).setValue(helper);
+            dm2.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Помічник"));
+            dm2.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(clerks);
+            TDM2::AccountSave save;
+            save.isNew = true;
+            save.password = QStringLiteral("Help-1");
+            dm2.SaveAccount(save);
+            dm2.EndAdministration();
+            QVERIFY(office.canLogIn(helper, QStringLiteral("Help-1")));
+            QVERIFY(dm2.TbAccess->locate(QStringLiteral("Login"), helper));
+            QVERIFY(refusal([&] { dm2.connection().exec(QStringLiteral("DELETE FROM Access")); })
+                        .contains(QLatin1String("permission denied")));
         }
         auto check = office.check();
         QCOMPARE(check->scalar(QStringLiteral("SELECT Login FROM EventUser WHERE ID_EventUser = :s"), {{QStringLiteral("s"), session}}).toString(), clerk);
