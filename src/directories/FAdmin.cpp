@@ -123,7 +123,10 @@ TAdmin::TAdmin(QWidget *parent) : QDialog(parent)
     QMenu *rules = menuBar->addMenu(QStringLiteral("Правила"));
     rules->addActions({nRoleNew, nRoleDel});
     QMenu *help = menuBar->addMenu(QStringLiteral("?"));
-    help->addAction(QStringLiteral("Помощь"), this, [this] { ui::showHelp(QStringLiteral("Administrator"), this); });
+    QAction *helpItem = help->addAction(QStringLiteral("Помощь"), this,
+                                        [this] { ui::showHelp(QStringLiteral("Administrator"), this); });
+    helpItem->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(helpItem);
     for (QMenu *menu : {users, groups, rules})
         connect(menu, &QMenu::aboutToShow, this, &TAdmin::UpdateButtons);
 

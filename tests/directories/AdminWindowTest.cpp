@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,8 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "directories/EdAccess.h"
+#include "directories/EditorForm.h"
+#include "directories/ListForm.h"
 #include "directories/FAdmin.h"
 #include "ui/MessageBoxes.h"
 
@@ -206,6 +210,57 @@ private Q_SLOTS:
         auto check = m_fixture->database().open();
         QCOMPARE(check->scalar(QStringLiteral("SELECT ID_Status FROM Access WHERE Login = 'deputy'")).toInt(),
                  answer == int(ui::Answer::Ok) ? 0 : 1);
+    }
+
+    // A new group gets the rules chosen in the rule list; a rule it holds is not added twice.
+    void groupWithChosenRules()
+    {
+        TDM2 &dm = m_fixture->dm2();
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *editor = qobject_cast<EditorForm *>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            editor->box(QStringLiteral("Name"))->setText(QStringLiteral("Оператори"));
+            editor->box(QStringLiteral("Note"))->setText(QStringLiteral("Рахунки"));
+            editor->save();
+        });
+        poll.start();
+        m_admin->nGroupNewClick();
+        poll.stop();
+        const int group = dm.TbRole->fieldByName(QStringLiteral("ID_Role")).asInteger();
+        QVERIFY(group > 1);
+
+        auto choose = [&](const QList<int> &rules) {
+            QTimer pick;
+            pick.setInterval(5);
+            QObject::connect(&pick, &QTimer::timeout, [&] {
+                auto *list = qobject_cast<ListForm *>(QApplication::activeModalWidget());
+                if (!list)
+                    return;
+                pick.stop();
+                list->grid()->clearSelection();
+                // As Ctrl+clicks pick rows: by the code each row shows.
+                QAbstractItemModel *model = list->grid()->model();
+                for (int row = 0; row < model->rowCount(); ++row)
+                    if (rules.contains(model->index(row, 0).data().toInt()))
+                        list->grid()->selectionModel()->select(model->index(row, 0),
+                                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                list->chooseRow();
+            });
+            pick.start();
+            m_admin->nRoleNewClick();
+        };
+        choose({70, 72});
+        choose({72, 73});
+        auto check = m_fixture->database().open();
+        QSqlQuery rows = check->exec(QStringLiteral("SELECT ID_TypeRole FROM RoleLnk WHERE ID_Role = :g ORDER BY 1"),
+                                     {{QStringLiteral("g"), group}});
+        QList<int> held;
+        while (rows.next())
+            held << rows.value(0).toInt();
+        QCOMPARE(held, (QList<int>{70, 72, 73}));
     }
 
     void protections()
