@@ -10,6 +10,7 @@
 #include "data/Data2.h"
 #include "data/Data4.h"
 #include "journal/FMain.h"
+#include "journal/frxZovLib.h"
 #include "platform/AppLocale.h"
 #include "platform/ui/MessageBoxes.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tavo2"));
     QApplication::setApplicationName(QStringLiteral("tavo2"));
     platform::applyUkrainianLocale();
+    // Every report script from now on offers the program's functions.
+    RegisterFrxZovLib();
 
     auto about = std::make_unique<TAbout>();
     about->show();

@@ -693,11 +693,11 @@ void TDM1::CreateDataSets()
     TpBankscore = accounts(QStringLiteral("TpBankscore"), QbPayment, idFirm);
 
     const QStringList banksText{QStringLiteral("Select *"), QStringLiteral("From Bank"), QStringLiteral("Order By ID_Bank")};
-    QbBank = sqlSet(QStringLiteral("QbBank"), DataSetKind::Query, banksText, QStringLiteral("fbBank"));
+    QbBank = sqlSet(QStringLiteral("QbBank"), DataSetKind::AdoQuery, banksText, QStringLiteral("fbBank"));
     QbBank->setUpdateTable(QStringLiteral("Bank"), {QStringLiteral("ID_Bank")});
     bankFields(QbBank);
 
-    QsBank = sqlSet(QStringLiteral("QsBank"), DataSetKind::Query, banksText);
+    QsBank = sqlSet(QStringLiteral("QsBank"), DataSetKind::AdoQuery, banksText);
     bankFields(QsBank);
 
     // ---------------------------------------------------------------------------------------
@@ -752,7 +752,7 @@ void TDM1::CreateDataSets()
                       {QStringLiteral("Select * "), QStringLiteral("FROM Agreement")}, QStringLiteral("fbSelect"));
 
     // The land-object list adds the condition and the order before every opening.
-    QbObjUser = sqlSet(QStringLiteral("QbObjUser"), DataSetKind::Query,
+    QbObjUser = sqlSet(QStringLiteral("QbObjUser"), DataSetKind::AdoQuery,
                        {QStringLiteral("Select O.ID_Object, U.ID_User, U.ID_TypeOwner, U.ID_TypePerson, U.ID_Decision, "
                                        "U.DateFirst, U.DateLast, U.Part, O.IKN, O.Address, U.NameUser, O.Area"),
                         QStringLiteral("From Object O, UserRec U")});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -8,6 +9,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "dataset/DataSet.h"
@@ -179,6 +182,63 @@ public:
     void OpenTaxRegisterPeriod(const QDate &from, const QDate &to);
     // ==== end of printing's additions ==========================================================
 
+    // ==== added by the selection by criteria (Data1Select.cpp) ==================================
+    // The criteria of the selection window; an unset one does not count. Texts are matched
+    // anywhere in the column, in any letter case, as typed ("%" and "_" keep their pattern
+    // meaning); both bounds of a range are included.
+    struct SelectionCriteria {
+        std::optional<QString> customer;
+        std::optional<std::pair<QDate, QDate>> scoreDate, agreementDate, aktDate, paymentDate, terminDate;
+        std::optional<std::pair<double, double>> sum;
+        std::optional<QString> ikn, subject, address;
+        std::optional<std::pair<double, double>> area;
+        // Whether one of the four parcel criteria is set.
+        bool onParcels() const { return ikn || subject || address || area; }
+    };
+    // Opens QbSelect on the invoices that meet the criteria, one row per parcel and subject of
+    // right of each (an invoice without either is not listed), in key order: one statement
+    // with every value bound. Returns that statement with its values written in as quoted
+    // literals, for the user to read (the clipboard); it is never run. Throws when the engine
+    // refuses the statement, QbSelect then being closed.
+    QString OpenSelection(const SelectionCriteria &criteria);
+    // The distinct customer names of the invoices, subjects of right and parcel addresses, in
+    // alphabetical order: the choices of the selection window's boxes.
+    QStringList SelectionCustomers();
+    QStringList SelectionSubjects();
+    QStringList SelectionAddresses();
+    // ==== end of the selection's additions ======================================================
+    // ==== added by the subject, parcel and land-object windows (Data1Land.cpp) ================
+    // Decisions of the KOATUU code `kuatu` whose number begins with `numberPrefix`, in number
+    // order, as "number date" lines; DM2's SqlIds gets their keys in line order. Both texts are
+    // values, never SQL.
+    QStringList DecisionsNumbered(const QString &kuatu, const QString &numberPrefix);
+    // Reads the parcel with the greatest key of agreement `agreement` into QbAdo; false when the
+    // agreement has none.
+    bool ReadLastParcel(const QVariant &agreement);
+    // The land-base object's address ("0" when it is gone, as the old window showed it).
+    QString LandObjectAddress(const QVariant &idObject);
+    // The distinct points of the object's polygons less the number of its polygons.
+    int LandObjectPointCount(const QVariant &idObject);
+    // Opens QbObjUser on the land base: objects with their subjects (kinds below 3), only those
+    // whose cadastral number begins with `kuatu` when it is not blank, in the order `sort`
+    // (0 by key, 1 by number, 2 by address, 3 by subject).
+    void OpenObjUser(const QString &kuatu, int sort);
+    // One hit of the land-base search.
+    struct ObjectHit {
+        QVariant idObject, idUser;   // idUser invalid for an address or number search
+        QString text;
+    };
+    // The land-base search: `kind` 0 subject name, 1 address, 2 cadastral number, each containing
+    // `text` (a value, wildcards matched as themselves), in the order of the shown text.
+    QList<ObjectHit> SeekObjects(int kind, const QString &text);
+    // A decision's display text: Name + " № " + Dec_Num + " від " + the date's display text.
+    static QString DecisionText(const ds::DataSet &decision);
+    // Makes the land-base tables that are missing, empty, from their scripts.
+    void EnsureLandBase();
+    // A typed text as a LIKE value that matches itself (wildcards escaped for ESCAPE '\\').
+    static QString LikeLiteral(const QString &text);
+    // ==== end of the subject, parcel and land-object windows' additions =======================
+
     // For tests: the module without its creation steps (data sets made, nothing opened).
     struct NoStartup {};
     TDM1(TDM2 &dm2, NoStartup, QObject *parent = nullptr);
@@ -248,6 +308,8 @@ private:
     void QbListDocBeforePost(ds::DataSet &set);
     void QbListWorkNewRecord(ds::DataSet &set);
     void QbListWorkBeforePost(ds::DataSet &set);
+    void QbListDocBeforeDelete(ds::DataSet &set);
+    void QbListWorkBeforeDelete(ds::DataSet &set);
     void TbListDocLnkNewRecord(ds::DataSet &set);
     void TbListDocLnkBeforePost(ds::DataSet &set);
     void TbListWorkLnkNewRecord(ds::DataSet &set);

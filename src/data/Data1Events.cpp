@@ -326,6 +326,8 @@ void TDM1::AttachEvents()
     QbListDoc->beforePost = bind(&TDM1::QbListDocBeforePost);
     QbListWork->onNewRecord = bind(&TDM1::QbListWorkNewRecord);
     QbListWork->beforePost = bind(&TDM1::QbListWorkBeforePost);
+    QbListDoc->beforeDelete = bind(&TDM1::QbListDocBeforeDelete);
+    QbListWork->beforeDelete = bind(&TDM1::QbListWorkBeforeDelete);
     TbListDocLnk->onNewRecord = bind(&TDM1::TbListDocLnkNewRecord);
     TbListDocLnk->beforePost = bind(&TDM1::TbListDocLnkBeforePost);
     TbListWorkLnk->onNewRecord = bind(&TDM1::TbListWorkLnkNewRecord);
@@ -1009,6 +1011,19 @@ void TDM1::QbListWorkNewRecord(DataSet &set)
 void TDM1::QbListWorkBeforePost(DataSet &set)
 {
     stampEdited(set);
+}
+
+// A template's items go with it, in the delete's transaction: items of a deleted template would
+// never be shown again, and a later template given the same key would inherit them.
+void TDM1::QbListDocBeforeDelete(DataSet &set)
+{
+    DeleteDetailRows(TbListDocLnk, set, QStringLiteral("ListDocLnk"), QStringLiteral("ID_ListDoc"), fld(set, "ID_ListDoc").value());
+}
+
+void TDM1::QbListWorkBeforeDelete(DataSet &set)
+{
+    DeleteDetailRows(TbListWorkLnk, set, QStringLiteral("ListWorkLnk"), QStringLiteral("ID_ListWork"),
+                     fld(set, "ID_ListWork").value());
 }
 
 void TDM1::TbListDocLnkNewRecord(DataSet &set)

@@ -120,11 +120,7 @@ QStringList TDM1::NamesStartingWith(bool firms, const QString &prefix)
     const QString table = firms ? QStringLiteral("Firm") : QStringLiteral("People");
     const db::SqlDialect &dialect = m_dm2.connection().dialect();
     // Wildcards typed into the box are matched as themselves.
-    QString pattern = prefix;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    pattern += QLatin1Char('%');
+    const QString pattern = LikeLiteral(prefix) + QLatin1Char('%');
     QStringList names;
     m_dm2.SqlToStrings(QStringLiteral("Select '', %1 From %2 Where %3 ESCAPE '\\' Order By %4")
                            .arg(column, table, dialect.likeInsensitive(column, QStringLiteral(":Prefix")),

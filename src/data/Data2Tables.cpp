@@ -142,7 +142,7 @@ void TDM2::CreateDataSets()
         return set;
     };
     auto adoTable = [&](const QString &name, const QString &tableName, const QString &order) {
-        return table(name, DataSetKind::AdoDataSet, tableName, order);
+        return table(name, DataSetKind::AdoTable, tableName, order);
     };
     auto bdeTable = [&](const QString &name, const QString &tableName, const QString &order) {
         return table(name, DataSetKind::Table, tableName, order);
@@ -500,10 +500,10 @@ void TDM2::CreateDataSets()
     // ---------------------------------------------------------------------------------------
     // Free-SQL data sets; their texts are set by whoever runs them.
 
-    Query = create(QStringLiteral("Query"), DataSetKind::Query);
-    ADOQuery = create(QStringLiteral("ADOQuery"), DataSetKind::Query);
-    ADOSQL = create(QStringLiteral("ADOSQL"), DataSetKind::Query);
-    ADOAny = create(QStringLiteral("ADOAny"), DataSetKind::Query);
+    Query = create(QStringLiteral("Query"), DataSetKind::AdoQuery);
+    ADOQuery = create(QStringLiteral("ADOQuery"), DataSetKind::AdoQuery);
+    ADOSQL = create(QStringLiteral("ADOSQL"), DataSetKind::AdoQuery);
+    ADOAny = create(QStringLiteral("ADOAny"), DataSetKind::AdoQuery);
 
     AttachEvents();
 }

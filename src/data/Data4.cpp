@@ -319,7 +319,7 @@ void TDM4::CreateDataSets()
 
     // Sub-sections of the section whose key is the parameter; windows also replace the text to
     // show one section by its key.
-    TbServiceLnk = create(QStringLiteral("TbServiceLnk"), DataSetKind::Query);
+    TbServiceLnk = create(QStringLiteral("TbServiceLnk"), DataSetKind::AdoQuery);
     TbServiceLnk->setSql(QStringLiteral("Select *\nFrom ServiceList\nWhere ID_ServiceLnk=:idServiceList"));
     TbServiceLnk->setParam(QStringLiteral("idServiceList"), 0);
     TbServiceLnk->setUpdateTable(QStringLiteral("ServiceList"), {section});
@@ -368,7 +368,7 @@ void TDM4::CreateDataSets()
                           QStringLiteral("ID_ListService"));
     listServiceFields(TbListService);
 
-    TbListServiceLnk = table(QStringLiteral("TbListServiceLnk"), DataSetKind::Table, QStringLiteral("ListServiceLnk"),
+    TbListServiceLnk = table(QStringLiteral("TbListServiceLnk"), DataSetKind::AdoTable, QStringLiteral("ListServiceLnk"),
                              QStringLiteral("ID_ListService;Number"));
     TbListServiceLnk->setMaster(TbListService, QStringLiteral("ID_ListService"));
     listServiceLnkFields(TbListServiceLnk);

@@ -36,6 +36,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
+#include "documents/EditorParts.h"
 #include "db/dialect/SqlDialect.h"
 #include "ui/HelpViewer.h"
 #include "ui/PopupMenu.h"
@@ -246,20 +247,22 @@ void TNewAgreement::buildWindow()
         return a;
     };
     QMenu *objects = popup(DBGridObject);
-    MenuItem1 = item(objects, DBGridObject, QStringLiteral("Створити"));
-    MenuItem2 = item(objects, DBGridObject, QStringLiteral("Змінити"));
+    MenuItem1 = item(objects, DBGridObject, QStringLiteral("Створити"), [this] { MenuItem1Click(); });
+    MenuItem2 = item(objects, DBGridObject, QStringLiteral("Змінити"), [this] { MenuItem2Click(); });
     MenuItem3 = item(objects, DBGridObject, QStringLiteral("Видалити"), [this] { MenuItem3Click(); });
     QMenu *users = popup(DBGridUser);
-    nUserAdd = item(users, DBGridUser, QStringLiteral("Створити"));
-    nUserEdit = item(users, DBGridUser, QStringLiteral("Змінити"));
+    nUserAdd = item(users, DBGridUser, QStringLiteral("Створити"), [this] { nUserAddClick(); });
+    nUserEdit = item(users, DBGridUser, QStringLiteral("Змінити"), [this] { nUserEditClick(); });
     nUserDel = item(users, DBGridUser, QStringLiteral("Видалити"), [this] { nUserDelClick(); });
     QMenu *service = popup(DBGridService);
-    N2 = item(service, DBGridService, QStringLiteral("Створити з шаблону"));
+    N2 = item(service, DBGridService, QStringLiteral("Створити з шаблону"), [this] { N2Click(); });
+    N2->setEnabled(bool(chooseWorkTemplate));
     nServiceAdd = item(service, DBGridService, QStringLiteral("Створити"), [this] { nServiceAddClick(); });
     nServiceEdit = item(service, DBGridService, QStringLiteral("Змінити"), [this] { nServiceEditClick(); });
     nServiceDel = item(service, DBGridService, QStringLiteral("Видалити"), [this] { nServiceDelClick(); });
     QMenu *docs = popup(DBGridDoc);
-    N3 = item(docs, DBGridDoc, QStringLiteral("Створити з шаблону"));
+    N3 = item(docs, DBGridDoc, QStringLiteral("Створити з шаблону"), [this] { N3Click(); });
+    N3->setEnabled(bool(chooseDocTemplate));
     N5 = item(docs, DBGridDoc, QStringLiteral("Подставить дату"), [this] { N5Click(); }, QKeySequence(Qt::CTRL | Qt::Key_A));
     docs->addSeparator();
     nAppendListDoc = item(docs, DBGridDoc, QStringLiteral("Создать"), [this] { nAppendListDocClick(); });
@@ -980,26 +983,18 @@ void TNewAgreement::fillLookupList(QLineEdit *box, bool firms)
 
 bool TNewAgreement::IsMouseOverLookup(const QPoint &globalPos) const
 {
-    const auto over = [&globalPos](const QWidget *w) {
-        const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
-        return globalPos.x() >= topLeft.x() && globalPos.x() <= topLeft.x() + w->width() && globalPos.y() >= topLeft.y()
-               && globalPos.y() <= topLeft.y() + w->height();
-    };
-    if (LookupControl && PageControl1->currentWidget() == tsCustomer && over(LookupControl))
+    if (LookupControl && PageControl1->currentWidget() == tsCustomer && editorparts::covers(LookupControl, globalPos))
         return true;
-    return PanelListUsers->isVisible() && over(lbUserName);
+    return PanelListUsers->isVisible() && editorparts::covers(lbUserName, globalPos);
 }
 
 void TNewAgreement::updateLookupPanel()
 {
     const bool show = lbUserName->count() > 0 && LookupControl && IsMouseOverLookup(QCursor::pos());
-    if (show && !PanelListUsers->isVisible()) {
-        const QPoint under = LookupControl->mapTo(this, QPoint(-1, LookupControl->height() - 1));
-        PanelListUsers->move(under);
-        PanelListUsers->resize(std::max(LookupControl->width(), 200), PanelListUsers->height());
-        PanelListUsers->raise();
-    }
-    PanelListUsers->setVisible(show);
+    if (LookupControl)
+        editorparts::placeLookupPanel(PanelListUsers, LookupControl, 1, show);
+    else
+        PanelListUsers->hide();
 }
 
 bool TNewAgreement::eventFilter(QObject *watched, QEvent *event)

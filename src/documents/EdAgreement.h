@@ -80,12 +80,18 @@ public:
     void nDeleteListDocClick();
     void nDeleteVisitClick();
     // Detail editors (EdAgreementDetails.cpp): adding stores a new agreement first.
+    void MenuItem1Click();       // parcels "Створити"
+    void MenuItem2Click();       // parcels "Змінити"
+    void nUserAddClick();
+    void nUserEditClick();
     void nServiceAddClick();
     void nServiceEditClick();
     void nAppendListDocClick();
     void nEditListDocClick();
     void nAppendVisitClick();
     void nEditVisitClick();
+    void N2Click();              // work schedule from a template
+    void N3Click();              // document set from a template
     void N5Click();              // "Подставить дату"
     void MenuItem8Click();       // "Просмотр документа"
 
@@ -191,6 +197,10 @@ public:
     // them: each answers whether a row was chosen, then current in TDM1.QbPeople, QbFirm or
     // QbBank. Without one the buttons that need it are disabled.
     static std::function<bool(QWidget *parent)> choosePerson, chooseFirmFromList, chooseBank;
+    // The work-schedule and document-set template lists in mode "Select", set by the main window:
+    // each answers whether a template was chosen, its items then the rows of TDM1.TbListWorkLnk
+    // or TbListDocLnk. Without them "Створити з шаблону" of those tabs is disabled.
+    static std::function<bool(QWidget *parent)> chooseWorkTemplate, chooseDocTemplate;
 
     // The help topic of the window (F1).
     static const QString HelpTopic;

@@ -10,6 +10,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
@@ -26,6 +28,12 @@ DataSet &link()
 }
 
 QPointer<TNewTaxBlankLnk> g_taxLinkEditor;
+
+// The first invoice paid by the chosen payment order, shown read-only under the choice.
+constexpr std::pair<const char *, const char *> kFirstInvoice[] = {
+    {"Код доручення", "ID_AgrPay"}, {"Дата", "Score_Date"}, {"Номер", "Score_Num"},
+    {"Сума", "Summ"},               {"Платник", "Cust_Name"},
+};
 
 }  // namespace
 
@@ -44,7 +52,7 @@ void DestroyNewTaxBlankLnk()
 TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewTaxBlankLnk"));
-    resize(560, 200);
+    resize(560, 340);
     m_binders = new ds::BinderGroup(this);
     m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
     auto *outer = new QVBoxLayout(this);
@@ -61,6 +69,16 @@ TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
     edDateExecution = new ds::CheckDateEdit(this);
     form->addRow(QStringLiteral("Дата виконання"), edDateExecution);
     outer->addLayout(form);
+    // What the chosen order paid, so the user sees at once whether it is the right one.
+    auto *paid = new QFormLayout;
+    for (const auto &[caption, name] : kFirstInvoice) {
+        auto *box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("First_") + QLatin1String(name));
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        paid->addRow(QString::fromUtf8(caption), box);
+    }
+    outer->addLayout(paid);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     SpeedButton1 = new QPushButton(QStringLiteral("Зберегти"), this);
@@ -95,6 +113,11 @@ void TNewTaxBlankLnk::showEvent(QShowEvent *event)
             m_binders->lookupCombo(cbPayment, link(), QStringLiteral("ID_AgrPay"), *DM1()->TtPayment,
                                    QStringLiteral("ID_AgrPay"), QStringLiteral("ListName"));
             m_binders->dateEdit(edDateExecution, link(), QStringLiteral("DateExecution"));
+            for (const auto &[caption, name] : kFirstInvoice)
+                m_binders
+                    ->lineEdit(findChild<QLineEdit *>(QStringLiteral("First_") + QLatin1String(name)),
+                               *DM1()->TtPaymentLnk, QLatin1String(name))
+                    ->setWritable(false);
         }
         m_binders->refresh();
         cbPayment->setFocus();

@@ -39,11 +39,17 @@
 #include "directories/FAdmin.h"
 #include "directories/FNewForAll.h"
 #include "directories/DecisionLists.h"
+#include "directories/ListForm.h"
 #include "directories/DirectoryChoosers.h"
 #include "directories/KuatuLists.h"
+#include "documents/FSelect.h"
+#include "documents/LstSelect.h"
 #include "directories/SimpleLists.h"
 #include "documents/AgrDetailEditor.h"
 #include "documents/EdAgreement.h"
+#include "documents/EdAgrObject.h"
+#include "documents/EdAgrUser.h"
+#include "documents/LstObjUser.h"
 #include "documents/EdPayment.h"
 #include "documents/EdTaxBlank.h"
 #include "directories/StreetLists.h"
@@ -52,6 +58,7 @@
 #include "documents/EdParam.h"
 #include "directories/CatalogLists.h"
 #include "directories/TemplateLists.h"
+#include "directories/TemplateSetLists.h"
 #include "journal/FInfo.h"
 #include "journal/FListEvent.h"
 #include "journal/frxZovLib.h"
@@ -205,6 +212,27 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewAgreement::chooseFirmFromList = [this](QWidget *) { return ChooseFirm(this); };
     TNewAgreement::chooseBank = [this](QWidget *) { return ChooseBank(this); };
     TAgrDetailEditor::chooseStaff = [this](QWidget *) { return ChooseStaff(this); };
+    // The subject-of-right and parcel editors choose from these lists; the land-object list
+    // searches through the shared quick-search box.
+    const auto selectFrom = [](ListForm *list) {
+        list->setHint(QStringLiteral("Select"));
+        list->exec();
+        return list->hint() == QLatin1String("Ok");
+    };
+    TNewAgrUser::chooseTypePerson = [this, selectFrom](QWidget *) {
+        return selectFrom(SimpleList(SimpleListKind::TypePerson, this));
+    };
+    TNewAgrUser::chooseDecision = [this, selectFrom](QWidget *) { return selectFrom(DecisionList(this)); };
+    TNewAgrObject::chooseUses = [this, selectFrom](QWidget *) { return selectFrom(UsesList(this)); };
+    TListObjUser::opensQuickSearch = [](QChar c) { return TNewForAll::opensOn(c); };
+    TListObjUser::quickSearch = [this](QWidget *, const QString &caption, QString &text) {
+        TNewForAll *box = TNewForAll::shared(this);
+        box->setWindowTitle(caption);
+        box->edit()->setText(text);
+        box->exec();
+        text = box->edit()->text();
+        return box->hint() == QLatin1String("Ok");
+    };
     TNewPayment::openHistory = [](QWidget *) {
         TListEvent *history = ListEvent();
         history->Mode = QStringLiteral("agrpay");
@@ -222,7 +250,7 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewTaxBlank::chooseFirm = [this](QWidget *) { return ChooseFirm(this); };
     // Report scripts' Evaluate runs in the report being prepared (or a fresh script of it); a
     // script error gives its text, as the function promises.
-    RegisterFrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
+    FrxZovLib().setEvaluator([this](const QString &text) -> QVariant {
         try {
             return frxReport.evaluate(text);
         } catch (const report::ScriptError &e) {
@@ -233,7 +261,7 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
 
 TMain::~TMain()
 {
-    RegisterFrxZovLib().setEvaluator({});
+    FrxZovLib().setEvaluator({});
     // The lists and the search window hold data sets of the modules, which go after this window.
     DestroySimpleLists();
     DestroyKuatuLists();
@@ -245,7 +273,14 @@ TMain::~TMain()
     TNewAgreement::choosePerson = {};
     TNewAgreement::chooseFirmFromList = {};
     TNewAgreement::chooseBank = {};
+    TNewAgreement::chooseWorkTemplate = {};
+    TNewAgreement::chooseDocTemplate = {};
     TAgrDetailEditor::chooseStaff = {};
+    TNewAgrUser::chooseTypePerson = {};
+    TNewAgrUser::chooseDecision = {};
+    TNewAgrObject::chooseUses = {};
+    TListObjUser::opensQuickSearch = {};
+    TListObjUser::quickSearch = {};
     TNewPayment::choosePerson = {};
     TNewPayment::chooseFirm = {};
     TNewPayment::chooseBank = {};
@@ -255,10 +290,13 @@ TMain::~TMain()
     TNewTaxBlank::chooseFirm = {};
     TNewTaxBlank::openHistory = {};
     DestroyNewTaxBlank();
+    TSelect::chooseFirm = {};
+    TListSelect::printList = {};
     delete SeekScore();
     DestroyNewAgreement();
     DestroyEditParam();
     DestroyTemplateLists();
+    DestroyTemplateSetLists();
     DestroyCatalogLists();
     // The grids, their models and binders go before the register descriptions their
     // connections point into.

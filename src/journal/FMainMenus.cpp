@@ -23,12 +23,15 @@
 #include "directories/ListRules.h"
 #include "directories/StreetLists.h"
 #include "documents/EdAgreement.h"
+#include "documents/FSelect.h"
+#include "documents/LstSelect.h"
 #include "platform/ui/FileDialogs.h"
 #include "report/ReportDesigner.h"
 #include "directories/CatalogLists.h"
 #include "directories/ListForm.h"
 #include "directories/SrvDetailLists.h"
 #include "directories/TemplateLists.h"
+#include "directories/TemplateSetLists.h"
 #include "directories/BankLists.h"
 #include "directories/FirmLists.h"
 #include "directories/PeopleLists.h"
@@ -115,6 +118,18 @@ void TMain::buildMenus()
     // "Відбір" opens the selection window directly from the menu bar.
     mSelect = bar->addAction(QStringLiteral("Відбір"));
     gate(mSelect, 75);
+    wireCommand(mSelect, [this] { EnsureSelect(this)->exec(); });
+    TSelect::chooseFirm = [this](QWidget *) {
+        ListForm *firms = FirmList(this);
+        firms->setHint(QLatin1String(formmode::Edit));
+        firms->exec();
+        return firms->hint() == QLatin1String(formmode::Ok);
+    };
+    TListSelect::printList = [this](QWidget *parent) {
+        PrintMark = false;
+        loadTemplate(QStringLiteral("Список отобранных записей.fr3"));
+        frxReport.showPreview(parent);
+    };
 
     // "Друк": the whole menu needs rule 73, the statistical reports rule 74 as well.
     mPrint = bar->addMenu(QStringLiteral("Друк"));
@@ -214,8 +229,12 @@ void TMain::buildMenus()
             PrintMark = false;
             report::ReportDesigner::open(path, frxReport, parent, PathReports);
         }};
-    N38 = menuItem(mData, QStringLiteral("Шаблони документів"), 0);
-    N40 = menuItem(mData, QStringLiteral("Шаблони графіків робіт"), 0);
+    N38 = menuItem(mData, QStringLiteral("Шаблони документів"), 0,
+                   [this] { OpenTemplateSetList(TemplateSet::Documents, this); });
+    N40 = menuItem(mData, QStringLiteral("Шаблони графіків робіт"), 0,
+                   [this] { OpenTemplateSetList(TemplateSet::Works, this); });
+    TNewAgreement::chooseWorkTemplate = [](QWidget *parent) { return ChooseTemplateSet(TemplateSet::Works, parent); };
+    TNewAgreement::chooseDocTemplate = [](QWidget *parent) { return ChooseTemplateSet(TemplateSet::Documents, parent); };
     N12 = menuItem(mData, QStringLiteral("Розмірів оплати робіт та послуг"), 0);
     mData->addSeparator();
     N26 = menuItem(mData, QStringLiteral("Видів проїзду"), 0, list(SimpleListKind::TypeStreet));

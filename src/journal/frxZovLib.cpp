@@ -349,6 +349,33 @@ QList<report::ScriptFunctionInfo> TfrxZovLib::functions() const
     return out;
 }
 
+QList<report::ScriptTypeInfo> TfrxZovLib::types() const
+{
+    using K = report::ScriptValueKind;
+    QList<report::ScriptTypeInfo> out;
+    const auto add = [&out](std::initializer_list<const char *> names, K kind) {
+        for (const char *name : names)
+            out << report::ScriptTypeInfo{QString::fromLatin1(name), kind};
+    };
+    add({"Byte", "Word", "Integer", "Longint", "Cardinal", "TColor"}, K::Integer);
+    add({"Boolean"}, K::Boolean);
+    add({"Real", "Single", "Double", "Extended", "Currency", "TDate", "TTime", "TDateTime"}, K::Float);
+    add({"Char"}, K::Char);
+    add({"String"}, K::String);
+    add({"Variant", "Pointer"}, K::Variant);
+    add({"Array"}, K::Array);
+    add({"Constructor"}, K::Constructor);
+    return out;
+}
+
+QList<report::ScriptConstantInfo> TfrxZovLib::constants() const
+{
+    return {{QStringLiteral("True"), QStringLiteral("Boolean"), true},
+            {QStringLiteral("False"), QStringLiteral("Boolean"), false},
+            {QStringLiteral("nil"), QStringLiteral("Variant"), 0},
+            {QStringLiteral("Null"), QStringLiteral("Variant"), QVariant::fromValue(nullptr)}};
+}
+
 QVariant TfrxZovLib::call(const QString &name, const QVariantList &arguments)
 {
     const QString n = name.toUpper();
@@ -414,7 +441,8 @@ ds::DataSet *TfrxZovLib::findDataSet(const QString &dataBaseName, bool forFilter
     const ds::DataSetRegistry::Entry *entry = ds::DataSetRegistry::instance().find(module, component);
     if (!entry)
         return nullptr;
-    if (forFilter && entry->kind == ds::DataSetKind::AdoDataSet)
+    // Filters are a feature of the first connection's tables and queries only.
+    if (forFilter && entry->kind != ds::DataSetKind::Table && entry->kind != ds::DataSetKind::Query)
         return nullptr;
     return entry->dataSet.data();
 }
@@ -544,11 +572,17 @@ QVariant TfrxZovLib::Evaluate(const QString &expression)
     return result.toVariant();
 }
 
-TfrxZovLib &RegisterFrxZovLib()
+TfrxZovLib &FrxZovLib()
 {
     // The list first, so it is still there when the library unregisters at exit.
     (void)report::scriptLibraries();
     static TfrxZovLib library;
+    return library;
+}
+
+TfrxZovLib &RegisterFrxZovLib()
+{
+    TfrxZovLib &library = FrxZovLib();
     report::registerScriptLibrary(&library);
     return library;
 }

@@ -38,6 +38,9 @@ public:
     TfrxZovLib &operator=(const TfrxZovLib &) = delete;
 
     QList<report::ScriptFunctionInfo> functions() const override;
+    QList<report::ScriptTypeInfo> types() const override;
+    // True and False (Boolean), nil (Variant 0) and Null (Variant null).
+    QList<report::ScriptConstantInfo> constants() const override;
     // `name` in any case (script hosts pass it upper-case); arguments in declaration order,
     // missing ones read as empty. A name the library does not have gives an invalid QVariant.
     QVariant call(const QString &name, const QVariantList &arguments) override;
@@ -63,6 +66,7 @@ private:
     QPointer<QJSEngine> m_engine;
 };
 
-// Registers the one library instance for every report script (once, however often called) and
-// returns it, so the program can install the report component's evaluator.
+// The program's one library instance.
+TfrxZovLib &FrxZovLib();
+// Registers it for every report script; the program does so once at start, before any window.
 TfrxZovLib &RegisterFrxZovLib();

@@ -19,6 +19,20 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { platform::Registry::setBaseDir(QString()); }
 
+    // The library is registered once by start-up, not by the window: a main window made without
+    // it leaves the scripts' library list alone.
+    void windowDoesNotRegisterTheLibrary()
+    {
+        const QList<report::ScriptFunctionLibrary *> before = report::scriptLibraries();
+        QVERIFY(!before.contains(&FrxZovLib()));
+        {
+            TAbout about;
+            TMain main(about);
+            QCOMPARE(report::scriptLibraries(), before);
+        }
+        QCOMPARE(report::scriptLibraries(), before);
+    }
+
     // Report scripts' Evaluate runs in the main window's report component while the window
     // lives (the report's own functions such as FormatFloat are known there), and falls back to
     // the library's plain evaluator afterwards.

@@ -594,6 +594,7 @@ private Q_SLOTS:
         const int table = int(ds::DataSetKind::Table);
         const int query = int(ds::DataSetKind::Query);
         const int ado = int(ds::DataSetKind::AdoDataSet);
+        const int adoQuery = int(ds::DataSetKind::AdoQuery);
         const struct {
             const char *component;
             int kind;
@@ -606,11 +607,11 @@ private Q_SLOTS:
             {"QbTaxBlank", ado, "fbTaxBlank"},     {"TbTaxBlankLnk", table, "fbTaxBlankLnk"},
             {"QbPeople", table, "fbPeople"},       {"QbFirm", table, "fbFirm"},
             {"TbWorking", table, "fbWorking"},     {"TbBankScore", table, "fbBankScore"},
-            {"QbBank", query, "fbBank"},           {"QbDecision", ado, "FbDecision"},
+            {"QbBank", adoQuery, "fbBank"},           {"QbDecision", ado, "FbDecision"},
             {"QbSelect", ado, "fbSelect"},         {"QuerySQL", query, "fQuerySQL"},
             {"QpQuery", query, "fpQuery"},         {"TsAgreement", table, ""},
-            {"TtPaymentLnk", table, ""},           {"QsBank", query, ""},
-            {"QbObjUser", query, ""},              {"QbAdo", ado, ""},
+            {"TtPaymentLnk", table, ""},           {"QsBank", adoQuery, ""},
+            {"QbObjUser", adoQuery, ""},              {"QbAdo", ado, ""},
             {"Query", query, ""},                  {"TpBankscore", table, ""},
         };
         for (const auto &r : rows)

@@ -462,10 +462,10 @@ private Q_SLOTS:
         QTest::newRow("BDE table") << QStringLiteral("TbRegion") << int(ds::DataSetKind::Table);
         QTest::newRow("BDE link table") << QStringLiteral("TbRoleLnk") << int(ds::DataSetKind::Table);
         QTest::newRow("second BDE cursor") << QStringLiteral("TsKSP") << int(ds::DataSetKind::Table);
-        QTest::newRow("ADO table") << QStringLiteral("TbArea") << int(ds::DataSetKind::AdoDataSet);
+        QTest::newRow("ADO table") << QStringLiteral("TbArea") << int(ds::DataSetKind::AdoTable);
         QTest::newRow("ADO data set") << QStringLiteral("QbEventUser") << int(ds::DataSetKind::AdoDataSet);
-        QTest::newRow("query") << QStringLiteral("Query") << int(ds::DataSetKind::Query);
-        QTest::newRow("spare query") << QStringLiteral("ADOAny") << int(ds::DataSetKind::Query);
+        QTest::newRow("ADO query") << QStringLiteral("Query") << int(ds::DataSetKind::AdoQuery);
+        QTest::newRow("spare query") << QStringLiteral("ADOAny") << int(ds::DataSetKind::AdoQuery);
     }
     void published()
     {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "ModalScript.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "data/Data2.h"
@@ -36,49 +37,7 @@ using ds::DataSet;
 
 namespace {
 
-// Acts on the modal windows in turn: each step waits until the window of its name is the top
-// modal one, then runs (outside the timer's handler, as a step may open another window).
-class Script : public QObject {
-public:
-    struct Step {
-        QString window;
-        std::function<void(QWidget *)> act;
-    };
-    QList<Step> steps;
-    bool timedOut = false;
-
-    Script()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_timer.start();
-    }
-    void add(const QString &window, std::function<void(QWidget *)> act) { steps.append({window, std::move(act)}); }
-
-private:
-    void tick()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (++m_ticks > 4000) {   // 20 s: a window the script does not expect is waiting
-            timedOut = true;
-            if (modal)
-                static_cast<QDialog *>(modal)->done(QDialog::Rejected);
-            return;
-        }
-        if (m_pending || !modal || steps.isEmpty() || modal->objectName() != steps.first().window)
-            return;
-        m_pending = true;
-        const Step step = steps.takeFirst();
-        QTimer::singleShot(0, this, [this, step, modal] {
-            m_pending = false;
-            step.act(modal);
-        });
-    }
-
-    QTimer m_timer;
-    int m_ticks = 0;
-    bool m_pending = false;
-};
+using Script = testsupport::ModalScript;
 
 ListForm *asList(QWidget *w)
 {

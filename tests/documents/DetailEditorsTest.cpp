@@ -1,7 +1,9 @@
 // The agreement's visit, work-progress and document editors, opened from the agreement editor's
 // tabs as a user does: the kind typed in any case links the stored kind or adds exactly one,
 // the required field refuses the save, cancelling a new row leaves nothing, and adding to a new
-// agreement stores the agreement first.
+// agreement stores the agreement first; a document set or work schedule copied from a template
+// (TAVO_NEEDS_PGSQL: both engines) stores a new agreement first and adds each kind once.
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ModalScript.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -24,6 +27,7 @@
 #include "documents/EdAgrService.h"
 #include "documents/EdAgrVisit.h"
 #include "documents/EdAgreement.h"
+#include "directories/TemplateSetLists.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -291,6 +295,106 @@ private Q_SLOTS:
         e.w->nAppendListDocClick();
         QCOMPARE(QDir::fromNativeSeparators(m.scalar(QStringLiteral("select AttachDoc from AgrDoc")).toString()), path);
         QCOMPARE(m.scalar(QStringLiteral("select NOTE from AgrDoc")).toString(), QStringLiteral("Паспорт"));
+    }
+
+    // "Створити з шаблону" on a new agreement: a template list closed without choosing stores
+    // nothing; a chosen template stores the agreement first, then one row per kind with the
+    // template's names (works: term, performer person and its name); copying it again adds
+    // nothing.
+    void templateCopiedIntoNewAgreement_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("works");
+        for (const char *engine : {"sqlite", "pgsql"})
+            for (const bool works : {false, true})
+                QTest::addRow("%s %s", engine, works ? "works" : "documents") << QString::fromLatin1(engine) << works;
+    }
+    void templateCopiedIntoNewAgreement()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, works);
+        Modules m(engine);
+        db::Connection &c = m.connection();
+        const QString kindTable = works ? QStringLiteral("TypeWork") : QStringLiteral("TypeBlank");
+        const QString kindKey = QStringLiteral("ID_") + kindTable;
+        const QString table = works ? QStringLiteral("ListWork") : QStringLiteral("ListDoc");
+        const QString key = QStringLiteral("ID_") + table;
+        const QString itemName = works ? QStringLiteral("NameWork") : QStringLiteral("NameBlank");
+        c.insert(kindTable, {{kindKey, 6}, {QStringLiteral("Name"), QStringLiteral("Обмір")}});
+        for (const QString &name : {QStringLiteral("Відведення"), QStringLiteral("Приватизація")}) {
+            const QVariant id = c.insert(table, {{QStringLiteral("Name"), name}}, key);
+            for (int kind : {5, 6}) {
+                const int number = c.scalar(QStringLiteral("select coalesce(max(Number), 0) + 1 from ") + table + QStringLiteral("Lnk")).toInt();
+                QVariantMap item{{key, id}, {kindKey, kind}, {QStringLiteral("Number"), number},
+                                 {itemName, name + QStringLiteral(" %1").arg(kind)}};
+                if (works)
+                    item.insert(QStringLiteral("Termin"), kind * 10);
+                c.insert(table + QStringLiteral("Lnk"), item);
+            }
+        }
+        const qint64 person = c.insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Коваль")}},
+                                       QStringLiteral("ID_People")).toLongLong();
+        c.insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), m.performer}, {QStringLiteral("ID_People"), person}});
+        for (ds::DataSet *set : {m.dm1.QbPeople, m.dm1.TrWorking, m.dm1.QbListDoc, m.dm1.QbListWork})
+            set->requery();
+        struct Hooks {
+            Hooks()
+            {
+                TNewAgreement::chooseWorkTemplate = [](QWidget *p) { return ChooseTemplateSet(TemplateSet::Works, p); };
+                TNewAgreement::chooseDocTemplate = [](QWidget *p) { return ChooseTemplateSet(TemplateSet::Documents, p); };
+            }
+            ~Hooks()
+            {
+                TNewAgreement::chooseWorkTemplate = {};
+                TNewAgreement::chooseDocTemplate = {};
+                DestroyTemplateSetLists();
+            }
+        } hooks;
+
+        ds::DataSet &agr = *m.dm1.QbAgreement;
+        agr.append();
+        agr.fieldByName(QStringLiteral("Cust_TypeUser")).setValue(1);
+        agr.fieldByName(QStringLiteral("Reg_Firm")).setValue(m.performer);
+        agr.fieldByName(QStringLiteral("Reg_People")).setValue(person);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        e.w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
+        QAction *command = works ? e.w->N2 : e.w->N3;
+        QVERIFY(command->isEnabled());
+        const QString listName = works ? QStringLiteral("TListWork") : QStringLiteral("TListDoc");
+        const QString detail = works ? QStringLiteral("AgrService") : QStringLiteral("AgrDoc");
+        ui::MessageBoxScript boxes;
+
+        testsupport::ModalScript closed;
+        closed.add(listName, [](QWidget *w) { w->close(); });
+        command->trigger();
+        QVERIFY(!closed.timedOut);
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 0);
+        QCOMPARE(m.count(detail), 0);
+
+        for (int round = 0; round < 2; ++round) {
+            testsupport::ModalScript chosen;
+            chosen.add(listName, [](QWidget *w) {
+                QVERIFY(testsupport::doubleClickRowShowing(w, QStringLiteral("Приватизація")));
+            });
+            command->trigger();
+            QVERIFY(!chosen.timedOut);
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+            QCOMPARE(m.count(QStringLiteral("Agreement")), 1);
+            QCOMPARE(m.count(detail), 2);
+        }
+        const qint64 agreement = m.scalar(QStringLiteral("select ID_Agreement from Agreement")).toLongLong();
+        QCOMPARE(m.scalar(QStringLiteral("select count(*) from %1 where ID_Agreement = %2").arg(detail).arg(agreement)).toInt(), 2);
+        const QString order = QStringLiteral(" from %1 order by %2").arg(detail, kindKey);
+        QCOMPARE(m.scalar(QStringLiteral("select min(%1) from %2").arg(kindKey, detail)).toInt(), 5);
+        QCOMPARE(m.scalar(QStringLiteral("select max(%1) from %2").arg(kindKey, detail)).toInt(), 6);
+        QCOMPARE(m.scalar(QStringLiteral("select NOTE") + order).toString(), QStringLiteral("Приватизація 5"));
+        if (works) {
+            QCOMPARE(m.scalar(QStringLiteral("select NameTypeWork") + order).toString(), QStringLiteral("Приватизація 5"));
+            QCOMPARE(m.scalar(QStringLiteral("select sum(Termin) from AgrService")).toInt(), 110);
+            QCOMPARE(m.scalar(QStringLiteral("select count(*) from AgrService where ID_People = %1 and NamePeople = 'Коваль'").arg(person)).toInt(), 2);
+        }
+        QCOMPARE((works ? m.dm1.TbAgrService : m.dm1.TbAgrDoc)->recordCount(), 2);
     }
 };
 

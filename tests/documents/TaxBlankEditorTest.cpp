@@ -1,6 +1,7 @@
 // The tax-invoice editor driven as a user does (TAVO_NEEDS_PGSQL for both engines): the total
 // follows the linked payment orders as links are added and removed, the required date and
 // number, and the tax-invoice right.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +127,63 @@ private Q_SLOTS:
         QCOMPARE(m.storedTotal(), 1000.0);
         // The payment orders themselves stay.
         QCOMPARE(m.count(QStringLiteral("AgrPay")), 2);
+    }
+
+    // Choosing a payment order in the link editor shows the first invoice it pays (the lowest
+    // invoice code), an order that pays nothing shows empty boxes, and the boxes follow each
+    // new choice before anything is saved.
+    void linkEditorShowsFirstPaidInvoice_data() { testsupport::addEngineRows(); }
+    void linkEditorShowsFirstPaidInvoice()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        auto invoice = [&](const QString &number, double sum, const QString &customer) {
+            return m.connection()
+                .insert(QStringLiteral("Agreement"),
+                        {{QStringLiteral("Score_Num"), number}, {QStringLiteral("Sum_Full"), sum},
+                         {QStringLiteral("Cust_Name"), customer},
+                         {QStringLiteral("Score_Date"), QDateTime(QDate(2026, 3, 5), QTime(0, 0))}},
+                        QStringLiteral("ID_Agreement"))
+                .toLongLong();
+        };
+        const qint64 first = invoice(QStringLiteral("15/03-1"), 800.0, QStringLiteral("Іваненко"));
+        const qint64 second = invoice(QStringLiteral("15/03-2"), 300.0, QStringLiteral("Петренко"));
+        const qint64 paying = m.addPayment(QStringLiteral("1"), 1100.0);
+        m.addPayment(QStringLiteral("2"), 50.0);
+        for (qint64 agreement : {second, first})
+            m.connection().insert(QStringLiteral("AgrPayLnk"),
+                                  {{QStringLiteral("ID_AgrPay"), paying}, {QStringLiteral("ID_Agreement"), agreement}}, {});
+        m.reopen();
+        m.dm1.TsAgreement->requery();
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).setValue(QStringLiteral("НН-8"));
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            TNewTaxBlankLnk *lnk = NewTaxBlankLnk();
+            auto boxes = [lnk] {
+                QStringList texts;
+                for (const char *name : {"ID_AgrPay", "Score_Date", "Score_Num", "Summ", "Cust_Name"}) {
+                    auto *box = lnk->findChild<QLineEdit *>(QStringLiteral("First_") + QLatin1String(name));
+                    texts << (box && box->isReadOnly() ? box->text() : QStringLiteral("<no read-only box>"));
+                }
+                return texts.join(QLatin1Char('|'));
+            };
+            shown << boxes();
+            QTest::keyClick(lnk->cbPayment, Qt::Key_Down);  // the first order
+            shown << boxes();
+            QTest::keyClick(lnk->cbPayment, Qt::Key_Down);  // the order that pays nothing
+            shown << boxes();
+            lnk->SpeedButton2Click();
+        });
+        e.w->nLinkNewClick();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[0], QStringLiteral("||||"));
+        QCOMPARE(shown[1], QStringLiteral("%1|05.03.2026|15/03-1|800,00|Іваненко").arg(paying));
+        QCOMPARE(shown[2], QStringLiteral("||||"));
+        QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 0);
     }
 
     // A blank number or date is refused with one message and nothing is written.

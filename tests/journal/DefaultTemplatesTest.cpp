@@ -12,6 +12,7 @@
 
 #include "ModuleFixture.h"
 #include "ShownMainWindow.h"
+#include "journal/frxZovLib.h"
 #include "TestRegistry.h"
 #include "WorkDirs.h"
 #include "data/Data1.h"
@@ -178,7 +179,11 @@ struct Catalog : testsupport::BusinessModules {
 class DefaultTemplatesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_settings.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        RegisterFrxZovLib();   // as the program does at start
+    }
 
     void goldenText_data()
     {
@@ -251,6 +256,36 @@ private Q_SLOTS:
         again.prepare();
         QCOMPARE(report::exportToText(again.preparedReport()), text);
         c.dm1.QbSelect->close();
+    }
+
+    // A period report longer than a page repeats its column heads at the top of every page (the
+    // title stays on the first); the rows are the period's invoices many times over.
+    void periodReportRepeatsItsHeads()
+    {
+        Catalog c;
+        ShownMainWindow w(c.dm1);
+        c.dm1.QbSelect->close();
+        c.dm1.QbSelect->setSql(QStringLiteral("Select A.* From Agreement A, Agreement B, Agreement C, Agreement D, Agreement E, Agreement F "
+                                              "Order By A.Score_Date, A.Score_Num"));
+        c.dm1.QbSelect->open();
+        const int rows = c.dm1.QbSelect->recordCount();
+        report::Report &r = w.main.frxReport;
+        QVERIFY(r.loadFromFile(templatesDir() + QStringLiteral("/Отчёт за период.fr3")));
+        r.setVariable(QStringLiteral("DateFrom"), QStringLiteral("'01.03.2026'"));
+        r.setVariable(QStringLiteral("DateTo"), QStringLiteral("'31.03.2026'"));
+        r.prepare();
+        c.dm1.QbSelect->close();
+        const QStringList pages = report::exportToText(r.preparedReport()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY2(r.preparedReport().pageCount() >= 2, qPrintable(QString::number(rows)));
+        QCOMPARE(pages.size(), r.preparedReport().pageCount());
+        for (int i = 0; i < pages.size(); ++i) {
+            QCOMPARE(pages[i].count(QStringLiteral("Дата рахунку")), 1);
+            QCOMPARE(pages[i].count(QStringLiteral("Звіт про кількість наданих")), i == 0 ? 1 : 0);
+        }
+        QVERIFY(pages.last().contains(QStringLiteral("Разом рахунків: %1").arg(rows)));
+        const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+        if (!keep.isEmpty())
+            report::exportToPdf(r.preparedReport(), keep + QStringLiteral("/period-long.pdf"));
     }
 
     // The period report exported to XLSX reads back through the program's own workbook reader:

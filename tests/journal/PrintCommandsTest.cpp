@@ -10,19 +10,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <functional>
 
 #include "ModuleFixture.h"
 #include "ShownMainWindow.h"
+#include "journal/frxZovLib.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
+#include "documents/FSelect.h"
 #include "documents/FSelectDate.h"
+#include "documents/LstSelect.h"
 #include "journal/FMain.h"
 #include "report/ReportError.h"
+#include "report/ReportExport.h"
 #include "report/ReportPreview.h"
 #include "ui/FileDialogs.h"
 
@@ -112,7 +118,11 @@ PreviewSeen answerPreview(UserDoes what, const QString &pdf, const std::function
 class PrintCommandsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_settings.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        RegisterFrxZovLib();   // as the program does at start
+    }
 
     // A real print sets the mark and writes one "score" row of type 4; printing again writes a
     // second row; a preview closed unprinted, a cancelled print dialog and the prints that clear
@@ -340,6 +350,70 @@ private Q_SLOTS:
             numbers << select.fieldByName(QStringLiteral("Score_Num")).asString();
         QCOMPARE(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         select.close();
+    }
+
+    // "Відбір" (rule 75) opens the criteria window, "&Знайти" the list, and the list prints its
+    // rows through the shipped template; a real print of it marks no invoice, even right after
+    // an invoice print.
+    void selectionListFromMenu()
+    {
+        Modules m;
+        const auto invoice = [&](const QString &number, bool parcels) {
+            const qint64 id = m.insert(QStringLiteral("Agreement"),
+                                       {{QStringLiteral("Score_Num"), number}, {QStringLiteral("Score_Date"), day(2026, 3, 5)},
+                                        {QStringLiteral("Cust_Name"), QStringLiteral("Замовник ") + number},
+                                        {QStringLiteral("Sum_Full"), 100.0}},
+                                       QStringLiteral("ID_Agreement"));
+            if (parcels)
+                m.insert(QStringLiteral("AgrObject"), {{QStringLiteral("ID_Agreement"), id}, {QStringLiteral("IKN"), number}},
+                         QStringLiteral("ID_AgrObject"));
+            m.insert(QStringLiteral("AgrUser"),
+                     {{QStringLiteral("ID_Agreement"), id}, {QStringLiteral("NameUser"), number},
+                      {QStringLiteral("DateFirst"), day(2026, 1, 1)}},
+                     QStringLiteral("ID_AgrUser"));
+            return id;
+        };
+        const qint64 first = invoice(QStringLiteral("101/26"), true);
+        invoice(QStringLiteral("102/26"), false);
+        invoice(QStringLiteral("103/26"), true);
+        ShownMainWindow w(m.dm1);
+        w.main.PathReports = testsupport::sourceDir() + QStringLiteral("/reports");
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), first));
+        w.main.PrintMark = true;   // as an invoice print leaves it
+
+        m.dm1.Rights.fill(false);
+        w.main.hide();
+        w.main.show();
+        QVERIFY(!w.main.mSelect->isEnabled());
+        m.dm1.Rights[75 - 70] = true;
+        w.main.hide();
+        w.main.show();
+        QVERIFY(w.main.mSelect->isEnabled());
+
+        QTemporaryDir dir;
+        PreviewSeen seen;
+        QString status;
+        WhenModal<TSelect> criteria([&](TSelect *window) { window->sbFind->click(); window->close(); });
+        WhenModal<TListSelect> list([&](TListSelect *window) {
+            status = window->StatusBar1->currentMessage();
+            seen = answerPreview(UserDoes::Print, dir.filePath(QStringLiteral("list.pdf")),
+                                 [window] { window->ToolButton8->trigger(); });
+            window->close();
+        });
+        w.main.mSelect->trigger();
+
+        QCOMPARE(status, QStringLiteral("Знайдено записів: 2"));
+        QCOMPARE(seen.shown, 1);
+        QVERIFY(w.main.frxReport.fileName().endsWith(QStringLiteral("Список отобранных записей.fr3")));
+        const QString text = report::exportToText(w.main.frxReport.preparedReport());
+        QVERIFY2(text.contains(QStringLiteral("101/26")) && text.contains(QStringLiteral("103/26")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("102/26")), qPrintable(text));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("list.pdf"))));
+        QCOMPARE(m.scalar(QStringLiteral("select count(*) from EventEdit where TableName = 'score'")).toInt(), 0);
+        QVERIFY(m.scalar(QStringLiteral("select Flag from Agreement where ID_Agreement = %1").arg(first)).toString()
+                != TDM1::PrintedFlag());
+        // The rows stay for the period reports to replace.
+        QVERIFY(m.dm1.QbSelect->isActive());
     }
 
 private:

@@ -146,6 +146,7 @@ private Q_SLOTS:
             {73, {t.mPrint->menuAction(), t.sbPrintScore->defaultAction(), t.sbPrintAgreement->defaultAction(),
                   t.sbPrintAkt->defaultAction(), t.sbPrintListObjects->defaultAction()}},
             {74, {t.N15, t.mScoreStat, t.N16}},
+            {75, {t.mSelect}},
             {76, {t.mImport->menuAction(), t.MSExcel1, t.TAVO11, t.N44}},
             {77, {t.mExport->menuAction(), t.N54, t.N55, t.N56, t.N48, t.ZOV521}}};
         for (auto it = gated.cbegin(); it != gated.cend(); ++it) {
@@ -159,7 +160,7 @@ private Q_SLOTS:
                               t.SpeedButton2->defaultAction()})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes: present, disabled whatever the rights.
-        for (QAction *item : {t.mSelect, t.N14, t.N12})
+        for (QAction *item : {t.N14, t.N12})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {

@@ -1,6 +1,7 @@
 // The report-script function library on live data sets (TAVO_NEEDS_PGSQL for the PostgreSQL rows
 // of the free-SQL and posting tests).
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <exception>
@@ -14,6 +15,8 @@
 #include "dataset/ValueConvert.h"
 #include "db/Connection.h"
 #include "journal/frxZovLib.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
 
 using ds::DataSet;
 using ds::DataSetKind;
@@ -106,7 +109,10 @@ struct Fixture {
         ds::DataSetRegistry &r = ds::DataSetRegistry::instance();
         r.add(QStringLiteral("dm1"), QStringLiteral("QbAgreement"), DataSetKind::AdoDataSet, agreement.get());
         r.add(QStringLiteral("dm1"), QStringLiteral("TbAgrObject"), DataSetKind::Table, object.get());
-        r.add(QStringLiteral("dm1"), QStringLiteral("QbBank"), DataSetKind::Query, bank.get());
+        r.add(QStringLiteral("dm1"), QStringLiteral("QbBank"), DataSetKind::AdoQuery, bank.get());
+        // The same rows once more, as a query of the first connection.
+        r.add(QStringLiteral("dm1"), QStringLiteral("Query"), DataSetKind::Query, bank.get());
+        r.add(QStringLiteral("dm4"), QStringLiteral("TbListServiceLnk"), DataSetKind::AdoTable, typeWork.get());
         r.add(QStringLiteral("dm1"), QStringLiteral("QuerySQL"), DataSetKind::Query, querySql.get());
         r.add(QStringLiteral("dm2"), QStringLiteral("TbTypeWork"), DataSetKind::Table, typeWork.get());
         r.add(QStringLiteral("dm4"), QStringLiteral("TbCostLnk"), DataSetKind::Table, costLnk.get());
@@ -231,6 +237,43 @@ private Q_SLOTS:
         TfrxZovLib &lib = RegisterFrxZovLib();
         QCOMPARE(&RegisterFrxZovLib(), &lib);
         QCOMPARE(report::scriptLibraries().count(&lib), 1);
+    }
+
+    // The type names with their kinds, in the order they are registered, cover every type the
+    // declarations name; a report script sees the constants as their types say, read only.
+    void typesAndConstants()
+    {
+        TfrxZovLib lib;
+        QStringList names;
+        for (const report::ScriptTypeInfo &t : lib.types())
+            names << t.name;
+        QCOMPARE(names, (QStringList{"Byte", "Word", "Integer", "Longint", "Cardinal", "TColor", "Boolean", "Real",
+                                     "Single", "Double", "Extended", "Currency", "TDate", "TTime", "TDateTime", "Char",
+                                     "String", "Variant", "Pointer", "Array", "Constructor"}));
+        const auto kindOf = [&lib](const QString &name) {
+            for (const report::ScriptTypeInfo &t : lib.types())
+                if (t.name == name)
+                    return t.kind;
+            return report::ScriptValueKind::Constructor;
+        };
+        QCOMPARE(kindOf(QStringLiteral("TColor")), report::ScriptValueKind::Integer);
+        QCOMPARE(kindOf(QStringLiteral("TDateTime")), report::ScriptValueKind::Float);
+        QCOMPARE(kindOf(QStringLiteral("Pointer")), report::ScriptValueKind::Variant);
+        QCOMPARE(kindOf(QStringLiteral("Array")), report::ScriptValueKind::Array);
+        static const QRegularExpression typeName(QStringLiteral(":\\s*(\\w+)"));
+        for (const report::ScriptFunctionInfo &f : lib.functions())
+            for (const QRegularExpressionMatch &m : typeName.globalMatch(f.declaration))
+                QVERIFY2(names.contains(m.captured(1)), qPrintable(f.declaration));
+
+        report::registerScriptLibrary(&lib);
+        report::Report report;
+        report.setReportTemplate(report::ReportTemplate::fromXml(
+            "<report><script>True = 0; nil = 1;</script><page><band type=\"ReportTitle\" height=\"6\">"
+            "<text width=\"180\" height=\"6\">[[True, False, nil, Null === null].join(' ')]</text>"
+            "</band></page></report>"));
+        report.prepare();
+        report::unregisterScriptLibrary(&lib);
+        QCOMPARE(report::exportToText(report.preparedReport()).trimmed(), QStringLiteral("true false 0 true"));
     }
 
     void textFunctions_data()
@@ -381,7 +424,10 @@ private Q_SLOTS:
             << "DM1.TBAGROBJECT" << QStringList{"Area > 1", "   "} << "object" << 4 << false;
         QTest::newRow("quoted text value")
             << "dm1.TbAgrObject" << QStringList{"Address = 'O''Brien St'"} << "object" << 1 << true;
-        QTest::newRow("query") << "dm1.QbBank" << QStringList{"ID_Bank > 1"} << "bank" << 2 << true;
+        QTest::newRow("query") << "dm1.Query" << QStringList{"ID_Bank > 1"} << "bank" << 2 << true;
+        QTest::newRow("ADO query is left alone") << "dm1.QbBank" << QStringList{"ID_Bank > 1"} << "bank" << 3 << false;
+        QTest::newRow("ADO table is left alone")
+            << "dm4.TbListServiceLnk" << QStringList{"ID_TypeWork = 2"} << "typeWork" << 2 << false;
         QTest::newRow("dm2 table") << "dm2.TbTypeWork" << QStringList{"ID_TypeWork = 2"} << "typeWork" << 1 << true;
         QTest::newRow("ADO data set is left alone")
             << "dm1.QbAgreement" << QStringList{"Score_Num = 'A-001'"} << "agreement" << 3 << false;

@@ -1,6 +1,7 @@
 // Report archives that are damaged: told, not unpacked silently in part.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +58,19 @@ private Q_SLOTS:
         else
             QVERIFY2(error.contains(told), qPrintable(error));
         QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), files);
+    }
+
+    // The archive the build packs (entries with trailing data descriptors, as many zip writers
+    // make them) unpacks whole with its marker.
+    void shippedTemplatesUnpack()
+    {
+        QTemporaryDir dir;
+        QString error = QStringLiteral("<not set>");
+        const int written = platform::extractZip(QStringLiteral(TAVO_REPORTS_ARCHIVE), dir.path(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(written > 10);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Счёт.frf"))));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Счёт.fr3"))).size() > 0);
     }
 };
 

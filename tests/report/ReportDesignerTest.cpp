@@ -148,6 +148,7 @@ private Q_SLOTS:
     void inspectorRefusesBadValues_data();
     void inspectorRefusesBadValues();
     void bandsStackAsOnPaper();
+    void bandBindingsThroughTheInspector();
     void scriptErrorShowsItsLine();
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
@@ -385,6 +386,47 @@ void ReportDesignerTest::bandsStackAsOnPaper()
     doc->undoStack()->undo();
     QCOMPARE(types().first(), QStringLiteral("ReportTitle"));
     QCOMPARE(doc->page().bands[0].height, height + 7);
+}
+
+// A data header, a child band and the keeping and repeating settings are made in the inspector,
+// offered as choices, and saved in the file.
+void ReportDesignerTest::bandBindingsThroughTheInspector()
+{
+    Fixture fixture;
+    DesignerWithText d;
+    report::DesignerInspector *inspector = d.designer.inspector();
+    const QString master = d.doc->page().bands[0].name;
+    // Made with the data band selected, the header goes above it and belongs to it.
+    d.doc->selectBand(0);
+    d.designer.action(QStringLiteral("actionAddBand_DataHeader"))->trigger();
+    QCOMPARE(d.doc->selectedBand(), 0);
+    d.designer.action(QStringLiteral("actionAddBand_Child"))->trigger();
+    QCOMPARE(d.doc->page().bands.size(), 3);
+    QCOMPARE(d.doc->page().bands[0].type, report::BandType::DataHeader);
+    QCOMPARE(d.doc->page().bands[1].type, report::BandType::Child);
+    QCOMPARE(d.doc->page().bands[2].name, master);
+    const QString child = d.doc->page().bands[1].name;
+
+    d.doc->selectBand(2);
+    QVERIFY(inspector->choices(QStringLiteral("child")).contains(child));
+    QVERIFY(inspector->setValue(QStringLiteral("child"), child));
+    QVERIFY(inspector->setValue(QStringLiteral("keep-together"), QStringLiteral("true")));
+    QCOMPARE(inspector->row(QStringLiteral("reprint-on-new-page")), -1);   // not a data band's setting
+    d.doc->selectBand(0);
+    QCOMPARE(inspector->value(QStringLiteral("data-band")), master);
+    QVERIFY(inspector->choices(QStringLiteral("data-band")).contains(master));
+    QVERIFY(inspector->setValue(QStringLiteral("reprint-on-new-page"), QStringLiteral("true")));
+    QCOMPARE(inspector->value(QStringLiteral("reprint-on-new-page")), QStringLiteral("true"));
+    if (const QString dir = qEnvironmentVariable("TAVO_SCREENSHOT_DIR"); !dir.isEmpty())
+        d.designer.grab().save(dir + QStringLiteral("/designer-data-header.png"));
+
+    const report::ReportTemplate saved = report::ReportTemplate::fromXml(d.doc->reportTemplate().toXml());
+    const QList<report::Band> &bands = saved.pages[0].bands;
+    QCOMPARE(bands[2].child, child);
+    QVERIFY(bands[2].keepTogether);
+    QCOMPARE(bands[0].dataBand, master);
+    QVERIFY(bands[0].reprintOnNewPage);
+    QVERIFY(!bands[0].keepTogether);
 }
 
 void ReportDesignerTest::scriptErrorShowsItsLine()

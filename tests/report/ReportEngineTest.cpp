@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "ReportFixture.h"
@@ -49,6 +50,64 @@ QString oneTextTemplate(const QString &script, const QString &text, const QStrin
                           "</band></page></report>")
         .arg(escaped(script), event.isEmpty() ? QString() : QStringLiteral(" on-before-print=\"%1\"").arg(event),
              escaped(text));
+}
+
+// A band holding one text of its whole height.
+QString textBand(const QString &type, const QString &attributes, const QString &text, double height = 10)
+{
+    return QStringLiteral("<band type=\"%1\" height=\"%2\" %3><text left=\"0\" top=\"0\" width=\"80\" height=\"%2\">%4</text></band>")
+        .arg(type, QString::number(height), attributes, escaped(text));
+}
+
+// A page 100 mm wide with margins of 10 mm.
+QString smallPage(const QString &bands, double height)
+{
+    return QStringLiteral("<report><page width=\"100\" height=\"%1\" margin-left=\"10\" margin-top=\"10\" "
+                          "margin-right=\"10\" margin-bottom=\"10\">%2</page></report>")
+        .arg(QString::number(height), bands);
+}
+
+// Each page's lines, top to bottom, joined by " | ".
+QStringList pageTexts(const report::Report &report)
+{
+    QStringList out;
+    for (const report::PreparedPage &page : report.preparedReport().pages) {
+        QList<const report::PreparedItem *> items;
+        for (const report::PreparedItem &it : page.items)
+            items << &it;
+        std::stable_sort(items.begin(), items.end(),
+                         [](const report::PreparedItem *a, const report::PreparedItem *b) { return a->rect.top() < b->rect.top(); });
+        QStringList lines;
+        for (const report::PreparedItem *it : items)
+            for (const QString &line : it->lines)
+                if (!line.trimmed().isEmpty())
+                    lines << line.trimmed();
+        out << lines.join(QStringLiteral(" | "));
+    }
+    return out;
+}
+
+// What the bands say about their data band, child, keeping and repeating, one line per band.
+QStringList bandSettings(const QList<report::Band> &bands)
+{
+    QStringList out;
+    for (const report::Band &b : bands)
+        out << QStringLiteral("%1 %2 data-band=%3 child=%4 keep=%5 reprint=%6")
+                   .arg(report::bandTypeName(b.type), b.name, b.dataBand, b.child)
+                   .arg(b.keepTogether)
+                   .arg(b.reprintOnNewPage);
+    return out;
+}
+
+// The file the designer writes and the attributes its inspector edits keep every band setting.
+void checkBandSettingsRoundTrip(const report::ReportTemplate &t)
+{
+    const QList<report::Band> &bands = t.pages.value(0).bands;
+    QCOMPARE(bandSettings(report::ReportTemplate::fromXml(t.toXml()).pages.value(0).bands), bandSettings(bands));
+    QList<report::Band> edited;
+    for (const report::Band &b : bands)
+        edited << report::bandFromAttributes(report::attributesOf(b));
+    QCOMPARE(bandSettings(edited), bandSettings(bands));
 }
 
 const report::PreparedItem *findItem(const report::PreparedPage &page, const QString &firstLine)
@@ -206,6 +265,35 @@ private Q_SLOTS:
             << "<report><page><band type=\"MasterData\" dataset=\"fbAgreement\"/>"
                "<band type=\"GroupFooter\" name=\"F\"/></page></report>"
             << "не має свого заголовка групи";
+        QTest::newRow("data footer without data band")
+            << "<report><page><band type=\"DataFooter\" name=\"F\"/></page></report>" << "не має смуги даних перед собою";
+        QTest::newRow("data header without data band")
+            << "<report><page><band type=\"DataHeader\" name=\"H\"/></page></report>" << "не має смуги даних після себе";
+        QTest::newRow("header of an unknown data band")
+            << "<report><page><band type=\"DataHeader\" data-band=\"Nowhere\"/>"
+               "<band type=\"MasterData\" dataset=\"fbAgreement\"/></page></report>"
+            << "смугу даних \"Nowhere\" не знайдено";
+        QTest::newRow("two footers of one data band")
+            << "<report><page><band type=\"MasterData\" name=\"M\" dataset=\"fbAgreement\"/><band type=\"DataFooter\"/>"
+               "<band type=\"DataFooter\" data-band=\"M\"/></page></report>"
+            << "має два підвали даних";
+        QTest::newRow("child that does not exist")
+            << "<report><page><band type=\"MasterData\" dataset=\"fbAgreement\" child=\"X\"/></page></report>"
+            << "дочірню смугу \"X\" не знайдено";
+        QTest::newRow("child of two bands")
+            << "<report><page><band type=\"PageHeader\" child=\"C\"/><band type=\"ReportTitle\" child=\"C\"/>"
+               "<band type=\"Child\" name=\"C\"/></page></report>"
+            << "належить двом смугам";
+        QTest::newRow("children in a circle")
+            << "<report><page><band type=\"Child\" name=\"A\" child=\"B\"/><band type=\"Child\" name=\"B\" child=\"A\"/>"
+               "</page></report>"
+            << "замкнено в коло";
+        QTest::newRow("keep-together on a page header")
+            << "<report><page><band type=\"PageHeader\" keep-together=\"true\"/></page></report>"
+            << "атрибут \"keep-together\" мають лише";
+        QTest::newRow("page footer with a child")
+            << "<report><page><band type=\"PageFooter\" child=\"C\"/><band type=\"Child\" name=\"C\"/></page></report>"
+            << "нижній колонтитул не може мати дочірньої смуги";
         QTest::newRow("sum of an unknown band")
             << "<report><page><band type=\"MasterData\" dataset=\"fbAgreement\"/><band type=\"ReportSummary\">"
                "<text>[SUM(&lt;fbAgreement.\"Summ\"&gt;, Nowhere)]</text></band></page></report>"
@@ -227,13 +315,16 @@ private Q_SLOTS:
     }
 
     // Line# numbers the rows of the data band being printed; a detail band starts again at 1 for
-    // each master row. The script constants of older templates (True, False, nil, Null) work.
+    // each master row. The libraries' constants (True, False, nil, Null of older templates) are
+    // there, held as their types say, and a script cannot change them.
     void lineNumbersAndScriptConstants()
     {
         Fixture fixture;
         report::Report report;
         setXml(report, QStringLiteral(
-            "<report><script>var Seen = (True === true) + '/' + (False === false) + '/' + (nil === null) + '/' + (Null === null);"
+            "<report><script>True = false; Answer = 1;\n"
+            "var Seen = (True === true) + '/' + (False === false) + '/' + (nil === 0) + '/' + (Null === null) + '/' + "
+            "(Answer === 42);"
             "</script><page paper=\"A4\">"
             "<band type=\"MasterData\" name=\"Invoices\" dataset=\"fbAgreement\" height=\"6\">"
             "<text left=\"0\" top=\"0\" width=\"180\" height=\"6\">[Line#]. [fbAgreement.\"Score_Num\"]</text></band>"
@@ -245,7 +336,185 @@ private Q_SLOTS:
         report.prepare();
         QCOMPARE(printedLines(report),
                  (QStringList{"1. 15/01/09", "1)", "2)", "2. 16/01/09", "1)", "2)", "3)", "3. 17/01/09", "4. 18/01/09", "1)",
-                              "true/true/true/true"}));
+                              "true/true/true/true/true"}));
+    }
+
+    // Data headers and footers around the rows of their data band (a detail's once per master
+    // row, never around an empty run, its COUNT restarting with each run), and child bands right
+    // after their parent (before its detail rows), chained, and not at all under a hidden parent.
+    void bandsAroundRows_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("bands");
+        QTest::addColumn<QStringList>("printed");
+        const QString invoices = textBand(QStringLiteral("MasterData"), QStringLiteral("name=\"Invoices\" dataset=\"fbAgreement\""),
+                                          QStringLiteral("[fbAgreement.\"Score_Num\"]"));
+        const QString parcels = textBand(QStringLiteral("DetailData"), QStringLiteral("name=\"Parcels\" dataset=\"fbAgrObject\""),
+                                         QStringLiteral("[fbAgrObject.\"Address\"]"));
+        QTest::newRow("header and footer of the master rows, page header with a child")
+            << QString()
+            << textBand(QStringLiteral("PageHeader"), QStringLiteral("child=\"Sub\""), QStringLiteral("Звіт"))
+                   + textBand(QStringLiteral("Child"), QStringLiteral("name=\"Sub\""), QStringLiteral("за січень"))
+                   + textBand(QStringLiteral("DataHeader"), {}, QStringLiteral("Рахунки"))
+                   + invoices + textBand(QStringLiteral("DataFooter"), {}, QStringLiteral("Разом: [COUNT(Invoices)]"))
+            << QStringList{"Звіт", "за січень", "Рахунки", "15/01/09", "16/01/09", "17/01/09", "18/01/09", "Разом: 4"};
+        QTest::newRow("detail header and footer per master row, master footer by name")
+            << QString()
+            << invoices + textBand(QStringLiteral("DataHeader"), {}, QStringLiteral("Ділянки:")) + parcels
+                   + textBand(QStringLiteral("DataFooter"), {}, QStringLiteral("ділянок: [COUNT(Parcels)]"))
+                   + textBand(QStringLiteral("DataFooter"), QStringLiteral("data-band=\"Invoices\""),
+                              QStringLiteral("Рахунків: [COUNT(Invoices)]"))
+            << QStringList{"15/01/09", "Ділянки:", "с. Гатне, вул. Садова, 12", "с. Гатне, вул. Садова, 12а", "ділянок: 2",
+                           "16/01/09", "Ділянки:", "м. Васильків, вул. Шевченка, 3", "м. Васильків, вул. Шевченка, 5",
+                           "м. Васильків, пров. Тихий, 1", "ділянок: 3", "17/01/09", "18/01/09", "Ділянки:",
+                           "с. Петрівське, ділянка 7", "ділянок: 1", "Рахунків: 4"};
+        QTest::newRow("children follow their parent")
+            << QStringLiteral("function onRow(sender) { sender.visible = fbAgreement.Score_Num != '16/01/09'; }")
+            << textBand(QStringLiteral("MasterData"),
+                        QStringLiteral("name=\"Invoices\" dataset=\"fbAgreement\" child=\"Who\" on-before-print=\"onRow\""),
+                        QStringLiteral("[fbAgreement.\"Score_Num\"]"))
+                   + textBand(QStringLiteral("Child"), QStringLiteral("name=\"Who\" child=\"Rule\""),
+                              QStringLiteral("[fbAgreement.\"Cust_Name\"]"))
+                   + textBand(QStringLiteral("Child"), QStringLiteral("name=\"Rule\""), QStringLiteral("* * *")) + parcels
+            << QStringList{"15/01/09", "Іваненко Петро Степанович", "* * *", "с. Гатне, вул. Садова, 12",
+                           "с. Гатне, вул. Садова, 12а", "м. Васильків, вул. Шевченка, 3", "м. Васильків, вул. Шевченка, 5",
+                           "м. Васильків, пров. Тихий, 1", "17/01/09", "Ґудзь Олена Іванівна", "* * *", "18/01/09",
+                           "Шевченко Тарас Григорович", "* * *", "с. Петрівське, ділянка 7"};
+    }
+    void bandsAroundRows()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, bands);
+        QFETCH(QStringList, printed);
+        Fixture fixture;
+        report::Report report;
+        setXml(report, QStringLiteral("<report><script>%1</script><page paper=\"A4\">%2</page></report>").arg(escaped(script), bands));
+        report.prepare();
+        QCOMPARE(printedLines(report), printed);
+        checkBandSettingsRoundTrip(report.reportTemplate());
+    }
+
+    // Page breaks on a small page (40 mm for the flow, every band 10 mm): an invoice kept with its
+    // parcels moves to the next page whole, page numbers in it following; a header never stays
+    // alone at a page's foot; a header marked so is repeated on each page its rows go on (not
+    // above a footer that goes on alone).
+    void pageBreaks_data()
+    {
+        QTest::addColumn<QString>("bands");
+        QTest::addColumn<QStringList>("pages");
+        const QString parcels = textBand(QStringLiteral("DetailData"), QStringLiteral("name=\"Parcels\" dataset=\"fbAgrObject\""),
+                                         QStringLiteral("[fbAgrObject.\"Address\"]"));
+        const auto invoices = [](const QString &attributes) {
+            return textBand(QStringLiteral("MasterData"), QStringLiteral("name=\"Invoices\" dataset=\"fbAgreement\" ") + attributes,
+                            QStringLiteral("[fbAgreement.\"Score_Num\"] с.[Page#]"));
+        };
+        QTest::newRow("rows split from their parcels")
+            << invoices({}) + parcels
+            << QStringList{"15/01/09 с.1 | с. Гатне, вул. Садова, 12 | с. Гатне, вул. Садова, 12а | 16/01/09 с.1",
+                           "м. Васильків, вул. Шевченка, 3 | м. Васильків, вул. Шевченка, 5 | м. Васильків, пров. Тихий, 1 | 17/01/09 с.2",
+                           "18/01/09 с.3 | с. Петрівське, ділянка 7"};
+        QTest::newRow("keep-together moves an invoice with its parcels")
+            << invoices(QStringLiteral("keep-together=\"true\"")) + parcels
+            << QStringList{"15/01/09 с.1 | с. Гатне, вул. Садова, 12 | с. Гатне, вул. Садова, 12а",
+                           "16/01/09 с.2 | м. Васильків, вул. Шевченка, 3 | м. Васильків, вул. Шевченка, 5 | м. Васильків, пров. Тихий, 1",
+                           "17/01/09 с.3 | 18/01/09 с.3 | с. Петрівське, ділянка 7"};
+        QTest::newRow("header goes with its first row")
+            << textBand(QStringLiteral("ReportTitle"), {}, QStringLiteral("Звіт"), 30)
+                   + textBand(QStringLiteral("DataHeader"), {}, QStringLiteral("Рахунки")) + invoices({})
+            << QStringList{"Звіт", "Рахунки | 15/01/09 с.2 | 16/01/09 с.2 | 17/01/09 с.2", "18/01/09 с.3"};
+        const QString pageHeader = textBand(QStringLiteral("PageHeader"), {}, QStringLiteral("Сторінка [Page#]"));
+        const QString footer = textBand(QStringLiteral("DataFooter"), {}, QStringLiteral("Разом: [COUNT(Invoices)]"));
+        QTest::newRow("header repeated on a new page")
+            << pageHeader + textBand(QStringLiteral("DataHeader"), QStringLiteral("reprint-on-new-page=\"true\""), QStringLiteral("Рахунки"))
+                   + invoices({}) + footer
+            << QStringList{"Сторінка 1 | Рахунки | 15/01/09 с.1 | 16/01/09 с.1",
+                           "Сторінка 2 | Рахунки | 17/01/09 с.2 | 18/01/09 с.2", "Сторінка 3 | Разом: 4"};
+        const QString title = textBand(QStringLiteral("ReportTitle"), {}, QStringLiteral("Звіт"), 20);
+        const QString current = invoices(QStringLiteral("rows=\"current\""));
+        QTest::newRow("table split from its footer")
+            << title + textBand(QStringLiteral("DataHeader"), {}, QStringLiteral("Рахунки")) + current + footer
+            << QStringList{"Звіт | Рахунки | 15/01/09 с.1", "Разом: 1"};
+        QTest::newRow("table kept together")
+            << title + textBand(QStringLiteral("DataHeader"), QStringLiteral("keep-together=\"true\""), QStringLiteral("Рахунки"))
+                   + current + footer
+            << QStringList{"Звіт", "Рахунки | 15/01/09 с.2 | Разом: 1"};
+        QTest::newRow("header printed once")
+            << pageHeader + textBand(QStringLiteral("DataHeader"), {}, QStringLiteral("Рахунки")) + invoices({}) + footer
+            << QStringList{"Сторінка 1 | Рахунки | 15/01/09 с.1 | 16/01/09 с.1",
+                           "Сторінка 2 | 17/01/09 с.2 | 18/01/09 с.2 | Разом: 4"};
+    }
+    void pageBreaks()
+    {
+        QFETCH(QString, bands);
+        QFETCH(QStringList, pages);
+        Fixture fixture;
+        report::Report report;
+        setXml(report, smallPage(bands, 60));
+        report.prepare();
+        QCOMPARE(pageTexts(report), pages);
+        checkBandSettingsRoundTrip(report.reportTemplate());
+    }
+
+    // Payments over 1000 grouped by payer (3, 2 and 4 rows) on a small page: the group header
+    // goes to the next page with its first row, is repeated where its group goes on, and a group
+    // kept together moves whole.
+    void groupsOnPageBreaks_data()
+    {
+        QTest::addColumn<double>("pageHeight");
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("header with its first row") << 60.0 << QString()
+                                                   << QStringList{"Іваненко П. С. | ПД-102 | ПД-105 | ПД-109",
+                                                                  "Коваль М. П. | ПД-203 | ПД-206",
+                                                                  "ТОВ \"Їжак\" | ПД-301 | ПД-304 | ПД-306", "ПД-309"};
+        QTest::newRow("header repeated") << 60.0 << QStringLiteral("reprint-on-new-page=\"true\"")
+                                         << QStringList{"Іваненко П. С. | ПД-102 | ПД-105 | ПД-109",
+                                                        "Коваль М. П. | ПД-203 | ПД-206",
+                                                        "ТОВ \"Їжак\" | ПД-301 | ПД-304 | ПД-306", "ТОВ \"Їжак\" | ПД-309"};
+        QTest::newRow("group split") << 70.0 << QString()
+                                     << QStringList{"Іваненко П. С. | ПД-102 | ПД-105 | ПД-109",
+                                                    "Коваль М. П. | ПД-203 | ПД-206 | ТОВ \"Їжак\" | ПД-301",
+                                                    "ПД-304 | ПД-306 | ПД-309"};
+        QTest::newRow("group kept together") << 70.0 << QStringLiteral("keep-together=\"true\"")
+                                             << QStringList{"Іваненко П. С. | ПД-102 | ПД-105 | ПД-109",
+                                                            "Коваль М. П. | ПД-203 | ПД-206",
+                                                            "ТОВ \"Їжак\" | ПД-301 | ПД-304 | ПД-306 | ПД-309"};
+    }
+    void groupsOnPageBreaks()
+    {
+        QFETCH(double, pageHeight);
+        QFETCH(QString, attributes);
+        QFETCH(QStringList, pages);
+        Fixture fixture;
+        fixture.payments().setFilterText(QStringLiteral("Summ > 1000"));
+        fixture.payments().setFiltered(true);
+        report::Report report;
+        setXml(report, smallPage(textBand(QStringLiteral("GroupHeader"),
+                                          QStringLiteral("condition=\"fbPayment.Cust_Name\" ") + attributes,
+                                          QStringLiteral("[fbPayment.\"Cust_Name\"]"))
+                                     + textBand(QStringLiteral("MasterData"), QStringLiteral("dataset=\"fbPayment\""),
+                                                QStringLiteral("[fbPayment.\"Doc_Num\"]")),
+                                 pageHeight));
+        report.prepare();
+        QCOMPARE(pageTexts(report), pages);
+    }
+
+    // A data set a band names is opened when it is closed, and stays open.
+    void closedDataSetIsOpened()
+    {
+        Fixture fixture;
+        fixture.payments().close();
+        report::Report report;
+        setXml(report, QStringLiteral("<report><page paper=\"A4\">%1%2</page></report>")
+                           .arg(textBand(QStringLiteral("MasterData"), QStringLiteral("name=\"Payments\" dataset=\"fbPayment\""),
+                                         QStringLiteral("[fbPayment.\"Doc_Num\"]")),
+                                textBand(QStringLiteral("ReportSummary"), {}, QStringLiteral("Платежів: [COUNT(Payments)]"))));
+        report.prepare();
+        const QStringList lines = printedLines(report);
+        QCOMPARE(lines.size(), 28);
+        QCOMPARE(lines.first(), QStringLiteral("ПД-101"));
+        QCOMPARE(lines.last(), QStringLiteral("Платежів: 27"));
+        QVERIFY(fixture.payments().isActive());
     }
 
     void variablesAreExpressions_data()

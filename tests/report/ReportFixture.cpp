@@ -174,6 +174,22 @@ QList<report::ScriptFunctionInfo> TestLibrary::functions() const
     };
 }
 
+QList<report::ScriptTypeInfo> TestLibrary::types() const
+{
+    return {{QStringLiteral("Integer"), report::ScriptValueKind::Integer},
+            {QStringLiteral("Boolean"), report::ScriptValueKind::Boolean},
+            {QStringLiteral("Variant"), report::ScriptValueKind::Variant}};
+}
+
+QList<report::ScriptConstantInfo> TestLibrary::constants() const
+{
+    return {{QStringLiteral("True"), QStringLiteral("Boolean"), true},
+            {QStringLiteral("False"), QStringLiteral("Boolean"), false},
+            {QStringLiteral("nil"), QStringLiteral("Variant"), 0},
+            {QStringLiteral("Null"), QStringLiteral("Variant"), QVariant::fromValue(nullptr)},
+            {QStringLiteral("Answer"), QStringLiteral("Integer"), QStringLiteral("42")}};
+}
+
 QVariant TestLibrary::call(const QString &name, const QVariantList &arguments)
 {
     if (name == QLatin1String("SumWrite"))

@@ -43,7 +43,9 @@ private:
 };
 
 // A small function library standing in for the program's own: SumWrite(Summ, ShowCent) as the
-// program writes sums in words, Fail(text) that throws, and Evaluate(text) through a report.
+// program writes sums in words, Fail(text) that throws, and Evaluate(text) through a report; the
+// constants True, False (Boolean), nil (Variant 0), Null (Variant null) and Answer (Integer, given
+// as the text "42", so its type decides what the script holds).
 class TestLibrary : public report::ScriptFunctionLibrary {
 public:
     TestLibrary() { report::registerScriptLibrary(this); }
@@ -51,6 +53,8 @@ public:
 
     QList<report::ScriptFunctionInfo> functions() const override;
     QVariant call(const QString &name, const QVariantList &arguments) override;
+    QList<report::ScriptTypeInfo> types() const override;
+    QList<report::ScriptConstantInfo> constants() const override;
 
     report::Report *report = nullptr;
 };

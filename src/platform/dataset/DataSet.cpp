@@ -655,6 +655,8 @@ void DataSet::setFieldValue(Field &field, const QVariant &value)
     if (!controlsDisabled()) {
         Q_EMIT recordChanged();
         Q_EMIT rowChanged(currentViewRow());
+        // Details follow a link field edited in place, as they follow a move of the record.
+        Q_EMIT linkChanged();
     }
 }
 

@@ -10,7 +10,9 @@ namespace ds {
 class DataSet;
 
 // The kind of component a data set stands in for; report scripts treat the kinds differently.
-enum class DataSetKind { Table, Query, AdoDataSet };
+// `Table` and `Query` work through the first connection (the one whose tables carry the owner
+// prefix); the others through the second, as ADO components did.
+enum class DataSetKind { Table, Query, AdoTable, AdoQuery, AdoDataSet };
 
 // Data sets by name, so report templates and scripts can reach them: "dm1.QbAgreement" by module
 // prefix and component name, and report names such as "fbAgreement". Names compare without

@@ -39,6 +39,10 @@ QColor bandTint(BandType type)
     case BandType::GroupHeader:
     case BandType::GroupFooter:
         return QColor(240, 255, 240);
+    case BandType::DataHeader:
+    case BandType::DataFooter:
+    case BandType::Child:
+        return QColor(248, 242, 255);
     default:
         return QColor(255, 255, 255);
     }
@@ -277,6 +281,8 @@ void DesignerCanvas::paintEvent(QPaintEvent *event)
             title += QStringLiteral(": ") + band.dataSet;
         else if (band.type == BandType::GroupHeader)
             title += QStringLiteral(": ") + band.condition;
+        else if (!band.dataBand.isEmpty())
+            title += QStringLiteral(" → ") + band.dataBand;
         // The band's name beside the paper, where it hides nothing of the page.
         p.setFont(caption);
         p.setPen(selected ? QColor(0x20, 0x60, 0xd0) : QColor(0xf4, 0xf4, 0xf4));

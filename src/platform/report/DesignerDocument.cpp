@@ -268,7 +268,18 @@ int DesignerDocument::addBand(BandType type, const QString &dataSet, const QStri
     Band band;
     band.type = type;
     band.name = uniqueName(bandTypeName(type));
-    band.height = isDataBand(type) || type == BandType::GroupHeader || type == BandType::GroupFooter ? 5 : 10;
+    // A data header or footer made with its data band selected belongs to that band; the header
+    // goes above it.
+    if ((type == BandType::DataHeader || type == BandType::DataFooter) && m_band >= 0 && m_band < bands.size()
+        && isDataBand(bands[m_band].type)) {
+        band.dataBand = bands[m_band].name;
+        if (type == BandType::DataHeader)
+            at = m_band;
+    }
+    band.height = isDataBand(type) || type == BandType::GroupHeader || type == BandType::GroupFooter
+                          || type == BandType::DataHeader || type == BandType::DataFooter || type == BandType::Child
+                      ? 5
+                      : 10;
     if (isDataBand(type))
         band.dataSet = dataSet;
     if (type == BandType::GroupHeader)

@@ -39,7 +39,7 @@ bool isOpenChoice(const QString &property)
 {
     static const QStringList open = {QStringLiteral("dataset"), QStringLiteral("font-family"), QStringLiteral("frame"),
                                      QStringLiteral("color"),   QStringLiteral("fill"),        QStringLiteral("group"),
-                                     QStringLiteral("font-style")};
+                                     QStringLiteral("font-style"), QStringLiteral("data-band"), QStringLiteral("child")};
     return open.contains(property);
 }
 
@@ -136,6 +136,10 @@ QString DesignerInspector::caption(const QString &property)
         {QStringLiteral("rows"), QStringLiteral("Записи")},
         {QStringLiteral("condition"), QStringLiteral("Умова групи")},
         {QStringLiteral("group"), QStringLiteral("Група")},
+        {QStringLiteral("data-band"), QStringLiteral("Смуга даних")},
+        {QStringLiteral("child"), QStringLiteral("Дочірня смуга")},
+        {QStringLiteral("keep-together"), QStringLiteral("Не розривати")},
+        {QStringLiteral("reprint-on-new-page"), QStringLiteral("Повторювати на новій сторінці")},
         {QStringLiteral("visible"), QStringLiteral("Видима")},
         {QStringLiteral("paper"), QStringLiteral("Папір")},
         {QStringLiteral("orientation"), QStringLiteral("Орієнтація")},
@@ -248,7 +252,7 @@ QStringList DesignerInspector::choices(const QString &property) const
 {
     static const QStringList yesNo = {QStringLiteral("true"), QStringLiteral("false")};
     if (property == QLatin1String("align"))
-        return {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")};
+        return {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right"), QStringLiteral("justify")};
     if (property == QLatin1String("valign"))
         return {QStringLiteral("top"), QStringLiteral("center"), QStringLiteral("bottom")};
     if (property == QLatin1String("orientation"))
@@ -261,7 +265,8 @@ QStringList DesignerInspector::choices(const QString &property) const
         return {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("A6"),
                 QStringLiteral("Letter"), QStringLiteral("Legal")};
     if (property == QLatin1String("word-wrap") || property == QLatin1String("stretch") ||
-        property == QLatin1String("visible") || property == QLatin1String("show-text"))
+        property == QLatin1String("visible") || property == QLatin1String("show-text") ||
+        property == QLatin1String("keep-together") || property == QLatin1String("reprint-on-new-page"))
         return yesNo;
     if (property == QLatin1String("type") && !m_document->selectedObjects().isEmpty())
         return barcodeTypes();
@@ -288,12 +293,14 @@ QStringList DesignerInspector::choices(const QString &property) const
             colours.prepend(QString());   // no fill
         return colours;
     }
-    if (property == QLatin1String("group")) {
-        QStringList headers = {QString()};
+    if (property == QLatin1String("group") || property == QLatin1String("data-band") || property == QLatin1String("child")) {
+        QStringList names = {QString()};
         for (const Band &b : m_document->page().bands)
-            if (b.type == BandType::GroupHeader)
-                headers << b.name;
-        return headers;
+            if ((property == QLatin1String("group") && b.type == BandType::GroupHeader)
+                || (property == QLatin1String("data-band") && isDataBand(b.type))
+                || (property == QLatin1String("child") && b.type == BandType::Child))
+                names << b.name;
+        return names;
     }
     return {};
 }

@@ -50,8 +50,9 @@ const BandCommand kBandCommands[] = {
     {BandType::ColumnHeader, "Заголовок колонок"}, {BandType::GroupHeader, "Заголовок групи"},
     {BandType::MasterData, "Дані 1 рівня"},       {BandType::DetailData, "Дані 2 рівня"},
     {BandType::SubDetailData, "Дані 3 рівня"},    {BandType::GroupFooter, "Підвал групи"},
-    {BandType::ColumnFooter, "Підвал колонок"},    {BandType::ReportSummary, "Підсумок звіту"},
-    {BandType::PageFooter, "Нижній колонтитул"},
+    {BandType::DataHeader, "Заголовок даних"},     {BandType::DataFooter, "Підвал даних"},
+    {BandType::Child, "Дочірня смуга"},            {BandType::ColumnFooter, "Підвал колонок"},
+    {BandType::ReportSummary, "Підсумок звіту"},  {BandType::PageFooter, "Нижній колонтитул"},
 };
 
 struct ToolCommand {

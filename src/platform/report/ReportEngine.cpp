@@ -106,15 +106,22 @@ struct RtBand {
     std::vector<RtBand *> groups;     // group headers, outermost first
     std::vector<RtBand *> details;
     std::vector<int> feeds;           // aggregates counting this band's rows
+    std::vector<int> runResets;       // aggregates that start again with each run of its rows
     int line = 0;                     // rows of the current run, for Line#
+    RtBand *dataHeader = nullptr;
+    RtBand *dataFooter = nullptr;
     // group headers
     CompiledExpression condition;
     RtBand *footer = nullptr;
-    RtBand *owner = nullptr;          // the data band the group belongs to
+    RtBand *owner = nullptr;          // the data band the group (or data header, footer) belongs to
     std::vector<int> resets;          // aggregates that start again with the group
     QVariant lastValue;
+    bool keeping = false;             // the group's keep-together block is open
     // group footers
     RtBand *header = nullptr;
+    // any band
+    RtBand *child = nullptr;
+    RtBand *parent = nullptr;         // child bands: the band they follow
 };
 
 struct RtPage {
@@ -149,6 +156,16 @@ struct PlacedDeferred {
     int page;
     int item;
     std::shared_ptr<Deferred> deferred;
+};
+
+// Where the outermost keep-together block began.
+struct KeepMark {
+    int page = 0;
+    int item = 0;                 // its first item on that page
+    double y = 0;
+    std::size_t deferred = 0;     // its first entry in the deferred texts
+    std::vector<RtBand *> outside;        // the repeated headers printed before it began
+    bool movable = false;         // something else is above it on its page
 };
 
 int masterDepth(ds::DataSet *set)
@@ -219,6 +236,10 @@ struct ReportEngine::Impl {
     bool flowOnPage = false;
     bool columnFooterDone = false;
     std::vector<PlacedDeferred> deferred;
+    int keepDepth = 0;
+    KeepMark keepMark;
+    // Data and group headers whose rows are being printed and that a new page repeats, outermost first.
+    std::vector<RtBand *> reprint;
 
     Impl(const ReportTemplate &t, const QList<ReportVariable> &v) : tmpl(t), variables(v)
     {
@@ -294,13 +315,58 @@ struct ReportEngine::Impl {
         return nullptr;
     }
 
+    void bindToData(RtBand &band, RtBand &data)
+    {
+        const bool header = band.def->type == BandType::DataHeader;
+        RtBand *&slot = header ? data.dataHeader : data.dataFooter;
+        if (slot)
+            throw ReportError(QStringLiteral("Смуга даних \"%1\" має два %2")
+                                  .arg(data.source, header ? QStringLiteral("заголовки даних") : QStringLiteral("підвали даних")));
+        slot = &band;
+        band.owner = &data;
+    }
+
+    void linkChildren(const RtPage &p)
+    {
+        for (RtBand *b : p.bands) {
+            if (b->def->child.isEmpty())
+                continue;
+            RtBand *child = nullptr;
+            for (RtBand *c : p.bands)
+                if (c->def->type == BandType::Child && c->def->name.compare(b->def->child, Qt::CaseInsensitive) == 0)
+                    child = c;
+            if (!child)
+                throw ReportError(QStringLiteral("%1: дочірню смугу \"%2\" не знайдено").arg(b->source, b->def->child));
+            if (child->parent)
+                throw ReportError(QStringLiteral("Дочірня смуга \"%1\" належить двом смугам: \"%2\" і \"%3\"")
+                                      .arg(child->source, child->parent->source, b->source));
+            child->parent = b;
+            b->child = child;
+        }
+        // A chain of children that comes back to where it began would print for ever.
+        for (RtBand *b : p.bands) {
+            std::size_t steps = 0;
+            for (RtBand *r = b; r->parent; r = r->parent)
+                if (++steps > p.bands.size())
+                    throw ReportError(QStringLiteral("Дочірні смуги \"%1\" замкнено в коло").arg(b->source));
+        }
+    }
+
+    static RtBand &chainRoot(RtBand &b)
+    {
+        RtBand *r = &b;
+        while (r->parent)
+            r = r->parent;
+        return *r;
+    }
+
     void buildPage(const PageTemplate &def)
     {
         pages.emplace_back();
         RtPage &p = pages.back();
         p.def = &def;
-        std::vector<RtBand *> pendingGroups, openGroups;
-        RtBand *lastMaster = nullptr, *lastDetail = nullptr;
+        std::vector<RtBand *> pendingGroups, openGroups, named;
+        RtBand *lastMaster = nullptr, *lastDetail = nullptr, *lastData = nullptr, *pendingHeader = nullptr;
         std::vector<std::pair<RtBand *, std::pair<int, int>>> aggregateRanges;
         auto single = [&](RtBand *&slot, RtBand &b) {
             if (slot)
@@ -320,6 +386,25 @@ struct ReportEngine::Impl {
                 pendingGroups.push_back(&b);
                 openGroups.push_back(&b);
                 break;
+            case BandType::DataHeader:
+                if (!bd.dataBand.isEmpty()) {
+                    named.push_back(&b);
+                } else {
+                    if (pendingHeader)
+                        throw ReportError(QStringLiteral("Заголовок даних \"%1\" не має смуги даних після себе").arg(pendingHeader->source));
+                    pendingHeader = &b;
+                }
+                break;
+            case BandType::DataFooter:
+                if (!bd.dataBand.isEmpty())
+                    named.push_back(&b);
+                else if (lastData)
+                    bindToData(b, *lastData);
+                else
+                    throw ReportError(QStringLiteral("Підвал даних \"%1\" не має смуги даних перед собою").arg(b.source));
+                break;
+            case BandType::Child:
+                break;
             case BandType::MasterData:
             case BandType::DetailData:
             case BandType::SubDetailData: {
@@ -337,6 +422,10 @@ struct ReportEngine::Impl {
                     g->owner = &b;
                 b.groups = pendingGroups;
                 pendingGroups.clear();
+                if (pendingHeader)
+                    bindToData(*pendingHeader, b);
+                pendingHeader = nullptr;
+                lastData = &b;
                 if (parent)
                     parent->details.push_back(&b);
                 else
@@ -369,6 +458,15 @@ struct ReportEngine::Impl {
         }
         if (!pendingGroups.empty())
             throw ReportError(QStringLiteral("Заголовок групи \"%1\" не має смуги даних після себе").arg(pendingGroups.front()->source));
+        if (pendingHeader)
+            throw ReportError(QStringLiteral("Заголовок даних \"%1\" не має смуги даних після себе").arg(pendingHeader->source));
+        for (RtBand *b : named) {
+            RtBand *data = findDataBand(p, b->def->dataBand);
+            if (!data)
+                throw ReportError(QStringLiteral("%1: смугу даних \"%2\" не знайдено").arg(b->source, b->def->dataBand));
+            bindToData(*b, *data);
+        }
+        linkChildren(p);
 
         // Texts compile after the structure is known, so that SUM and COUNT find their bands.
         for (RtBand *b : p.bands) {
@@ -386,23 +484,30 @@ struct ReportEngine::Impl {
     void bindAggregate(const RtPage &p, RtBand &b, int index)
     {
         const ScriptHost::Aggregate &a = host.aggregates()[std::size_t(index)];
+        // A child band counts as the band its chain hangs from.
+        RtBand &r = chainRoot(b);
+        const BandType type = r.def->type;
         RtBand *target = nullptr;
         if (!a.band.isEmpty()) {
             target = findDataBand(p, a.band);
             if (!target)
                 throw ReportError(QStringLiteral("%1: смугу даних \"%2\" не знайдено").arg(a.source, a.band));
-        } else if (b.def->type == BandType::GroupFooter) {
-            target = b.header->owner;
-        } else if (isDataBand(b.def->type)) {
-            target = &b;
+        } else if (type == BandType::GroupFooter) {
+            target = r.header->owner;
+        } else if (type == BandType::DataHeader || type == BandType::DataFooter) {
+            target = r.owner;
+        } else if (isDataBand(type)) {
+            target = &r;
         } else if (!p.masters.empty()) {
             target = p.masters.front();
         }
         if (!target)
             throw ReportError(QStringLiteral("%1: на сторінці немає смуги даних, рядки якої рахують SUM і COUNT").arg(a.source));
         target->feeds.push_back(index);
-        if (b.def->type == BandType::GroupFooter)
-            b.header->resets.push_back(index);
+        if (type == BandType::GroupFooter)
+            r.header->resets.push_back(index);
+        else if (type == BandType::DataFooter && target == r.owner)
+            target->runResets.push_back(index);   // a detail's footer sums the rows of its own run
     }
 
     // --- laying out -------------------------------------------------------------------------
@@ -650,6 +755,7 @@ struct ReportEngine::Impl {
         return bottom;
     }
 
+    // A band at a fixed place of the page (headers, the column footer), with its children.
     void printFixed(RtBand *b)
     {
         if (!b)
@@ -657,6 +763,7 @@ struct ReportEngine::Impl {
         if (auto layout = layoutBand(*b)) {
             place(*layout, y);
             y += layout->height;
+            printFixed(b->child);
         }
     }
 
@@ -678,7 +785,8 @@ struct ReportEngine::Impl {
         }
     }
 
-    void newPage(bool first)
+    // `only`: the repeated headers a moved block does not bring along itself.
+    void newPage(bool first, const std::vector<RtBand *> *only = nullptr)
     {
         PreparedPage pg;
         pg.size = page->def->size();
@@ -691,10 +799,64 @@ struct ReportEngine::Impl {
             printBand(page->title);
         printFixed(page->pageHeader);
         printFixed(page->columnHeader);
+        // Repeated headers belong to the page's furniture: a band that follows them still counts
+        // as the first on the page.
+        const std::vector<RtBand *> open = reprint;
+        for (RtBand *h : open)
+            if (!only || std::find(only->begin(), only->end(), h) != only->end())
+                printFixed(h);
     }
 
-    // A band in the flow of the page: on a new page when it does not fit (unless nothing else
-    // is on this page yet: a band taller than the page goes where it is).
+    // Bands between startKeep and endKeep stay on one page: when one of them does not fit, all
+    // of them printed so far move to a new page, unless they began at the top of their page.
+    void startKeep()
+    {
+        if (keepDepth++ > 0)
+            return;
+        keepMark = {int(out.pages.size()) - 1, int(out.pages.last().items.size()), y, deferred.size(),
+                    {reprint.begin(), reprint.end()}, flowOnPage};
+    }
+
+    void endKeep()
+    {
+        if (keepDepth > 0)
+            --keepDepth;
+    }
+
+    void moveKeptToNewPage()
+    {
+        const int from = int(out.pages.size()) - 1;
+        PreparedPage &old = out.pages.last();
+        QList<PreparedItem> kept = old.items.mid(keepMark.item);
+        old.items.remove(keepMark.item, kept.size());
+        const std::size_t keptDeferredEnd = deferred.size();
+        const double keptHeight = y - keepMark.y;
+        y = keepMark.y;
+        printColumnFooter();
+        finishPage();
+        const std::vector<RtBand *> outside = keepMark.outside;
+        newPage(false, &outside);
+        const int to = int(out.pages.size()) - 1;
+        PreparedPage &pg = out.pages.last();
+        const int base = int(pg.items.size());
+        const double shift = y - keepMark.y;
+        for (PreparedItem &it : kept) {
+            it.rect.translate(0, shift);
+            it.line.translate(0, shift);
+            pg.items.push_back(std::move(it));
+        }
+        for (std::size_t k = keepMark.deferred; k < keptDeferredEnd; ++k)
+            if (deferred[k].page == from && deferred[k].item >= keepMark.item) {
+                deferred[k].page = to;
+                deferred[k].item = base + (deferred[k].item - keepMark.item);
+            }
+        keepMark = {to, base, y, deferred.size(), outside, false};
+        y += keptHeight;
+        flowOnPage = !kept.isEmpty();
+    }
+
+    // A band in the flow of the page, followed by its children: on a new page when it does not
+    // fit (unless nothing else is on this page yet: a band taller than the page goes where it is).
     bool printBand(RtBand *b)
     {
         if (!b)
@@ -706,13 +868,18 @@ struct ReportEngine::Impl {
         if (!layout)
             return false;
         if (flowOnPage && y + layout->height > flowBottom() + 0.001) {
-            printColumnFooter();
-            finishPage();
-            newPage(false);
+            if (keepDepth > 0 && keepMark.movable && keepMark.page == int(out.pages.size()) - 1)
+                moveKeptToNewPage();
+            if (flowOnPage && y + layout->height > flowBottom() + 0.001) {
+                printColumnFooter();
+                finishPage();
+                newPage(false);
+            }
         }
         place(*layout, y);
         y += layout->height;
         flowOnPage = true;
+        printBand(b->child);
         return true;
     }
 
@@ -720,13 +887,26 @@ struct ReportEngine::Impl {
 
     void printFooters(RtBand &data, std::size_t from)
     {
-        for (std::size_t i = data.groups.size(); i-- > from;)
-            printBand(data.groups[i]->footer);
+        for (std::size_t i = data.groups.size(); i-- > from;) {
+            RtBand *g = data.groups[i];
+            std::erase(reprint, g);
+            printBand(g->footer);
+            if (g->keeping) {
+                g->keeping = false;
+                endKeep();
+            }
+        }
     }
 
-    void row(RtBand &data, bool firstRow)
+    // `header`: the data header just printed, waiting for its first row.
+    void row(RtBand &data, bool firstRow, RtBand *header)
     {
         host.setLine(++data.line);
+        // A header never stays alone at the foot of a page: it is kept with the row after it.
+        int headersWaiting = header ? 1 : 0;
+        std::vector<RtBand *> repeatAfterRow;
+        if (header && header->def->reprintOnNewPage)
+            repeatAfterRow.push_back(header);
         if (!data.groups.empty()) {
             std::vector<QVariant> values;
             values.reserve(data.groups.size());
@@ -754,15 +934,32 @@ struct ReportEngine::Impl {
                     g->lastValue = values[i];
                     for (int k : g->resets)
                         host.aggregates()[std::size_t(k)].reset();
+                    if (g->def->keepTogether) {
+                        startKeep();
+                        g->keeping = true;
+                    }
+                    startKeep();
+                    ++headersWaiting;
                     printBand(g);
+                    if (g->def->reprintOnNewPage)
+                        repeatAfterRow.push_back(g);
                 }
             }
         }
+        if (data.def->keepTogether)
+            startKeep();
         if (printBand(&data))
             for (int k : data.feeds)
                 host.addRow(host.aggregates()[std::size_t(k)]);
+        for (; headersWaiting > 0; --headersWaiting)
+            endKeep();
+        // Only now: a header that moved to a new page with its first row is there already.
+        for (RtBand *g : repeatAfterRow)
+            reprint.push_back(g);
         for (RtBand *detail : data.details)
             runData(*detail);
+        if (data.def->keepTogether)
+            endKeep();
     }
 
     void runData(RtBand &data)
@@ -771,24 +968,43 @@ struct ReportEngine::Impl {
         ds::DataSet *set = data.dataSet;
         if (!set->isActive() || set->isEmpty())
             return;
+        if (data.def->currentRecordOnly && set->recNo() < 0)
+            return;
+        for (int k : data.runResets)
+            host.aggregates()[std::size_t(k)].reset();
+        RtBand *header = data.dataHeader;
+        const bool keepAll = header && header->def->keepTogether;
+        if (keepAll)
+            startKeep();
+        if (header) {
+            startKeep();   // ended by the first row
+            printBand(header);
+        }
         if (data.def->currentRecordOnly) {
-            if (set->recNo() < 0)
-                return;
-            row(data, true);
+            row(data, true, header);
         } else {
             set->first();
             bool firstRow = true;
             while (!set->eof()) {
-                row(data, firstRow);
+                row(data, firstRow, firstRow ? header : nullptr);
                 firstRow = false;
                 set->next();
             }
         }
+        if (header)
+            std::erase(reprint, header);
         printFooters(data, 0);
+        printBand(data.dataFooter);
+        if (keepAll)
+            endKeep();
     }
 
+    // Opens a closed data set a band runs over; it stays open afterwards, as the data modules'
+    // report data sets always did.
     void collect(RtBand &data, DataSetGuard &guard)
     {
+        if (!data.dataSet->isActive())
+            data.dataSet->open();
         guard.add(data.dataSet);
         for (RtBand *d : data.details)
             collect(*d, guard);

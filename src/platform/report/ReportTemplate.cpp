@@ -25,8 +25,10 @@ struct BandTypeName {
 const BandTypeName kBandTypes[] = {
     {BandType::ReportTitle, "ReportTitle"},     {BandType::PageHeader, "PageHeader"},
     {BandType::ColumnHeader, "ColumnHeader"},   {BandType::GroupHeader, "GroupHeader"},
-    {BandType::MasterData, "MasterData"},       {BandType::DetailData, "DetailData"},
-    {BandType::SubDetailData, "SubDetailData"}, {BandType::GroupFooter, "GroupFooter"},
+    {BandType::DataHeader, "DataHeader"},       {BandType::MasterData, "MasterData"},
+    {BandType::DetailData, "DetailData"},       {BandType::SubDetailData, "SubDetailData"},
+    {BandType::GroupFooter, "GroupFooter"},     {BandType::DataFooter, "DataFooter"},
+    {BandType::Child, "Child"},
     {BandType::ColumnFooter, "ColumnFooter"},   {BandType::ReportSummary, "ReportSummary"},
     {BandType::PageFooter, "PageFooter"},
 };
@@ -115,8 +117,24 @@ std::optional<QString> fromUtf16Base64(const QString &encoded)
 
 const QStringList kBandAttributes = {
     QStringLiteral("type"),      QStringLiteral("name"),  QStringLiteral("height"),  QStringLiteral("dataset"),
-    QStringLiteral("rows"),      QStringLiteral("condition"), QStringLiteral("group"), QStringLiteral("visible"),
-    QStringLiteral("on-before-print")};
+    QStringLiteral("rows"),      QStringLiteral("condition"), QStringLiteral("group"), QStringLiteral("data-band"),
+    QStringLiteral("child"),     QStringLiteral("keep-together"), QStringLiteral("reprint-on-new-page"),
+    QStringLiteral("visible"),   QStringLiteral("on-before-print")};
+
+bool bindsToDataBand(BandType type)
+{
+    return type == BandType::DataHeader || type == BandType::DataFooter;
+}
+
+bool canKeepTogether(BandType type)
+{
+    return isDataBand(type) || type == BandType::GroupHeader || type == BandType::DataHeader;
+}
+
+bool canReprint(BandType type)
+{
+    return type == BandType::GroupHeader || type == BandType::DataHeader;
+}
 
 // Reading -------------------------------------------------------------------------------------
 
@@ -323,6 +341,18 @@ private:
         if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
             fail(QStringLiteral("заголовок групи без умови (атрибут \"condition\")"));
         b.group = text("group");
+        b.dataBand = text("data-band").trimmed();
+        b.child = text("child").trimmed();
+        b.keepTogether = boolean("keep-together", false);
+        b.reprintOnNewPage = boolean("reprint-on-new-page", false);
+        if (!b.dataBand.isEmpty() && !bindsToDataBand(b.type))
+            fail(QStringLiteral("атрибут \"data-band\" мають лише смуги DataHeader і DataFooter"));
+        if (b.keepTogether && !canKeepTogether(b.type))
+            fail(QStringLiteral("атрибут \"keep-together\" мають лише смуги даних, DataHeader і GroupHeader"));
+        if (b.reprintOnNewPage && !canReprint(b.type))
+            fail(QStringLiteral("атрибут \"reprint-on-new-page\" мають лише смуги DataHeader і GroupHeader"));
+        if (!b.child.isEmpty() && b.type == BandType::PageFooter)
+            fail(QStringLiteral("нижній колонтитул не може мати дочірньої смуги"));
         b.visible = boolean("visible", true);
         b.onBeforePrint = text("on-before-print").trimmed();
         while (m_xml.readNextStartElement())
@@ -499,7 +529,7 @@ void checkAttributeTexts(const ReportTemplate &t)
     for (const PageTemplate &p : t.pages) {
         checkAttributeText(QStringLiteral("ім'я сторінки"), p.name);
         for (const Band &b : p.bands) {
-            for (const QString &value : {b.name, b.dataSet, b.condition, b.group, b.onBeforePrint})
+            for (const QString &value : {b.name, b.dataSet, b.condition, b.group, b.dataBand, b.child, b.onBeforePrint})
                 checkAttributeText(QStringLiteral("смуга \"%1\"").arg(b.name), value);
             for (const ReportObject &o : b.objects)
                 for (const QString &value : {o.name, o.onBeforePrint, o.font.family, o.displayFormat, o.barcodeType,
@@ -637,8 +667,17 @@ void writeBand(QXmlStreamWriter &w, const Band &b, bool full = false)
         w.writeAttribute(QStringLiteral("condition"), b.condition);
     if (b.type == BandType::GroupFooter && (full || !b.group.isEmpty()))
         w.writeAttribute(QStringLiteral("group"), b.group);
+    if (bindsToDataBand(b.type) && (full || !b.dataBand.isEmpty()))
+        w.writeAttribute(QStringLiteral("data-band"), b.dataBand);
+    const auto yesNo = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    if (canKeepTogether(b.type) && (full || b.keepTogether))
+        w.writeAttribute(QStringLiteral("keep-together"), yesNo(b.keepTogether));
+    if (canReprint(b.type) && (full || b.reprintOnNewPage))
+        w.writeAttribute(QStringLiteral("reprint-on-new-page"), yesNo(b.reprintOnNewPage));
+    if (b.type != BandType::PageFooter && (full || !b.child.isEmpty()))
+        w.writeAttribute(QStringLiteral("child"), b.child);
     if (full || !b.visible)
-        w.writeAttribute(QStringLiteral("visible"), b.visible ? QStringLiteral("true") : QStringLiteral("false"));
+        w.writeAttribute(QStringLiteral("visible"), yesNo(b.visible));
     if (full || !b.onBeforePrint.isEmpty())
         w.writeAttribute(QStringLiteral("on-before-print"), b.onBeforePrint);
     if (!full)

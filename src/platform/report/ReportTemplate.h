@@ -23,10 +23,13 @@ enum class BandType {
     PageHeader,
     ColumnHeader,
     GroupHeader,
+    DataHeader,
     MasterData,
     DetailData,
     SubDetailData,
     GroupFooter,
+    DataFooter,
+    Child,
     ColumnFooter,
     ReportSummary,
     PageFooter,
@@ -87,6 +90,14 @@ struct Band {
     bool currentRecordOnly = false;
     QString condition;            // group header: the expression whose change starts a new group
     QString group;                // group footer: the name of its group header (empty: the innermost)
+    // Data header and footer: the data band they belong to (empty: the data band after the
+    // header, the data band before the footer).
+    QString dataBand;
+    QString child;                // the Child band printed right after this one (empty: none)
+    // Data band: a row with its child and detail rows; group header: the whole group; data
+    // header: the data band's rows. Moved to a new page as one block when it does not fit.
+    bool keepTogether = false;
+    bool reprintOnNewPage = false;   // data and group header: printed again on every page its rows continue on
     bool visible = true;
     QString onBeforePrint;
     QList<ReportObject> objects;

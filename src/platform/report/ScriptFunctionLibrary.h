@@ -15,6 +15,21 @@ struct ScriptFunctionInfo {
     QString category;      // "ZOV функции"
 };
 
+// How the values of a type name a library declares are held.
+enum class ScriptValueKind { Integer, Boolean, Float, Char, String, Variant, Array, Constructor };
+
+struct ScriptTypeInfo {
+    QString name;          // "Extended"
+    ScriptValueKind kind;
+};
+
+// A named value every script sees, read only.
+struct ScriptConstantInfo {
+    QString name;          // "True"
+    QString type;          // one of the library's type names
+    QVariant value;
+};
+
 // A set of functions registered into every report script. The script host calls `call` with the
 // arguments converted from the script's values; a function that fails throws (std::exception);
 // the host turns that into a script error.
@@ -22,6 +37,9 @@ class ScriptFunctionLibrary {
 public:
     virtual ~ScriptFunctionLibrary() = default;
     virtual QList<ScriptFunctionInfo> functions() const = 0;
+    // The type names its declarations use, and its constants; registered before its functions.
+    virtual QList<ScriptTypeInfo> types() const { return {}; }
+    virtual QList<ScriptConstantInfo> constants() const { return {}; }
     virtual QVariant call(const QString &name, const QVariantList &arguments) = 0;
 };
 

@@ -47,8 +47,9 @@ const char kPrelude[] = R"JS(
   g.FormatDateTime = function (f, v) { return h.formatDateTime(String(f), v); };
   g.__getter('Page', function () { return h.page(); });
   g.__getter('TotalPages', function () { return h.totalPages(); });
-  // The constants the templates' scripts have always written.
-  g.True = true; g.False = false; g.nil = null; g.Null = null;
+  g.__constant = function (name, value) {
+    Object.defineProperty(g, name, { value: value, writable: false, configurable: true });
+  };
 })
 )JS";
 
@@ -56,6 +57,25 @@ bool isIdentifier(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[\\p{L}_$][\\p{L}\\p{N}_$]*$"));
     return re.match(name).hasMatch();
+}
+
+QVariant ofKind(const QVariant &value, ScriptValueKind kind)
+{
+    if (value.isNull())
+        return value;
+    switch (kind) {
+    case ScriptValueKind::Integer:
+        return value.toLongLong();
+    case ScriptValueKind::Boolean:
+        return value.toBool();
+    case ScriptValueKind::Float:
+        return value.toDouble();
+    case ScriptValueKind::Char:
+    case ScriptValueKind::String:
+        return value.toString();
+    default:
+        return value;
+    }
 }
 
 // The bare message: the host adds where it happened once the error leaves the script.
@@ -224,7 +244,20 @@ ScriptHost::ScriptHost() : m_engine(std::make_unique<QJSEngine>())
     for (const QString &m : modules)
         module.call({QJSValue(m)});
 
-    // Every function of every registered library, callable by its name.
+    // Every library's constants, held as their type says, then its functions by their names.
+    const QJSValue constant = global.property(QStringLiteral("__constant"));
+    for (ScriptFunctionLibrary *lib : std::as_const(m_bridge->m_libraries)) {
+        const QList<ScriptTypeInfo> types = lib->types();
+        for (const ScriptConstantInfo &c : lib->constants()) {
+            if (!isIdentifier(c.name))
+                continue;
+            QVariant value = c.value;
+            for (const ScriptTypeInfo &t : types)
+                if (t.name.compare(c.type, Qt::CaseInsensitive) == 0)
+                    value = ofKind(c.value, t.kind);
+            constant.call({QJSValue(c.name), toScript(value)});
+        }
+    }
     const QJSValue library = global.property(QStringLiteral("__library"));
     for (int i = 0; i < m_bridge->m_libraries.size(); ++i)
         for (const ScriptFunctionInfo &info : m_bridge->m_libraries[i]->functions())

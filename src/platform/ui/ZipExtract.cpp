@@ -82,7 +82,10 @@ int extractZip(const QString &zipPath, const QString &destDir, QString *error)
         return -1;
     }
     int openError = 0;
-    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError);
+    // No strict header cross-check: archives whose entries carry trailing data descriptors (what
+    // most zip writers, ours included, produce) would be refused whole. Each entry's checksum is
+    // still verified as it is read, so a damaged file is told all the same.
+    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &openError);
     if (!archive) {
         zip_error_t e;
         zip_error_init_with_code(&e, openError);

@@ -1,0 +1,252 @@
+// Storing a subject of right: its person or firm, its decision with the issuing body and the
+// representative, and the subject row, in one transaction.
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "core/ZovFunctions.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
+#include "db/Connection.h"
+#include "documents/EdAgrUser.h"
+#include "ui/MessageBoxes.h"
+
+using ds::DataSet;
+
+namespace {
+
+const char *const kRequiredMessage =
+    "Перед збереженням необхідно заповнити параметери \"Виникнення права\" та \"Суб'єкт права\" !";
+
+bool locate(DataSet *set, const QStringList &fields, const QVariantList &values)
+{
+    return set->isActive() && set->locate(fields, values, ds::CaseInsensitive);
+}
+
+bool locate(DataSet *set, const char *field, const QVariant &value)
+{
+    return locate(set, {QLatin1String(field)}, {value});
+}
+
+QVariant get(DataSet *set, const char *field)
+{
+    return set->fieldByName(QLatin1String(field)).value();
+}
+
+void put(DataSet *set, const char *field, const QVariant &value)
+{
+    set->fieldByName(QLatin1String(field)).setValue(value);
+}
+
+// A date as the users type it; an empty text is no date. Nothing when it cannot be read.
+std::optional<QVariant> readDate(const QString &typed)
+{
+    const QString t = TrimText(typed);
+    if (t.isEmpty())
+        return QVariant();
+    for (const char *format : {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yyyy H:mm:ss", "yyyy-MM-dd"}) {
+        const QDateTime date = QDateTime::fromString(t, QLatin1String(format));
+        if (date.isValid())
+            return QVariant(date);
+    }
+    return std::nullopt;
+}
+
+// A person or firm already stored is shared with other agreements: a box left empty keeps what
+// the row holds.
+void writeShared(DataSet *set, bool isNew, const char *field, const QString &typed)
+{
+    if (isNew || !TrimText(typed).isEmpty())
+        put(set, field, typed);
+}
+
+}  // namespace
+
+bool TNewAgrUser::Save()
+{
+    TDM1 &dm1 = *DM1();
+    if (QWidget *focused = focusWidget()) {
+        focused->clearFocus();
+        focused->setFocus();
+    }
+    m_binders->commitEditors();
+    for (DataSet *set : {dm1.QbDecision, dm1.QbFirm, dm1.QbPeople})
+        set->setFiltered(false);
+    if (!m_set->isEditing())
+        m_set->edit();
+
+    // Every date is read, and the required boxes checked, before anything is written: a refused
+    // save leaves no row behind and nothing in edit.
+    const auto refuseDate = [this](const QString &caption) {
+        ui::messageBox(QStringLiteral("Не вдалося прочитати дату в полі \"") + caption + QStringLiteral("\" !"),
+                       ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        return false;
+    };
+    const std::optional<QVariant> first = readDate(edDateFirst->text());
+    if (!first)
+        return refuseDate(QStringLiteral("Виникнення права"));
+    const std::optional<QVariant> last = readDate(edDateLast->text());
+    if (!last)
+        return refuseDate(QStringLiteral("Припинення права"));
+    QVariant decisionDate;
+    const bool hasDecision = !TrimText(meDecName->toPlainText()).isEmpty();
+    if (hasDecision && TrimText(edDecData->text()).size() >= 8) {
+        const std::optional<QVariant> date = readDate(edDecData->text());
+        if (!date)
+            return refuseDate(QStringLiteral("Дата документу"));
+        decisionDate = *date;
+    }
+    // A name of blanks names nobody.
+    if (first->isNull() || (formIsFirm() && TrimText(cbUserName->text()).isEmpty())) {
+        ui::messageBox(QString::fromUtf8(kRequiredMessage), ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        return false;
+    }
+
+    const QVariantList before{get(m_set, "ID_People"), get(m_set, "ID_Firm"), get(m_set, "ID_Decision"),
+                              get(m_set, "NameUser"), get(m_set, "NameDec")};
+    Keys keys;
+    const bool wasNew = m_set->state() == ds::State::Insert;
+    try {
+        db::Transaction transaction(DM2()->connection());
+        saveSubject(keys);
+        saveDecision(decisionDate, keys);
+        put(m_set, "ID_People", keys.people);
+        put(m_set, "ID_Firm", keys.firm);
+        put(m_set, "ID_Decision", keys.decision);
+        put(m_set, "DateFirst", *first);
+        put(m_set, "DateLast", *last);
+        m_set->post();
+        transaction.commit();
+    } catch (...) {
+        cancelPendingLookups();
+        if (m_set->isEditing()) {
+            for (int i = 0; const char *field : {"ID_People", "ID_Firm", "ID_Decision", "NameUser", "NameDec"})
+                put(m_set, field, before[i++]);
+        }
+        throw;
+    }
+    // The look-up copies serve other data sets' calculated names; they must know new rows.
+    if (keys.personAdded && dm1.QsPeople->isActive())
+        dm1.QsPeople->refresh();
+    if (keys.firmAdded && dm1.QsFirm->isActive())
+        dm1.QsFirm->refresh();
+    // The agreement editor's list shows the new row in its order.
+    if (wasNew)
+        m_set->requery();
+    m_hint = QStringLiteral("Ok");
+    accept();
+    return true;
+}
+
+void TNewAgrUser::cancelPendingLookups()
+{
+    TDM1 &dm1 = *DM1();
+    for (DataSet *set : {dm1.QbPeople, dm1.QbFirm, dm1.QbDecision}) {
+        if (set->isEditing())
+            set->cancel();
+    }
+}
+
+// The person or firm the subject boxes name: the row's own when it has one, else found by code
+// (more than five characters) or by name, else a new one.
+void TNewAgrUser::saveSubject(Keys &keys)
+{
+    TDM1 &dm1 = *DM1();
+    const QString name = cbUserName->text();
+    const std::optional<bool> firm = formIsFirm();
+    if (!firm || TrimText(name).isEmpty())
+        return;
+    const QString code = edUserCode->text();
+    struct Columns {
+        DataSet *set;
+        const char *key, *code, *name, *dative, *genitive;
+    };
+    const Columns c = *firm ? Columns{dm1.QbFirm, "ID_Firm", "ID_Code", "Name_Who", "Name_Towhom", "Name_Whom"}
+                            : Columns{dm1.QbPeople, "ID_People", "TaxCode", "Family", "Family2", "Family3"};
+    const QVariant current = get(m_set, c.key);
+    bool found = current.toLongLong() > 0 && locate(c.set, c.key, current);
+    if (!found && TrimText(code).size() > 5)
+        found = locate(c.set, c.code, code);
+    if (!found)
+        found = locate(c.set, c.name, name);
+    if (found)
+        c.set->edit();
+    else
+        c.set->append();
+    const bool isNew = !found;
+    writeShared(c.set, isNew, c.code, code);
+    writeShared(c.set, isNew, c.name, name);
+    writeShared(c.set, isNew, c.dative, edFamily2->text());
+    writeShared(c.set, isNew, c.genitive, edFamily3->text());
+    writeShared(c.set, isNew, "Address", edUserAddress->text());
+    writeShared(c.set, isNew, "Phone", edUserPhone->text());
+    c.set->post();
+    (*firm ? keys.firm : keys.people) = get(c.set, c.key);
+    (*firm ? keys.firmAdded : keys.personAdded) = isNew;
+    put(m_set, "NameUser", get(c.set, c.name));
+}
+
+// The decision the second tab names, with its issuing body and representative. An empty name
+// unlinks the subject from any decision.
+void TNewAgrUser::saveDecision(const QVariant &decisionDate, Keys &keys)
+{
+    TDM1 &dm1 = *DM1();
+    const QString name = meDecName->toPlainText();
+    if (TrimText(name).isEmpty())
+        return;
+    const QString code = edDecIKN->text();
+    const QString number = edDecNumber->text();
+    DataSet *decisions = dm1.QbDecision;
+    const QVariant current = get(m_set, "ID_Decision");
+    bool found = current.toLongLong() > 0 && locate(decisions, "ID_Decision", current)
+                 && decisions->fieldByName(QStringLiteral("Dec_Num")).asString() == number;
+    if (!found)
+        found = locate(decisions, {QStringLiteral("ID_Kuatu"), QStringLiteral("Dec_Num"), QStringLiteral("Dec_Date")},
+                       {code, number, decisionDate});
+    if (!found)
+        found = locate(decisions, {QStringLiteral("Dec_Num"), QStringLiteral("Dec_Date")}, {number, decisionDate});
+    if (found)
+        decisions->edit();
+    else
+        decisions->append();
+    put(decisions, "Name", name);
+    put(decisions, "ID_Kuatu", code);
+    put(decisions, "Dec_Date", decisionDate);
+    put(decisions, "Dec_Num", number);
+    put(decisions, "Blank_Num", edDecBlank->text());
+    // The kind of issuing body is only looked up, never added.
+    DataSet *kinds = DM2()->TbTypeDec;
+    const QString kind = TrimText(edDecType->currentText());
+    if (!kind.isEmpty() && locate(kinds, "Name", kind))
+        put(decisions, "ID_Typeorgan", get(kinds, "ID_TypeDec"));
+
+    // The issuing body and its representative are shared rows: they are linked when they bear
+    // the typed name, and a new row is made for another name; a decision's code never renames or
+    // re-codes them.
+    const auto link = [&](DataSet *set, const char *key, const char *nameField, QLineEdit *box) {
+        const QString typed = TrimText(box->text());
+        if (typed.isEmpty())
+            return;
+        const QVariant linked = get(decisions, key);
+        bool same = linked.toLongLong() > 0 && locate(set, key, linked)
+                    && TrimText(set->fieldByName(QLatin1String(nameField)).asString()).compare(typed, Qt::CaseInsensitive) == 0;
+        if (!same)
+            same = locate(set, {QStringLiteral("ID_Kuatu"), QLatin1String(nameField)}, {code, typed});
+        if (!same) {
+            set->append();
+            put(set, "ID_Kuatu", code);
+            put(set, nameField, typed);
+            set->post();
+            (set == dm1.QbFirm ? keys.firmAdded : keys.personAdded) = true;
+        }
+        put(decisions, key, get(set, key));
+    };
+    link(dm1.QbFirm, "ID_Firm", "Name_Who", edDecFirm);
+    link(dm1.QbPeople, "ID_People", "Family", edDecPeople);
+    decisions->post();
+    put(m_set, "NameDec", TDM1::DecisionText(*decisions));
+    keys.decision = get(decisions, "ID_Decision");
+}
