@@ -15,3 +15,24 @@ CREATE TABLE IF NOT EXISTS Access (
 INSERT INTO Access (ID_Status, ID_Role, Login, Name)
 SELECT 1, 1, 'sa', 'Адміністратор'
 WHERE NOT EXISTS (SELECT 1 FROM Access WHERE lower(Login) = 'sa');
+
+-- Only administrators write the accounts: a user who could would grant himself every rule. The
+-- register's two group roles are made here when the server has none yet.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_users') THEN
+        BEGIN
+            CREATE ROLE zov_users NOLOGIN;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+        END;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_admins') THEN
+        BEGIN
+            CREATE ROLE zov_admins NOLOGIN IN ROLE zov_users;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+        END;
+    END IF;
+END $$;
+REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON Access FROM PUBLIC, zov_users;
+GRANT SELECT ON Access TO zov_users;
+GRANT SELECT, INSERT, UPDATE, DELETE ON Access TO zov_admins;

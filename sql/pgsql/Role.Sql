@@ -13,3 +13,24 @@ ON CONFLICT DO NOTHING;
 
 -- Rows given with their keys leave the identity sequence behind; move it past them.
 SELECT setval(pg_get_serial_sequence('role', 'id_role'), MAX(ID_Role)) FROM Role;
+
+-- Only administrators write the groups: a user who could would grant himself every rule. The
+-- register's two group roles are made here when the server has none yet (each script stands alone).
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_users') THEN
+        BEGIN
+            CREATE ROLE zov_users NOLOGIN;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+        END;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_admins') THEN
+        BEGIN
+            CREATE ROLE zov_admins NOLOGIN IN ROLE zov_users;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+        END;
+    END IF;
+END $$;
+REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON Role FROM PUBLIC, zov_users;
+GRANT SELECT ON Role TO zov_users;
+GRANT SELECT, INSERT, UPDATE, DELETE ON Role TO zov_admins;

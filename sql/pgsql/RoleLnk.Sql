@@ -17,3 +17,24 @@ INSERT INTO RoleLnk (ID_Role, ID_TypeRole) VALUES
     (1, 76),
     (1, 77)
 ON CONFLICT DO NOTHING;
+
+-- Only administrators write the rules of a group: a user who could would grant himself every rule. The
+-- register's two group roles are made here when the server has none yet (each script stands alone).
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_users') THEN
+        BEGIN
+            CREATE ROLE zov_users NOLOGIN;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+        END;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_admins') THEN
+        BEGIN
+            CREATE ROLE zov_admins NOLOGIN IN ROLE zov_users;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+        END;
+    END IF;
+END $$;
+REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON RoleLnk FROM PUBLIC, zov_users;
+GRANT SELECT ON RoleLnk TO zov_users;
+GRANT SELECT, INSERT, UPDATE, DELETE ON RoleLnk TO zov_admins;

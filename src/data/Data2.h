@@ -153,6 +153,43 @@ public:
     static inline std::function<void(db::ConnectParams &)> AdjustConnectParams;
     // --- end of the login's additions ----------------------------------------------------------
 
+    // --- added by the administration -----------------------------------------------------------
+    // Whether `login` names an active account whose group holds rule 60 (administration of user
+    // access), looked up as the administration entry does: TbAccess, TbRole and TbRoleLnk are
+    // left on the account, its group and the rule.
+    bool IsActiveAdministrator(const QString &login);
+    // Opens the administration's own connection as `login` (the engine checks the password and
+    // refuses with db::DbError) and points TbAccess, TbRole, TbRoleLnk and TbTypeRole at it, so
+    // that accounts, groups, rules and logins are written with that administrator's rights.
+    // EndAdministration points them back at the program's connection, re-read, and closes it.
+    void BeginAdministration(const QString &login, const QString &password);
+    void EndAdministration();
+    bool InAdministration() const { return m_admin != nullptr; }
+    db::Connection *administrationConnection() const { return m_admin.get(); }
+
+    // What the account editor knew when it showed the record, and its three password boxes.
+    struct AccountSave {
+        bool isNew = false;
+        QString oldLogin;
+        int oldStatus = 0;
+        int oldRole = 0;
+        QString password;       // "Пароль": the password of a new account
+        QString newPassword;    // "Новий пароль" and "Підтвердження": a changed one
+        QString confirmation;
+    };
+    // Stores TbAccess's pending record (login in lower case) together with its login: created,
+    // renamed, given its password, group and state, all in one transaction. Refused input and a
+    // refused statement throw db::DbError and leave logins and rows as they were, the record
+    // still pending with what was typed.
+    void SaveAccount(const AccountSave &save);
+    // Deletes the current account together with its login, in one transaction.
+    void DeleteAccount();
+    // Whether an account other than `exceptAccess` is active in a group that holds rule 60.
+    bool OtherActiveAdministratorExists(int exceptAccess);
+    // For tests: runs between a save's or a delete's login statements and its account row.
+    static inline std::function<void()> AfterLoginStatements;
+    // --- end of the administration's additions ---------------------------------------------------
+
     // For tests and tools: the module without the start-up (no login, no tables opened).
     struct NoStartup {};
     TDM2(NoStartup, QObject *parent = nullptr);
@@ -197,6 +234,9 @@ private:
     TAbout *m_about = nullptr;
     // Set once this run's login opened both connections (the log-in record is written only then).
     bool m_loggedIn = false;   // added by the login
+    std::unique_ptr<db::Connection> m_admin;   // added by the administration
+    void PointAccountTables(db::Connection &target);
+    bool GroupHoldsAdministration(int role);
     std::vector<std::unique_ptr<ds::DataSet>> m_dataSets;
     ds::DataSet *make(const QString &name);
 };

@@ -36,6 +36,7 @@
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
 #include "db/dialect/SqlDialect.h"
+#include "directories/FAdmin.h"
 #include "directories/FNewForAll.h"
 #include "directories/DecisionLists.h"
 #include "directories/ListForm.h"
@@ -268,6 +269,7 @@ TMain::~TMain()
     DestroyUsesLists();
     DestroyDecisionLists();
     DestroyPersonFirmLists();
+    DestroyAdministration();
     TNewAgreement::choosePerson = {};
     TNewAgreement::chooseFirmFromList = {};
     TNewAgreement::chooseBank = {};

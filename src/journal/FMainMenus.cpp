@@ -36,6 +36,7 @@
 #include "directories/FirmLists.h"
 #include "directories/PeopleLists.h"
 #include "directories/StaffLists.h"
+#include "directories/FAdmin.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ void TMain::buildMenus()
     // Administration checks rule 60 itself, with the credentials it asks for.
     mService = bar->addMenu(QStringLiteral("Сервіс"));
     N59 = menuItem(mService, QStringLiteral("Параметри"), 0, [this] { N59Click(); });
-    N4 = menuItem(mService, QStringLiteral("Адміністрування"), 0);
+    N4 = menuItem(mService, QStringLiteral("Адміністрування"), 0, [this] { RunAdministration(this); });
 
     mHelp = bar->addMenu(QStringLiteral("?"));
     N19 = menuItem(mHelp, QStringLiteral("Помощь"), 0, [this] { ui::showHelp(QStringLiteral("tavo"), this); });

@@ -154,13 +154,13 @@ private Q_SLOTS:
                 QVERIFY2(item->isEnabled() == (it.key() == rule && granted), qPrintable(item->text()));
         }
         // Not gated, always there.
-        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N1, t.N19, t.N20, t.N3, t.N7, t.N23, t.N24, t.N10, t.mPrintScore, t.N34,
+        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N4, t.N1, t.N19, t.N20, t.N3, t.N7, t.N23, t.N24, t.N10, t.mPrintScore, t.N34,
                               t.mOpenReport, t.N32, t.N33, t.N41, t.N47, t.N45, t.sbPrintAll->defaultAction(), t.sbPrintCost->defaultAction(),
                               t.sbPrintTaxBlank->defaultAction(), t.SpeedButton1->defaultAction(),
                               t.SpeedButton2->defaultAction()})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes: present, disabled whatever the rights.
-        for (QAction *item : {t.N14, t.N12, t.N4})
+        for (QAction *item : {t.N14, t.N12})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {

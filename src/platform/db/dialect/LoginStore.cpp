@@ -76,6 +76,15 @@ QSqlQuery run(QSqlDatabase &database, const QString &sql, const QVariantMap &par
     return query;
 }
 
+bool hasActiveColumn(QSqlDatabase &database)
+{
+    QSqlQuery query = run(database, QStringLiteral("PRAGMA table_info(%1)").arg(table()));
+    while (query.next())
+        if (query.value(1).toString().compare(QLatin1String("Active"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool storeExists(QSqlDatabase &database)
 {
     QSqlQuery query = run(database,
@@ -109,7 +118,8 @@ void ensureStore(QSqlDatabase &database, bool callerTransaction)
     try {
         if (!storeExists(database)) {
             run(database, QStringLiteral("CREATE TABLE %1 (Login varchar(128) NOT NULL PRIMARY KEY, "
-                                         "Salt blob NOT NULL, Hash blob NOT NULL, Iterations integer NOT NULL)")
+                                         "Salt blob NOT NULL, Hash blob NOT NULL, Iterations integer NOT NULL, "
+                                         "Active integer NOT NULL DEFAULT 1)")
                               .arg(table()));
             insertLogin(database, QString::fromLatin1(LoginStore::kInitialLogin), LoginStore::initialPassword());
         }
@@ -130,6 +140,12 @@ bool loginExists(QSqlDatabase &database, const QString &login)
                           QStringLiteral("SELECT count(*) FROM %1 WHERE lower(Login) = lower(:login)").arg(table()),
                           {{QStringLiteral("login"), login}});
     return query.next() && query.value(0).toInt() > 0;
+}
+
+void requireChanged(const QSqlQuery &query, const QString &login)
+{
+    if (query.numRowsAffected() < 1)
+        throw DbError(QStringLiteral("Користувача \"%1\" не знайдено").arg(login));
 }
 
 }  // namespace
@@ -164,8 +180,8 @@ void LoginStore::verify(QSqlDatabase &database, const QString &login, const QStr
 {
     ensureStore(database, false);
     QSqlQuery query = run(database,
-                          QStringLiteral("SELECT Salt, Hash, Iterations FROM %1 WHERE lower(Login) = lower(:login)")
-                              .arg(table()),
+                          QStringLiteral("SELECT Salt, Hash, Iterations FROM %1 WHERE lower(Login) = lower(:login)%2")
+                              .arg(table(), hasActiveColumn(database) ? QStringLiteral(" AND Active <> 0") : QString()),
                           {{QStringLiteral("login"), login}});
     if (!query.next())
         throw DbError(refusedText(login));
@@ -200,8 +216,50 @@ void LoginStore::setPassword(Connection &connection, const QString &login, const
                            {QStringLiteral("hash"), derive(password, salt, g_workFactor)},
                            {QStringLiteral("iterations"), g_workFactor},
                            {QStringLiteral("login"), login}});
-    if (query.numRowsAffected() < 1)
-        throw DbError(QStringLiteral("Користувача \"%1\" не знайдено").arg(login));
+    requireChanged(query, login);
+}
+
+bool LoginStore::exists(Connection &connection, const QString &login)
+{
+    QSqlDatabase &database = connection.database();
+    ensureStore(database, connection.inTransaction());
+    return loginExists(database, login);
+}
+
+void LoginStore::rename(Connection &connection, const QString &from, const QString &to)
+{
+    if (to.trimmed().isEmpty())
+        throw DbError(refusedText(to));
+    QSqlDatabase &database = connection.database();
+    ensureStore(database, connection.inTransaction());
+    // Only a change of case keeps the name within the same login.
+    if (from.toLower() != to.toLower() && loginExists(database, to))
+        throw DbError(QStringLiteral("Користувач \"%1\" вже існує").arg(to));
+    requireChanged(run(database, QStringLiteral("UPDATE %1 SET Login = :to WHERE lower(Login) = lower(:from)").arg(table()),
+                       {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}}),
+                   from);
+}
+
+void LoginStore::setActive(Connection &connection, const QString &login, bool active)
+{
+    QSqlDatabase &database = connection.database();
+    ensureStore(database, connection.inTransaction());
+    // A store written before logins could be made passive lacks the column that says so; a
+    // catalog opened only for reading (the attach tool's check) never gets here.
+    if (!hasActiveColumn(database))
+        run(database, QStringLiteral("ALTER TABLE %1 ADD COLUMN Active integer NOT NULL DEFAULT 1").arg(table()));
+    requireChanged(run(database, QStringLiteral("UPDATE %1 SET Active = :active WHERE lower(Login) = lower(:login)").arg(table()),
+                       {{QStringLiteral("active"), active ? 1 : 0}, {QStringLiteral("login"), login}}),
+                   login);
+}
+
+void LoginStore::remove(Connection &connection, const QString &login)
+{
+    QSqlDatabase &database = connection.database();
+    ensureStore(database, connection.inTransaction());
+    requireChanged(run(database, QStringLiteral("DELETE FROM %1 WHERE lower(Login) = lower(:login)").arg(table()),
+                       {{QStringLiteral("login"), login}}),
+                   login);
 }
 
 }  // namespace db

@@ -11,7 +11,8 @@ class Connection;
 // The embedded catalog's logins. The embedded engine has no logins of its own, so the catalog
 // keeps them in a table of its own (ZovLogin: Login, Salt, Hash, Iterations) with salted
 // PBKDF2-SHA256 hashes, never the passwords; a connection that names a login is checked against
-// it, as a server checks its logins. Login names compare without regard to case.
+// it, as a server checks its logins. Login names compare without regard to case. A login made
+// passive (Active = 0) is refused as a wrong password is.
 //
 // A catalog without the table gets it, with the login "sa" whose password is the setting
 // HKEY_LOCAL_MACHINE "\SOFTWARE\Tavo2" "InitialPassword" (when missing or empty: the
@@ -33,6 +34,13 @@ public:
     static void addLogin(Connection &connection, const QString &login, const QString &password);
     // Gives a login a new password; throws DbError when there is no such login.
     static void setPassword(Connection &connection, const QString &login, const QString &password);
+    static bool exists(Connection &connection, const QString &login);
+    // Renames a login; throws DbError when there is no such login or the new name is taken by
+    // another one.
+    static void rename(Connection &connection, const QString &from, const QString &to);
+    // A passive login is no longer accepted; throws DbError when there is no such login.
+    static void setActive(Connection &connection, const QString &login, bool active);
+    static void remove(Connection &connection, const QString &login);
 
     // The setting behind the first login's password.
     static QString initialPassword();

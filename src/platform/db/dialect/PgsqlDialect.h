@@ -11,6 +11,11 @@ namespace db {
 class PgsqlDialect : public SqlDialect {
 public:
     static constexpr const char *kUkrainianCollation = "uk-UA-x-icu";
+    // The group roles of the register's logins (created by the account tables' scripts): users
+    // read and write the register; administrators may also write the accounts, groups and rules
+    // and keep the logins.
+    static constexpr const char *kUsersRole = "zov_users";
+    static constexpr const char *kAdministratorsRole = "zov_admins";
 
     QString scriptFolder() const override;
     QString driverName() const override;
@@ -47,6 +52,15 @@ public:
     QString maintenanceDatabase() const override;
     QStringList catalogUsers(const ConnectParams &params) const override;
     void checkIntegrity(Connection &connection) const override;
+
+    bool loginExists(Connection &connection, const QString &login) const override;
+    void createLogin(Connection &connection, const QString &login, const QString &password) const override;
+    void renameLogin(Connection &connection, const QString &from, const QString &to) const override;
+    void setLoginPassword(Connection &connection, const QString &login, const QString &password) const override;
+    void setLoginActive(Connection &connection, const QString &login, bool active) const override;
+    void dropLogin(Connection &connection, const QString &login) const override;
+    void setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
+                       LoginGroup to) const override;
     QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
                            const std::function<void(const ConnectParams &)> &verify,
                            const std::function<void()> &pump) const override;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "db/DbError.h"
 #include "db/RawCursor.h"
@@ -147,6 +148,23 @@ public:
     virtual QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
                                    const std::function<void(const ConnectParams &)> &verify,
                                    const std::function<void()> &pump) const = 0;
+
+    // --- Logins of the catalog (the administration window) -----------------------------------
+    // The engine's own logins: the server's roles, or the embedded catalog's login store. Each
+    // runs in the caller's transaction; names and passwords reach the engine quoted by its own
+    // rules (or bound), never pasted. Throws DbError.
+    enum class LoginGroup { Users, Administrators };
+    virtual bool loginExists(Connection &connection, const QString &login) const = 0;
+    virtual void createLogin(Connection &connection, const QString &login, const QString &password) const = 0;
+    virtual void renameLogin(Connection &connection, const QString &from, const QString &to) const = 0;
+    virtual void setLoginPassword(Connection &connection, const QString &login, const QString &password) const = 0;
+    // A passive login can no longer connect.
+    virtual void setLoginActive(Connection &connection, const QString &login, bool active) const = 0;
+    virtual void dropLogin(Connection &connection, const QString &login) const = 0;
+    // Moves a login out of the group `from` (when it had one) into `to`: administrators may keep
+    // the accounts and logins, users only work in the register.
+    virtual void setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
+                               LoginGroup to) const = 0;
 
 protected:
     // A column type as the upgrade lists write it, in pieces: "Varchar(50) Not Null" gives

@@ -54,6 +54,15 @@ public:
     QString maintenanceDatabase() const override;
     QStringList catalogUsers(const ConnectParams &params) const override;
     void checkIntegrity(Connection &connection) const override;
+
+    bool loginExists(Connection &connection, const QString &login) const override;
+    void createLogin(Connection &connection, const QString &login, const QString &password) const override;
+    void renameLogin(Connection &connection, const QString &from, const QString &to) const override;
+    void setLoginPassword(Connection &connection, const QString &login, const QString &password) const override;
+    void setLoginActive(Connection &connection, const QString &login, bool active) const override;
+    void dropLogin(Connection &connection, const QString &login) const override;
+    void setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
+                       LoginGroup to) const override;
     QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
                            const std::function<void(const ConnectParams &)> &verify,
                            const std::function<void()> &pump) const override;

@@ -1,0 +1,731 @@
+// Administration of accounts with the engine's logins (TAVO_NEEDS_PGSQL for the server rows):
+// every change reaches the login as well as the account row, in one transaction, with hostile
+// names and passwords quoted; and on the server an ordinary user cannot write the account tables
+// yet still works through a whole run of the program.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "ModuleFixture.h"
+#include "TestDatabases.h"
+#include "TestRegistry.h"
+#include "WorkDirs.h"
+#include "core/FPassword.h"
+#include "core/ZovFunctions.h"
+#include "data/Data1.h"
+#include "data/Data2.h"
+#include "db/DbError.h"
+#include "db/dialect/SqlDialect.h"
+#include "directories/FAdmin.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MessageBoxes.h"
+
+namespace {
+
+using testsupport::TestDatabase;
+
+const QString kPgAdminPassword = QStringLiteral("Adm-Pass-7");
+
+QString pgAdmin()
+{
+    return QStringLiteral("tavo_t_adm_%1").arg(QCoreApplication::applicationPid());
+}
+
+// A name unique to this test process (roles are shared by every database of the server).
+QString unique(const QString &name)
+{
+    return name + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid() % 100000);
+}
+
+// The server's catalog as an office's first administrator sets it up (see README): a login with
+// the right to create roles owns the database, the users' group gets the tables it creates by
+// default, and the catalog is built by the program as that login. Built once per process.
+std::unique_ptr<TestDatabase> &serverCatalog()
+{
+    static std::unique_ptr<TestDatabase> catalog;
+    return catalog;
+}
+
+db::ConnectParams as(db::ConnectParams params, const QString &user, const QString &password)
+{
+    params.user = user;
+    params.password = password;
+    return params;
+}
+
+void buildServerCatalog()
+{
+    auto catalog = std::make_unique<TestDatabase>(QStringLiteral("pgsql"));
+    {
+        auto server = catalog->open();
+        server->exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_users') THEN "
+                                    "CREATE ROLE zov_users NOLOGIN; END IF; "
+                                    "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
+        server->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
+        server->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEROLE PASSWORD '%2'").arg(pgAdmin(), kPgAdminPassword));
+        server->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(catalog->params().database, pgAdmin()));
+    }
+    db::Connection admin;
+    admin.open(as(catalog->params(), pgAdmin(), kPgAdminPassword));
+    admin.exec(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO zov_users"));
+    admin.exec(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO zov_users"));
+    admin.close();
+
+    testsupport::WorkDir work;
+    {
+        TDM2 dm2(TDM2::NoStartup{});
+        dm2.WorkDir = work.path();
+        dm2.UserName = pgAdmin();
+        dm2.StoredVersion = QStringLiteral("2.0.1.2");
+        dm2.connection().open(as(catalog->params(), pgAdmin(), kPgAdminPassword));
+        TDM2 *previous = DM2();
+        setDM2(&dm2);
+        auto restore = qScopeGuard([previous] { setDM2(previous); });
+        dm2.UpgradeAndOpenTables();
+        {
+            TDM1 dm1(dm2, TDM1::NoStartup{});
+            dm1.DataModuleCreate();
+        }
+        dm2.connection().exec(QStringLiteral("INSERT INTO Access (ID_Status, ID_Role, Login, Name) VALUES (1, 1, :l, 'Адміністратор')"),
+                              {{QStringLiteral("l"), pgAdmin()}});
+    }
+    serverCatalog() = std::move(catalog);
+}
+
+// One test's catalog, the shared module on it logged in as `programUser` (empty: the
+// administrator), and the administrator's credentials.
+class Office {
+public:
+    explicit Office(const QString &engine, const QString &programUser = {}, const QString &programPassword = {})
+        : engine(engine)
+    {
+        if (engine == QLatin1String("sqlite")) {
+            m_fixture = std::make_unique<testsupport::ModuleFixture>(engine);
+            adminLogin = QStringLiteral("sa");
+            adminPassword = QStringLiteral("pwmoq");
+            return;
+        }
+        adminLogin = pgAdmin();
+        adminPassword = kPgAdminPassword;
+        m_db = std::make_unique<TestDatabase>(TestDatabase::CopyOf{*serverCatalog()});
+        m_dm2 = std::make_unique<TDM2>(TDM2::NoStartup{});
+        m_dm2->WorkDir = m_work.path();
+        m_dm2->UserName = programUser.isEmpty() ? adminLogin : programUser;
+        m_dm2->StoredVersion = QStringLiteral("2.0.1.2");
+        m_dm2->connection().open(as(m_db->params(), m_dm2->UserName,
+                                    programUser.isEmpty() ? adminPassword : programPassword));
+        m_previous = DM2();
+        setDM2(m_dm2.get());
+        m_dm2->UpgradeAndOpenTables();
+    }
+    ~Office()
+    {
+        if (m_dm2) {
+            setDM2(m_previous);
+            m_dm2.reset();
+        }
+        // Roles outlive databases: the ones a test made go with it.
+        if (engine == QLatin1String("pgsql") && !madeRoles.isEmpty()) {
+            db::Connection server;
+            server.open(testsupport::pgsqlServerParams());
+            for (QString role : std::as_const(madeRoles))
+                server.exec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role.replace(QLatin1Char('"'), QLatin1String("\"\""))));
+        }
+    }
+
+    TDM2 &dm() { return m_fixture ? m_fixture->dm2() : *m_dm2; }
+    db::ConnectParams params() const { return m_fixture ? m_fixture->database().params() : m_db->params(); }
+    // A raw connection with the engine's full rights, for checks.
+    std::unique_ptr<db::Connection> check() const
+    {
+        auto c = std::make_unique<db::Connection>();
+        c->open(m_fixture ? m_fixture->database().params() : m_db->params());
+        return c;
+    }
+    // Whether the engine lets `user` in with `password` (a second connection).
+    bool canLogIn(const QString &user, const QString &password) const
+    {
+        db::Connection connection;
+        try {
+            connection.open(as(params(), user, password));
+            return true;
+        } catch (const db::DbError &) {
+            return false;
+        }
+    }
+    bool loginExists(const QString &login) const
+    {
+        auto c = check();
+        return c->dialect().loginExists(*c, login);
+    }
+    int accountRows(const QString &login) const
+    {
+        return check()->scalar(QStringLiteral("SELECT count(*) FROM Access WHERE Login = :l"), {{QStringLiteral("l"), login}}).toInt();
+    }
+    // A group holding the given rules, written through the administration's tables.
+    int newGroup(const QString &name, const QList<int> &rules)
+    {
+        TDM2 &d = dm();
+        d.TbRole->append();
+        d.TbRole->fieldByName(QStringLiteral("Name")).setValue(name);
+        d.TbRole->fieldByName(QStringLiteral("Note")).setValue(QStringLiteral("для перевірки"));
+        d.TbRole->post();
+        for (int rule : rules) {
+            d.TbRoleLnk->append();
+            d.TbRoleLnk->fieldByName(QStringLiteral("ID_TypeRole")).setValue(rule);
+            d.TbRoleLnk->post();
+        }
+        return d.TbRole->fieldByName(QStringLiteral("ID_Role")).asInteger();
+    }
+    // A new account saved as the account editor saves it.
+    void newAccount(const QString &login, const QString &password, int role, int status = 1)
+    {
+        TDM2 &d = dm();
+        d.TbAccess->append();
+        d.TbAccess->fieldByName(QStringLiteral("Login")).setValue(login);
+        d.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Користувач ") + login);
+        d.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(role);
+        d.TbAccess->fieldByName(QStringLiteral("ID_Status")).setValue(status);
+        TDM2::AccountSave save;
+        save.isNew = true;
+        save.password = password;
+        remember(login);
+        d.SaveAccount(save);
+    }
+    // Puts the account into edit state with what the editor remembers, lets `change` alter the
+    // record and saves with the password boxes given.
+    void editAccount(const QString &login, const std::function<void(ds::DataSet &)> &change,
+                     const QString &newPassword = {}, const QString &confirmation = {})
+    {
+        ds::DataSet &a = *dm().TbAccess;
+        if (!a.locate(QStringLiteral("Login"), login, ds::CaseInsensitive))
+            throw std::runtime_error("no such account");
+        a.edit();
+        TDM2::AccountSave save;
+        save.oldLogin = a.fieldByName(QStringLiteral("Login")).asString().toLower();
+        save.oldStatus = a.fieldByName(QStringLiteral("ID_Status")).asInteger();
+        save.oldRole = a.fieldByName(QStringLiteral("ID_Role")).asInteger();
+        save.newPassword = newPassword;
+        save.confirmation = confirmation;
+        if (change)
+            change(a);
+        remember(a.fieldByName(QStringLiteral("Login")).asString().toLower());
+        dm().SaveAccount(save);
+    }
+    void remember(const QString &login) { madeRoles.append(login.toLower().left(20)); }
+
+    QString engine;
+    QString adminLogin, adminPassword;
+    QStringList madeRoles;
+
+private:
+    std::unique_ptr<testsupport::ModuleFixture> m_fixture;
+    std::unique_ptr<TestDatabase> m_db;
+    testsupport::WorkDir m_work;
+    std::unique_ptr<TDM2> m_dm2;
+    TDM2 *m_previous = nullptr;
+};
+
+// Runs `work` and answers the DbError message it throws (empty when it throws none).
+QString refusal(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+void setField(ds::DataSet &set, const char *field, const QVariant &value)
+{
+    set.fieldByName(QLatin1String(field)).setValue(value);
+}
+
+}  // namespace
+
+class AdministrationTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempSettings> m_settings;
+    std::unique_ptr<testsupport::QuickLoginHashes> m_quickHashes;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_settings = testsupport::TempSettings::withNumberingDefaults();
+        QVERIFY(m_settings);
+        m_quickHashes = std::make_unique<testsupport::QuickLoginHashes>();
+        if (testsupport::engineAvailable(QStringLiteral("pgsql")))
+            buildServerCatalog();
+    }
+    void cleanupTestCase()
+    {
+        const bool server = serverCatalog() != nullptr;
+        serverCatalog().reset();
+        testsupport::releaseCatalogTemplates();
+        if (server) {
+            db::Connection maintenance;
+            maintenance.open(testsupport::pgsqlServerParams());
+            maintenance.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
+        }
+        m_quickHashes.reset();
+        m_settings.reset();
+    }
+    void cleanup() { TDM2::AfterLoginStatements = {}; }
+
+    void accountLifecycle_data() { testsupport::addEngineRows(); }
+    void accountLifecycle()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Office office(engine);
+        TDM2 &dm = office.dm();
+        QVERIFY(dm.IsActiveAdministrator(office.adminLogin.toUpper()));
+        QVERIFY(refusal([&] { dm.BeginAdministration(office.adminLogin, QStringLiteral("wrong")); }) != QString());
+        QVERIFY(!dm.InAdministration());
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        QVERIFY(dm.InAdministration());
+
+        const int group = office.newGroup(QStringLiteral("Оператори"), {70, 71});
+        const QString olena = unique(QStringLiteral("olena"));
+        office.newAccount(olena.toUpper(), QStringLiteral("Pass-1"), group);
+        // The login is stored in lower case; the new user logs in on a connection of its own.
+        QCOMPARE(office.accountRows(olena), 1);
+        QVERIFY(office.canLogIn(olena, QStringLiteral("Pass-1")));
+        QVERIFY(!office.canLogIn(olena, QStringLiteral("Pass-2")));
+        QVERIFY(!dm.IsActiveAdministrator(olena));
+
+        // A new password; then empty boxes keep it.
+        office.editAccount(olena, {}, QStringLiteral("Pass-2"), QStringLiteral("Pass-2"));
+        QVERIFY(office.canLogIn(olena, QStringLiteral("Pass-2")));
+        QVERIFY(!office.canLogIn(olena, QStringLiteral("Pass-1")));
+        office.editAccount(olena, [](ds::DataSet &a) { setField(a, "Name", QStringLiteral("Олена Коваль")); });
+        QVERIFY(office.canLogIn(olena, QStringLiteral("Pass-2")));
+
+        // Passive: the login is refused; active again: it is accepted.
+        office.editAccount(olena, [](ds::DataSet &a) { setField(a, "ID_Status", 0); });
+        QVERIFY(!office.canLogIn(olena, QStringLiteral("Pass-2")));
+        office.editAccount(olena, [](ds::DataSet &a) { setField(a, "ID_Status", 1); });
+        QVERIFY(office.canLogIn(olena, QStringLiteral("Pass-2")));
+
+        // A rename moves this account's own login, password kept.
+        const QString petro = unique(QStringLiteral("petro"));
+        office.editAccount(olena, [&](ds::DataSet &a) { setField(a, "Login", petro); });
+        QVERIFY(office.canLogIn(petro, QStringLiteral("Pass-2")));
+        QVERIFY(!office.loginExists(olena));
+        QCOMPARE(office.accountRows(olena), 0);
+        QCOMPARE(office.accountRows(petro), 1);
+
+        // Renaming onto another account's login is refused and changes neither.
+        const QString ivan = unique(QStringLiteral("ivan"));
+        office.newAccount(ivan, QStringLiteral("Ivan-1"), group);
+        QVERIFY(refusal([&] { office.editAccount(petro, [&](ds::DataSet &a) { setField(a, "Login", ivan); }); })
+                    .contains(ivan));
+        dm.TbAccess->cancel();
+        QVERIFY(office.canLogIn(petro, QStringLiteral("Pass-2")));
+        QVERIFY(office.canLogIn(ivan, QStringLiteral("Ivan-1")));
+        QCOMPARE(office.accountRows(ivan), 1);
+
+        // Moving into the administrators' group and back (on the server: its group role).
+        office.editAccount(ivan, [](ds::DataSet &a) { setField(a, "ID_Role", 1); });
+        QVERIFY(dm.IsActiveAdministrator(ivan));
+        office.editAccount(ivan, [&](ds::DataSet &a) { setField(a, "ID_Role", group); });
+        QVERIFY(!dm.IsActiveAdministrator(ivan));
+        if (engine == QLatin1String("pgsql")) {
+            auto c = office.check();
+            QCOMPARE(c->scalar(QStringLiteral("SELECT pg_has_role(:r, 'zov_admins', 'MEMBER')"), {{QStringLiteral("r"), ivan}}).toBool(), false);
+            QCOMPARE(c->scalar(QStringLiteral("SELECT rolcreaterole FROM pg_roles WHERE rolname = :r"), {{QStringLiteral("r"), ivan}}).toBool(), false);
+            QCOMPARE(c->scalar(QStringLiteral("SELECT pg_has_role(:r, 'zov_users', 'MEMBER')"), {{QStringLiteral("r"), ivan}}).toBool(), true);
+        }
+
+        // Delete: the login goes with the account.
+        QVERIFY(dm.TbAccess->locate(QStringLiteral("Login"), petro));
+        dm.DeleteAccount();
+        QVERIFY(!office.canLogIn(petro, QStringLiteral("Pass-2")));
+        QVERIFY(!office.loginExists(petro));
+        QCOMPARE(office.accountRows(petro), 0);
+
+        dm.EndAdministration();
+        QVERIFY(!dm.InAdministration());
+        // The program's own tables show what the administration wrote.
+        QVERIFY(dm.TbAccess->locate(QStringLiteral("Login"), ivan));
+    }
+
+    // Names and passwords that would change a statement pasted into SQL.
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")}) {
+            const QByteArray e = engine.toUtf8();
+            QTest::newRow(e + ": quote in the login, statement as password")
+                << engine << QStringLiteral("o'hara") << QStringLiteral("'; drop table Access;--");
+            QTest::newRow(e + ": statement as login") << engine << QStringLiteral("x\";drop table access")
+                                                      << QStringLiteral("pw'1\\");
+            QTest::newRow(e + ": statement with quote as login") << engine << QStringLiteral("';drop table access")
+                                                                 << QStringLiteral("\"; --");
+            QTest::newRow(e + ": Cyrillic") << engine << QStringLiteral("олена") << QStringLiteral("Пароль 1");
+        }
+    }
+    void hostileNames()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        Office office(engine);
+        TDM2 &dm = office.dm();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+
+        office.newAccount(login, password, 1);
+        QVERIFY(office.canLogIn(login, password));
+        QVERIFY(!office.canLogIn(login, password + QLatin1Char('x')));
+        QCOMPARE(office.accountRows(login), 1);
+        office.editAccount(login, {}, password + password, password + password);
+        QVERIFY(office.canLogIn(login, password + password));
+        QVERIFY(office.check()->tableExists(QStringLiteral("Access")));
+        office.editAccount(login, [](ds::DataSet &a) { setField(a, "ID_Role", 1); setField(a, "ID_Status", 0); });
+        QVERIFY(!office.canLogIn(login, password + password));
+        QVERIFY(dm.TbAccess->locate(QStringLiteral("Login"), login));
+        dm.DeleteAccount();
+        QVERIFY(!office.loginExists(login));
+        QCOMPARE(office.accountRows(login), 0);
+    }
+
+    void refusedSaves_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("newPassword");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")}) {
+            const QByteArray e = engine.toUtf8();
+            QTest::newRow(e + ": new account without a password")
+                << engine << true << QString() << QString() << QStringLiteral("пароль");
+            QTest::newRow(e + ": confirmation differs") << engine << false << QStringLiteral("New-1")
+                                                        << QStringLiteral("New-2") << QStringLiteral("не збігаються");
+            QTest::newRow(e + ": confirmation missing") << engine << false << QStringLiteral("New-1") << QString()
+                                                        << QStringLiteral("не збігаються");
+            QTest::newRow(e + ": only a confirmation") << engine << false << QString() << QStringLiteral("New-1")
+                                                       << QStringLiteral("не збігаються");
+        }
+    }
+    void refusedSaves()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, isNew);
+        QFETCH(QString, newPassword);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        Office office(engine);
+        TDM2 &dm = office.dm();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const QString login = unique(QStringLiteral("refused"));
+        if (isNew) {
+            QVERIFY(refusal([&] { office.newAccount(login, QString(), 1); }).contains(message));
+            QVERIFY(!office.loginExists(login));
+            QCOMPARE(office.accountRows(login), 0);
+            // The record stays as typed; a password makes it.
+            QCOMPARE(dm.TbAccess->state(), ds::State::Insert);
+            TDM2::AccountSave save;
+            save.isNew = true;
+            save.password = QStringLiteral("Now-1");
+            dm.SaveAccount(save);
+            QVERIFY(office.canLogIn(login, QStringLiteral("Now-1")));
+            return;
+        }
+        office.newAccount(login, QStringLiteral("Old-1"), 1);
+        QVERIFY(refusal([&] {
+                    office.editAccount(login, [](ds::DataSet &a) { setField(a, "Name", QStringLiteral("Інше ім'я")); },
+                                       newPassword, confirmation);
+                }).contains(message));
+        dm.TbAccess->cancel();
+        QVERIFY(office.canLogIn(login, QStringLiteral("Old-1")));
+        QCOMPARE(office.check()->scalar(QStringLiteral("SELECT Name FROM Access WHERE Login = :l"), {{QStringLiteral("l"), login}}).toString(),
+                 QStringLiteral("Користувач ") + login);
+    }
+
+    // A failure after the login's statements and before the account row leaves both as they
+    // were; the same save then succeeds.
+    void failureBetweenLoginAndRow_data() { testsupport::addEngineRows(); }
+    void failureBetweenLoginAndRow()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Office office(engine);
+        TDM2 &dm = office.dm();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const QString login = unique(QStringLiteral("broken"));
+        const QString renamed = unique(QStringLiteral("mended"));
+        int failures = 0;
+        TDM2::AfterLoginStatements = [&] {
+            if (failures-- > 0)
+                throw db::DbError(QStringLiteral("збій посередині"));
+        };
+
+        failures = 1;
+        QCOMPARE(refusal([&] { office.newAccount(login, QStringLiteral("First-1"), 1); }), QStringLiteral("збій посередині"));
+        QVERIFY(!office.loginExists(login));
+        QCOMPARE(office.accountRows(login), 0);
+        QCOMPARE(dm.TbAccess->state(), ds::State::Insert);
+        TDM2::AccountSave save;
+        save.isNew = true;
+        save.password = QStringLiteral("First-1");
+        dm.SaveAccount(save);
+        QVERIFY(office.canLogIn(login, QStringLiteral("First-1")));
+
+        failures = 1;
+        QVERIFY(refusal([&] {
+                    office.editAccount(login, [&](ds::DataSet &a) { setField(a, "Login", renamed); setField(a, "ID_Status", 0); },
+                                       QStringLiteral("Second-2"), QStringLiteral("Second-2"));
+                }) != QString());
+        QVERIFY(office.canLogIn(login, QStringLiteral("First-1")));
+        QVERIFY(!office.loginExists(renamed));
+        QCOMPARE(office.accountRows(login), 1);
+        dm.TbAccess->cancel();
+        office.editAccount(login, [&](ds::DataSet &a) { setField(a, "Login", renamed); }, QStringLiteral("Second-2"),
+                           QStringLiteral("Second-2"));
+        QVERIFY(office.canLogIn(renamed, QStringLiteral("Second-2")));
+
+        failures = 1;
+        QVERIFY(dm.TbAccess->locate(QStringLiteral("Login"), renamed));
+        QVERIFY(refusal([&] { dm.DeleteAccount(); }) != QString());
+        QVERIFY(office.canLogIn(renamed, QStringLiteral("Second-2")));
+        QCOMPARE(office.accountRows(renamed), 1);
+        dm.DeleteAccount();
+        QVERIFY(!office.loginExists(renamed));
+    }
+
+    void lastAdministrator_data() { testsupport::addEngineRows(); }
+    void lastAdministrator()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Office office(engine);
+        TDM2 &dm = office.dm();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const QString chief = unique(QStringLiteral("chief"));
+        // Administration is a rule of a group, not only of group 1.
+        const int keepers = office.newGroup(QStringLiteral("Адміністратори доступу"), {60});
+        office.newAccount(chief, QStringLiteral("Chief-1"), keepers);
+        QVERIFY(dm.IsActiveAdministrator(chief));
+
+        // Two administrators: either may become passive.
+        office.editAccount(chief, [](ds::DataSet &a) { setField(a, "ID_Status", 0); });
+        office.editAccount(chief, [](ds::DataSet &a) { setField(a, "ID_Status", 1); });
+        // With every other account passive, this one is the last administrator.
+        office.check()->exec(QStringLiteral("UPDATE Access SET ID_Status = 0 WHERE Login <> :l"),
+                             {{QStringLiteral("l"), chief}});
+        dm.TbAccess->requery();
+        const QString refusedText = QStringLiteral("останній активний користувач");
+        QVERIFY(refusal([&] { office.editAccount(chief, [](ds::DataSet &a) { setField(a, "ID_Status", 0); }); })
+                    .contains(refusedText));
+        dm.TbAccess->cancel();
+        QVERIFY(dm.TbAccess->locate(QStringLiteral("Login"), chief));
+        QVERIFY(refusal([&] { dm.DeleteAccount(); }).contains(refusedText));
+        QVERIFY(office.canLogIn(chief, QStringLiteral("Chief-1")));
+        QCOMPARE(office.accountRows(chief), 1);
+        QCOMPARE(office.check()->scalar(QStringLiteral("SELECT ID_Status FROM Access WHERE Login = :l"), {{QStringLiteral("l"), chief}}).toInt(), 1);
+        // Other changes of the last administrator still save.
+        office.editAccount(chief, [](ds::DataSet &a) { setField(a, "Name", QStringLiteral("Головний")); });
+    }
+
+    // The administration entry: credentials of an active account whose group holds rule 60,
+    // proved by the engine; the window shown only then.
+    void administrationEntry_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("user");        // "admin", "passive", "clerk"
+        QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("messages");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")}) {
+            const QByteArray e = engine.toUtf8();
+            QTest::newRow(e + ": administrator") << engine << QStringLiteral("admin") << true << true << 0;
+            QTest::newRow(e + ": wrong password") << engine << QStringLiteral("admin") << false << false << 2;
+            QTest::newRow(e + ": passive administrator") << engine << QStringLiteral("passive") << true << false << 0;
+            QTest::newRow(e + ": user without rule 60") << engine << QStringLiteral("clerk") << true << false << 0;
+        }
+    }
+    void administrationEntry()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, user);
+        QFETCH(bool, rightPassword);
+        QFETCH(bool, shown);
+        QFETCH(int, messages);
+        Office office(engine);
+        TDM2 &dm = office.dm();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const int clerks = office.newGroup(QStringLiteral("Оператори"), {70});
+        const QString passive = unique(QStringLiteral("sleeper"));
+        const QString clerk = unique(QStringLiteral("clerk"));
+        office.newAccount(passive, QStringLiteral("Sleep-1"), 1, 0);
+        office.newAccount(clerk, QStringLiteral("Clerk-1"), clerks);
+        dm.EndAdministration();
+
+        QString login = office.adminLogin, password = office.adminPassword;
+        if (user == QLatin1String("passive")) {
+            login = passive;
+            password = QStringLiteral("Sleep-1");
+        } else if (user == QLatin1String("clerk")) {
+            login = clerk;
+            password = QStringLiteral("Clerk-1");
+        }
+        if (!rightPassword)
+            password += QLatin1Char('x');
+        QString shownServer;
+        bool serverBoxEnabled = true;
+        TPasswordDlg::TestAnswer = [&](TPasswordDlg &dialog) {
+            shownServer = dialog.edServerName->text();
+            serverBoxEnabled = dialog.edServerName->isEnabled();
+            dialog.edUserName->setText(login.toUpper());
+            dialog.edPassword->setText(password);
+            return true;
+        };
+        auto restore = qScopeGuard([] { TPasswordDlg::TestAnswer = {}; });
+        bool windowShown = false;
+        bool onAdministratorsConnection = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *admin = qobject_cast<TAdmin *>(QApplication::activeModalWidget())) {
+                windowShown = true;
+                onAdministratorsConnection = dm.InAdministration();
+                admin->done(0);
+            }
+        });
+        closer.start(20);
+        ui::MessageBoxScript boxes;
+        dm.ServerName = QStringLiteral("(local)");
+        RunAdministration(nullptr);
+        DestroyAdministration();
+        QCOMPARE(windowShown, shown);
+        QCOMPARE(onAdministratorsConnection, shown);
+        QCOMPARE(boxes.shown().size(), messages);
+        if (messages > 0) {
+            QCOMPARE(boxes.texts().constFirst(), QStringLiteral("Неверное имя пользователя или пароль !"));
+            QVERIFY(!boxes.texts().join(QLatin1Char('\n')).contains(password));
+        }
+        QCOMPARE(shownServer, QStringLiteral("(local)"));
+        QVERIFY(!serverBoxEnabled);
+        QVERIFY(!dm.InAdministration());
+        QCOMPARE(PasswordDlg()->edPassword->text(), QString());
+    }
+
+    // On the server an ordinary user cannot give himself rules, yet starts the program, works
+    // and logs out as before.
+    void ordinaryServerUser()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        const QString clerk = unique(QStringLiteral("clerk"));
+        const QString clerkPassword = QStringLiteral("Clerk-'1");
+        Office office(QStringLiteral("pgsql"));
+        TDM2 &dm = office.dm();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const int clerks = office.newGroup(QStringLiteral("Оператори"), {70, 71, 72, 73});
+        office.newAccount(clerk, clerkPassword, clerks);
+        dm.EndAdministration();
+        runClerk(office, clerk, clerkPassword, clerks);
+    }
+
+private:
+    void runClerk(Office &office, const QString &clerk, const QString &password, int clerks)
+    {
+        // Writing the account tables is refused to the clerk's own connection.
+        {
+            db::Connection own;
+            own.open(as(office.params(), clerk, password));
+            const QStringList refused = {
+                QStringLiteral("INSERT INTO RoleLnk (ID_Role, ID_TypeRole) VALUES (%1, 60)").arg(clerks),
+                QStringLiteral("UPDATE RoleLnk SET ID_Role = %1 WHERE ID_Role = 1").arg(clerks),
+                QStringLiteral("DELETE FROM RoleLnk"),
+                QStringLiteral("UPDATE Access SET ID_Role = 1"),
+                QStringLiteral("INSERT INTO Role (Name) VALUES ('x')"),
+                QStringLiteral("UPDATE Role SET Name = 'x'"),
+            };
+            for (const QString &sql : refused) {
+                const QString message = refusal([&] { own.exec(sql); });
+                QVERIFY2(message.contains(QLatin1String("permission denied")), qPrintable(sql + QStringLiteral(": ") + message));
+            }
+            QVERIFY(own.scalar(QStringLiteral("SELECT count(*) FROM RoleLnk")).toInt() > 0);
+        }
+
+        // A whole run of the program as the clerk: log-in row, rights, an invoice with its
+        // change-log row, log-out time.
+        testsupport::WorkDir work;
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const db::ConnectParams target = office.params();
+        TDM2::AdjustConnectParams = [target](db::ConnectParams &p) { p.database = target.database; };
+        TPasswordDlg::TestAnswer = [&](TPasswordDlg &dialog) {
+            dialog.edServerName->setText(target.server);
+            dialog.edUserName->setText(clerk);
+            dialog.edPassword->setText(password);
+            return true;
+        };
+        auto restore = qScopeGuard([&] {
+            TPasswordDlg::TestAnswer = {};
+            TDM2::AdjustConnectParams = {};
+            QDir::setCurrent(previousDir);
+        });
+        RegWriteString(HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\Tavo2"), QStringLiteral("LoginPrompt"), QStringLiteral("0"));
+        int session = 0;
+        QVariant invoice;
+        {
+            ui::MessageBoxScript boxes;
+            TDM2 dm2(nullptr);
+            QCOMPARE(boxes.texts(), QStringList());
+            QVERIFY(dm2.SessionId > 0);
+            session = dm2.SessionId;
+            TDM2 *previous = DM2();
+            setDM2(&dm2);
+            auto back = qScopeGuard([previous] { setDM2(previous); });
+            TDM1 dm1(dm2);
+            QCOMPARE(boxes.texts(), QStringList());
+            QVERIFY(dm1.Rights[0]);
+            QVERIFY(!dm1.Rights[5]);
+            dm1.QbAgreement->append();
+            dm1.QbAgreement->fieldByName(QStringLiteral("Cust_Name")).setValue(QStringLiteral("ТОВ \"Колос\""));
+            dm1.QbAgreement->post();
+            invoice = dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value();
+
+            // An administrator's credentials typed at the clerk's desk: the administration
+            // writes with the administrator's rights, the clerk's own connection still cannot.
+            QVERIFY(dm2.IsActiveAdministrator(office.adminLogin));
+            dm2.BeginAdministration(office.adminLogin, office.adminPassword);
+            const QString helper = unique(QStringLiteral("helper"));
+            office.remember(helper);
+            dm2.TbAccess->append();
+            dm2.TbAccess->fieldByName(QStringLiteral("Login")).setValue(helper);
+            dm2.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Помічник"));
+            dm2.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(clerks);
+            TDM2::AccountSave save;
+            save.isNew = true;
+            save.password = QStringLiteral("Help-1");
+            dm2.SaveAccount(save);
+            dm2.EndAdministration();
+            QVERIFY(office.canLogIn(helper, QStringLiteral("Help-1")));
+            QVERIFY(dm2.TbAccess->locate(QStringLiteral("Login"), helper));
+            QVERIFY(refusal([&] { dm2.connection().exec(QStringLiteral("DELETE FROM Access")); })
+                        .contains(QLatin1String("permission denied")));
+        }
+        auto check = office.check();
+        QCOMPARE(check->scalar(QStringLiteral("SELECT Login FROM EventUser WHERE ID_EventUser = :s"), {{QStringLiteral("s"), session}}).toString(), clerk);
+        QVERIFY(!check->scalar(QStringLiteral("SELECT DateOut FROM EventUser WHERE ID_EventUser = :s"), {{QStringLiteral("s"), session}}).isNull());
+        QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM EventEdit WHERE ID_EventUser = :s AND ID_Code = :a AND ID_TypeEvent = 1"),
+                               {{QStringLiteral("s"), session}, {QStringLiteral("a"), invoice}})
+                     .toInt(),
+                 1);
+    }
+};
+
+TAVO_TEST(AdministrationTest)
+#include "AdministrationTest.moc"
