@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "ModuleFixture.h"
+#include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "core/ZovFunctions.h"
 #include "data/Data1.h"
@@ -57,23 +58,8 @@ struct Modules : testsupport::BusinessModules {
 };
 
 // The editor on the current record of QbAgreement, shown and active; freed before the modules.
-struct Editor {
-    Editor(const QString &mode)
-    {
-        w = NewAgreement();
-        w->setHint(mode);
-        w->show();
-        w->activateWindow();
-        ok = QTest::qWaitForWindowActive(w);
-    }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->reject();
-        DestroyNewAgreement();
-    }
-    TNewAgreement *w = nullptr;
-    bool ok = false;
+struct Editor : ShownEditor<TNewAgreement> {
+    Editor(const QString &mode) : ShownEditor(NewAgreement(), mode, DestroyNewAgreement, &TNewAgreement::reject) {}
 };
 
 ds::Field &field(TDM1 &dm1, const char *name)

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "ModuleFixture.h"
+#include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -60,23 +61,11 @@ struct Modules : testsupport::BusinessModules {
 };
 
 // The editor on the current record of QbPayment; freed before the modules.
-struct Editor {
+struct Editor : ShownEditor<TNewPayment> {
     explicit Editor(const QString &mode)
+        : ShownEditor(NewPayment(), mode, DestroyNewPayment, &TNewPayment::SpeedButton2Click)
     {
-        w = NewPayment();
-        w->setHint(mode);
-        w->show();
-        w->activateWindow();
-        ok = QTest::qWaitForWindowActive(w);
     }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->SpeedButton2Click();
-        DestroyNewPayment();
-    }
-    TNewPayment *w = nullptr;
-    bool ok = false;
 };
 
 ds::Field &pay(TDM1 &dm1, const char *name)

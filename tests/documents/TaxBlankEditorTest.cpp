@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ModuleFixture.h"
+#include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -43,23 +44,11 @@ struct Modules : testsupport::BusinessModules {
     int count(const QString &table) { return connection().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
 };
 
-struct Editor {
+struct Editor : ShownEditor<TNewTaxBlank> {
     explicit Editor(const QString &mode)
+        : ShownEditor(NewTaxBlank(), mode, DestroyNewTaxBlank, &TNewTaxBlank::SpeedButton2Click)
     {
-        w = NewTaxBlank();
-        w->setHint(mode);
-        w->show();
-        w->activateWindow();
-        ok = QTest::qWaitForWindowActive(w);
     }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->SpeedButton2Click();
-        DestroyNewTaxBlank();
-    }
-    TNewTaxBlank *w = nullptr;
-    bool ok = false;
 };
 
 // The link editor, shown modally, gets the payment order chosen and is saved.
