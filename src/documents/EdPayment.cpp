@@ -57,14 +57,6 @@ ds::Field &fld(DataSet &set, const char *name)
     return set.fieldByName(QLatin1String(name));
 }
 
-QToolButton *listButton(const QString &hint, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(QStringLiteral("…"));
-    b->setToolTip(hint);
-    return b;
-}
-
 ui::SingleWindow<TNewPayment> g_editor;
 
 }  // namespace
@@ -128,7 +120,7 @@ void TNewPayment::buildWindow()
     form->addWidget(new QLabel(QStringLiteral("Особа"), this), 1, 0);
     form->addWidget(cbTypeUser, 1, 1);
     edPayer = editorparts::readOnlyBox("edPayer", this);
-    sbListPayer = listButton(QStringLiteral("Список платників"), this);
+    sbListPayer = editorparts::listButton(QStringLiteral("Список платників"), this);
     sbListPayer->setObjectName(QStringLiteral("sbListPayer"));
     auto *payer = new QHBoxLayout;
     payer->addWidget(edPayer, 1);
@@ -138,7 +130,7 @@ void TNewPayment::buildWindow()
 
     edMfo = new QLineEdit(this);
     edMfo->setObjectName(QStringLiteral("edMfo"));
-    sbListBank = listButton(QStringLiteral("Список банків"), this);
+    sbListBank = editorparts::listButton(QStringLiteral("Список банків"), this);
     sbListBank->setObjectName(QStringLiteral("sbListBank"));
     auto *mfo = new QHBoxLayout;
     mfo->addWidget(edMfo, 1);
@@ -202,7 +194,7 @@ void TNewPayment::buildWindow()
     nLinkDel = item(QStringLiteral("Видалити"), &TNewPayment::nLinkDelClick);
 
     auto *buttons = new QHBoxLayout;
-    abListEvent = listButton(QStringLiteral("Перелік змін запису"), this);
+    abListEvent = editorparts::listButton(QStringLiteral("Перелік змін запису"), this);
     abListEvent->setObjectName(QStringLiteral("abListEvent"));
     buttons->addWidget(abListEvent);
     std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);

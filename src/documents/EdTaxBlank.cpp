@@ -48,14 +48,6 @@ ds::Field &fld(DataSet &set, const char *name)
     return set.fieldByName(QLatin1String(name));
 }
 
-QToolButton *listButton(const QString &hint, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(QStringLiteral("…"));
-    b->setToolTip(hint);
-    return b;
-}
-
 ui::SingleWindow<TNewTaxBlank> g_taxEditor;
 
 }  // namespace
@@ -108,7 +100,7 @@ void TNewTaxBlank::buildWindow()
     form->addWidget(new QLabel(QStringLiteral("Номер"), this), 0, 2);
     form->addWidget(edNumber, 0, 3);
     cbRegFirm = new QComboBox(this);
-    SpeedButton4 = listButton(QStringLiteral("База юридичних осіб"), this);
+    SpeedButton4 = editorparts::listButton(QStringLiteral("База юридичних осіб"), this);
     auto *performer = new QHBoxLayout;
     performer->addWidget(cbRegFirm, 1);
     performer->addWidget(SpeedButton4);
@@ -121,7 +113,7 @@ void TNewTaxBlank::buildWindow()
     cbTypeUser->setMaxVisibleItems(15);
     edCustName = new QLineEdit(this);
     edCustName->setReadOnly(true);
-    sbListUsers = listButton(QStringLiteral("Список замовників"), this);
+    sbListUsers = editorparts::listButton(QStringLiteral("Список замовників"), this);
     auto *customer = new QHBoxLayout;
     customer->addWidget(edCustName, 1);
     customer->addWidget(sbListUsers);
@@ -169,7 +161,7 @@ void TNewTaxBlank::buildWindow()
     nLinkDel = item(QStringLiteral("Видалити"), &TNewTaxBlank::nLinkDelClick);
 
     auto *buttons = new QHBoxLayout;
-    abListEvent = listButton(QStringLiteral("Перелік змін запису"), this);
+    abListEvent = editorparts::listButton(QStringLiteral("Перелік змін запису"), this);
     buttons->addWidget(abListEvent);
     std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
@@ -64,6 +65,14 @@ ds::BinderGroup *reportingBinders(QWidget *window)
     auto *binders = new ds::BinderGroup(window);
     binders->setErrorHandler([window](const QString &message) { ui::showError(message, window); });
     return binders;
+}
+
+QToolButton *listButton(const QString &hint, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(QStringLiteral("…"));
+    b->setToolTip(hint);
+    return b;
 }
 
 QLineEdit *readOnlyBox(const char *name, QWidget *parent)

@@ -14,6 +14,7 @@ class QPoint;
 class QPushButton;
 class QString;
 class QTableView;
+class QToolButton;
 class QWidget;
 
 namespace ds {
@@ -40,6 +41,9 @@ void placeLookupPanel(QWidget *panel, const QWidget *anchor, int leftShift, bool
 
 // The window's binders; input a box refuses is shown in the application's error box.
 ds::BinderGroup *reportingBinders(QWidget *window);
+
+// The small "…" button beside a box that opens a list (or the record's history).
+QToolButton *listButton(const QString &hint, QWidget *parent);
 
 // A read-only box; its object name is the field it shows, so that bindReadOnly finds it.
 QLineEdit *readOnlyBox(const char *name, QWidget *parent);
