@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
 #include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "core/ZovFunctions.h"
@@ -93,19 +94,10 @@ void setKind(TNewAgreement *w, int kind)
 
 }  // namespace
 
-class AgreementEditorTest : public QObject {
+class AgreementEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // A new agreement saved with a required field missing shows the message, writes nothing
     // (no person, firm, representative, bank or account left behind) and stays open inserting.
     void requiredFieldsWriteNothing_data()

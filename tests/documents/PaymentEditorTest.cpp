@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
 #include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -105,19 +106,10 @@ void linkByNumberWhenShown(const QString &number)
 
 }  // namespace
 
-class PaymentEditorTest : public QObject {
+class PaymentEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // One order through its life: saved from "Створити" of the invoice list with its first link,
     // linked to a second invoice, one link removed. Each step's invoice state is the data
     // module's: paid in full against the invoice's sum, and cleared when the link goes.

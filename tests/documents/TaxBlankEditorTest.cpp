@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
 #include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -68,19 +69,10 @@ void linkPaymentWhenShown(qint64 payment)
 
 }  // namespace
 
-class TaxBlankEditorTest : public QObject {
+class TaxBlankEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // 250.50, then 1000.00 linked: the total is their plain sum whatever it held before, and it
     // is stored with the links; removing a link takes its sum off the stored total at once.
     void totalFollowsLinks_data() { testsupport::addEngineRows(); }
