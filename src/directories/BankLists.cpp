@@ -1,16 +1,16 @@
 #include "directories/BankLists.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
 #include "directories/EditorForm.h"
 #include "directories/ListForm.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 
-QPointer<ListForm> g_list;
+ui::SingleWindow<ListForm> g_list;
 
 ListForm *makeList(QWidget *owner)
 {
@@ -70,9 +70,7 @@ ListForm *makeList(QWidget *owner)
 
 ListForm *BankList(QWidget *owner)
 {
-    if (!g_list)
-        g_list = makeList(owner);
-    return g_list;
+    return g_list.getMade([owner] { return makeList(owner); });
 }
 
 void OpenBankList(const QString &mode, QWidget *owner)
@@ -84,6 +82,5 @@ void OpenBankList(const QString &mode, QWidget *owner)
 
 void DestroyBankList()
 {
-    delete g_list.data();
-    g_list = nullptr;
+    g_list.destroy();
 }

@@ -28,6 +28,14 @@ bool isTrimmed(QChar c)
 
 }  // namespace
 
+QList<RequiredField> requiredWith(const QStringList &fields, const QString &message)
+{
+    QList<RequiredField> list;
+    for (const QString &f : fields)
+        list.append({f, message});
+    return list;
+}
+
 EditorForm::EditorForm(EditorDescriptor descriptor, QWidget *parent)
     : QDialog(parent), m_desc(std::move(descriptor))
 {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -35,6 +36,9 @@ struct RequiredField {
     QString field;
     QString message;
 };
+
+// Several required columns that share one message naming them all.
+QList<RequiredField> requiredWith(const QStringList &fields, const QString &message);
 
 struct EditorDescriptor {
     ds::DataSet *dataSet = nullptr;   // the list's data set; must outlive the editor

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableView>
@@ -24,10 +23,11 @@
 #include "directories/PlaceEditor.h"
 #include "directories/StaffLists.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 
-QPointer<ListForm> g_list;
+ui::SingleWindow<ListForm> g_list;
 
 // The firm editor: names, registration, codes, VAT, legal address, phone and licence.
 class TNewFirm : public PlaceEditor {
@@ -384,9 +384,7 @@ ListForm *makeList(QWidget *owner)
 
 ListForm *FirmList(QWidget *owner)
 {
-    if (!g_list)
-        g_list = makeList(owner);
-    return g_list;
+    return g_list.getMade([owner] { return makeList(owner); });
 }
 
 void OpenFirmList(const QString &mode, QWidget *owner)
@@ -398,12 +396,11 @@ void OpenFirmList(const QString &mode, QWidget *owner)
 
 TSeekDirectory *FirmSeek()
 {
-    auto *list = qobject_cast<DirectoryList *>(g_list.data());
+    auto *list = qobject_cast<DirectoryList *>(g_list.existing());
     return list ? list->seekWindow() : nullptr;
 }
 
 void DestroyFirmList()
 {
-    delete g_list.data();
-    g_list = nullptr;
+    g_list.destroy();
 }

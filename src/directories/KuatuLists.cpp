@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <utility>
 
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
@@ -19,12 +20,13 @@
 #include "directories/KuatuHeader.h"
 #include "directories/ListForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 using Level = TDM2::KuatuList;
 
 namespace {
 
-std::array<QPointer<ListForm>, 4> g_lists;
+std::array<ui::SingleWindow<ListForm>, 4> g_lists;
 QPointer<QWidget> g_owner;
 
 const QString kHelpTopic = QStringLiteral("Lists");
@@ -279,97 +281,83 @@ EditorBox editBox(const char *field, const char *label)
     return {QLatin1String(field), QString::fromUtf8(label), {}, false};
 }
 
-QList<RequiredField> requiredWith(const QStringList &fields, const QString &message)
+// What sets one level's list and editor apart from the others'.
+struct LevelSpec {
+    const char *listName;
+    const char *editorName;
+    const char *caption;
+    ds::DataSet *TDM2::*dataSet;
+    const char *codeField;
+    bool doubleClickByMode;
+    const char *deleteQuestion;
+    const char *createCaption;
+    const char *changeCaption;
+    QList<std::pair<const char *, const char *>> boxes;   // field, label
+    QStringList required;
+    const char *requiredMessage;
+};
+
+// In the order of TDM2::KuatuList.
+const std::array<LevelSpec, 4> &levelSpecs()
 {
-    QList<RequiredField> list;
-    for (const QString &f : fields)
-        list.append({f, message});
-    return list;
+    static const std::array<LevelSpec, 4> specs{{
+        {"TListArea", "TNewArea", "Список областей", &TDM2::TbArea, "ID_Area", false,
+         "Ви впевнені, що бажаєте видалити область - ", "Створення області", "Зміна параметрів области",
+         {{"ID_Area", "Код області"}, {"Name", "Назва області"}, {"NameSmall", "Номер області"}, {"Length", "Відстань"},
+          {"Time", "Час"}},
+         {QStringLiteral("Name"), QStringLiteral("ID_Area")},
+         "Перед збереженням необхідно заповнити поля \"Код області\" и \"Назва області\" !"},
+        {"TListRegion", "TNewRegion", "Список районів", &TDM2::TbRegion, "ID_Region", false,
+         "Ви впевнені, що бажаєте видалити район - ", "Створення району", "Зміна параметрів району",
+         {{"ID_Region", "Код району"}, {"Name", "Найменування"}, {"Length", "Выдстань"}, {"Time", "Час"}},
+         {QStringLiteral("Name"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
+         "Перед збереженням потрібно заповнити поля \"Код області\", \"Код району\" и \"Найменування району\" !"},
+        {"TListAdvice", "TNewAdvice", "Список рад", &TDM2::TbAdvice, "ID_Advice", true,
+         "Ви впевнені, що бажаєте видалити раду - ", "Створення ради", "Зміна параметрів ради",
+         {{"ID_Code", "Код запису"}, {"Name", "Найменування ради"}, {"ID_Area", "Код області"},
+          {"ID_Region", "Код району"}, {"ID_Advice", "Код ради"}, {"Length", "Відстань"}, {"Time", "Час"}},
+         {QStringLiteral("Name"), QStringLiteral("ID_Advice"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
+         "Перед збереженням необхідно заповнити поля \"Код області\", \"Код району\", \"Код ради\" і \"Найменування ради\" !"},
+        {"TListPlace", "TNewPlace", "Список населених пунктів", &TDM2::TbPlace, "ID_Place", true,
+         "Ви впевнені, що бажаєте видалити населений пункт - ", "Створення населеного пункту", "Зміна населеного пункту",
+         {{"ID_Code", "Код запису"}, {"Name", "Найменування"}, {"ID_Area", "Код області"}, {"ID_Region", "Код району"},
+          {"ID_Advice", "Код ради"}, {"ID_Place", "Код населеного пункту"}, {"Length", "Відстань"}, {"Time", "Час"}},
+         {QStringLiteral("Name"), QStringLiteral("ID_Place"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
+         "Перед збереженням необхідно заповнити поля \"Код району\", \"Код області\", \"Код ради\", \"Код населеного пункту\" та \"Найменування населеного пункту\" !"},
+    }};
+    return specs;
 }
 
 ListForm *makeList(Level level, QWidget *owner)
 {
     TDM2 *dm = DM2();
+    const LevelSpec &spec = levelSpecs().at(size_t(level));
     ListDescriptor l;
     EditorDescriptor e;
-    QList<Authority> authorities;
     const Authority council{QStringLiteral("Рада"), QStringLiteral("голова"), QStringLiteral("Rda_Firm"),
                             QStringLiteral("Rda_People")};
     const Authority land{QStringLiteral("Земельні ресурси"), QStringLiteral("начальник"), QStringLiteral("Lnd_Firm"),
                          QStringLiteral("Lnd_People")};
-    QString listName, editorName, codeField;
-    switch (level) {
-    case Level::Area:
-        listName = QStringLiteral("TListArea");
-        editorName = QStringLiteral("TNewArea");
-        l.caption = QStringLiteral("Список областей");
-        l.dataSet = dm->TbArea;
-        codeField = QStringLiteral("ID_Area");
-        l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити область - ");
-        e.createCaption = QStringLiteral("Створення області");
-        e.changeCaption = QStringLiteral("Зміна параметрів области");
-        e.boxes = {editBox("ID_Area", "Код області"), editBox("Name", "Назва області"),
-                   editBox("NameSmall", "Номер області"), editBox("Length", "Відстань"), editBox("Time", "Час")};
-        e.required = requiredWith({QStringLiteral("Name"), QStringLiteral("ID_Area")},
-                                  QStringLiteral("Перед збереженням необхідно заповнити поля \"Код області\" и \"Назва області\" !"));
-        authorities = {council, land};
-        break;
-    case Level::Region:
-        listName = QStringLiteral("TListRegion");
-        editorName = QStringLiteral("TNewRegion");
-        l.caption = QStringLiteral("Список районів");
-        l.dataSet = dm->TbRegion;
-        codeField = QStringLiteral("ID_Region");
-        l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити район - ");
-        e.createCaption = QStringLiteral("Створення району");
-        e.changeCaption = QStringLiteral("Зміна параметрів району");
-        e.boxes = {editBox("ID_Region", "Код району"), editBox("Name", "Найменування"),
-                   editBox("Length", "Выдстань"), editBox("Time", "Час")};
-        e.required = requiredWith(
-            {QStringLiteral("Name"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
-            QStringLiteral("Перед збереженням потрібно заповнити поля \"Код області\", \"Код району\" и \"Найменування району\" !"));
-        authorities = {council, land};
-        break;
-    case Level::Advice:
-        listName = QStringLiteral("TListAdvice");
-        editorName = QStringLiteral("TNewAdvice");
-        l.caption = QStringLiteral("Список рад");
-        l.dataSet = dm->TbAdvice;
-        codeField = QStringLiteral("ID_Advice");
+    const Authority head{QStringLiteral("Рада"), QStringLiteral("глава"), QStringLiteral("Rda_Firm"),
+                         QStringLiteral("Rda_People")};
+    const QList<Authority> authorities = level == Level::Advice ? QList<Authority>{head}
+                                         : level == Level::Place ? QList<Authority>{council}
+                                                                 : QList<Authority>{council, land};
+    const QString listName = QString::fromUtf8(spec.listName);
+    const QString editorName = QString::fromUtf8(spec.editorName);
+    const QString codeField = QString::fromUtf8(spec.codeField);
+    l.caption = QString::fromUtf8(spec.caption);
+    l.dataSet = dm->*spec.dataSet;
+    if (spec.doubleClickByMode)
         l.doubleClickRule = DoubleClickRule::ByMode;
-        l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити раду - ");
-        e.createCaption = QStringLiteral("Створення ради");
-        e.changeCaption = QStringLiteral("Зміна параметрів ради");
-        e.boxes = {editBox("ID_Code", "Код запису"), editBox("Name", "Найменування ради"),
-                   editBox("ID_Area", "Код області"), editBox("ID_Region", "Код району"),
-                   editBox("ID_Advice", "Код ради"), editBox("Length", "Відстань"), editBox("Time", "Час")};
-        e.required = requiredWith(
-            {QStringLiteral("Name"), QStringLiteral("ID_Advice"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
-            QStringLiteral("Перед збереженням необхідно заповнити поля \"Код області\", \"Код району\", \"Код ради\" і \"Найменування ради\" !"));
-        authorities = {{QStringLiteral("Рада"), QStringLiteral("глава"), QStringLiteral("Rda_Firm"),
-                        QStringLiteral("Rda_People")}};
-        break;
-    case Level::Place:
-        listName = QStringLiteral("TListPlace");
-        editorName = QStringLiteral("TNewPlace");
-        l.caption = QStringLiteral("Список населених пунктів");
-        l.dataSet = dm->TbPlace;
-        codeField = QStringLiteral("ID_Place");
-        l.doubleClickRule = DoubleClickRule::ByMode;
+    if (level == Level::Place)
         l.closeRule = ListCloseRule::CancelUnlessOk;
-        l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити населений пункт - ");
-        e.createCaption = QStringLiteral("Створення населеного пункту");
-        e.changeCaption = QStringLiteral("Зміна населеного пункту");
-        e.boxes = {editBox("ID_Code", "Код запису"), editBox("Name", "Найменування"),
-                   editBox("ID_Area", "Код області"), editBox("ID_Region", "Код району"),
-                   editBox("ID_Advice", "Код ради"), editBox("ID_Place", "Код населеного пункту"),
-                   editBox("Length", "Відстань"), editBox("Time", "Час")};
-        e.required = requiredWith(
-            {QStringLiteral("Name"), QStringLiteral("ID_Place"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
-            QStringLiteral("Перед збереженням необхідно заповнити поля \"Код району\", \"Код області\", \"Код ради\", \"Код населеного пункту\" та \"Найменування населеного пункту\" !"));
-        authorities = {council};
-        break;
-    }
+    l.deleteQuestion = QString::fromUtf8(spec.deleteQuestion);
+    e.createCaption = QString::fromUtf8(spec.createCaption);
+    e.changeCaption = QString::fromUtf8(spec.changeCaption);
+    for (const auto &[field, label] : spec.boxes)
+        e.boxes.append(editBox(field, label));
+    e.required = requiredWith(spec.required, QString::fromUtf8(spec.requiredMessage));
     if (level != Level::Place)
         l.closeRule = ListCloseRule::CancelUnlessOkOrSelected;
     l.showRule = ListShowRule::OpensEditorKeepsMode;
@@ -402,13 +390,11 @@ ListForm *makeList(Level level, QWidget *owner)
 
 ListForm *KuatuList(Level level, QWidget *owner)
 {
-    QPointer<ListForm> &slot = g_lists.at(size_t(level));
-    if (!slot) {
+    return g_lists.at(size_t(level)).getMade([level, owner] {
         if (owner && !g_owner)
             g_owner = owner;
-        slot = makeList(level, owner ? owner : g_owner.data());
-    }
-    return slot;
+        return makeList(level, owner ? owner : g_owner.data());
+    });
 }
 
 void OpenKuatuList(Level level, const QString &mode, QWidget *owner)
@@ -441,8 +427,6 @@ void DestroyKuatuLists()
 {
     if (TDM2 *dm = DM2())
         dm->KuatuChooser = nullptr;
-    for (QPointer<ListForm> &slot : g_lists) {
-        delete slot.data();
-        slot = nullptr;
-    }
+    for (ui::SingleWindow<ListForm> &slot : g_lists)
+        slot.destroy();
 }

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -23,10 +22,11 @@
 #include "directories/PersonRules.h"
 #include "directories/PlaceEditor.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 
-QPointer<ListForm> g_list;
+ui::SingleWindow<ListForm> g_list;
 const QString kHelpTopic = QStringLiteral("User");
 
 // The person editor: names with their declined forms, country, address, tax number with the
@@ -209,9 +209,7 @@ ListForm *makeList(QWidget *owner)
 
 ListForm *PeopleList(QWidget *owner)
 {
-    if (!g_list)
-        g_list = makeList(owner);
-    return g_list;
+    return g_list.getMade([owner] { return makeList(owner); });
 }
 
 void OpenPeopleList(const QString &mode, QWidget *owner)
@@ -223,12 +221,11 @@ void OpenPeopleList(const QString &mode, QWidget *owner)
 
 TSeekDirectory *PeopleSeek()
 {
-    auto *list = qobject_cast<DirectoryList *>(g_list.data());
+    auto *list = qobject_cast<DirectoryList *>(g_list.existing());
     return list ? list->seekWindow() : nullptr;
 }
 
 void DestroyPeopleList()
 {
-    delete g_list.data();
-    g_list = nullptr;
+    g_list.destroy();
 }

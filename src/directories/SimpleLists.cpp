@@ -21,6 +21,7 @@
 #include "directories/EditorForm.h"
 #include "directories/ListForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const QString kHelpTopic = QStringLiteral("Lists");
 const QString kNameMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Найменування\" !");
 
 constexpr int kKinds = int(SimpleListKind::TypeWork) + 1;
-std::array<QPointer<ListForm>, kKinds> g_lists;
+std::array<ui::SingleWindow<ListForm>, kKinds> g_lists;
 
 // Everything that makes one list and its editor differ from the others.
 struct PairSpec {
@@ -67,15 +68,6 @@ EditorBox box(const QString &field, const QString &label, const QString &note = 
 EditorBox nameBox()
 {
     return box(QStringLiteral("Name"), QStringLiteral("Найменування"));
-}
-
-// Several required columns that share one message naming them all.
-QList<RequiredField> requiredWith(const QStringList &fields, const QString &message)
-{
-    QList<RequiredField> list;
-    for (const QString &f : fields)
-        list.append({f, message});
-    return list;
 }
 
 PairSpec pairSpec(SimpleListKind kind, TDM2 &dm)
@@ -487,18 +479,13 @@ ListForm *makeList(SimpleListKind kind, QWidget *owner)
 
 ListForm *SimpleList(SimpleListKind kind, QWidget *owner)
 {
-    QPointer<ListForm> &slot = g_lists.at(size_t(kind));
-    if (!slot)
-        slot = makeList(kind, owner);
-    return slot;
+    return g_lists.at(size_t(kind)).getMade([kind, owner] { return makeList(kind, owner); });
 }
 
 void DestroySimpleLists()
 {
-    for (QPointer<ListForm> &slot : g_lists) {
-        delete slot.data();
-        slot = nullptr;
-    }
+    for (ui::SingleWindow<ListForm> &slot : g_lists)
+        slot.destroy();
 }
 
 void OpenSimpleList(SimpleListKind kind, const QString &mode, QWidget *owner)

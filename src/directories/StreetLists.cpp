@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,10 +25,11 @@
 #include "directories/ListForm.h"
 #include "directories/PlaceNames.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 
-QPointer<ListForm> g_list;
+ui::SingleWindow<ListForm> g_list;
 const QString kHelpTopic = QStringLiteral("Lists");
 
 QLabel *boldLabel(const QString &text, QWidget *parent)
@@ -333,9 +333,7 @@ ListForm *makeList(QWidget *owner)
 
 ListForm *StreetList(QWidget *owner)
 {
-    if (!g_list)
-        g_list = makeList(owner);
-    return g_list;
+    return g_list.getMade([owner] { return makeList(owner); });
 }
 
 void OpenStreetList(const QString &mode, QWidget *owner)
@@ -347,6 +345,5 @@ void OpenStreetList(const QString &mode, QWidget *owner)
 
 void DestroyStreetList()
 {
-    delete g_list.data();
-    g_list = nullptr;
+    g_list.destroy();
 }

@@ -10,7 +10,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolButton>
 
 #include "core/ZovFunctions.h"
@@ -18,6 +17,7 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 TAgrDetailEditor::Setup docSetup()
@@ -118,12 +118,10 @@ bool TNewAgrDoc::eventFilter(QObject *watched, QEvent *event)
 }
 
 namespace {
-QPointer<TNewAgrDoc> g_doc;
+ui::SingleWindow<TNewAgrDoc> g_doc;
 }
 
 TNewAgrDoc *NewAgrDoc(QWidget *parent)
 {
-    if (!g_doc)
-        g_doc = new TNewAgrDoc(parent);
-    return g_doc;
+    return g_doc.get(parent);
 }

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QToolButton>
@@ -23,6 +22,7 @@
 #include "db/dialect/SqlDialect.h"
 #include "documents/LstObjUser.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
@@ -357,12 +357,10 @@ void TNewAgrObject::done(int result)
 }
 
 namespace {
-QPointer<TNewAgrObject> g_agrObject;
+ui::SingleWindow<TNewAgrObject> g_agrObject;
 }
 
 TNewAgrObject *NewAgrObject(QWidget *parent)
 {
-    if (!g_agrObject)
-        g_agrObject = new TNewAgrObject(parent);
-    return g_agrObject;
+    return g_agrObject.get(parent);
 }

@@ -6,13 +6,13 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolButton>
 
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 TAgrDetailEditor::Setup serviceSetup()
@@ -84,12 +84,10 @@ void TNewAgrService::writeExtra()
 }
 
 namespace {
-QPointer<TNewAgrService> g_service;
+ui::SingleWindow<TNewAgrService> g_service;
 }
 
 TNewAgrService *NewAgrService(QWidget *parent)
 {
-    if (!g_service)
-        g_service = new TNewAgrService(parent);
-    return g_service;
+    return g_service.get(parent);
 }

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -27,6 +26,7 @@
 #include "documents/EdAgreement.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
@@ -539,12 +539,10 @@ void TNewAgrUser::done(int result)
 }
 
 namespace {
-QPointer<TNewAgrUser> g_agrUser;
+ui::SingleWindow<TNewAgrUser> g_agrUser;
 }
 
 TNewAgrUser *NewAgrUser(QWidget *parent)
 {
-    if (!g_agrUser)
-        g_agrUser = new TNewAgrUser(parent);
-    return g_agrUser;
+    return g_agrUser.get(parent);
 }

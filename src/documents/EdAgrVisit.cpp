@@ -4,7 +4,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolButton>
 
 #include "core/ZovFunctions.h"
@@ -13,6 +12,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "documents/EdAgreement.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 TAgrDetailEditor::Setup visitSetup()
@@ -94,12 +94,10 @@ void TNewAgrVisit::SpeedButton2Click()
 }
 
 namespace {
-QPointer<TNewAgrVisit> g_visit;
+ui::SingleWindow<TNewAgrVisit> g_visit;
 }
 
 TNewAgrVisit *NewAgrVisit(QWidget *parent)
 {
-    if (!g_visit)
-        g_visit = new TNewAgrVisit(parent);
-    return g_visit;
+    return g_visit.get(parent);
 }

@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -28,6 +27,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "core/ZovDeclension.h"
 #include "core/ZovFunctions.h"
@@ -41,6 +42,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/PopupMenu.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 #include "ui/SystemInfo.h"
 
 using ds::DataSet;
@@ -110,8 +112,7 @@ TNewAgreement::TNewAgreement(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewAgreement"));
     openDocument = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    m_binders = new ds::BinderGroup(this);
-    m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+    m_binders = editorparts::reportingBinders(this);
     buildWindow();
     ui::bindHelpKey(this, HelpTopic);
 }
@@ -208,22 +209,12 @@ void TNewAgreement::buildWindow()
     abListEvent = toolButton(QStringLiteral("…"), QStringLiteral("Перелік змін запису"), this);
     abListEvent->setObjectName(QStringLiteral("abListEvent"));
     buttons->addWidget(abListEvent);
-    buttons->addStretch(1);
-    SpeedButton1 = new QPushButton(QStringLiteral("Зберегти"), this);
+    std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton2 = new QPushButton(QStringLiteral("Відмінити"), this);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton1->setAutoDefault(false);
-    SpeedButton2->setAutoDefault(false);
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
     outer->addLayout(buttons);
 
-    auto *aSave = new QAction(this);
-    aSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    aSave->setShortcutContext(Qt::WindowShortcut);
-    addAction(aSave);
-    connect(aSave, &QAction::triggered, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    editorparts::addSaveShortcut(this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
     connect(abListEvent, &QToolButton::clicked, this, [this] { runSafely([this] { abListEventClick(); }); });
@@ -643,11 +634,7 @@ void TNewAgreement::FormClose()
 {
     qApp->removeEventFilter(this);
     PanelListUsers->hide();
-    if (m_hint != QLatin1String("Cancel")) {
-        if (DM1() && DM1()->QbAgreement->isEditing())
-            DM1()->QbAgreement->cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, DM1() ? DM1()->QbAgreement : nullptr, {"Cancel"});
 }
 
 void TNewAgreement::SpeedButton1Click()
@@ -660,10 +647,7 @@ void TNewAgreement::SpeedButton1Click()
 
 void TNewAgreement::SpeedButton2Click()
 {
-    m_hint = QStringLiteral("Cancel");
-    if (DM1()->QbAgreement->isEditing())
-        DM1()->QbAgreement->cancel();
-    reject();
+    editorparts::cancelAndReject(this, m_hint, *DM1()->QbAgreement);
 }
 
 void TNewAgreement::abListEventClick()
@@ -1135,17 +1119,15 @@ void TNewAgreement::MenuItem8Click()
 }
 
 namespace {
-QPointer<TNewAgreement> g_newAgreement;
+ui::SingleWindow<TNewAgreement> g_newAgreement;
 }
 
 TNewAgreement *NewAgreement(QWidget *parent)
 {
-    if (!g_newAgreement)
-        g_newAgreement = new TNewAgreement(parent);
-    return g_newAgreement;
+    return g_newAgreement.get(parent);
 }
 
 void DestroyNewAgreement()
 {
-    delete g_newAgreement.data();
+    g_newAgreement.destroy();
 }

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -19,12 +18,13 @@
 #include "dataset/DataSetModel.h"
 #include "documents/ParamKinds.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
 namespace {
 
-QPointer<TEditParam> g_editParam;
+ui::SingleWindow<TEditParam> g_editParam;
 const int kPickRole = Qt::UserRole + 1;
 const QString kTypeParameter = QStringLiteral("ID_TypeParameter");
 
@@ -62,15 +62,12 @@ QString cleanCategory(QString text)
 
 TEditParam *EditParam(QWidget *parent)
 {
-    if (!g_editParam)
-        g_editParam = new TEditParam(parent);
-    return g_editParam;
+    return g_editParam.get(parent);
 }
 
 void DestroyEditParam()
 {
-    delete g_editParam.data();
-    g_editParam = nullptr;
+    g_editParam.destroy();
 }
 
 TEditParam::TEditParam(QWidget *parent) : QDialog(parent)

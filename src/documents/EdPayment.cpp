@@ -12,13 +12,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "core/ZovFunctions.h"
 #include "data/Data1.h"
@@ -31,6 +32,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupMenu.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
@@ -55,44 +57,25 @@ ds::Field &fld(DataSet &set, const char *name)
     return set.fieldByName(QLatin1String(name));
 }
 
-QToolButton *listButton(const QString &hint, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(QStringLiteral("…"));
-    b->setToolTip(hint);
-    return b;
-}
-
-QLineEdit *readOnlyBox(const char *name, QWidget *parent)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setReadOnly(true);
-    return box;
-}
-
-QPointer<TNewPayment> g_editor;
+ui::SingleWindow<TNewPayment> g_editor;
 
 }  // namespace
 
 TNewPayment *NewPayment(QWidget *parent)
 {
-    if (!g_editor)
-        g_editor = new TNewPayment(parent);
-    return g_editor;
+    return g_editor.get(parent);
 }
 
 void DestroyNewPayment()
 {
     DestroyNewPaymentLnk();
-    delete g_editor;
+    g_editor.destroy();
 }
 
 TNewPayment::TNewPayment(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewPayment"));
-    m_binders = new ds::BinderGroup(this);
-    m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+    m_binders = editorparts::reportingBinders(this);
     buildWindow();
     ui::bindHelpKey(this, HelpTopic);
 }
@@ -117,11 +100,7 @@ void TNewPayment::buildWindow()
     auto *outer = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;
-    for (const auto &[caption, name] : {std::pair{"Код платежу", "ID_AgrPay"}, std::pair{"Дата створення", "Created"},
-                                        std::pair{"Дата зміни", "Edited"}}) {
-        top->addWidget(new QLabel(QString::fromUtf8(caption), this));
-        top->addWidget(readOnlyBox(name, this), 1);
-    }
+    editorparts::addStampRow(top, "Код платежу", "ID_AgrPay", this);
     outer->addLayout(top);
 
     auto *form = new QGridLayout;
@@ -140,8 +119,8 @@ void TNewPayment::buildWindow()
     cbTypeUser->setMaxVisibleItems(15);
     form->addWidget(new QLabel(QStringLiteral("Особа"), this), 1, 0);
     form->addWidget(cbTypeUser, 1, 1);
-    edPayer = readOnlyBox("edPayer", this);
-    sbListPayer = listButton(QStringLiteral("Список платників"), this);
+    edPayer = editorparts::readOnlyBox("edPayer", this);
+    sbListPayer = editorparts::listButton(QStringLiteral("Список платників"), this);
     sbListPayer->setObjectName(QStringLiteral("sbListPayer"));
     auto *payer = new QHBoxLayout;
     payer->addWidget(edPayer, 1);
@@ -151,7 +130,7 @@ void TNewPayment::buildWindow()
 
     edMfo = new QLineEdit(this);
     edMfo->setObjectName(QStringLiteral("edMfo"));
-    sbListBank = listButton(QStringLiteral("Список банків"), this);
+    sbListBank = editorparts::listButton(QStringLiteral("Список банків"), this);
     sbListBank->setObjectName(QStringLiteral("sbListBank"));
     auto *mfo = new QHBoxLayout;
     mfo->addWidget(edMfo, 1);
@@ -215,23 +194,13 @@ void TNewPayment::buildWindow()
     nLinkDel = item(QStringLiteral("Видалити"), &TNewPayment::nLinkDelClick);
 
     auto *buttons = new QHBoxLayout;
-    abListEvent = listButton(QStringLiteral("Перелік змін запису"), this);
+    abListEvent = editorparts::listButton(QStringLiteral("Перелік змін запису"), this);
     abListEvent->setObjectName(QStringLiteral("abListEvent"));
     buttons->addWidget(abListEvent);
-    buttons->addStretch(1);
-    SpeedButton1 = new QPushButton(QStringLiteral("Зберегти"), this);
-    SpeedButton2 = new QPushButton(QStringLiteral("Відмінити"), this);
-    SpeedButton1->setAutoDefault(false);
-    SpeedButton2->setAutoDefault(false);
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
+    std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);
 
-    auto *aSave = new QAction(this);
-    aSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    aSave->setShortcutContext(Qt::WindowShortcut);
-    addAction(aSave);
-    connect(aSave, &QAction::triggered, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    editorparts::addSaveShortcut(this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
     connect(abListEvent, &QToolButton::clicked, this, [this] { runSafely([this] { abListEventClick(); }); });
@@ -246,8 +215,7 @@ void TNewPayment::bindRecord()
         return;
     m_bound = true;
     DataSet &pay = payment();
-    for (const char *name : {"ID_AgrPay", "Created", "Edited"})
-        m_binders->lineEdit(findChild<QLineEdit *>(QLatin1String(name)), pay, QLatin1String(name))->setWritable(false);
+    editorparts::bindReadOnly(m_binders, this, pay, {"ID_AgrPay", "Created", "Edited"});
     m_binders->dateEdit(edDate, pay, QStringLiteral("PaymentDate"));
     m_binders->lineEdit(edNumber, pay, QStringLiteral("Number"));
     m_binders->lineEdit(edPayer, pay, QStringLiteral("Firm_Name"))->setWritable(false);
@@ -397,10 +365,7 @@ void TNewPayment::SpeedButton1Click()
 
 void TNewPayment::SpeedButton2Click()
 {
-    m_hint = QStringLiteral("Cancel");
-    if (payment().isEditing())
-        payment().cancel();
-    reject();
+    editorparts::cancelAndReject(this, m_hint, payment());
 }
 
 void TNewPayment::done(int result)
@@ -411,11 +376,7 @@ void TNewPayment::done(int result)
 
 void TNewPayment::FormClose()
 {
-    if (m_hint != QLatin1String("Cancel")) {
-        if (DM1() && payment().isEditing())
-            payment().cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, DM1() ? DM1()->QbPayment : nullptr, {"Cancel"});
 }
 
 void TNewPayment::abListEventClick()

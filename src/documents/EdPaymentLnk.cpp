@@ -5,16 +5,18 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "data/Data1.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
@@ -25,36 +27,28 @@ DataSet &link()
     return *DM1()->TbPaymentLnk;
 }
 
-QPointer<TNewPaymentLnk> g_linkEditor;
+ui::SingleWindow<TNewPaymentLnk> g_linkEditor;
 
 }  // namespace
 
 TNewPaymentLnk *NewPaymentLnk(QWidget *parent)
 {
-    if (!g_linkEditor)
-        g_linkEditor = new TNewPaymentLnk(parent);
-    return g_linkEditor;
+    return g_linkEditor.get(parent);
 }
 
 void DestroyNewPaymentLnk()
 {
-    delete g_linkEditor;
+    g_linkEditor.destroy();
 }
 
 TNewPaymentLnk::TNewPaymentLnk(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewPaymentLnk"));
     resize(520, 200);
-    m_binders = new ds::BinderGroup(this);
-    m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+    m_binders = editorparts::reportingBinders(this);
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    for (const auto &[caption, name] : {std::pair{"Дата створення", "Created"}, std::pair{"Дата зміни", "Edited"}}) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QLatin1String(name));
-        box->setReadOnly(true);
-        form->addRow(QString::fromUtf8(caption), box);
-    }
+    editorparts::addStampRows(form, this);
     cbAgreement = new QComboBox(this);
     cbAgreement->setObjectName(QStringLiteral("cbAgreement"));
     cbAgreement->setMaxVisibleItems(15);
@@ -64,13 +58,7 @@ TNewPaymentLnk::TNewPaymentLnk(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Номер рахунку"), EditScore);
     outer->addLayout(form);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    SpeedButton1 = new QPushButton(QStringLiteral("Зберегти"), this);
-    SpeedButton2 = new QPushButton(QStringLiteral("Відмінити"), this);
-    SpeedButton1->setAutoDefault(false);
-    SpeedButton2->setAutoDefault(false);
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
+    std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
@@ -97,9 +85,7 @@ void TNewPaymentLnk::showEvent(QShowEvent *event)
             dm1.TsAgreement->refresh();
         if (!m_bound) {
             m_bound = true;
-            for (const char *name : {"Created", "Edited"})
-                m_binders->lineEdit(findChild<QLineEdit *>(QLatin1String(name)), link(), QLatin1String(name))
-                    ->setWritable(false);
+            editorparts::bindReadOnly(m_binders, this, link(), {"Created", "Edited"});
             m_binders->lookupCombo(cbAgreement, link(), QStringLiteral("ID_Agreement"), *dm1.TsAgreement,
                                    QStringLiteral("ID_Agreement"), QStringLiteral("ListName"));
         }
@@ -156,18 +142,11 @@ void TNewPaymentLnk::SpeedButton1Click()
 
 void TNewPaymentLnk::SpeedButton2Click()
 {
-    m_hint = QStringLiteral("Cancel");
-    if (link().isEditing())
-        link().cancel();
-    reject();
+    editorparts::cancelAndReject(this, m_hint, link());
 }
 
 void TNewPaymentLnk::done(int result)
 {
-    if (m_hint != QLatin1String("Ok") && m_hint != QLatin1String("Cancel")) {
-        if (DM1() && link().isEditing())
-            link().cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, DM1() ? DM1()->TbPaymentLnk : nullptr, {"Ok", "Cancel"});
     QDialog::done(result);
 }

@@ -9,12 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -26,6 +27,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupMenu.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
@@ -46,36 +48,25 @@ ds::Field &fld(DataSet &set, const char *name)
     return set.fieldByName(QLatin1String(name));
 }
 
-QToolButton *listButton(const QString &hint, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(QStringLiteral("…"));
-    b->setToolTip(hint);
-    return b;
-}
-
-QPointer<TNewTaxBlank> g_taxEditor;
+ui::SingleWindow<TNewTaxBlank> g_taxEditor;
 
 }  // namespace
 
 TNewTaxBlank *NewTaxBlank(QWidget *parent)
 {
-    if (!g_taxEditor)
-        g_taxEditor = new TNewTaxBlank(parent);
-    return g_taxEditor;
+    return g_taxEditor.get(parent);
 }
 
 void DestroyNewTaxBlank()
 {
     DestroyNewTaxBlankLnk();
-    delete g_taxEditor;
+    g_taxEditor.destroy();
 }
 
 TNewTaxBlank::TNewTaxBlank(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewTaxBlank"));
-    m_binders = new ds::BinderGroup(this);
-    m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+    m_binders = editorparts::reportingBinders(this);
     buildWindow();
     ui::bindHelpKey(this, HelpTopic);
 }
@@ -97,14 +88,7 @@ void TNewTaxBlank::buildWindow()
     resize(780, 600);
     auto *outer = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    for (const auto &[caption, name] : {std::pair{"Код податкової", "ID_AgrTax"}, std::pair{"Дата створення", "Created"},
-                                        std::pair{"Дата зміни", "Edited"}}) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QLatin1String(name));
-        box->setReadOnly(true);
-        top->addWidget(new QLabel(QString::fromUtf8(caption), this));
-        top->addWidget(box, 1);
-    }
+    editorparts::addStampRow(top, "Код податкової", "ID_AgrTax", this);
     outer->addLayout(top);
 
     auto *form = new QGridLayout;
@@ -116,7 +100,7 @@ void TNewTaxBlank::buildWindow()
     form->addWidget(new QLabel(QStringLiteral("Номер"), this), 0, 2);
     form->addWidget(edNumber, 0, 3);
     cbRegFirm = new QComboBox(this);
-    SpeedButton4 = listButton(QStringLiteral("База юридичних осіб"), this);
+    SpeedButton4 = editorparts::listButton(QStringLiteral("База юридичних осіб"), this);
     auto *performer = new QHBoxLayout;
     performer->addWidget(cbRegFirm, 1);
     performer->addWidget(SpeedButton4);
@@ -129,7 +113,7 @@ void TNewTaxBlank::buildWindow()
     cbTypeUser->setMaxVisibleItems(15);
     edCustName = new QLineEdit(this);
     edCustName->setReadOnly(true);
-    sbListUsers = listButton(QStringLiteral("Список замовників"), this);
+    sbListUsers = editorparts::listButton(QStringLiteral("Список замовників"), this);
     auto *customer = new QHBoxLayout;
     customer->addWidget(edCustName, 1);
     customer->addWidget(sbListUsers);
@@ -177,22 +161,12 @@ void TNewTaxBlank::buildWindow()
     nLinkDel = item(QStringLiteral("Видалити"), &TNewTaxBlank::nLinkDelClick);
 
     auto *buttons = new QHBoxLayout;
-    abListEvent = listButton(QStringLiteral("Перелік змін запису"), this);
+    abListEvent = editorparts::listButton(QStringLiteral("Перелік змін запису"), this);
     buttons->addWidget(abListEvent);
-    buttons->addStretch(1);
-    SpeedButton1 = new QPushButton(QStringLiteral("Зберегти"), this);
-    SpeedButton2 = new QPushButton(QStringLiteral("Відмінити"), this);
-    SpeedButton1->setAutoDefault(false);
-    SpeedButton2->setAutoDefault(false);
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
+    std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);
 
-    auto *aSave = new QAction(this);
-    aSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    aSave->setShortcutContext(Qt::WindowShortcut);
-    addAction(aSave);
-    connect(aSave, &QAction::triggered, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    editorparts::addSaveShortcut(this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
     connect(abListEvent, &QToolButton::clicked, this, [this] { runSafely([this] { abListEventClick(); }); });
@@ -207,8 +181,7 @@ void TNewTaxBlank::bindRecord()
     m_bound = true;
     TDM1 &dm1 = *DM1();
     DataSet &rec = tax();
-    for (const char *name : {"ID_AgrTax", "Created", "Edited"})
-        m_binders->lineEdit(findChild<QLineEdit *>(QLatin1String(name)), rec, QLatin1String(name))->setWritable(false);
+    editorparts::bindReadOnly(m_binders, this, rec, {"ID_AgrTax", "Created", "Edited"});
     m_binders->dateEdit(edDate, rec, QStringLiteral("DatePrint"));
     m_binders->lineEdit(edNumber, rec, QStringLiteral("Number"));
     m_binders->lookupCombo(cbRegFirm, rec, QStringLiteral("Reg_Firm"), *dm1.QbFirm, QStringLiteral("ID_Firm"),
@@ -333,19 +306,12 @@ void TNewTaxBlank::SpeedButton1Click()
 
 void TNewTaxBlank::SpeedButton2Click()
 {
-    m_hint = QStringLiteral("Cancel");
-    if (tax().isEditing())
-        tax().cancel();
-    reject();
+    editorparts::cancelAndReject(this, m_hint, tax());
 }
 
 void TNewTaxBlank::done(int result)
 {
-    if (m_hint != QLatin1String("Cancel")) {
-        if (DM1() && tax().isEditing())
-            tax().cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, DM1() ? DM1()->QbTaxBlank : nullptr, {"Cancel"});
     QDialog::done(result);
 }
 

@@ -5,11 +5,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <utility>
 
 #include "data/Data1.h"
@@ -17,6 +17,7 @@
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
@@ -27,7 +28,7 @@ DataSet &link()
     return *DM1()->TbTaxBlankLnk;
 }
 
-QPointer<TNewTaxBlankLnk> g_taxLinkEditor;
+ui::SingleWindow<TNewTaxBlankLnk> g_taxLinkEditor;
 
 // The first invoice paid by the chosen payment order, shown read-only under the choice.
 constexpr std::pair<const char *, const char *> kFirstInvoice[] = {
@@ -39,30 +40,22 @@ constexpr std::pair<const char *, const char *> kFirstInvoice[] = {
 
 TNewTaxBlankLnk *NewTaxBlankLnk(QWidget *parent)
 {
-    if (!g_taxLinkEditor)
-        g_taxLinkEditor = new TNewTaxBlankLnk(parent);
-    return g_taxLinkEditor;
+    return g_taxLinkEditor.get(parent);
 }
 
 void DestroyNewTaxBlankLnk()
 {
-    delete g_taxLinkEditor;
+    g_taxLinkEditor.destroy();
 }
 
 TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewTaxBlankLnk"));
     resize(560, 340);
-    m_binders = new ds::BinderGroup(this);
-    m_binders->setErrorHandler([this](const QString &message) { ui::showError(message, this); });
+    m_binders = editorparts::reportingBinders(this);
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    for (const auto &[caption, name] : {std::pair{"Дата створення", "Created"}, std::pair{"Дата зміни", "Edited"}}) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QLatin1String(name));
-        box->setReadOnly(true);
-        form->addRow(QString::fromUtf8(caption), box);
-    }
+    editorparts::addStampRows(form, this);
     cbPayment = new QComboBox(this);
     cbPayment->setObjectName(QStringLiteral("cbPayment"));
     form->addRow(QStringLiteral("Платіжне доручення"), cbPayment);
@@ -80,13 +73,7 @@ TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
     }
     outer->addLayout(paid);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    SpeedButton1 = new QPushButton(QStringLiteral("Зберегти"), this);
-    SpeedButton2 = new QPushButton(QStringLiteral("Відмінити"), this);
-    SpeedButton1->setAutoDefault(false);
-    SpeedButton2->setAutoDefault(false);
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
+    std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
@@ -107,9 +94,7 @@ void TNewTaxBlankLnk::showEvent(QShowEvent *event)
     runSafely([this] {
         if (!m_bound) {
             m_bound = true;
-            for (const char *name : {"Created", "Edited"})
-                m_binders->lineEdit(findChild<QLineEdit *>(QLatin1String(name)), link(), QLatin1String(name))
-                    ->setWritable(false);
+            editorparts::bindReadOnly(m_binders, this, link(), {"Created", "Edited"});
             m_binders->lookupCombo(cbPayment, link(), QStringLiteral("ID_AgrPay"), *DM1()->TtPayment,
                                    QStringLiteral("ID_AgrPay"), QStringLiteral("ListName"));
             m_binders->dateEdit(edDateExecution, link(), QStringLiteral("DateExecution"));
@@ -145,18 +130,11 @@ void TNewTaxBlankLnk::SpeedButton1Click()
 
 void TNewTaxBlankLnk::SpeedButton2Click()
 {
-    m_hint = QStringLiteral("Cancel");
-    if (link().isEditing())
-        link().cancel();
-    reject();
+    editorparts::cancelAndReject(this, m_hint, link());
 }
 
 void TNewTaxBlankLnk::done(int result)
 {
-    if (m_hint != QLatin1String("Ok") && m_hint != QLatin1String("Cancel")) {
-        if (DM1() && link().isEditing())
-            link().cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, DM1() ? DM1()->TbTaxBlankLnk : nullptr, {"Ok", "Cancel"});
     QDialog::done(result);
 }

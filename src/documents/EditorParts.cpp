@@ -1,10 +1,20 @@
 #include "documents/EditorParts.h"
 
+#include <QAction>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPoint>
+#include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
+#include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
+#include "dataset/FieldBinders.h"
 #include "ui/MessageBoxes.h"
 
 namespace editorparts {
@@ -48,6 +58,89 @@ void placeLookupPanel(QWidget *panel, const QWidget *anchor, int leftShift, bool
         panel->raise();
     }
     panel->setVisible(show);
+}
+
+ds::BinderGroup *reportingBinders(QWidget *window)
+{
+    auto *binders = new ds::BinderGroup(window);
+    binders->setErrorHandler([window](const QString &message) { ui::showError(message, window); });
+    return binders;
+}
+
+QToolButton *listButton(const QString &hint, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(QStringLiteral("…"));
+    b->setToolTip(hint);
+    return b;
+}
+
+QLineEdit *readOnlyBox(const char *name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setReadOnly(true);
+    return box;
+}
+
+void addStampRow(QHBoxLayout *row, const char *codeCaption, const char *codeField, QWidget *window)
+{
+    for (const auto &[caption, name] :
+         {std::pair{codeCaption, codeField}, std::pair{"Дата створення", "Created"}, std::pair{"Дата зміни", "Edited"}}) {
+        row->addWidget(new QLabel(QString::fromUtf8(caption), window));
+        row->addWidget(readOnlyBox(name, window), 1);
+    }
+}
+
+void addStampRows(QFormLayout *form, QWidget *window)
+{
+    for (const auto &[caption, name] : {std::pair{"Дата створення", "Created"}, std::pair{"Дата зміни", "Edited"}})
+        form->addRow(QString::fromUtf8(caption), readOnlyBox(name, window));
+}
+
+void bindReadOnly(ds::BinderGroup *binders, QWidget *window, ds::DataSet &set, std::initializer_list<const char *> fields)
+{
+    for (const char *name : fields)
+        binders->lineEdit(window->findChild<QLineEdit *>(QLatin1String(name)), set, QLatin1String(name))->setWritable(false);
+}
+
+std::pair<QPushButton *, QPushButton *> addSaveCancel(QHBoxLayout *row, QWidget *window)
+{
+    row->addStretch(1);
+    auto *save = new QPushButton(QStringLiteral("Зберегти"), window);
+    auto *cancel = new QPushButton(QStringLiteral("Відмінити"), window);
+    save->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    row->addWidget(save);
+    row->addWidget(cancel);
+    return {save, cancel};
+}
+
+void addSaveShortcut(QWidget *window, const std::function<void()> &save)
+{
+    auto *action = new QAction(window);
+    action->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, window, save);
+}
+
+void cancelAndReject(QDialog *window, QString &hint, ds::DataSet &set)
+{
+    hint = QStringLiteral("Cancel");
+    if (set.isEditing())
+        set.cancel();
+    window->reject();
+}
+
+void settleOnClose(QString &hint, ds::DataSet *set, std::initializer_list<const char *> settled)
+{
+    for (const char *mode : settled)
+        if (hint == QLatin1String(mode))
+            return;
+    if (set && set->isEditing())
+        set->cancel();
+    hint = QStringLiteral("Cancel");
 }
 
 }  // namespace editorparts

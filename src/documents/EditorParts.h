@@ -3,12 +3,22 @@
 #include <QList>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
+class QDialog;
+class QFormLayout;
+class QHBoxLayout;
+class QLineEdit;
 class QPoint;
+class QPushButton;
+class QString;
 class QTableView;
+class QToolButton;
 class QWidget;
 
 namespace ds {
+class BinderGroup;
 class DataSet;
 struct GridColumn;
 }  // namespace ds
@@ -28,5 +38,35 @@ bool covers(const QWidget *widget, const QPoint &globalPos);
 // Shows or hides a floating completion panel; shown, it lies just under `anchor`, its left edge
 // `leftShift` pixels left of the anchor's, at least 200 pixels wide.
 void placeLookupPanel(QWidget *panel, const QWidget *anchor, int leftShift, bool show);
+
+// The window's binders; input a box refuses is shown in the application's error box.
+ds::BinderGroup *reportingBinders(QWidget *window);
+
+// The small "…" button beside a box that opens a list (or the record's history).
+QToolButton *listButton(const QString &hint, QWidget *parent);
+
+// A read-only box; its object name is the field it shows, so that bindReadOnly finds it.
+QLineEdit *readOnlyBox(const char *name, QWidget *parent);
+
+// The record's code box ("ID_…" field, captioned `codeCaption`), then "Дата створення" and
+// "Дата зміни", along the top row of an editor.
+void addStampRow(QHBoxLayout *row, const char *codeCaption, const char *codeField, QWidget *window);
+// "Дата створення" and "Дата зміни" as the first rows of a link editor's form.
+void addStampRows(QFormLayout *form, QWidget *window);
+// Binds the window's read-only boxes of those fields to `set`; the user never writes them.
+void bindReadOnly(ds::BinderGroup *binders, QWidget *window, ds::DataSet &set, std::initializer_list<const char *> fields);
+
+// "Зберегти" and "Відмінити" (in that order) at the right end of `row`. Neither is a default
+// button: Enter in a box never saves or closes the window.
+std::pair<QPushButton *, QPushButton *> addSaveCancel(QHBoxLayout *row, QWidget *window);
+// Ctrl+Enter (either Enter key) anywhere in the window saves as "Зберегти" does.
+void addSaveShortcut(QWidget *window, const std::function<void()> &save);
+
+// "Відмінити" of a window under the mode protocol: the edit is dropped, the mode becomes
+// "Cancel", the window closes.
+void cancelAndReject(QDialog *window, QString &hint, ds::DataSet &set);
+// A window closed by any way but the buttons that leave one of the `settled` modes drops what is
+// left in edit (when `set` exists: the data modules may be gone) and leaves the mode "Cancel".
+void settleOnClose(QString &hint, ds::DataSet *set, std::initializer_list<const char *> settled);
 
 }  // namespace editorparts

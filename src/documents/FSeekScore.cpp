@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -27,10 +26,11 @@
 #include "dataset/DataSetModel.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 
-QPointer<TSeekScore> g_seekScore;
+ui::SingleWindow<TSeekScore> g_seekScore;
 
 // The registers a hit can belong to, by the key field its row carries.
 struct HitRegister {
@@ -347,14 +347,12 @@ bool TSeekScore::eventFilter(QObject *watched, QEvent *event)
 
 TSeekScore *SeekScore()
 {
-    return g_seekScore.data();
+    return g_seekScore.existing();
 }
 
 TSeekScore *EnsureSeekScore(QWidget *owner)
 {
-    if (!g_seekScore)
-        g_seekScore = new TSeekScore(owner);
-    return g_seekScore.data();
+    return g_seekScore.get(owner);
 }
 
 // Typing goes straight into the box of the chosen kind of search.

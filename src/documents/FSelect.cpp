@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -24,11 +23,12 @@
 #include "documents/LstSelect.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 #include "ui/WindowPlacement.h"
 
 namespace {
 
-QPointer<TSelect> g_select;
+ui::SingleWindow<TSelect> g_select;
 
 QCheckBox *boldCheck(const char *name, const QString &caption, QWidget *parent)
 {
@@ -335,12 +335,10 @@ void TSelect::runGuarded(const std::function<void()> &step)
 
 TSelect *Select()
 {
-    return g_select.data();
+    return g_select.existing();
 }
 
 TSelect *EnsureSelect(QWidget *owner)
 {
-    if (!g_select)
-        g_select = new TSelect(owner);
-    return g_select.data();
+    return g_select.get(owner);
 }

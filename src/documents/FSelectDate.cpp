@@ -1,9 +1,9 @@
 #include "documents/FSelectDate.h"
+#include "ui/SingleWindow.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QStatusBar>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -11,7 +11,7 @@
 
 namespace {
 
-QPointer<TSelectDate> g_selectDate;
+ui::SingleWindow<TSelectDate> g_selectDate;
 
 // A labelled calendar whose label and title carry the colour that tells the two days apart.
 QCalendarWidget *addCalendar(QHBoxLayout *row, const QString &caption, const QColor &colour)
@@ -103,12 +103,10 @@ void TSelectDate::done(int result)
 
 TSelectDate *SelectDate()
 {
-    return g_selectDate.data();
+    return g_selectDate.existing();
 }
 
 TSelectDate *EnsureSelectDate(QWidget *owner)
 {
-    if (!g_selectDate)
-        g_selectDate = new TSelectDate(owner);
-    return g_selectDate.data();
+    return g_selectDate.get(owner);
 }

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -25,6 +24,7 @@
 #include "documents/FSeekObject.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupMenu.h"
+#include "ui/SingleWindow.h"
 
 using ds::DataSet;
 
@@ -32,14 +32,12 @@ std::function<bool(QWidget *, const QString &, QString &)> TListObjUser::quickSe
 std::function<bool(QChar)> TListObjUser::opensQuickSearch;
 
 namespace {
-QPointer<TListObjUser> g_list;
-QPointer<TSeekObject> g_seek;
+ui::SingleWindow<TListObjUser> g_list;
+ui::SingleWindow<TSeekObject> g_seek;
 
 TSeekObject *ensureSeek(TListObjUser *list)
 {
-    if (!g_seek)
-        g_seek = new TSeekObject(list, list);
-    return g_seek;
+    return g_seek.get(list, list);
 }
 }  // namespace
 
@@ -163,8 +161,8 @@ void TListObjUser::seekClick()
 
 void TListObjUser::seekNextClick()
 {
-    if (g_seek)
-        g_seek->btNext->click();
+    if (g_seek.existing())
+        g_seek.existing()->btNext->click();
 }
 
 void TListObjUser::positionOn(const QVariant &idObject, const QVariant &idUser)
@@ -255,12 +253,10 @@ void TListObjUser::done(int result)
 
 TListObjUser *ListObjUser(QWidget *parent)
 {
-    if (!g_list)
-        g_list = new TListObjUser(parent);
-    return g_list;
+    return g_list.get(parent);
 }
 
 TSeekObject *SeekObject()
 {
-    return g_seek;
+    return g_seek.existing();
 }

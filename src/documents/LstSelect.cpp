@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QPointer>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -18,10 +17,11 @@
 #include "documents/FSelect.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SingleWindow.h"
 
 namespace {
 
-QPointer<TListSelect> g_listSelect;
+ui::SingleWindow<TListSelect> g_listSelect;
 
 ds::DataSet *selection()
 {
@@ -186,12 +186,10 @@ void TListSelect::runGuarded(const std::function<void()> &step)
 
 TListSelect *ListSelect()
 {
-    return g_listSelect.data();
+    return g_listSelect.existing();
 }
 
 TListSelect *EnsureListSelect(QWidget *owner)
 {
-    if (!g_listSelect)
-        g_listSelect = new TListSelect(owner);
-    return g_listSelect.data();
+    return g_listSelect.get(owner);
 }

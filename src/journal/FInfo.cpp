@@ -9,7 +9,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
@@ -17,10 +16,11 @@
 
 #include "journal/FMain.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/SingleWindow.h"
 
 namespace {
 
-QPointer<TInfo> g_info;
+ui::SingleWindow<TInfo> g_info;
 
 constexpr int kWidth = 531;
 constexpr int kHeight = 327;
@@ -249,12 +249,10 @@ void TInfo::Label8Click() { Label2Click(); }
 
 TInfo *Info()
 {
-    return g_info;
+    return g_info.existing();
 }
 
 TInfo *EnsureInfo(QWidget *owner, const QString &version, const QString &edition)
 {
-    if (!g_info)
-        g_info = new TInfo(version, edition, owner);
-    return g_info;
+    return g_info.get(version, edition, owner);
 }

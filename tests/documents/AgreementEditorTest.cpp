@@ -15,6 +15,8 @@
 #include <stdexcept>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
+#include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "core/ZovFunctions.h"
 #include "data/Data1.h"
@@ -57,23 +59,8 @@ struct Modules : testsupport::BusinessModules {
 };
 
 // The editor on the current record of QbAgreement, shown and active; freed before the modules.
-struct Editor {
-    Editor(const QString &mode)
-    {
-        w = NewAgreement();
-        w->setHint(mode);
-        w->show();
-        w->activateWindow();
-        ok = QTest::qWaitForWindowActive(w);
-    }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->reject();
-        DestroyNewAgreement();
-    }
-    TNewAgreement *w = nullptr;
-    bool ok = false;
+struct Editor : ShownEditor<TNewAgreement> {
+    Editor(const QString &mode) : ShownEditor(NewAgreement(), mode, DestroyNewAgreement, &TNewAgreement::reject) {}
 };
 
 ds::Field &field(TDM1 &dm1, const char *name)
@@ -107,19 +94,10 @@ void setKind(TNewAgreement *w, int kind)
 
 }  // namespace
 
-class AgreementEditorTest : public QObject {
+class AgreementEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // A new agreement saved with a required field missing shows the message, writes nothing
     // (no person, firm, representative, bank or account left behind) and stays open inserting.
     void requiredFieldsWriteNothing_data()

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
+#include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -60,23 +62,11 @@ struct Modules : testsupport::BusinessModules {
 };
 
 // The editor on the current record of QbPayment; freed before the modules.
-struct Editor {
+struct Editor : ShownEditor<TNewPayment> {
     explicit Editor(const QString &mode)
+        : ShownEditor(NewPayment(), mode, DestroyNewPayment, &TNewPayment::SpeedButton2Click)
     {
-        w = NewPayment();
-        w->setHint(mode);
-        w->show();
-        w->activateWindow();
-        ok = QTest::qWaitForWindowActive(w);
     }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->SpeedButton2Click();
-        DestroyNewPayment();
-    }
-    TNewPayment *w = nullptr;
-    bool ok = false;
 };
 
 ds::Field &pay(TDM1 &dm1, const char *name)
@@ -116,19 +106,10 @@ void linkByNumberWhenShown(const QString &number)
 
 }  // namespace
 
-class PaymentEditorTest : public QObject {
+class PaymentEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // One order through its life: saved from "Створити" of the invoice list with its first link,
     // linked to a second invoice, one link removed. Each step's invoice state is the data
     // module's: paid in full against the invoice's sum, and cleared when the link goes.

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
+#include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -43,23 +45,11 @@ struct Modules : testsupport::BusinessModules {
     int count(const QString &table) { return connection().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
 };
 
-struct Editor {
+struct Editor : ShownEditor<TNewTaxBlank> {
     explicit Editor(const QString &mode)
+        : ShownEditor(NewTaxBlank(), mode, DestroyNewTaxBlank, &TNewTaxBlank::SpeedButton2Click)
     {
-        w = NewTaxBlank();
-        w->setHint(mode);
-        w->show();
-        w->activateWindow();
-        ok = QTest::qWaitForWindowActive(w);
     }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->SpeedButton2Click();
-        DestroyNewTaxBlank();
-    }
-    TNewTaxBlank *w = nullptr;
-    bool ok = false;
 };
 
 // The link editor, shown modally, gets the payment order chosen and is saved.
@@ -79,19 +69,10 @@ void linkPaymentWhenShown(qint64 payment)
 
 }  // namespace
 
-class TaxBlankEditorTest : public QObject {
+class TaxBlankEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // 250.50, then 1000.00 linked: the total is their plain sum whatever it held before, and it
     // is stored with the links; removing a link takes its sum off the stored total at once.
     void totalFollowsLinks_data() { testsupport::addEngineRows(); }

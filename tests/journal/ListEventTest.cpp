@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
 #include "TestRegistry.h"
 #include "core/ZovFunctions.h"
 #include "data/Data1.h"
@@ -63,19 +64,10 @@ QString cell(const QTableView *grid, int row, int column)
 
 }  // namespace
 
-class ListEventTest : public QObject {
+class ListEventTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // A new invoice has one creation row, by the user of this run's log-in; rows of another
     // invoice, of its printing ("score") and of a payment order with the same number are not its.
     void newInvoiceHistory_data() { testsupport::addEngineRows(); }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
 #include "ShownMainWindow.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
@@ -45,10 +46,8 @@ QPlainTextEdit *memoOf(TMain &main, int tab)
 
 }  // namespace
 
-class MainPendingEditsTest : public QObject {
+class MainPendingEditsTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
-
-    std::unique_ptr<testsupport::TempSettings> m_settings;
 
     void registerRows()
     {
@@ -59,13 +58,6 @@ class MainPendingEditsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // Over an empty register the memo is read-only: typing and leaving it adds no record, no
     // number and no change-log row.
     void emptyRegisterTypesNothing_data() { registerRows(); }

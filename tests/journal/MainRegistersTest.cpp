@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "ModuleFixture.h"
+#include "NumberingSettingsTest.h"
 #include "ShownMainWindow.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
@@ -101,19 +102,10 @@ QString quickSearch(TMain &main, QTableView *grid, const QString &text)
 
 }  // namespace
 
-class MainRegistersTest : public QObject {
+class MainRegistersTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-    }
-    void cleanupTestCase() { m_settings.reset(); }
-
     // "прострочені" shows an invoice from five days before its due date on, completed or not;
     // the date goes to the database as a value. "усі угоди" shows everything again.
     void overdueFilter_data() { testsupport::addEngineRows(); }
