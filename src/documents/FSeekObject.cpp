@@ -80,6 +80,9 @@ void TSeekObject::showEvent(QShowEvent *event)
 {
     btNext->setEnabled(m_searched);
     QDialog::showEvent(event);
+    // The text is typed at once into the box of the kind that is ticked.
+    QLineEdit *box = rbUser->isChecked() ? edUser : rbAddress->isChecked() ? edAddress : edIKN;
+    box->setFocus();
 }
 
 bool TSeekObject::eventFilter(QObject *watched, QEvent *event)
