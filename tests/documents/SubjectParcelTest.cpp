@@ -609,6 +609,51 @@ private Q_SLOTS:
         TListObjUser::quickSearch = {};
         delete list;
     }
+    // An owner subject made from the land base has a name but no person or firm: its editor shows
+    // the name, and saving links a person (or firm) of that name instead of refusing the save.
+    void landBaseOwnerSavedAsNamed_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("form");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s person", engine) << QString::fromLatin1(engine) << 1;
+            QTest::addRow("%s firm", engine) << QString::fromLatin1(engine) << 4;
+        }
+    }
+    void landBaseOwnerSavedAsNamed()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, form);
+        TAVO_REQUIRE_ENGINE(engine);
+        Modules m(engine);
+        QVERIFY(storedAgreement(m, 1));
+        const qint64 subject = m.insert("AgrUser", {{"ID_Agreement", m.dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value()},
+                                                   {"ID_TypeOwner", form}, {"NameUser", "Бондар Іван Семенович"},
+                                                   {"DateFirst", QDateTime(QDate(2015, 9, 1), QTime(0, 0))}});
+        m.requeryAll();
+        m.dm1.TbAgrUser->requery();
+        const int peopleBefore = m.count("People"), firmsBefore = m.count("Firm");
+        Editor e;
+        QVERIFY(e.ok);
+        QString shown;
+        QStringList messages;
+        whenUserEditor(e.w, [&](TNewAgrUser *w) {
+            shown = w->cbUserName->text();
+            ui::MessageBoxScript boxes;
+            w->btSave->click();
+            messages = boxes.texts();
+        });
+        e.w->nUserEditClick();
+        QCOMPARE(shown, QStringLiteral("Бондар Іван Семенович"));
+        QCOMPARE(messages, QStringList());
+        const bool firm = form == 4;
+        QCOMPARE(m.count("People"), peopleBefore + (firm ? 0 : 1));
+        QCOMPARE(m.count("Firm"), firmsBefore + (firm ? 1 : 0));
+        const QString linked = firm ? QStringLiteral("select f.Name_Who from AgrUser u, Firm f where f.ID_Firm = u.ID_Firm and u.ID_AgrUser = %1")
+                                    : QStringLiteral("select p.Family from AgrUser u, People p where p.ID_People = u.ID_People and u.ID_AgrUser = %1");
+        QCOMPARE(m.scalar(linked.arg(subject)).toString(), QStringLiteral("Бондар Іван Семенович"));
+    }
+
     // The search window's hits sit under a title naming what was searched, the title follows the
     // kind of each new search, and the list is positioned on the hit.
     void seekHitsUnderKindTitle_data()
