@@ -134,7 +134,7 @@ void agrObjectFields(DataSet *set)
     dates(set, {QStringLiteral("Rating_Date"), QStringLiteral("Lease_DateFirst"), QStringLiteral("Lease_DateLast")});
     set->addField(FieldDef::floating(QStringLiteral("Lease_Cost")));
     set->addField(FieldDef::integer(QStringLiteral("Lease_Term")));
-    set->addField(FieldDef::floating(QStringLiteral("Perimeter")));
+    set->addField(FieldDef::floating(QStringLiteral("Perimeter")).withFormat(kSums));
     set->addField(FieldDef::integer(QStringLiteral("ObjectCount")));
 }
 

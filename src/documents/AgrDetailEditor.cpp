@@ -144,7 +144,7 @@ bool TAgrDetailEditor::Save()
     m_binders->commitEditors();
     const QString missing = missingField();
     if (!missing.isEmpty()) {
-        ui::messageBox(missing, ui::Icon::Warning, ui::Buttons::Ok, {}, this);
+        ui::messageBox(missing, ui::Icon::Error, ui::Buttons::Ok, {}, this);
         return false;
     }
     if (!m_set->isEditing())

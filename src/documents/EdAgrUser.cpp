@@ -305,11 +305,17 @@ void TNewAgrUser::ShowSubject(bool withCode)
         setText(edUserPhone, text(set, "Phone"));
     };
     if (!*firm) {
-        if (locate(dm1.QbPeople, "ID_People", m_set->fieldByName(QStringLiteral("ID_People")).value()))
+        if (locate(dm1.QbPeople, "ID_People", m_set->fieldByName(QStringLiteral("ID_People")).value())) {
             fill(dm1.QbPeople, "TaxCode", "Family", "Family2", "Family3");
+            return;
+        }
     } else if (locate(dm1.QbFirm, "ID_Firm", m_set->fieldByName(QStringLiteral("ID_Firm")).value())) {
         fill(dm1.QbFirm, "ID_Code", "Name_Who", "Name_Towhom", "Name_Whom");
+        return;
     }
+    // An owner taken from the land base has its name but no person or firm yet: the name is
+    // shown, so that saving finds or makes one instead of refusing an empty subject.
+    setText(cbUserName, m_set->fieldByName(QStringLiteral("NameUser")).asString());
 }
 
 void TNewAgrUser::ShowDecision(const QVariant &idDecision)

@@ -67,7 +67,7 @@ TNewAgrVisit::TNewAgrVisit(QWidget *parent) : TAgrDetailEditor(visitSetup(), par
 QString TNewAgrVisit::missingField() const
 {
     if (TrimText(cbType->currentText()).isEmpty())
-        return QStringLiteral("Перед тем, как сохранить необходимо заполнить поле \"Ціль візиту\" !");
+        return QStringLiteral("Перед тем, як зберегти необхідно заповнити поле \"Ціль візиту\" !");
     return {};
 }
 

@@ -6,13 +6,29 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "documents/EditorParts.h"
 #include "documents/LstObjUser.h"
+
+namespace {
+// The column title names what the hits are; a subject search lists persons' names.
+QString kindTitle(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("Фізична особа");
+    case 1:
+        return QStringLiteral("Адреса земельної ділянки");
+    default:
+        return QStringLiteral("Кадастровий номер");
+    }
+}
+}  // namespace
 
 TSeekObject::TSeekObject(TListObjUser *list, QWidget *parent) : QDialog(parent), m_list(list)
 {
@@ -33,8 +49,14 @@ TSeekObject::TSeekObject(TListObjUser *list, QWidget *parent) : QDialog(parent),
     line(rbIKN, edIKN, "edIKN", QStringLiteral("Кадастровий номер"), 2);
     rbUser->setChecked(true);
     outer->addLayout(boxes);
-    lbResult = new QListWidget(this);
+    lbResult = new QTableWidget(0, 1, this);
     lbResult->setObjectName(QStringLiteral("lbResult"));
+    lbResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbResult->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lbResult->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbResult->verticalHeader()->hide();
+    lbResult->horizontalHeader()->setStretchLastSection(true);
+    lbResult->setHorizontalHeaderLabels({kindTitle(0)});
     outer->addWidget(lbResult, 1);
     auto *buttons = new QHBoxLayout;
     btFind = new QPushButton(QStringLiteral("&Знайти"), this);
@@ -49,8 +71,8 @@ TSeekObject::TSeekObject(TListObjUser *list, QWidget *parent) : QDialog(parent),
     connect(btFind, &QPushButton::clicked, this, [this] { editorparts::runReporting(this, [this] { findClick(); }); });
     connect(btNext, &QPushButton::clicked, this, [this] { editorparts::runReporting(this, [this] { nextClick(); }); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(lbResult, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *it) { editorparts::runReporting(this, [this, it] { positionOn(lbResult->row(it)); }); });
+    connect(lbResult, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { editorparts::runReporting(this, [this, row] { positionOn(row); }); });
     resize(460, 360);
 }
 
@@ -58,6 +80,9 @@ void TSeekObject::showEvent(QShowEvent *event)
 {
     btNext->setEnabled(m_searched);
     QDialog::showEvent(event);
+    // The text is typed at once into the box of the kind that is ticked.
+    QLineEdit *box = rbUser->isChecked() ? edUser : rbAddress->isChecked() ? edAddress : edIKN;
+    box->setFocus();
 }
 
 bool TSeekObject::eventFilter(QObject *watched, QEvent *event)
@@ -81,12 +106,18 @@ void TSeekObject::findClick()
 {
     const int kind = rbUser->isChecked() ? 0 : rbAddress->isChecked() ? 1 : 2;
     QLineEdit *edit = kind == 0 ? edUser : kind == 1 ? edAddress : edIKN;
+    // The old hits go first, so a failed search leaves nothing to go on from.
+    m_hits.clear();
+    m_searched = false;
+    m_cursor = 0;
+    lbResult->setRowCount(0);
+    btNext->setEnabled(false);
     m_hits = DM1()->SeekObjects(kind, edit->text());
     m_searched = true;
-    m_cursor = 0;
-    lbResult->clear();
-    for (const TDM1::ObjectHit &hit : std::as_const(m_hits))
-        lbResult->addItem(hit.text);
+    lbResult->setHorizontalHeaderLabels({kindTitle(kind)});
+    lbResult->setRowCount(int(m_hits.size()));
+    for (int row = 0; row < m_hits.size(); ++row)
+        lbResult->setItem(row, 0, new QTableWidgetItem(m_hits[row].text));
     btNext->setEnabled(true);
     nextClick();
 }
@@ -96,7 +127,7 @@ void TSeekObject::nextClick()
     if (m_hits.isEmpty())
         return;
     positionOn(m_cursor);
-    lbResult->setCurrentRow(m_cursor);
+    lbResult->setCurrentCell(m_cursor, 0);
     // The search wraps: after the last hit it starts again at the first.
     m_cursor = (m_cursor + 1) % int(m_hits.size());
 }

@@ -6,7 +6,7 @@
 #include "data/Data1.h"
 
 class QLineEdit;
-class QListWidget;
+class QTableWidget;
 class QPushButton;
 class QRadioButton;
 class TListObjUser;
@@ -25,7 +25,7 @@ public:
 
     QRadioButton *rbUser = nullptr, *rbAddress = nullptr, *rbIKN = nullptr;
     QLineEdit *edUser = nullptr, *edAddress = nullptr, *edIKN = nullptr;
-    QListWidget *lbResult = nullptr;
+    QTableWidget *lbResult = nullptr;
     QPushButton *btFind = nullptr, *btNext = nullptr, *btCancel = nullptr;
 
 protected:

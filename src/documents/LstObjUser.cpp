@@ -94,10 +94,11 @@ TListObjUser::TListObjUser(QWidget *parent) : QDialog(parent)
     sortButtons->button(1)->setChecked(true);
     outer->addLayout(sorts);
 
+    // Wide enough for a whole cadastral number and a usual address and name.
     grid = editorparts::detailGrid(set,
-                                   {{QStringLiteral("IKN"), QStringLiteral("Кадастровий номер")},
-                                    {QStringLiteral("Address"), QStringLiteral("Адреса земельної ділянки")},
-                                    {QStringLiteral("NameUser"), QStringLiteral("Суб'єкт права")},
+                                   {{QStringLiteral("IKN"), QStringLiteral("Кадастровий номер"), 135},
+                                    {QStringLiteral("Address"), QStringLiteral("Адреса земельної ділянки"), 170},
+                                    {QStringLiteral("NameUser"), QStringLiteral("Суб'єкт права"), 140},
                                     {QStringLiteral("Area"), QStringLiteral("Площа")}},
                                    this);
     grid->setObjectName(QStringLiteral("grid"));
@@ -114,7 +115,7 @@ TListObjUser::TListObjUser(QWidget *parent) : QDialog(parent)
     connect(edKuatu, &QLineEdit::returnPressed, this, [this] { run([this] { OpenQuery(); }); });
     connect(sortButtons, &QButtonGroup::idClicked, this, [this] { run([this] { OpenQuery(); }); });
     connect(grid, &QTableView::doubleClicked, this, [this] { run([this] { chooseRow(); }); });
-    resize(760, 520);
+    resize(820, 520);
 }
 
 void TListObjUser::run(const std::function<void()> &step)

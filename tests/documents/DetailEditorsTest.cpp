@@ -186,7 +186,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
-        QTest::addRow("visit") << int(Visit) << QStringLiteral("Перед тем, как сохранить необходимо заполнить поле \"Ціль візиту\" !");
+        QTest::addRow("visit") << int(Visit) << QStringLiteral("Перед тем, як зберегти необхідно заповнити поле \"Ціль візиту\" !");
         QTest::addRow("service") << int(Service) << QStringLiteral("Перед тем, как сохранить необходимо заполнить поле \"Дата передачі в роботу\" !");
         QTest::addRow("doc") << int(Doc) << QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Вид документу\" !");
     }
@@ -199,6 +199,7 @@ private Q_SLOTS:
         Editor e(QStringLiteral("Edit"));
         QVERIFY(e.ok);
         QStringList shown;
+        ui::Icon icon = ui::Icon::None;
         ds::State during = ds::State::Browse;
         const auto fill = [&](TAgrDetailEditor *w) {
             if (auto *service = qobject_cast<TNewAgrService *>(w)) {
@@ -210,12 +211,15 @@ private Q_SLOTS:
             ui::MessageBoxScript boxes;
             w->btSave->click();
             shown = boxes.texts();
+            if (!boxes.shown().isEmpty())
+                icon = boxes.shown().first().icon;
             during = w->dataSet()->state();
             QVERIFY(w->isVisible());
         };
         ds::DataSet *set = kind == Visit ? m.dm1.TbAgrVisit : kind == Service ? m.dm1.TbAgrService : m.dm1.TbAgrDoc;
         addThrough(kind, e.w, fill);
         QCOMPARE(shown, QStringList{message});
+        QCOMPARE(int(icon), int(ui::Icon::Error));
         QCOMPARE(during, ds::State::Insert);
         QCOMPARE(set->state(), ds::State::Browse);
         QCOMPARE(set->recordCount(), 0);

@@ -1,11 +1,14 @@
 // The subject-of-right and parcel editors and the land-object list, opened from the agreement
 // editor's tabs as a user does (TAVO_NEEDS_PGSQL for the subject's one-transaction save).
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -402,8 +405,13 @@ private Q_SLOTS:
         QCOMPARE(sum.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 1500.0);
         QCOMPARE(m.count("AgrObject"), 1);
 
-        m.insert("AgrObject", {{"ID_Agreement", agreement}, {"IKN", "3222486200:01:001:0002"}, {"Address", "вул. Нова, 1"}, {"Summ", 700.0}});
+        m.insert("AgrObject", {{"ID_Agreement", agreement}, {"IKN", "3222486200:01:001:0002"}, {"Address", "вул. Нова, 1"}, {"Summ", 700.0},
+                               {"Perimeter", 12.5}});
         m.dm1.TbAgrObject->requery();
+        // The perimeter is shown with two decimals, as the sum is.
+        QVERIFY(m.dm1.TbAgrObject->locate(QStringLiteral("IKN"), QStringLiteral("3222486200:01:001:0002")));
+        QCOMPARE(m.dm1.TbAgrObject->fieldByName(QStringLiteral("Perimeter")).displayText().replace(QLatin1Char(','), QLatin1Char('.')),
+                 QStringLiteral("12.50"));
         QVERIFY(m.dm1.TbAgrObject->locate(QStringLiteral("IKN"), QStringLiteral("3222486200:01:001:0001")));
         QString ikn;
         whenParcelEditor(e.w, [&](TNewAgrObject *w) {
@@ -599,6 +607,112 @@ private Q_SLOTS:
         QCOMPARE(list->result().ID_Object.toLongLong(), b);
         QVERIFY(!set->isActive());
         TListObjUser::quickSearch = {};
+        delete list;
+    }
+    // An owner subject made from the land base has a name but no person or firm: its editor shows
+    // the name, and saving links a person (or firm) of that name instead of refusing the save.
+    void landBaseOwnerSavedAsNamed_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("form");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s person", engine) << QString::fromLatin1(engine) << 1;
+            QTest::addRow("%s firm", engine) << QString::fromLatin1(engine) << 4;
+        }
+    }
+    void landBaseOwnerSavedAsNamed()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, form);
+        TAVO_REQUIRE_ENGINE(engine);
+        Modules m(engine);
+        QVERIFY(storedAgreement(m, 1));
+        const qint64 subject = m.insert("AgrUser", {{"ID_Agreement", m.dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value()},
+                                                   {"ID_TypeOwner", form}, {"NameUser", "Бондар Іван Семенович"},
+                                                   {"DateFirst", QDateTime(QDate(2015, 9, 1), QTime(0, 0))}});
+        m.requeryAll();
+        m.dm1.TbAgrUser->requery();
+        const int peopleBefore = m.count("People"), firmsBefore = m.count("Firm");
+        Editor e;
+        QVERIFY(e.ok);
+        QString shown;
+        QStringList messages;
+        whenUserEditor(e.w, [&](TNewAgrUser *w) {
+            shown = w->cbUserName->text();
+            ui::MessageBoxScript boxes;
+            w->btSave->click();
+            messages = boxes.texts();
+        });
+        e.w->nUserEditClick();
+        QCOMPARE(shown, QStringLiteral("Бондар Іван Семенович"));
+        QCOMPARE(messages, QStringList());
+        const bool firm = form == 4;
+        QCOMPARE(m.count("People"), peopleBefore + (firm ? 0 : 1));
+        QCOMPARE(m.count("Firm"), firmsBefore + (firm ? 1 : 0));
+        const QString linked = firm ? QStringLiteral("select f.Name_Who from AgrUser u, Firm f where f.ID_Firm = u.ID_Firm and u.ID_AgrUser = %1")
+                                    : QStringLiteral("select p.Family from AgrUser u, People p where p.ID_People = u.ID_People and u.ID_AgrUser = %1");
+        QCOMPARE(m.scalar(linked.arg(subject)).toString(), QStringLiteral("Бондар Іван Семенович"));
+    }
+
+    // The search window's hits sit under a title naming what was searched, the title follows the
+    // kind of each new search, and the list is positioned on the hit.
+    void seekHitsUnderKindTitle_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("hit");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const QString e = QString::fromLatin1(engine);
+            QTest::addRow("%s subject", engine) << e << 0 << QStringLiteral("лисенко") << QStringLiteral("Фізична особа")
+                                                << QStringLiteral("Лисенко Марія");
+            QTest::addRow("%s address", engine) << e << 1 << QStringLiteral("Лісова") << QStringLiteral("Адреса земельної ділянки")
+                                                << QStringLiteral("с. Гореничі, вул. Лісова");
+            QTest::addRow("%s number", engine) << e << 2 << QStringLiteral(":0004") << QStringLiteral("Кадастровий номер")
+                                               << QStringLiteral("3222486200:02:003:0004");
+        }
+    }
+    void seekHitsUnderKindTitle()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(QString, hit);
+        TAVO_REQUIRE_ENGINE(engine);
+        Modules m(engine);
+        m.dm1.EnsureLandBase();
+        const qint64 a = m.insert("Object", {{"IKN", "5110100000:01:001:0001"}, {"Address", "м. Одеса, вул. Морська"}});
+        const qint64 b = m.insert("Object", {{"IKN", "3222486200:02:003:0004"}, {"Address", "с. Гореничі, вул. Лісова"}});
+        for (const auto &[id, object, name] : {std::tuple{6, a, "Коваль Іван"}, std::tuple{7, b, "Лисенко Марія"}})
+            m.connection().insert(QStringLiteral("UserRec"), {{QStringLiteral("ID_User"), id}, {QStringLiteral("ID_Object"), object},
+                                                              {QStringLiteral("ID_Type"), 1},
+                                                              {QStringLiteral("NameUser"), QString::fromUtf8(name)}});
+        TListObjUser *list = ListObjUser(nullptr);
+        list->setHint(QStringLiteral("Select"));
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        list->sortButtons->button(0)->click();   // object order: the other object comes first
+        ds::DataSet *set = m.dm1.QbObjUser;
+        set->first();
+        QCOMPARE(set->fieldByName(QStringLiteral("ID_Object")).value().toLongLong(), a);
+        TSeekObject seek(list);
+        QRadioButton *radios[] = {seek.rbUser, seek.rbAddress, seek.rbIKN};
+        QLineEdit *boxes[] = {seek.edUser, seek.edAddress, seek.edIKN};
+        // A search of another kind first, so the title has to change.
+        radios[(kind + 1) % 3]->setChecked(true);
+        seek.findClick();
+        radios[kind]->setChecked(true);
+        boxes[kind]->setText(text);
+        seek.findClick();
+        QCOMPARE(seek.lbResult->columnCount(), 1);
+        QCOMPARE(seek.lbResult->horizontalHeaderItem(0)->text(), title);
+        QCOMPARE(seek.lbResult->rowCount(), 1);
+        QCOMPARE(seek.lbResult->item(0, 0)->text(), hit);
+        QVERIFY(seek.btNext->isEnabled());
+        QCOMPARE(set->fieldByName(QStringLiteral("ID_Object")).value().toLongLong(), b);
+        list->reject();
         delete list;
     }
 };

@@ -2,6 +2,7 @@
 // overdue and state filters, the painting of invoice rows, the right a comment memo needs, and
 // the quick search with the shared hit list behind F3.
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include "dataset/DataSet.h"
 #include "directories/FNewForAll.h"
 #include "documents/FSeekScore.h"
+#include "documents/LstObjUser.h"
 #include "journal/FInfo.h"
 #include "journal/FMain.h"
 #include "ui/MessageBoxes.h"
@@ -385,6 +387,38 @@ private Q_SLOTS:
         w.main.PageControl1->setCurrentIndex(1);
         QCOMPARE(quickSearch(w.main, w.main.DBGrid2, QStringLiteral("9'--")), QStringLiteral("Знайти номер"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Платник 9'-- - не знайдено !")});
+    }
+
+    // The land-object list's quick-search box comes up over the list that asks (so the window
+    // manager does not raise the main window over the list), and belongs to the main window again
+    // afterwards for the registers' own quick search.
+    void landListQuickSearchOverTheList()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        ShownMainWindow w(m.dm1);
+        QDialog list(&w.main);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QWidget *parentWhileShown = nullptr;
+        QString caption;
+        QTimer::singleShot(0, &w.main, [&] {
+            TNewForAll *box = TNewForAll::shared(&w.main);
+            if (!box->isVisible())
+                return;
+            parentWhileShown = box->parentWidget();
+            caption = box->windowTitle();
+            typeChar(box->edit(), QLatin1Char('7'));
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+            if (box->isVisible())
+                box->reject();
+        });
+        QString text = QStringLiteral("5");
+        QVERIFY(TListObjUser::quickSearch);
+        QVERIFY(TListObjUser::quickSearch(&list, QStringLiteral("Знайти земельну ділянку"), text));
+        QCOMPARE(caption, QStringLiteral("Знайти земельну ділянку"));
+        QCOMPARE(parentWhileShown, &list);
+        QCOMPARE(text, QStringLiteral("57"));
+        QCOMPARE(TNewForAll::shared(&w.main)->parentWidget(), &w.main);
     }
 
     // The status bar's first panel opens the web site, the second a mail to support with the
