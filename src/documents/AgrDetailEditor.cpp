@@ -15,6 +15,7 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
+#include "documents/EditorParts.h"
 #include "db/Connection.h"
 #include "db/dialect/SqlDialect.h"
 #include "ui/MessageBoxes.h"
@@ -195,10 +196,6 @@ void TAgrDetailEditor::CancelEdit()
 
 void TAgrDetailEditor::done(int result)
 {
-    if (m_hint != QLatin1String("Ok")) {
-        if (m_set->isEditing())
-            m_set->cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, m_set, {"Ok"});
     QDialog::done(result);
 }

@@ -348,11 +348,7 @@ void TNewAgrObject::CancelEdit()
 
 void TNewAgrObject::done(int result)
 {
-    if (m_hint != QLatin1String("Ok")) {
-        if (m_set->isEditing())
-            m_set->cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, m_set, {"Ok"});
     QDialog::done(result);
 }
 

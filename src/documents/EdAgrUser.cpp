@@ -536,11 +536,7 @@ void TNewAgrUser::done(int result)
 {
     qApp->removeEventFilter(this);
     PanelLookup->hide();
-    if (m_hint != QLatin1String("Ok")) {
-        if (m_set->isEditing())
-            m_set->cancel();
-        m_hint = QStringLiteral("Cancel");
-    }
+    editorparts::settleOnClose(m_hint, m_set, {"Ok"});
     QDialog::done(result);
 }
 

@@ -17,6 +17,7 @@
 
 #include "ModalScript.h"
 #include "ModuleFixture.h"
+#include "ShownEditor.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
@@ -71,22 +72,11 @@ qint64 storedAgreement(Modules &m)
 }
 
 // The agreement editor, freed before the modules (its detail editors with it).
-struct Editor {
+struct Editor : ShownEditor<TNewAgreement> {
     explicit Editor(const QString &mode)
+        : ShownEditor(NewAgreement(), mode, DestroyNewAgreement, &TNewAgreement::reject)
     {
-        w = NewAgreement();
-        w->setHint(mode);
-        w->show();
-        ok = QTest::qWaitForWindowActive(w);
     }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->reject();
-        DestroyNewAgreement();
-    }
-    TNewAgreement *w = nullptr;
-    bool ok = false;
 };
 
 // Runs `fill` on the detail editor once the command has shown it modally.

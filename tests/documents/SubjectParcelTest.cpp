@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "ModuleFixture.h"
+#include "ShownEditor.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -74,22 +75,8 @@ qint64 storedAgreement(Modules &m, int kind, const QVariantMap &extra = {})
     return id;
 }
 
-struct Editor {
-    Editor()
-    {
-        w = NewAgreement();
-        w->setHint(QStringLiteral("Edit"));
-        w->show();
-        ok = QTest::qWaitForWindowActive(w);
-    }
-    ~Editor()
-    {
-        if (w && w->isVisible())
-            w->reject();
-        DestroyNewAgreement();
-    }
-    TNewAgreement *w = nullptr;
-    bool ok = false;
+struct Editor : ShownEditor<TNewAgreement> {
+    Editor() : ShownEditor(NewAgreement(), QStringLiteral("Edit"), DestroyNewAgreement, &TNewAgreement::reject) {}
 };
 
 // Runs `fill` on the modal window `instance` gives once it shows; cancels it if still open.
