@@ -201,6 +201,9 @@ public:
     // literals, for the user to read (the clipboard); it is never run. Throws when the engine
     // refuses the statement, QbSelect then being closed.
     QString OpenSelection(const SelectionCriteria &criteria);
+    // Opens QbSelect with the selection's columns and no rows: what the list and its print
+    // show for the tabs that hold no criteria.
+    void OpenEmptySelection();
     // The distinct customer names of the invoices, subjects of right and parcel addresses, in
     // alphabetical order: the choices of the selection window's boxes.
     QStringList SelectionCustomers();

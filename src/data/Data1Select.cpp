@@ -92,6 +92,26 @@ private:
     QVariantMap m_params;
 };
 
+// The selection's columns and joins; the conditions follow, one line each.
+QStringList selectionHead()
+{
+    return {QStringLiteral("SELECT S.ID_Agreement, S.Score_Num, S.Score_Date, S.Agreement_Num, S.Agreement_Date, "
+                           "S.Cust_Name, S.Summ, S.Payment_Sum, O.ID_Object, O.IKN, O.Address, O.Area, U.NameUser, "
+                           "S.Termin_Date"),
+            QStringLiteral("FROM Agreement S, AgrObject O, AgrUser U"),
+            QStringLiteral("WHERE O.ID_Agreement = S.ID_Agreement And U.ID_Agreement = S.ID_Agreement")};
+}
+
+void openSelection(ds::DataSet &selection, const QString &sql, const QVariantMap &params)
+{
+    selection.close();
+    selection.clearParams();
+    selection.setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        selection.setParam(it.key(), it.value());
+    selection.open();
+}
+
 }  // namespace
 
 QString TDM1::OpenSelection(const SelectionCriteria &criteria)
@@ -109,22 +129,19 @@ QString TDM1::OpenSelection(const SelectionCriteria &criteria)
     where.like(QStringLiteral("O.Address"), QStringLiteral("Address"), criteria.address);
     where.numbers(QStringLiteral("O.Area"), QStringLiteral("Area"), criteria.area);
 
-    QStringList lines{
-        QStringLiteral("SELECT S.ID_Agreement, S.Score_Num, S.Score_Date, S.Agreement_Num, S.Agreement_Date, "
-                       "S.Cust_Name, S.Summ, S.Payment_Sum, O.ID_Object, O.IKN, O.Address, O.Area, U.NameUser, "
-                       "S.Termin_Date"),
-        QStringLiteral("FROM Agreement S, AgrObject O, AgrUser U"),
-        QStringLiteral("WHERE O.ID_Agreement = S.ID_Agreement And U.ID_Agreement = S.ID_Agreement")};
+    QStringList lines = selectionHead();
     lines << where.lines() << QStringLiteral("ORDER BY S.ID_Agreement");
     const QString sql = lines.join(kLineEnd);
-
-    QbSelect->close();
-    QbSelect->clearParams();
-    QbSelect->setSql(sql);
-    for (auto it = where.params().cbegin(); it != where.params().cend(); ++it)
-        QbSelect->setParam(it.key(), it.value());
-    QbSelect->open();
+    openSelection(*QbSelect, sql, where.params());
     return withValuesWrittenIn(sql, where.params());
+}
+
+void TDM1::OpenEmptySelection()
+{
+    // Left closed, the list's print would open it again on whatever statement it last held.
+    QStringList lines = selectionHead();
+    lines << QStringLiteral("And 1 = 0");
+    openSelection(*QbSelect, lines.join(kLineEnd), {});
 }
 
 namespace {

@@ -27,9 +27,12 @@ QCalendarWidget *addCalendar(QHBoxLayout *row, const QString &caption, const QCo
     calendar->setGridVisible(false);
     // No mark of the current day: today looks like any other day.
     calendar->setDateTextFormat(QDate::currentDate(), QTextCharFormat());
-    QTextCharFormat title;
-    title.setForeground(colour);
-    calendar->setHeaderTextFormat(title);
+    // The month-and-year bar is the calendar's title; Qt fills it with the highlight colour.
+    if (auto *title = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"))) {
+        QPalette titlePalette = title->palette();
+        titlePalette.setColor(QPalette::Highlight, colour);
+        title->setPalette(titlePalette);
+    }
     column->addWidget(calendar);
     row->addLayout(column);
     return calendar;

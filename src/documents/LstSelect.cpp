@@ -143,9 +143,10 @@ void TListSelect::tbOpenClick()
         return;
     rows->close();
     const TSelect *criteriaWindow = Select();
-    // Only the invoices tab holds criteria; on the other two the list stays empty.
+    // Only the invoices tab holds criteria; on the other two the list, and its print, stay empty.
     if (!criteriaWindow || !criteriaWindow->invoiceTabActive()) {
         buildColumns(false);
+        DM1()->OpenEmptySelection();
         StatusBar1->showMessage(QStringLiteral("Знайдено записів: 0"));
         return;
     }

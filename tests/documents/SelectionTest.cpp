@@ -387,23 +387,29 @@ private Q_SLOTS:
         QVERIFY(list->isVisible());
         QCOMPARE(boxes.texts(), QStringList());
 
+        const QString clipboard = QApplication::clipboard()->text();
+        // The other tabs hold no criteria: no criteria statement, no rows, nothing left for the
+        // list's print to open again.
+        w->PageControl1->setCurrentIndex(1);
+        list->tbOpen->trigger();
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(m.dm1.QbSelect->isActive());
+        QVERIFY(m.dm1.QbSelect->isEmpty());
+        QCOMPARE(list->DBGrid->model()->rowCount(), 0);
+        QCOMPARE(list->StatusBar1->currentMessage(), QStringLiteral("Знайдено записів: 0"));
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        w->PageControl1->setCurrentIndex(0);
+        list->tbOpen->trigger();
+        QCOMPARE(m.rows(), QStringList{"5"});
+
         // A statement the engine refuses: its error shows, the list is empty, the status and the
         // clipboard keep what they had.
-        const QString clipboard = QApplication::clipboard()->text();
         m.connection().exec(QStringLiteral("drop table AgrUser"));
         list->tbOpen->trigger();
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(!m.dm1.QbSelect->isActive());
         QCOMPARE(list->DBGrid->model()->rowCount(), 0);
         QCOMPARE(list->StatusBar1->currentMessage(), QStringLiteral("Знайдено записів: 1"));
-        QCOMPARE(QApplication::clipboard()->text(), clipboard);
-
-        // The other tabs hold no criteria: no statement, no rows.
-        w->PageControl1->setCurrentIndex(1);
-        list->tbOpen->trigger();
-        QCOMPARE(boxes.texts().size(), 1);
-        QVERIFY(!m.dm1.QbSelect->isActive());
-        QCOMPARE(list->StatusBar1->currentMessage(), QStringLiteral("Знайдено записів: 0"));
         QCOMPARE(QApplication::clipboard()->text(), clipboard);
     }
 };

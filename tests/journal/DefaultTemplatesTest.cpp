@@ -189,7 +189,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("firm");   // which invoice is current
-        QTest::addColumn<int>("selection");   // 0 none, 1 invoices of March, 2 tax invoices of March
+        QTest::addColumn<int>("selection");   // 0 none, 1 invoices of March, 2 tax invoices of March, 3 the selection by criteria
         QTest::addColumn<int>("pages");
         const auto row = [](const char *name, bool firm, int selection, int pages) {
             QTest::newRow(name) << QString::fromUtf8(name) << firm << selection << pages;
@@ -206,7 +206,7 @@ private Q_SLOTS:
         row("Налоговая накладная.fr3", true, 0, 1);
         row("Отчёт за период.fr3", true, 1, 1);
         row("Реестр налоговых накладных.fr3", true, 2, 1);
-        row("Список отобранных записей.fr3", true, 1, 1);
+        row("Список отобранных записей.fr3", true, 3, 1);
     }
     void goldenText()
     {
@@ -221,6 +221,8 @@ private Q_SLOTS:
             c.dm1.OpenInvoicePeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
         else if (selection == 2)
             c.dm1.OpenTaxRegisterPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        else if (selection == 3)
+            c.dm1.OpenSelection(TDM1::SelectionCriteria());
         report::Report &r = w.main.frxReport;
         QVERIFY(r.loadFromFile(templatesDir() + QLatin1Char('/') + name));
         r.setVariable(QStringLiteral("DateFrom"), QStringLiteral("'01.03.2026'"));

@@ -31,6 +31,7 @@
 #include "report/ReportExport.h"
 #include "report/ReportPreview.h"
 #include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 
@@ -414,6 +415,42 @@ private Q_SLOTS:
                 != TDM1::PrintedFlag());
         // The rows stay for the period reports to replace.
         QVERIFY(m.dm1.QbSelect->isActive());
+
+        // A tab without criteria lists nothing, and its print shows no row of an earlier
+        // statement (here the invoices report's, which left the selection closed).
+        w.main.PrintMark = false;
+        ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
+        const auto periodSeen = answerPreview(UserDoes::Close, dir.filePath(QStringLiteral("p.pdf")), [&] {
+            WhenModal<TSelectDate> picker([](TSelectDate *p) {
+                p->MonthCalendar1->setSelectedDate(QDate(2026, 3, 1));
+                p->MonthCalendar2->setSelectedDate(QDate(2026, 3, 31));
+                p->SpeedButton1->click();
+            });
+            w.main.PathReports = testsupport::sourceDir() + QStringLiteral("/reports");
+            w.main.SpeedButton1Click();
+        });
+        QCOMPARE(periodSeen.shown, 1);
+        QVERIFY(!m.dm1.QbSelect->isActive());
+        WhenModal<TSelect> otherTab([&](TSelect *window) {
+            window->PageControl1->setCurrentIndex(2);
+            window->sbFind->click();
+            window->PageControl1->setCurrentIndex(0);
+            window->close();
+        });
+        WhenModal<TListSelect> emptyList([&](TListSelect *window) {
+            status = window->StatusBar1->currentMessage();
+            seen = answerPreview(UserDoes::Close, dir.filePath(QStringLiteral("empty.pdf")),
+                                 [window] { window->ToolButton8->trigger(); });
+            window->close();
+        });
+        w.main.mSelect->trigger();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(status, QStringLiteral("Знайдено записів: 0"));
+        QCOMPARE(seen.shown, 1);
+        const QString empty = report::exportToText(w.main.frxReport.preparedReport());
+        QVERIFY2(empty.contains(QStringLiteral("Разом записів: 0")), qPrintable(empty));
+        for (const char *number : {"101/26", "102/26", "103/26"})
+            QVERIFY2(!empty.contains(QLatin1String(number)), qPrintable(empty));
     }
 
 private:
