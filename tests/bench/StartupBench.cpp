@@ -285,37 +285,9 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int runParent(const QString &engine, int repetitions, double scale)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString engine = QStringLiteral("sqlite");
-    QString child;
-    int repetitions = 5;
-    double scale = 1.0;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String("--engine=")))
-            engine = arg.mid(9);
-        else if (arg.startsWith(QLatin1String("--child=")))
-            child = arg.mid(8);
-        else if (arg.startsWith(QLatin1String("--repetitions=")))
-            repetitions = arg.mid(14).toInt();
-        else if (arg.startsWith(QLatin1String("--scale=")))
-            scale = arg.mid(8).toDouble();
-    }
-    if (!child.isEmpty())
-        return runChild(child, argc, argv, clock);
-
-    QApplication app(argc, argv);
     const bool pg = engine == QLatin1String("pgsql");
-    if (!testsupport::engineAvailable(engine)) {
-        std::fprintf(stderr, "%s\n", qPrintable(testsupport::engineSkipMessage(engine)));
-        return 1;
-    }
     auto settings = testsupport::TempSettings::withNumberingDefaults();
     testsupport::ModuleFixture fixture(engine, QStringLiteral("sa"), testsupport::Catalog::Business);
     QElapsedTimer fillClock;
@@ -373,5 +345,42 @@ int main(int argc, char **argv)
     std::printf("%s, look-ups reading their whole tables (as before): start-up %.0f ms = %.2fx; peak %.1f MB = %.2fx\n",
                 qPrintable(engine), median(whole.ms), median(whole.ms) / median(raw.ms), median(whole.hwmMb),
                 median(whole.hwmMb) / catalogMb);
+    std::fflush(stdout);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QString engine = QStringLiteral("sqlite");
+    QString child;
+    int repetitions = 5;
+    double scale = 1.0;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--engine=")))
+            engine = arg.mid(9);
+        else if (arg.startsWith(QLatin1String("--child=")))
+            child = arg.mid(8);
+        else if (arg.startsWith(QLatin1String("--repetitions=")))
+            repetitions = arg.mid(14).toInt();
+        else if (arg.startsWith(QLatin1String("--scale=")))
+            scale = arg.mid(8).toDouble();
+    }
+    if (!child.isEmpty())
+        return runChild(child, argc, argv, clock);
+
+    QApplication app(argc, argv);
+    if (!testsupport::engineAvailable(engine)) {
+        std::fprintf(stderr, "%s\n", qPrintable(testsupport::engineSkipMessage(engine)));
+        return 1;
+    }
+    const int result = runParent(engine, repetitions, scale);
+    // The catalogs the fixture copied go while the application still lives.
+    testsupport::releaseCatalogTemplates();
+    return result;
 }
