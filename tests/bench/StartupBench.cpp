@@ -266,7 +266,8 @@ int runChild(const QString &what, int argc, char **argv, QElapsedTimer &clock)
     std::size_t lookUpRows = 0;
     for (ds::DataSet *lookUp : {dm1.TsAgreement, dm1.TsPayment, dm1.TtPayment})
         lookUpRows += lookUp->rowsHeld();
-    std::printf("ms=%lld hwm_kb=%ld base_kb=%ld read=%d look-up-rows=%zu\n", ms, statusKb("VmHWM:"), baseKb, rows, lookUpRows);
+    std::printf("ms=%lld hwm_kb=%ld base_kb=%ld read=%d look-up-rows=%zu rss_kb=%ld\n", ms, statusKb("VmHWM:"), baseKb, rows,
+                lookUpRows, statusKb("VmRSS:"));
     std::fflush(stdout);
     setSetup(nullptr);
     setDM4(nullptr);
@@ -295,7 +296,8 @@ int runParent(const QString &engine, int repetitions, double scale)
     fillCatalog(fixture.connection(), pg, scale);
     const db::ConnectParams params = fixture.database().params();
     const double catalog = catalogBytes(fixture.connection(), params, pg);
-    std::printf("engine %s, catalog %.1f MB filled in %.1f s\n", qPrintable(engine), catalog / 1e6, fillClock.elapsed() / 1e3);
+    std::printf("engine %s, catalog %.1f MB filled in %.1f s\n", qPrintable(engine), catalog / (1024.0 * 1024.0),
+                fillClock.elapsed() / 1e3);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TAVO_BENCH_SERVER"), params.server);

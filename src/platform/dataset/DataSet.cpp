@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -509,14 +510,10 @@ void DataSet::readAllRows()
         key = keyValues(m_original);
     else if (m_state == State::Browse)
         key = keyValues(currentValues());
-    m_readingAll = true;
-    try {
+    {
+        const QScopedValueRollback<bool> reading(m_readingAll, true);
         fetch();
-    } catch (...) {
-        m_readingAll = false;
-        throw;
     }
-    m_readingAll = false;
     if (!relocateKey(key))
         m_pos = m_view.empty() ? -1 : 0;
     if (m_state == State::Insert)

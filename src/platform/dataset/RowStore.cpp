@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dataset/ValueConvert.h"
@@ -30,13 +31,18 @@ void RowStore::reset(QList<FieldType> columnTypes)
     m_variableIndex.assign(m_types.size(), -1);
     m_fixedCount = 0;
     m_variableCount = 0;
-    for (int c = 0; c < m_types.size(); ++c) {
-        if (isVariableLength(m_types[c]))
-            m_variableIndex[c] = m_variableCount++;
-        else
-            m_fixedIndex[c] = m_fixedCount++;
-    }
     m_bitmapWords = (m_types.size() + 63) / 64;
+    m_fixedColumns.clear();
+    m_fixedMask.assign(std::size_t(std::max(m_bitmapWords, 1)), 0);
+    for (int c = 0; c < m_types.size(); ++c) {
+        if (isVariableLength(m_types[c])) {
+            m_variableIndex[c] = m_variableCount++;
+        } else {
+            m_fixedIndex[c] = m_fixedCount++;
+            m_fixedColumns.push_back(c);
+            m_fixedMask[std::size_t(c / 64)] |= 1ULL << (c % 64);
+        }
+    }
     m_fixedScratch.assign(std::size_t(m_fixedCount), 0);
     m_endsScratch.assign(std::size_t(m_variableCount), 0);
 }
@@ -113,15 +119,23 @@ const char *RowStore::layout(const std::uint64_t *bits, const std::uint64_t *fix
                              QByteArrayView bytes)
 {
     const std::size_t bitmapBytes = std::size_t(m_bitmapWords) * 8;
-    const std::size_t fixedBytes = std::size_t(m_fixedCount) * 8;
+    std::size_t presentFixed = 0;
+    for (int w = 0; w < m_bitmapWords; ++w)
+        presentFixed += std::size_t(std::popcount(bits[w] & m_fixedMask[std::size_t(w)]));
+    const std::size_t fixedBytes = presentFixed * 8;
     const std::size_t endsBytes = std::size_t(m_variableCount) * 4;
     char *row = allocate(bitmapBytes + fixedBytes + endsBytes + std::size_t(bytes.size()));
     char *p = row;
     std::memcpy(p, bits, bitmapBytes);
     p += bitmapBytes;
-    if (fixedBytes)
-        std::memcpy(p, fixed, fixedBytes);
-    p += fixedBytes;
+    // Only the fixed cells that hold a value, in column order.
+    for (std::size_t f = 0; f < m_fixedColumns.size() && presentFixed > 0; ++f) {
+        const int c = m_fixedColumns[f];
+        if (bits[c / 64] & (1ULL << (c % 64))) {
+            std::memcpy(p, &fixed[f], 8);
+            p += 8;
+        }
+    }
     if (endsBytes)
         std::memcpy(p, ends, endsBytes);
     p += endsBytes;
@@ -298,7 +312,8 @@ QVariant RowStore::value(RowId row, int column) const
         return QVariant(metaTypeOf(t));
     if (!isVariableLength(t)) {
         std::uint64_t raw;
-        std::memcpy(&raw, rowData(row) + m_bitmapWords * 8 + m_fixedIndex[column] * 8, 8);
+        const char *data = rowData(row);
+        std::memcpy(&raw, data + m_bitmapWords * 8 + fixedBefore(data, column) * 8, 8);
         return decodeFixed(t, raw);
     }
     const QByteArrayView bytes = variableBytes(row, column);
@@ -307,9 +322,26 @@ QVariant RowStore::value(RowId row, int column) const
     return QString::fromUtf8(bytes);
 }
 
+std::size_t RowStore::fixedBefore(const char *row, int column) const
+{
+    std::size_t n = 0;
+    const int whole = column / 64;
+    std::uint64_t word;
+    for (int w = 0; w < whole && w < m_bitmapWords; ++w) {
+        std::memcpy(&word, row + w * 8, 8);
+        n += std::size_t(std::popcount(word & m_fixedMask[std::size_t(w)]));
+    }
+    if (whole < m_bitmapWords && column % 64 != 0) {
+        std::memcpy(&word, row + whole * 8, 8);
+        n += std::size_t(std::popcount(word & m_fixedMask[std::size_t(whole)] & ((1ULL << (column % 64)) - 1)));
+    }
+    return n;
+}
+
 QByteArrayView RowStore::variableBytes(RowId row, int column) const
 {
-    const char *ends = rowData(row) + m_bitmapWords * 8 + m_fixedCount * 8;
+    const char *data = rowData(row);
+    const char *ends = data + m_bitmapWords * 8 + fixedBefore(data, int(m_types.size())) * 8;
     const char *bytes = ends + m_variableCount * 4;
     const int index = m_variableIndex[column];
     std::uint32_t begin = 0, end = 0;
