@@ -91,7 +91,7 @@ const char *RowStore::encode(const QVariantList &values)
         bigBitmap.assign(std::size_t(m_bitmapWords), 0);
         bits = bigBitmap.data();
     }
-    m_scratch.clear();
+    m_scratch.resize(0);   // keeps its room: clear() would free it for every row
     std::fill(m_fixedScratch.begin(), m_fixedScratch.end(), 0);
     for (int c = 0; c < n; ++c) {
         const QVariant &v = c < values.size() ? values.at(c) : QVariant();
@@ -238,7 +238,7 @@ RowStore::RowId RowStore::RowWriter::commit()
     const RowId row = m_store.append(m_bits.data(), m_fixed.data(), m_ends.data(), QByteArrayView(m_bytes));
     std::fill(m_bits.begin(), m_bits.end(), 0);
     std::fill(m_fixed.begin(), m_fixed.end(), 0);
-    m_bytes.clear();
+    m_bytes.resize(0);   // keeps its room for the next row
     m_nextVariable = 0;
     return row;
 }
