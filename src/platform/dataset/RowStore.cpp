@@ -182,7 +182,12 @@ void RowStore::RowWriter::variable(int column, QByteArrayView bytes)
     // Variable columns left out before this one end where the bytes stand now.
     while (m_nextVariable < index)
         m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_bytes.size());
-    m_bytes.append(bytes);
+    // Copied in place: QByteArray::append goes through its general insert, a tenth of a
+    // register's read.
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(m_bytes.data() + at, bytes.data(), std::size_t(bytes.size()));
     m_ends[std::size_t(index)] = std::uint32_t(m_bytes.size());
     m_nextVariable = index + 1;
     present(column);
