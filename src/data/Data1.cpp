@@ -517,8 +517,11 @@ void TDM1::CreateDataSets()
     QbAgreement->setIdentityField(idAgreement);
     agreementFields(QbAgreement);
 
+    // The look-ups beside the registers read a row when its key is asked for and the whole table
+    // only when a list needs it, so start-up reads each table once, for its register.
     TsAgreement = table(QStringLiteral("TsAgreement"), QStringLiteral("dbo.Agreement"), idAgreement);
     TsAgreement->setIdentityField(idAgreement);
+    TsAgreement->setRowsOnDemand(idAgreement);
 
     const QList<QPair<QString, QString>> onAgreement{{idAgreement, idAgreement}};
     auto agreementDetail = [&](const QString &name, const QString &tableName, const QString &keyField,
@@ -576,9 +579,11 @@ void TDM1::CreateDataSets()
 
     TsPayment = table(QStringLiteral("TsPayment"), QStringLiteral("dbo.AgrPay"), idAgrPay);
     TsPayment->setIdentityField(idAgrPay);
+    TsPayment->setRowsOnDemand(idAgrPay);
 
     TtPayment = table(QStringLiteral("TtPayment"), QStringLiteral("dbo.AgrPay"), idAgrPay);
     TtPayment->setIdentityField(idAgrPay);
+    TtPayment->setRowsOnDemand(idAgrPay);
     paymentFields(TtPayment, 100);
     TtPayment->onCalcFields = paymentListName;
 

@@ -439,6 +439,53 @@ private Q_SLOTS:
         QCOMPARE(dm1->TtPayment->fieldByName(QStringLiteral("ListName")).asString(), caption.left(100));
     }
 
+    // Start-up reads the invoices and payment orders once, for their registers; the look-ups
+    // beside them read a row when a key is asked for and every row when a list needs them, and
+    // see what the register wrote.
+    void lookUpsBesideTheRegistersReadOnDemand_data() { testsupport::addEngineRows(); }
+    void lookUpsBesideTheRegistersReadOnDemand()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::ModuleFixture modules(engine);
+        createTables(modules, {QStringLiteral("Agreement"), QStringLiteral("AgrPay")});
+        for (int i = 1; i <= 3; ++i) {
+            insert(modules, QStringLiteral("Agreement"), {{QStringLiteral("Score_Num"), QStringLiteral("%1/26").arg(i)}},
+                   QStringLiteral("ID_Agreement"));
+            insert(modules, QStringLiteral("AgrPay"),
+                   {{QStringLiteral("Number"), QString::number(i)}, {QStringLiteral("PaymentDate"), day(2024, 3, i)},
+                    {QStringLiteral("Summ"), 100.0 * i}},
+                   QStringLiteral("ID_AgrPay"));
+        }
+        ui::MessageBoxScript boxes;
+        Business dm1(modules.dm2());
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(dm1->QbAgreement->rowsHeld(), std::size_t(3));
+        QCOMPARE(dm1->QbPayment->rowsHeld(), std::size_t(3));
+        for (DataSet *lookUp : {dm1->TsAgreement, dm1->TsPayment, dm1->TtPayment}) {
+            QVERIFY2(lookUp->isActive(), qPrintable(lookUp->name()));
+            QVERIFY2(lookUp->rowsHeld() == 0, qPrintable(lookUp->name()));
+        }
+
+        DataSet &payments = *dm1->QbPayment;
+        payments.append();
+        payments.fieldByName(QStringLiteral("Number")).setValue(QStringLiteral("4"));
+        payments.fieldByName(QStringLiteral("PaymentDate")).setValue(day(2024, 3, 4));
+        payments.fieldByName(QStringLiteral("Summ")).setValue(400.0);
+        payments.post();
+        const QVariant added = payments.fieldByName(QStringLiteral("ID_AgrPay")).value();
+        QVERIFY(dm1->TsPayment->locate(QStringLiteral("ID_AgrPay"), added));
+        QCOMPARE(dm1->TsPayment->fieldByName(QStringLiteral("Summ")).asFloat(), 400.0);
+        QCOMPARE(dm1->TsPayment->rowsHeld(), std::size_t(1));
+        // The list of payment orders for tax-invoice links, refreshed as the payment editor does.
+        dm1->TtPayment->refresh();
+        QCOMPARE(dm1->TtPayment->recordCount(), 4);
+        QVERIFY(dm1->TtPayment->locate(QStringLiteral("Number"), QStringLiteral("4")));
+        QCOMPARE(dm1->TtPayment->fieldByName(QStringLiteral("ListName")).asString(), QStringLiteral("04.03.2024 4 400,00 "));
+        // An invoice typed by its number is found among all of them.
+        QVERIFY(dm1->TsAgreement->locate(QStringLiteral("Score_Num"), QStringLiteral("2/26"), ds::CaseInsensitive));
+        QCOMPARE(dm1->TsAgreement->recordCount(), 3);
+    }
+
     // Staff and accounts name the person and the bank of their row, but not while the row is
     // being inserted.
     void staffAndAccounts_data() { testsupport::addEngineRows(); }

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "TestDatabases.h"
@@ -393,6 +394,147 @@ private Q_SLOTS:
         QCOMPARE(agr->recordCount(), 0);
         QVERIFY(agr->locate(QStringLiteral("ID_Agr"), 2));
         QCOMPARE(agr->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Змінено"));
+    }
+
+    // A look-up on demand beside a register that filters and sorts its rows ("001" hidden):
+    // opening reads nothing, a key reads its row, walking reads every row, the register's filter
+    // hiding none of them. After the register posts, deletes or rolls back, the look-up shows the
+    // table as the database holds it, and the register its own rows.
+    void rowsOnDemandBesideARegister_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("lookUpRows");     // the look-up walked after a refresh
+        QTest::addColumn<QString>("registerNums");   // the register after the action, as shown
+        QTest::addColumn<QString>("thirdName");      // "003" in the look-up after its refresh
+        const QString all = QStringLiteral("001:n1 002:n2 003:n3 004:n4 005:n5");
+        const QString shown = QStringLiteral("005 004 003 002");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const auto row = [engine](const char *action, const QString &lookUp, const QString &reg, const char *third) {
+                QTest::addRow("%s %s", engine, action) << QString::fromLatin1(engine) << QString::fromLatin1(action)
+                                                       << lookUp << reg << QString::fromLatin1(third);
+            };
+            row("insert", all + QStringLiteral(" 009:new"), shown + QStringLiteral(" 009"), "n3");
+            row("insert rolled back", all, shown, "n3");
+            row("edit", QStringLiteral("001:n1 002:n2 003:changed 004:n4 005:n5"), shown, "changed");
+            row("edit rolled back", all, shown, "n3");
+            row("delete", QStringLiteral("001:n1 003:n3 004:n4 005:n5"), QStringLiteral("005 004 003"), "n3");
+        }
+    }
+    void rowsOnDemandBesideARegister()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, action);
+        QFETCH(QString, lookUpRows);
+        QFETCH(QString, registerNums);
+        QFETCH(QString, thirdName);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        for (int i = 1; i <= 5; ++i)
+            addAgr(*c, QStringLiteral("00%1").arg(i), QStringLiteral("n%1").arg(i), i);
+        const auto idOf = [&](const QString &num) {
+            return c->scalar(QStringLiteral("SELECT ID_Agr FROM Agr WHERE Num = :n"), {{QStringLiteral("n"), num}}).toInt();
+        };
+
+        DataSet reg(QStringLiteral("QbAgr"));
+        reg.setConnection(c.get());
+        reg.setSql(QStringLiteral("Select * From Agr Where Summ > 1 Order By Num Desc"));
+        reg.setUpdateTable(QStringLiteral("Agr"), {QStringLiteral("ID_Agr")});
+        reg.setIdentityField(QStringLiteral("ID_Agr"));
+        reg.open();
+        auto look = agrSet(*c);
+        look->setReadOnly(true);
+        look->setRowsOnDemand(QStringLiteral("ID_Agr"));
+        look->open();
+        QCOMPARE(look->rowsHeld(), std::size_t(0));
+        QVERIFY(look->locate(QStringLiteral("ID_Agr"), idOf(QStringLiteral("003"))));
+        QCOMPARE(look->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("n3"));
+        QCOMPARE(look->rowsHeld(), std::size_t(1));
+
+        const bool rolledBack = action.endsWith(QLatin1String("rolled back"));
+        if (rolledBack)
+            reg.afterPost = [](DataSet &) { throw ds::DataSetError(QStringLiteral("refused")); };
+        if (action.startsWith(QLatin1String("insert"))) {
+            reg.append();
+            reg.fieldByName(QStringLiteral("Num")).setValue(QStringLiteral("009"));
+            reg.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("new"));
+            reg.fieldByName(QStringLiteral("Summ")).setValue(9.0);
+        } else if (action.startsWith(QLatin1String("edit"))) {
+            QVERIFY(reg.locate(QStringLiteral("Num"), QStringLiteral("003")));
+            reg.edit();
+            reg.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("changed"));
+        } else {
+            QVERIFY(reg.locate(QStringLiteral("Num"), QStringLiteral("002")));
+            reg.remove();
+        }
+        if (reg.isEditing() && rolledBack) {
+            QVERIFY_THROWS_EXCEPTION(ds::DataSetError, reg.post());
+            QVERIFY(reg.isEditing());
+            reg.afterPost = nullptr;
+            reg.cancel();
+        } else if (reg.isEditing()) {
+            reg.post();
+        }
+        QCOMPARE(column(reg, QStringLiteral("Num")).join(QLatin1Char(' ')), registerNums);
+
+        // A row the register added is found by its key without a refresh.
+        if (action == QLatin1String("insert")) {
+            QVERIFY(look->locate(QStringLiteral("ID_Agr"), idOf(QStringLiteral("009"))));
+            QCOMPARE(look->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("new"));
+        } else {
+            QVERIFY(look->locate(QStringLiteral("ID_Agr"), idOf(QStringLiteral("003"))));
+        }
+        look->refresh();
+        QVERIFY(look->rowsHeld() <= 1);
+        QVERIFY(look->locate(QStringLiteral("ID_Agr"), idOf(QStringLiteral("003"))));
+        QCOMPARE(look->fieldByName(QStringLiteral("Name")).asString(), thirdName);
+        QStringList walked;
+        for (look->first(); !look->eof(); look->next())
+            walked << look->fieldByName(QStringLiteral("Num")).asString() + QLatin1Char(':')
+                          + look->fieldByName(QStringLiteral("Name")).asString();
+        QCOMPARE(walked.join(QLatin1Char(' ')), lookUpRows);
+        QCOMPARE(look->rowsHeld(), std::size_t(walked.size()));
+        // Locates by other fields see every row, the one the register hides too.
+        QVERIFY(look->locate(QStringLiteral("Num"), QStringLiteral("001")));
+        QCOMPARE(column(reg, QStringLiteral("Num")).join(QLatin1Char(' ')), registerNums);
+    }
+
+    // Asking an on-demand set for its current record, its count or its end reads its rows, and
+    // keeps the record a key locate chose.
+    void rowsOnDemandShowWhatAnOpenSetShows_data() { testsupport::addEngineRows(); }
+    void rowsOnDemandShowWhatAnOpenSetShows()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto plain = fiveInvoices(*c, engine);
+        const struct {
+            const char *what;
+            std::function<QVariant(DataSet &)> ask;
+        } questions[] = {
+            {"current record", [](DataSet &d) { return QVariant(d.fieldByName(QStringLiteral("Num")).asString()); }},
+            {"record count", [](DataSet &d) { return QVariant(d.recordCount()); }},
+            {"end", [](DataSet &d) { return QVariant(d.eof()); }},
+            {"position", [](DataSet &d) { return QVariant(d.recNo()); }},
+            {"grid rows", [](DataSet &d) { return QVariant(d.viewRowCount()); }},
+        };
+        for (const auto &q : questions) {
+            auto look = agrSet(*c);
+            look->setRowsOnDemand(QStringLiteral("ID_Agr"));
+            look->open();
+            QCOMPARE(look->rowsHeld(), std::size_t(0));
+            QVERIFY2(q.ask(*look) == q.ask(*plain), q.what);
+            QCOMPARE(look->rowsHeld(), std::size_t(5));
+        }
+        auto look = agrSet(*c);
+        look->setRowsOnDemand(QStringLiteral("ID_Agr"));
+        look->open();
+        plain->last();
+        QVERIFY(look->locate(QStringLiteral("ID_Agr"), plain->fieldByName(QStringLiteral("ID_Agr")).value()));
+        QCOMPARE(look->recordCount(), 5);
+        QCOMPARE(look->recNo(), 4);
+        QCOMPARE(look->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("005"));
     }
 
     // A table ordered by a text column lists its rows in Ukrainian alphabetical order, not in the

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -386,7 +387,7 @@ void DataSet::fetch()
                 spec.textColumns << f->name();
         spec.linkEquals = masterValues();
         // Only the columns: rows come one key at a time as they are looked up.
-        if (!m_fetchByKey.isEmpty())
+        if (!m_fetchByKey.isEmpty() && !m_readingAll)
             spec.linkEquals = {{m_fetchByKey, QVariant()}};
     } else {
         if (m_sql.trimmed().isEmpty())
@@ -425,6 +426,7 @@ void DataSet::fetch()
     }
     backend.endFetch();
     m_calcCache.clear();
+    m_allRowsRead = m_fetchByKey.isEmpty() || m_readingAll;
     rebuildView();
 }
 
@@ -487,6 +489,39 @@ void DataSet::fetchKeyRows(const QVariant &key)
     }
 }
 
+void DataSet::setRowsOnDemand(const QString &keyField)
+{
+    m_fetchByKey = keyField;
+    m_rowsOnDemand = !keyField.isEmpty();
+}
+
+void DataSet::ensureAllRows() const
+{
+    if (m_allRowsRead || !m_rowsOnDemand || m_readingAll || m_state == State::Inactive)
+        return;
+    // Reading the rows a set stands for changes what it shows, not what it is.
+    const_cast<DataSet *>(this)->readAllRows();
+}
+
+void DataSet::readAllRows()
+{
+    QVariantList key;
+    if (m_state == State::Edit)
+        key = keyValues(m_original);
+    else if (m_state == State::Browse)
+        key = keyValues(currentValues());
+    {
+        const QScopedValueRollback<bool> reading(m_readingAll, true);
+        fetch();
+    }
+    if (!relocateKey(key))
+        m_pos = m_view.empty() ? -1 : 0;
+    if (m_state == State::Insert)
+        m_insertPos = std::clamp(m_insertPos, 0, int(m_view.size()));
+    m_bof = m_pos <= 0;
+    m_eof = m_view.empty();
+}
+
 void DataSet::rebuildView()
 {
     m_view.clear();
@@ -526,6 +561,9 @@ QVariant DataSet::dataValue(int slot) const
         return m_store.value(RowStore::RowId(m_overrideRow), slot);
     if (isEditing())
         return m_buffer.value(slot);
+    // An on-demand set no key was looked up in stands, as any open set, on the first row.
+    if (m_pos < 0)
+        ensureAllRows();
     if (m_pos >= 0 && std::size_t(m_pos) < m_view.size())
         return m_store.value(m_view[std::size_t(m_pos)], slot);
     return QVariant(metaTypeOf(m_store.columnType(slot)));
@@ -589,6 +627,8 @@ QVariant DataSet::calcValue(int slot)
             }
             return m_bufferCalc.value(slot);
         }
+        if (m_pos < 0)
+            ensureAllRows();
         if (m_pos < 0 || std::size_t(m_pos) >= m_view.size())
             return {};
         row = m_view[std::size_t(m_pos)];
@@ -751,6 +791,10 @@ void DataSet::reloadKeepingPosition()
     else if (m_state == State::Browse)
         key = keyValues(currentValues());
     fetch();
+    // An on-demand set read afresh holds no rows: it reads back the one it stood on.
+    if (m_rowsOnDemand && !m_allRowsRead && key.size() == 1 && m_keyFields.size() == 1
+        && m_keyFields.first().compare(m_fetchByKey, Qt::CaseInsensitive) == 0 && !isNullValue(key.first()))
+        fetchKeyRows(key.first());
     if (!relocateKey(key))
         m_pos = m_view.empty() ? -1 : std::clamp(oldPos, 0, int(m_view.size()) - 1);
     if (m_state == State::Insert)
@@ -806,7 +850,26 @@ void DataSet::requireActive() const
 
 int DataSet::recordCount() const
 {
+    ensureAllRows();
     return int(m_view.size());
+}
+
+bool DataSet::eof() const
+{
+    ensureAllRows();
+    return m_eof;
+}
+
+bool DataSet::bof() const
+{
+    ensureAllRows();
+    return m_bof;
+}
+
+int DataSet::recNo() const
+{
+    ensureAllRows();
+    return m_pos;
 }
 
 void DataSet::setPosition(int pos, bool fire)
@@ -831,6 +894,7 @@ void DataSet::first()
 {
     requireActive();
     checkBrowseMode();
+    ensureAllRows();
     setPosition(m_view.empty() ? -1 : 0, false);
     m_bof = true;
     m_eof = m_view.empty();
@@ -841,6 +905,7 @@ void DataSet::last()
 {
     requireActive();
     checkBrowseMode();
+    ensureAllRows();
     setPosition(int(m_view.size()) - 1, false);
     m_eof = true;
     m_bof = m_view.empty();
@@ -851,6 +916,7 @@ void DataSet::next()
 {
     requireActive();
     checkBrowseMode();
+    ensureAllRows();
     if (m_pos + 1 < int(m_view.size())) {
         setPosition(m_pos + 1, false);
         m_bof = m_eof = false;
@@ -864,6 +930,7 @@ void DataSet::prior()
 {
     requireActive();
     checkBrowseMode();
+    ensureAllRows();
     if (m_pos > 0) {
         setPosition(m_pos - 1, false);
         m_bof = m_eof = false;
@@ -877,6 +944,7 @@ void DataSet::moveBy(int distance)
 {
     requireActive();
     checkBrowseMode();
+    ensureAllRows();
     if (m_view.empty() || distance == 0)
         return;
     const int target = std::clamp(m_pos + distance, 0, int(m_view.size()) - 1);
@@ -892,6 +960,7 @@ void DataSet::setRecNo(int position)
 {
     requireActive();
     checkBrowseMode();
+    ensureAllRows();
     if (m_view.empty())
         return;
     position = std::clamp(position, 0, int(m_view.size()) - 1);
@@ -901,6 +970,8 @@ void DataSet::setRecNo(int position)
 
 Bookmark DataSet::bookmark() const
 {
+    if (m_pos < 0)
+        ensureAllRows();
     Bookmark b;
     if (!isActive() || m_pos < 0 || std::size_t(m_pos) >= m_view.size())
         return b;
@@ -914,6 +985,7 @@ bool DataSet::gotoBookmark(const Bookmark &bookmark)
 {
     requireActive();
     checkBrowseMode();
+    ensureAllRows();
     if (!bookmark.valid)
         return false;
     int found = -1;
@@ -952,6 +1024,8 @@ int DataSet::findRow(const QStringList &fields, const QVariantList &values, Loca
                                .arg(name(), fields.join(QLatin1Char(';'))));
     const bool byKey = !m_fetchByKey.isEmpty() && fields.size() == 1 && !options.testFlag(PartialKey)
                        && fields.first().compare(m_fetchByKey, Qt::CaseInsensitive) == 0;
+    if (!byKey)
+        ensureAllRows();
     std::vector<Probe> probes;
     for (int i = 0; i < fields.size(); ++i) {
         Field &f = fieldByName(fields[i]);
@@ -1078,6 +1152,7 @@ void DataSet::append()
 {
     requireWritable();
     checkBrowseMode();
+    ensureAllRows();
     runEvent(beforeInsert);
     m_buffer.clear();
     for (int c = 0; c < m_store.columnCount(); ++c)
@@ -1125,6 +1200,8 @@ void DataSet::edit()
     if (isEditing())
         return;
     requireWritable();
+    if (m_pos < 0)
+        ensureAllRows();
     if (m_view.empty()) {
         append();
         return;
@@ -1367,6 +1444,8 @@ void DataSet::remove()
     }
     if (m_state == State::Edit)
         cancel();
+    if (m_pos < 0)
+        ensureAllRows();
     if (m_view.empty())
         throw DataSetError(QStringLiteral("%1: набір даних порожній").arg(name()));
     DataSetBackend &backend = requireBackend();
@@ -1534,13 +1613,28 @@ void DataSet::enableControls()
     }
 }
 
+// A grid or list asks from a paint or a reset, where a failed read must not escape: it then shows
+// what is held, and the next question reads again.
+static void readForView(const DataSet &set, const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const std::exception &e) {
+        qWarning("%s: rows not read: %s", qPrintable(set.name()), e.what());
+    } catch (...) {
+        qWarning("%s: rows not read", qPrintable(set.name()));
+    }
+}
+
 int DataSet::viewRowCount() const
 {
+    readForView(*this, [this] { ensureAllRows(); });
     return int(m_view.size()) + (m_state == State::Insert ? 1 : 0);
 }
 
 int DataSet::currentViewRow() const
 {
+    readForView(*this, [this] { ensureAllRows(); });
     return m_state == State::Insert ? m_insertPos : m_pos;
 }
 

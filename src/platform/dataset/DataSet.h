@@ -68,6 +68,12 @@ public:
     // or lookup of the key reads the row it asks for (kept until the next refresh or requery).
     // Saves holding a second copy of a large table that is only ever looked up.
     void setFetchByKey(const QString &keyField) { m_fetchByKey = keyField; }
+    // As fetch-by-key, for a look-up that also serves whole lists: a whole-value locate or
+    // lookup of the key reads that row only; anything else that needs the rows (counting,
+    // moving, other locates, a list or grid over it) first reads them all, once until the next
+    // refresh or requery. Another data set's writes show as a fetch-by-key table's do: rows
+    // added are found by key, changes and deletes show after a refresh.
+    void setRowsOnDemand(const QString &keyField);
     QString fetchByKey() const { return m_fetchByKey; }
     QString indexName() const { return m_indexName; }
     // A query text with named parameters (":name"); replacing it keeps fields, events and links.
@@ -131,12 +137,12 @@ public:
     void next();
     void prior();
     void moveBy(int distance);
-    bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
+    bool eof() const;
+    bool bof() const;
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
     // Position 0..recordCount()-1 of the current record, -1 when there is none.
-    int recNo() const { return m_pos; }
+    int recNo() const;
     void setRecNo(int position);
     Bookmark bookmark() const;
     bool gotoBookmark(const Bookmark &bookmark);
@@ -192,6 +198,8 @@ public:
     // inserted and for rows that do not exist); what a grid's multiple selection hands over.
     Bookmark viewBookmark(int viewRow) const;
 
+    // Rows read from the source and held (all of them but for fetch-by-key and on-demand sets).
+    std::size_t rowsHeld() const { return m_store.rowCount(); }
     // Bytes the rows occupy (benchmarks).
     std::size_t memoryUsed() const { return m_store.bytesUsed() + m_view.capacity() * sizeof(RowStore::RowId); }
 
@@ -226,6 +234,9 @@ private:
     void readRows(DataSetBackend &backend, const QList<ResultColumn> &columns);
     // A fetch-by-key table: reads the rows with this key when none is held yet.
     void fetchKeyRows(const QVariant &key);
+    // An on-demand set: reads every row unless it holds them already, keeping the current record.
+    void ensureAllRows() const;
+    void readAllRows();
     // A locate's test of one field against a value.
     struct Probe {
         Field *field;
@@ -289,6 +300,9 @@ private:
     QHash<QString, int> m_fieldIndex;      // lower-case name -> index
     QHash<QString, QString> m_fieldLabels; // lower-case name -> label given by a window
     QString m_fetchByKey;
+    bool m_rowsOnDemand = false;
+    bool m_allRowsRead = true;       // false while an on-demand set holds only looked-up rows
+    bool m_readingAll = false;
     std::vector<int> m_dataFields;          // store column -> field index
     std::vector<int> m_calcFields;          // calc slot -> field index
     std::vector<int> m_resultToStore;       // result column -> store column (-1: unused)

@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dataset/ValueConvert.h"
@@ -30,13 +31,18 @@ void RowStore::reset(QList<FieldType> columnTypes)
     m_variableIndex.assign(m_types.size(), -1);
     m_fixedCount = 0;
     m_variableCount = 0;
-    for (int c = 0; c < m_types.size(); ++c) {
-        if (isVariableLength(m_types[c]))
-            m_variableIndex[c] = m_variableCount++;
-        else
-            m_fixedIndex[c] = m_fixedCount++;
-    }
     m_bitmapWords = (m_types.size() + 63) / 64;
+    m_fixedColumns.clear();
+    m_fixedMask.assign(std::size_t(std::max(m_bitmapWords, 1)), 0);
+    for (int c = 0; c < m_types.size(); ++c) {
+        if (isVariableLength(m_types[c])) {
+            m_variableIndex[c] = m_variableCount++;
+        } else {
+            m_fixedIndex[c] = m_fixedCount++;
+            m_fixedColumns.push_back(c);
+            m_fixedMask[std::size_t(c / 64)] |= 1ULL << (c % 64);
+        }
+    }
     m_fixedScratch.assign(std::size_t(m_fixedCount), 0);
     m_endsScratch.assign(std::size_t(m_variableCount), 0);
 }
@@ -85,7 +91,7 @@ const char *RowStore::encode(const QVariantList &values)
         bigBitmap.assign(std::size_t(m_bitmapWords), 0);
         bits = bigBitmap.data();
     }
-    m_scratch.clear();
+    m_scratch.resize(0);   // keeps its room: clear() would free it for every row
     std::fill(m_fixedScratch.begin(), m_fixedScratch.end(), 0);
     for (int c = 0; c < n; ++c) {
         const QVariant &v = c < values.size() ? values.at(c) : QVariant();
@@ -113,15 +119,23 @@ const char *RowStore::layout(const std::uint64_t *bits, const std::uint64_t *fix
                              QByteArrayView bytes)
 {
     const std::size_t bitmapBytes = std::size_t(m_bitmapWords) * 8;
-    const std::size_t fixedBytes = std::size_t(m_fixedCount) * 8;
+    std::size_t presentFixed = 0;
+    for (int w = 0; w < m_bitmapWords; ++w)
+        presentFixed += std::size_t(std::popcount(bits[w] & m_fixedMask[std::size_t(w)]));
+    const std::size_t fixedBytes = presentFixed * 8;
     const std::size_t endsBytes = std::size_t(m_variableCount) * 4;
     char *row = allocate(bitmapBytes + fixedBytes + endsBytes + std::size_t(bytes.size()));
     char *p = row;
     std::memcpy(p, bits, bitmapBytes);
     p += bitmapBytes;
-    if (fixedBytes)
-        std::memcpy(p, fixed, fixedBytes);
-    p += fixedBytes;
+    // Only the fixed cells that hold a value, in column order.
+    for (std::size_t f = 0; f < m_fixedColumns.size() && presentFixed > 0; ++f) {
+        const int c = m_fixedColumns[f];
+        if (bits[c / 64] & (1ULL << (c % 64))) {
+            std::memcpy(p, &fixed[f], 8);
+            p += 8;
+        }
+    }
     if (endsBytes)
         std::memcpy(p, ends, endsBytes);
     p += endsBytes;
@@ -168,7 +182,12 @@ void RowStore::RowWriter::variable(int column, QByteArrayView bytes)
     // Variable columns left out before this one end where the bytes stand now.
     while (m_nextVariable < index)
         m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_bytes.size());
-    m_bytes.append(bytes);
+    // Copied in place: QByteArray::append goes through its general insert, a tenth of a
+    // register's read.
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(m_bytes.data() + at, bytes.data(), std::size_t(bytes.size()));
     m_ends[std::size_t(index)] = std::uint32_t(m_bytes.size());
     m_nextVariable = index + 1;
     present(column);
@@ -224,7 +243,7 @@ RowStore::RowId RowStore::RowWriter::commit()
     const RowId row = m_store.append(m_bits.data(), m_fixed.data(), m_ends.data(), QByteArrayView(m_bytes));
     std::fill(m_bits.begin(), m_bits.end(), 0);
     std::fill(m_fixed.begin(), m_fixed.end(), 0);
-    m_bytes.clear();
+    m_bytes.resize(0);   // keeps its room for the next row
     m_nextVariable = 0;
     return row;
 }
@@ -298,7 +317,8 @@ QVariant RowStore::value(RowId row, int column) const
         return QVariant(metaTypeOf(t));
     if (!isVariableLength(t)) {
         std::uint64_t raw;
-        std::memcpy(&raw, rowData(row) + m_bitmapWords * 8 + m_fixedIndex[column] * 8, 8);
+        const char *data = rowData(row);
+        std::memcpy(&raw, data + m_bitmapWords * 8 + fixedBefore(data, column) * 8, 8);
         return decodeFixed(t, raw);
     }
     const QByteArrayView bytes = variableBytes(row, column);
@@ -307,9 +327,26 @@ QVariant RowStore::value(RowId row, int column) const
     return QString::fromUtf8(bytes);
 }
 
+std::size_t RowStore::fixedBefore(const char *row, int column) const
+{
+    std::size_t n = 0;
+    const int whole = column / 64;
+    std::uint64_t word;
+    for (int w = 0; w < whole && w < m_bitmapWords; ++w) {
+        std::memcpy(&word, row + w * 8, 8);
+        n += std::size_t(std::popcount(word & m_fixedMask[std::size_t(w)]));
+    }
+    if (whole < m_bitmapWords && column % 64 != 0) {
+        std::memcpy(&word, row + whole * 8, 8);
+        n += std::size_t(std::popcount(word & m_fixedMask[std::size_t(whole)] & ((1ULL << (column % 64)) - 1)));
+    }
+    return n;
+}
+
 QByteArrayView RowStore::variableBytes(RowId row, int column) const
 {
-    const char *ends = rowData(row) + m_bitmapWords * 8 + m_fixedCount * 8;
+    const char *data = rowData(row);
+    const char *ends = data + m_bitmapWords * 8 + fixedBefore(data, int(m_types.size())) * 8;
     const char *bytes = ends + m_variableCount * 4;
     const int index = m_variableIndex[column];
     std::uint32_t begin = 0, end = 0;

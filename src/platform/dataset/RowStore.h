@@ -17,10 +17,11 @@
 namespace ds {
 
 // Rows of a data set, held compactly: each row is one run of bytes in a chunked arena
-//   [presence bitmap][8 bytes per fixed-size column][uint32 end offset per variable column]
-//   [the variable columns' UTF-8 / raw bytes]
-// so a 100 000-row register costs little more than its data, and every cell is found without
-// walking the row. A changed row is written anew at the end of the arena; the old bytes stay
+//   [presence bitmap][8 bytes per fixed-size column present][uint32 end offset per variable
+//   column][the variable columns' UTF-8 / raw bytes]
+// so a 100 000-row register costs little more than its data (an empty date or number costs
+// nothing), and every cell is found without walking the row (a fixed cell's place is the count
+// of present fixed cells before it, read from the bitmap). A changed row is written anew at the end of the arena; the old bytes stay
 // until the store is cleared.
 class RowStore {
 public:
@@ -86,10 +87,14 @@ private:
     char *allocate(std::size_t size);
     // Bytes of a present variable column.
     QByteArrayView variableBytes(RowId row, int column) const;
+    // Present fixed-size cells of a row before `column` (all of them for columnCount()).
+    std::size_t fixedBefore(const char *row, int column) const;
 
     QList<FieldType> m_types;
     std::vector<int> m_fixedIndex;     // per column: index among fixed columns, or -1
     std::vector<int> m_variableIndex;  // per column: index among variable columns, or -1
+    std::vector<int> m_fixedColumns;   // the fixed columns in their order
+    std::vector<std::uint64_t> m_fixedMask;   // bitmap of the fixed columns
     int m_fixedCount = 0;
     int m_variableCount = 0;
     std::vector<std::uint64_t> m_fixedScratch;

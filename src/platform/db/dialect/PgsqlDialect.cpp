@@ -376,10 +376,12 @@ QMetaType metaTypeOfOid(Oid oid)
     }
 }
 
-// A result of the server read row by row from libpq's own buffers.
+// A result of the server read row by row as libpq receives it (single-row mode), so that a large
+// register is never held twice, in libpq's buffers and in the row store, while it is read.
 class PgsqlCursor : public RawCursor {
 public:
     PgsqlCursor(PGconn *conn, const QString &sql, const QVariantMap &params, const PgsqlDialect &dialect)
+        : m_conn(conn), m_sql(sql), m_dialect(dialect)
     {
         QStringList names;
         const QByteArray text = numberPlaceholders(sql, names);
@@ -405,18 +407,21 @@ public:
         // drops it too before its next statement.
         while (PGresult *pending = PQgetResult(conn))
             PQclear(pending);
-        m_result = PQexecParams(conn, text.constData(), int(names.size()), nullptr, pointers.data(), lengths.data(),
-                                formats.data(), 0);
-        const ExecStatusType status = PQresultStatus(m_result);
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            const QString message = QString::fromUtf8(PQresultErrorMessage(m_result)).trimmed();
-            const QString state = QString::fromLatin1(PQresultErrorField(m_result, PG_DIAG_SQLSTATE));
-            PQclear(m_result);
-            m_result = nullptr;
-            throw DbError(message, sql,
-                          dialect.classifyError(QSqlError(QString(), message, QSqlError::StatementError, state)));
-        }
-        m_rows = PQntuples(m_result);
+        if (!PQsendQueryParams(conn, text.constData(), int(names.size()), nullptr, pointers.data(), lengths.data(),
+                               formats.data(), 0))
+            throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), sql,
+                          dialect.classifyError(QSqlError(QString(), QString::fromUtf8(PQerrorMessage(conn)),
+                                                          QSqlError::StatementError)));
+        m_busy = true;
+        PQsetSingleRowMode(conn);
+        // The first row (or the end) tells the columns.
+        m_result = PQgetResult(conn);
+        const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            fail();
+        m_firstPending = status == PGRES_SINGLE_TUPLE;
+        if (!m_firstPending)
+            drain();
         const int columns = PQnfields(m_result);
         for (int i = 0; i < columns; ++i) {
             Column c;
@@ -430,10 +435,30 @@ public:
     {
         if (m_result)
             PQclear(m_result);
+        // Rows nobody read are still on their way: the connection serves nothing else until
+        // they are taken.
+        drain();
     }
 
+    bool next() override
+    {
+        if (m_firstPending) {
+            m_firstPending = false;
+            return true;
+        }
+        if (!m_busy)
+            return false;
+        PQclear(m_result);
+        m_result = PQgetResult(m_conn);
+        const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_TUPLES_OK;
+        if (status == PGRES_SINGLE_TUPLE)
+            return true;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            fail();
+        drain();
+        return false;
+    }
     const QList<Column> &columns() const override { return m_columns; }
-    bool next() override { return ++m_row < m_rows; }
     Cell kind(int column) const override
     {
         return PQgetisnull(m_result, m_row, column) ? Cell::Null : m_kinds[std::size_t(column)];
@@ -479,11 +504,35 @@ private:
         }
     }
 
+    // Reads what is left of the statement's results.
+    void drain()
+    {
+        if (!m_busy)
+            return;
+        m_busy = false;
+        while (PGresult *rest = PQgetResult(m_conn))
+            PQclear(rest);
+    }
+    [[noreturn]] void fail()
+    {
+        const QString message = QString::fromUtf8(m_result ? PQresultErrorMessage(m_result) : PQerrorMessage(m_conn)).trimmed();
+        const QString state = m_result ? QString::fromLatin1(PQresultErrorField(m_result, PG_DIAG_SQLSTATE)) : QString();
+        if (m_result)
+            PQclear(m_result);
+        m_result = nullptr;
+        drain();
+        throw DbError(message, m_sql, m_dialect.classifyError(QSqlError(QString(), message, QSqlError::StatementError, state)));
+    }
+
+    PGconn *m_conn;
+    QString m_sql;
+    const PgsqlDialect &m_dialect;
     PGresult *m_result = nullptr;
+    bool m_busy = false;
+    bool m_firstPending = false;
     QList<Column> m_columns;
     std::vector<Cell> m_kinds;
-    int m_rows = 0;
-    int m_row = -1;
+    static constexpr int m_row = 0;   // a single-row result holds its row at 0
     mutable QByteArray m_blob;
 };
 

@@ -467,7 +467,7 @@ public:
         case SQLITE_INTEGER: return Cell::Integer;
         case SQLITE_FLOAT: return Cell::Real;
         case SQLITE_TEXT: return Cell::Text;
-        case SQLITE_BLOB: return Cell::Blob;
+        case SQLITE_BLOB: m_blobColumn = column; return Cell::Blob;
         default: return Cell::Null;
         }
     }
@@ -475,7 +475,8 @@ public:
     double real(int column) const override { return sqlite3_column_double(m_statement, column); }
     QByteArrayView bytes(int column) const override
     {
-        const void *data = sqlite3_column_type(m_statement, column) == SQLITE_BLOB
+        // kind() has just told this cell's type; only a blob is read as such.
+        const void *data = m_blobColumn == column && sqlite3_column_type(m_statement, column) == SQLITE_BLOB
                                ? sqlite3_column_blob(m_statement, column)
                                : static_cast<const void *>(sqlite3_column_text(m_statement, column));
         return QByteArrayView(static_cast<const char *>(data), sqlite3_column_bytes(m_statement, column));
@@ -516,6 +517,7 @@ private:
     QList<Column> m_columns;
     bool m_hasRow = false;
     bool m_firstPending = false;
+    mutable int m_blobColumn = -1;   // the last cell kind() found to be a blob
 };
 
 }  // namespace
