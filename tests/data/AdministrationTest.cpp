@@ -633,7 +633,10 @@ private Q_SLOTS:
         const int clerks = office.newGroup(QStringLiteral("Оператори"), {70, 71, 72, 73});
         office.newAccount(clerk, clerkPassword, clerks);
         dm.EndAdministration();
+        // Rules lost from the catalog are put back by the clerk's own start-up.
+        dm.connection().exec(QStringLiteral("DELETE FROM TypeRole WHERE ID_TypeRole IN (70, 77)"));
         runClerk(office, clerk, clerkPassword, clerks);
+        QCOMPARE(dm.connection().scalar(QStringLiteral("SELECT count(*) FROM TypeRole WHERE ID_TypeRole IN (70, 77)")).toInt(), 2);
     }
 
 private:
