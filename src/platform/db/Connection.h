@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "db/ConnectParams.h"
 #include "db/DbError.h"
@@ -106,7 +107,11 @@ private:
         bool failed = false;
     };
     void prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params);
+    void bind(QSqlQuery &query, const QVariantMap &params) const;
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    // Runs a statement through a query kept prepared for its text (see m_prepared).
+    QSqlQuery runPrepared(const QString &sql, const QVariantMap &params);
+    void forgetPrepared();
     void requireOpen(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     void runControl(const QString &sql);
@@ -119,6 +124,15 @@ private:
     QString m_connectionName;
     QList<Level> m_levels;
     QList<TransactionParticipant *> m_toTell;   // being told right now
+    // Statements that return no rows (insert, update, delete) and scalar queries, kept prepared
+    // by their text: a data set posts the same statement for every record, and preparing it
+    // again each time (a parse, or a round trip to the server) cost more than running it. No
+    // caller keeps rows of these, so reusing the query cannot disturb a result being read.
+    struct Prepared {
+        QSqlQuery query;
+        QStringList names;   // the parameters it was bound with
+    };
+    std::unordered_map<QString, Prepared> m_prepared;
 };
 
 // Scope guard: begins on construction, rolls back on destruction unless committed.
