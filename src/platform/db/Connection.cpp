@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <atomic>
 #include <exception>
@@ -284,12 +285,8 @@ void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
     }
 }
 
-QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
+QSqlQuery &Connection::runKeptSelect(const QString &sql, const QVariantMap &params)
 {
-    if (!startsWithWord(sql, QLatin1StringView("SELECT"))) {
-        QSqlQuery query = exec(sql, params);
-        return query.next() ? query.value(0) : QVariant();
-    }
     requireOpen(sql);
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end() || it->second.names != params.keys()) {
@@ -308,10 +305,33 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
         m_prepared.erase(it);
         fail(failed, sql);
     }
+    return query;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
+{
+    if (!startsWithWord(sql, QLatin1StringView("SELECT"))) {
+        QSqlQuery query = exec(sql, params);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    QSqlQuery &query = runKeptSelect(sql, params);
     const QVariant value = query.next() ? query.value(0) : QVariant();
     // A kept query must not hold its read of the database open until its next use.
     query.finish();
     return value;
+}
+
+QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery &query = runKeptSelect(sql, params);
+    QVariantMap row;
+    if (query.next()) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), query.value(i));
+    }
+    query.finish();
+    return row;
 }
 
 QVariant Connection::insert(const QString &table, const QVariantMap &values, const QString &identityKey)

@@ -55,6 +55,8 @@ public:
     QSqlQuery execForwardOnly(const QString &sql, const QVariantMap &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // The first row of a SELECT, column name to value; empty when there is none.
+    QVariantMap firstRow(const QString &sql, const QVariantMap &params = {});
     // A forward-only result read through the engine's own interface (no Qt value per cell), or
     // null where the engine offers none. Finish with it before the next statement runs.
     std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});
@@ -111,6 +113,8 @@ private:
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
     // Runs a statement through a query kept prepared for its text (see m_prepared).
     QSqlQuery runPrepared(const QString &sql, const QVariantMap &params);
+    // Runs a SELECT through its kept query; the caller reads it and then finishes it.
+    QSqlQuery &runKeptSelect(const QString &sql, const QVariantMap &params);
     void forgetPrepared();
     void requireOpen(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
@@ -124,7 +128,7 @@ private:
     QString m_connectionName;
     QList<Level> m_levels;
     QList<TransactionParticipant *> m_toTell;   // being told right now
-    // Statements that return no rows (insert, update, delete) and scalar queries, kept prepared
+    // Statements that return no rows (insert, update, delete) and one-row queries, kept prepared
     // by their text: a data set posts the same statement for every record, and preparing it
     // again each time (a parse, or a round trip to the server) cost more than running it. No
     // caller keeps rows of these, so reusing the query cannot disturb a result being read.
