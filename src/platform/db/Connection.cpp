@@ -285,9 +285,11 @@ void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
     }
 }
 
-QSqlQuery &Connection::runKeptSelect(const QString &sql, const QVariantMap &params)
+QSqlQuery Connection::runKeptSelect(const QString &sql, const QVariantMap &params)
 {
     requireOpen(sql);
+    if (!m_dialect->keepsSelectsPrepared())
+        return run(sql, params, true);
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end() || it->second.names != params.keys()) {
         QSqlQuery query(m_db);
@@ -305,7 +307,7 @@ QSqlQuery &Connection::runKeptSelect(const QString &sql, const QVariantMap &para
         m_prepared.erase(it);
         fail(failed, sql);
     }
-    return query;
+    return sharedQuery(query);
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
@@ -314,7 +316,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
         QSqlQuery query = exec(sql, params);
         return query.next() ? query.value(0) : QVariant();
     }
-    QSqlQuery &query = runKeptSelect(sql, params);
+    QSqlQuery query = runKeptSelect(sql, params);
     const QVariant value = query.next() ? query.value(0) : QVariant();
     // A kept query must not hold its read of the database open until its next use.
     query.finish();
@@ -323,7 +325,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 
 QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery &query = runKeptSelect(sql, params);
+    QSqlQuery query = runKeptSelect(sql, params);
     QVariantMap row;
     if (query.next()) {
         const QSqlRecord record = query.record();

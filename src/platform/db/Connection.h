@@ -113,8 +113,9 @@ private:
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
     // Runs a statement through a query kept prepared for its text (see m_prepared).
     QSqlQuery runPrepared(const QString &sql, const QVariantMap &params);
-    // Runs a SELECT through its kept query; the caller reads it and then finishes it.
-    QSqlQuery &runKeptSelect(const QString &sql, const QVariantMap &params);
+    // Runs a SELECT through its kept query where the engine allows keeping it; the caller reads
+    // it and then finishes it.
+    QSqlQuery runKeptSelect(const QString &sql, const QVariantMap &params);
     void forgetPrepared();
     void requireOpen(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
@@ -128,10 +129,11 @@ private:
     QString m_connectionName;
     QList<Level> m_levels;
     QList<TransactionParticipant *> m_toTell;   // being told right now
-    // Statements that return no rows (insert, update, delete) and one-row queries, kept prepared
-    // by their text: a data set posts the same statement for every record, and preparing it
-    // again each time (a parse, or a round trip to the server) cost more than running it. No
-    // caller keeps rows of these, so reusing the query cannot disturb a result being read.
+    // Statements that return no rows (insert, update, delete) and one-row queries (where the
+    // dialect keeps SELECTs), kept prepared by their text: a data set posts the same statement
+    // for every record, and preparing it again each time (a parse, or a round trip to the server)
+    // cost more than running it. No caller keeps rows of these, so reusing the query cannot
+    // disturb a result being read.
     struct Prepared {
         QSqlQuery query;
         QStringList names;   // the parameters it was bound with

@@ -114,6 +114,10 @@ public:
     virtual void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const;
     // Lets go of every statement kept prepared on the connection; called before it closes.
     virtual void releaseStatements() const {}
+    // Whether a SELECT may be kept prepared between runs: only where the engine prepares it again
+    // by itself when another connection changes a table's columns (a server refuses to run a
+    // kept plan whose result columns changed).
+    virtual bool keepsSelectsPrepared() const { return false; }
 
     // Splits a script file into statements: ";" ends a statement outside quotes, comments and
     // (engine-specific) bodies such as trigger BEGIN ... END or $$ ... $$.

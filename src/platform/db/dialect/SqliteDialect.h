@@ -55,6 +55,7 @@ public:
 
     void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const override;
     void releaseStatements() const override;
+    bool keepsSelectsPrepared() const override { return true; }
 
     QString maintenanceDatabase() const override;
     QStringList catalogUsers(const ConnectParams &params) const override;
