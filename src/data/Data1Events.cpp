@@ -575,8 +575,17 @@ void TDM1::ApplyPayments(const QVariant &agreementId, const QVariant &excludedPa
 
 void TDM1::QbAgreementNewRecord(DataSet &set)
 {
-    const bool hasLast = ReadIntoQbAdo(kLastAgreementSql);
-    CloseAtEnd closer{QbAdo};
+    static const char *const inherited[] = {"Reg_Firm", "Reg_BankScore", "Reg_People", "Reg_Writeing",
+                                            "Cust_TypeUser", "Termin"};
+    // Only these columns of the last invoice are wanted: one query, not a data set opened (and
+    // its fields built) for every new invoice of an import.
+    QStringList columns;
+    for (const char *name : inherited)
+        columns << QLatin1String(name);
+    QSqlQuery last = m_dm2.connection().execForwardOnly(
+        QStringLiteral("Select %1 From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
+            .arg(columns.join(QStringLiteral(", "))));
+    const bool hasLast = last.next();
     stampCreated(set);
     fld(set, "Score_Date").setValue(today());
     fld(set, "Agreement_Date").setValue(today());
@@ -584,11 +593,12 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
     fld(set, "fAutoCalc").setValue(true);
     // "1" only for the very first invoice of the catalog, whatever the register's filter shows.
     if (hasLast) {
-        for (const char *name : {"Reg_Firm", "Reg_BankScore", "Reg_People", "Reg_Writeing", "Cust_TypeUser", "Termin"}) {
-            const Field &last = fld(*QbAdo, name);
-            if (!last.isNull())
-                fld(set, name).setValue(last.value());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = last.value(i);
+            if (!value.isNull())
+                fld(set, inherited[i]).setValue(value);
         }
+        last.finish();
     } else {
         fld(set, "Score_Num").setValue(QStringLiteral("1"));
         fld(set, "Agreement_Num").setValue(QStringLiteral("1"));

@@ -613,6 +613,49 @@ private Q_SLOTS:
         QCOMPARE(c->scalar(QStringLiteral("SELECT N FROM Log")).toInt(), 10);
     }
 
+    // Statements are kept prepared between runs: a kept one must not hold its read of the
+    // database open (hiding another workstation's writes), must not be handed to a second cursor
+    // while the first still reads it, and must follow a change of the table.
+    void keptStatementsStayCurrent_data() { testsupport::addEngineRows(); }
+    void keptStatementsStayCurrent()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto other = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer)"));
+        const QString insert = QStringLiteral("INSERT INTO T (N) VALUES (:n)");
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(count(*c, QStringLiteral("T")), i - 1);
+            other->exec(insert, {{QStringLiteral("n"), i}});
+            QCOMPARE(intColumn(*c, QStringLiteral("SELECT N FROM T ORDER BY N")).size(), i);
+        }
+
+        const QString select = QStringLiteral("SELECT N FROM T WHERE N >= :from ORDER BY N");
+        for (int round = 0; round < 2; ++round) {
+            auto outer = c->openCursor(select, {{QStringLiteral("from"), 1}});
+            if (!outer)
+                break;   // the engine reads through Qt only
+            QList<int> pairs;
+            while (outer->next()) {
+                const int n = int(outer->integer(0));
+                auto inner = c->openCursor(select, {{QStringLiteral("from"), n}});
+                int rest = 0;
+                while (inner->next())
+                    ++rest;
+                pairs << n * 10 + rest;
+            }
+            QCOMPARE(pairs, QList<int>({13, 22, 31}));
+        }
+
+        c->exec(QStringLiteral("ALTER TABLE T ADD COLUMN M integer"));
+        c->exec(QStringLiteral("INSERT INTO T (N, M) VALUES (:n, :m)"),
+                {{QStringLiteral("n"), 4}, {QStringLiteral("m"), 40}});
+        c->exec(insert, {{QStringLiteral("n"), 5}});
+        QCOMPARE(count(*c, QStringLiteral("T")), 5);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT sum(M) FROM T")).toInt(), 40);
+    }
+
     void datesRoundTripCompareAndSort_data() { testsupport::addEngineRows(); }
     void datesRoundTripCompareAndSort()
     {

@@ -242,14 +242,7 @@ QVariantMap SqlBackend::readRow(const QString &table, const QVariantMap &key)
     const QString w = whereClause(key, params, QStringLiteral("__k"));
     if (!w.isEmpty())
         sql += QStringLiteral(" WHERE ") + w;
-    QSqlQuery q = conn().exec(sql, params);
-    QVariantMap row;
-    if (q.next()) {
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i), q.value(i));
-    }
-    return row;
+    return conn().firstRow(sql, params);
 }
 
 qlonglong SqlBackend::nextNumber(const QString &table, const QString &column)

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <atomic>
 #include <exception>
@@ -21,6 +22,35 @@ QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("tavo_db_%1").arg(++counter);
+}
+
+bool startsWithWord(const QString &sql, QLatin1StringView word)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const QStringView rest = QStringView(sql).mid(i);
+    return rest.startsWith(word, Qt::CaseInsensitive) && rest.size() > word.size()
+           && rest.at(word.size()).isSpace();
+}
+
+// A statement that gives back no rows of its own, by its first word.
+bool changesRows(const QString &sql)
+{
+    return startsWithWord(sql, QLatin1StringView("INSERT")) || startsWithWord(sql, QLatin1StringView("UPDATE"))
+           || startsWithWord(sql, QLatin1StringView("DELETE"));
+}
+
+constexpr int kPreparedLimit = 200;
+
+// Copies share one result, which is why Qt discourages them; a kept query is handed out only for
+// statements whose result nobody reads after the next statement runs.
+QSqlQuery sharedQuery(const QSqlQuery &query)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return QSqlQuery(query);
+    QT_WARNING_POP
 }
 
 void appendOnce(QList<TransactionParticipant *> &list, TransactionParticipant *participant)
@@ -106,6 +136,7 @@ void Connection::close()
         }
     }
 
+    forgetPrepared();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -148,6 +179,11 @@ void Connection::prepareAndBind(QSqlQuery &query, const QString &sql, const QVar
 {
     if (!query.prepare(sql))
         fail(query, sql);
+    bind(query, params);
+}
+
+void Connection::bind(QSqlQuery &query, const QVariantMap &params) const
+{
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         const QString placeholder =
             it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
@@ -168,9 +204,14 @@ QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &par
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
 {
     requireOpen(sql);
+    if (!params.isEmpty() && changesRows(sql))
+        return runPrepared(sql, params);
     QSqlQuery query(m_db);
     query.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
+        // A statement that may change the tables (DDL) could leave a kept plan stale.
+        if (!startsWithWord(sql, QLatin1StringView("SELECT")))
+            forgetPrepared();
         // Unprepared, so that statements the server cannot prepare (DDL, SET) run as well.
         if (!query.exec(sql))
             fail(query, sql);
@@ -180,6 +221,40 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
             fail(query, sql);
     }
     return query;
+}
+
+QSqlQuery Connection::runPrepared(const QString &sql, const QVariantMap &params)
+{
+    auto it = m_prepared.find(sql);
+    if (it != m_prepared.end() && it->second.names == params.keys()) {
+        QSqlQuery query = sharedQuery(it->second.query);
+        bind(query, params);
+        if (!query.exec()) {
+            // Prepared again next time: the failure may have been the statement's own.
+            m_prepared.erase(it);
+            fail(query, sql);
+        }
+        return query;
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    prepareAndBind(query, sql, params);
+    if (!query.exec())
+        fail(query, sql);
+    // A statement that returned rows after all (RETURNING) is left to its caller alone.
+    if (!query.isSelect()) {
+        if (m_prepared.size() >= kPreparedLimit)
+            m_prepared.clear();
+        m_prepared.insert_or_assign(sql, Prepared{sharedQuery(query), params.keys()});
+    }
+    return query;
+}
+
+void Connection::forgetPrepared()
+{
+    m_prepared.clear();
+    if (m_dialect)
+        m_dialect->releaseStatements();
 }
 
 void Connection::noteFailure()
@@ -210,10 +285,55 @@ void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
     }
 }
 
+QSqlQuery Connection::runKeptSelect(const QString &sql, const QVariantMap &params)
+{
+    requireOpen(sql);
+    if (!m_dialect->keepsSelectsPrepared())
+        return run(sql, params, true);
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end() || it->second.names != params.keys()) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        prepareAndBind(query, sql, params);
+        if (m_prepared.size() >= kPreparedLimit)
+            m_prepared.clear();
+        it = m_prepared.insert_or_assign(sql, Prepared{std::move(query), params.keys()}).first;
+    } else {
+        bind(it->second.query, params);
+    }
+    QSqlQuery &query = it->second.query;
+    if (!query.exec()) {
+        const QSqlQuery failed = std::move(query);
+        m_prepared.erase(it);
+        fail(failed, sql);
+    }
+    return sharedQuery(query);
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery query = exec(sql, params);
-    return query.next() ? query.value(0) : QVariant();
+    if (!startsWithWord(sql, QLatin1StringView("SELECT"))) {
+        QSqlQuery query = exec(sql, params);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    QSqlQuery query = runKeptSelect(sql, params);
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    // A kept query must not hold its read of the database open until its next use.
+    query.finish();
+    return value;
+}
+
+QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery query = runKeptSelect(sql, params);
+    QVariantMap row;
+    if (query.next()) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), query.value(i));
+    }
+    query.finish();
+    return row;
 }
 
 QVariant Connection::insert(const QString &table, const QVariantMap &values, const QString &identityKey)
@@ -247,6 +367,7 @@ QVariant Connection::insert(const QString &table, const QVariantMap &values, con
 
 void Connection::execScript(const QString &script)
 {
+    forgetPrepared();
     const QStringList statements = m_dialect->splitScript(script);
     // The script runs in one transaction of ours; a statement of its own that ended or split it
     // would leave a failed upgrade half applied. Checked before anything runs.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "db/ConnectParams.h"
 #include "db/DbError.h"
@@ -54,6 +55,8 @@ public:
     QSqlQuery execForwardOnly(const QString &sql, const QVariantMap &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // The first row of a SELECT, column name to value; empty when there is none.
+    QVariantMap firstRow(const QString &sql, const QVariantMap &params = {});
     // A forward-only result read through the engine's own interface (no Qt value per cell), or
     // null where the engine offers none. Finish with it before the next statement runs.
     std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});
@@ -106,7 +109,14 @@ private:
         bool failed = false;
     };
     void prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params);
+    void bind(QSqlQuery &query, const QVariantMap &params) const;
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    // Runs a statement through a query kept prepared for its text (see m_prepared).
+    QSqlQuery runPrepared(const QString &sql, const QVariantMap &params);
+    // Runs a SELECT through its kept query where the engine allows keeping it; the caller reads
+    // it and then finishes it.
+    QSqlQuery runKeptSelect(const QString &sql, const QVariantMap &params);
+    void forgetPrepared();
     void requireOpen(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     void runControl(const QString &sql);
@@ -119,6 +129,16 @@ private:
     QString m_connectionName;
     QList<Level> m_levels;
     QList<TransactionParticipant *> m_toTell;   // being told right now
+    // Statements that return no rows (insert, update, delete) and one-row queries (where the
+    // dialect keeps SELECTs), kept prepared by their text: a data set posts the same statement
+    // for every record, and preparing it again each time (a parse, or a round trip to the server)
+    // cost more than running it. No caller keeps rows of these, so reusing the query cannot
+    // disturb a result being read.
+    struct Prepared {
+        QSqlQuery query;
+        QStringList names;   // the parameters it was bound with
+    };
+    std::unordered_map<QString, Prepared> m_prepared;
 };
 
 // Scope guard: begins on construction, rolls back on destruction unless committed.

@@ -113,6 +113,12 @@ public:
     // caller's transaction: many rows written without a Qt round per value where the engine's
     // own interface allows it. Values go through toDatabase. Throws DbError on the first failure.
     virtual void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const;
+    // Lets go of every statement kept prepared on the connection; called before it closes.
+    virtual void releaseStatements() const {}
+    // Whether a SELECT may be kept prepared between runs: only where the engine prepares it again
+    // by itself when another connection changes a table's columns (a server refuses to run a
+    // kept plan whose result columns changed).
+    virtual bool keepsSelectsPrepared() const { return false; }
 
     // Splits a script file into statements: ";" ends a statement outside quotes, comments and
     // (engine-specific) bodies such as trigger BEGIN ... END or $$ ... $$.

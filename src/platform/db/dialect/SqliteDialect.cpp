@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -368,6 +369,57 @@ QVariant SqliteDialect::toDatabase(const QVariant &value) const
     }
 }
 
+// The data sets run the same few queries for every record they read or post; parsing the text
+// again each time cost more than running it. Statements are kept per text, idle ones only, and
+// finalized when the connection closes (a cursor still open then finalizes its own).
+class SqliteStatementCache {
+public:
+    explicit SqliteStatementCache(sqlite3 *handle) : m_handle(handle) {}
+    ~SqliteStatementCache() { release(); }
+    SqliteStatementCache(const SqliteStatementCache &) = delete;
+    SqliteStatementCache &operator=(const SqliteStatementCache &) = delete;
+
+    sqlite3 *handle() const { return m_handle; }
+    // An idle statement prepared on `sql`, or null.
+    sqlite3_stmt *take(const QString &sql)
+    {
+        const auto it = m_idle.find(sql);
+        if (it == m_idle.end() || it->isEmpty())
+            return nullptr;
+        --m_count;
+        return it->takeLast();
+    }
+    void give(const QString &sql, sqlite3_stmt *statement)
+    {
+        if (!statement)
+            return;
+        if (!m_handle || m_count >= kLimit) {
+            sqlite3_finalize(statement);
+            return;
+        }
+        // Reset ends the statement's read of the database; a kept statement holds no lock.
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        m_idle[sql].append(statement);
+        ++m_count;
+    }
+    void release()
+    {
+        for (const QList<sqlite3_stmt *> &statements : std::as_const(m_idle))
+            for (sqlite3_stmt *statement : statements)
+                sqlite3_finalize(statement);
+        m_idle.clear();
+        m_count = 0;
+        m_handle = nullptr;
+    }
+
+private:
+    static constexpr int kLimit = 200;
+    sqlite3 *m_handle;
+    QHash<QString, QList<sqlite3_stmt *>> m_idle;
+    int m_count = 0;
+};
+
 namespace {
 
 // A statement of the embedded engine read cell by cell. The first row is stepped to at once, so
@@ -411,12 +463,16 @@ int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
 
 class SqliteCursor : public RawCursor {
 public:
-    SqliteCursor(sqlite3 *handle, const QString &sql, const QVariantMap &params, const SqliteDialect &dialect)
-        : m_handle(handle)
+    SqliteCursor(sqlite3 *handle, const QString &sql, const QVariantMap &params, const SqliteDialect &dialect,
+                 std::shared_ptr<SqliteStatementCache> cache)
+        : m_handle(handle), m_cache(std::move(cache)), m_sql(sql)
     {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
-            fail(sql);
+        m_statement = m_cache ? m_cache->take(sql) : nullptr;
+        if (!m_statement) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+                fail(sql);
+        }
         const int count = sqlite3_bind_parameter_count(m_statement);
         for (int i = 1; i <= count; ++i) {
             const char *name = sqlite3_bind_parameter_name(m_statement, i);
@@ -447,7 +503,13 @@ public:
         }
         m_firstPending = m_hasRow;
     }
-    ~SqliteCursor() override { sqlite3_finalize(m_statement); }
+    ~SqliteCursor() override
+    {
+        if (m_cache)
+            m_cache->give(m_sql, m_statement);
+        else
+            sqlite3_finalize(m_statement);
+    }
 
     const QList<Column> &columns() const override { return m_columns; }
     bool next() override
@@ -513,6 +575,8 @@ private:
     }
 
     sqlite3 *m_handle;
+    std::shared_ptr<SqliteStatementCache> m_cache;
+    QString m_sql;
     sqlite3_stmt *m_statement = nullptr;
     QList<Column> m_columns;
     bool m_hasRow = false;
@@ -528,7 +592,18 @@ std::unique_ptr<RawCursor> SqliteDialect::openCursor(QSqlDatabase &database, con
     sqlite3 *handle = rawHandle(database);
     if (!handle)
         return nullptr;
-    return std::make_unique<SqliteCursor>(handle, sql, params, *this);
+    if (!m_statements)
+        m_statements = std::make_shared<SqliteStatementCache>(handle);
+    // A statement belongs to its connection: a dialect asked about another one prepares afresh.
+    std::shared_ptr<SqliteStatementCache> cache = m_statements->handle() == handle ? m_statements : nullptr;
+    return std::make_unique<SqliteCursor>(handle, sql, params, *this, std::move(cache));
+}
+
+void SqliteDialect::releaseStatements() const
+{
+    if (m_statements)
+        m_statements->release();
+    m_statements.reset();
 }
 
 void SqliteDialect::execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "db/dialect/SqlDialect.h"
 
 namespace db {
+
+class SqliteStatementCache;
 
 // The embedded catalog. Dates and times are stored as text "yyyy-MM-dd HH:mm:ss" (a date alone
 // as midnight of that day), so that comparing and sorting the text compares the moments;
@@ -50,6 +54,8 @@ public:
                                           const QVariantMap &params) const override;
 
     void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const override;
+    void releaseStatements() const override;
+    bool keepsSelectsPrepared() const override { return true; }
 
     QString maintenanceDatabase() const override;
     QStringList catalogUsers(const ConnectParams &params) const override;
@@ -69,6 +75,10 @@ public:
 
     // The catalog file used when the parameters name none.
     static QString defaultCatalogFile();
+
+private:
+    // Statements of the connection's cursors, kept for the next cursor on the same text.
+    mutable std::shared_ptr<SqliteStatementCache> m_statements;
 };
 
 }  // namespace db
