@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kRows = 800;
+constexpr int kRows = 3000;
 constexpr int kKills = 20;
 
 QStringList brokenInvariants(const QString &catalog, int *invoices)

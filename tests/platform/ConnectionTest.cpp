@@ -656,6 +656,35 @@ private Q_SLOTS:
         QCOMPARE(c->scalar(QStringLiteral("SELECT sum(M) FROM T")).toInt(), 40);
     }
 
+    // A cursor read half-way keeps its rows when the connection runs other statements (a
+    // query, a write, another cursor read whole) before it is read on.
+    void cursorSurvivesOtherStatements_data() { testsupport::addEngineRows(); }
+    void cursorSurvivesOtherStatements()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer)"));
+        for (int i = 1; i <= 200; ++i)
+            c->exec(QStringLiteral("INSERT INTO T (N) VALUES (:n)"), {{QStringLiteral("n"), i}});
+        auto cursor = c->openCursor(QStringLiteral("SELECT N FROM T ORDER BY N"), {});
+        if (!cursor)
+            QSKIP("the engine reads through Qt only");
+        QVERIFY(cursor->next());
+        QCOMPARE(cursor->integer(0), 1);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM T")).toInt(), 200);
+        c->exec(QStringLiteral("UPDATE T SET N = N WHERE N = :n"), {{QStringLiteral("n"), 5}});
+        QCOMPARE(intColumn(*c, QStringLiteral("SELECT N FROM T WHERE N > 198 ORDER BY N")), QList<int>({199, 200}));
+        qint64 sum = 1;
+        int rows = 1;
+        while (cursor->next()) {
+            sum += cursor->integer(0);
+            ++rows;
+        }
+        QCOMPARE(rows, 200);
+        QCOMPARE(sum, qint64(200 * 201 / 2));
+    }
+
     void datesRoundTripCompareAndSort_data() { testsupport::addEngineRows(); }
     void datesRoundTripCompareAndSort()
     {

@@ -166,6 +166,7 @@ void Connection::requireOpen(const QString &sql) const
 {
     if (!isOpen())
         throw DbError(QStringLiteral("З'єднання з базою даних не відкрите"), sql);
+    m_dialect->beforeStatement(m_db);
 }
 
 void Connection::fail(const QSqlQuery &query, const QString &sql)

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include <libpq-fe.h>
@@ -376,6 +378,14 @@ QMetaType metaTypeOfOid(Oid oid)
     }
 }
 
+class PgsqlCursor;
+
+// The cursor still receiving its rows on each connection: libpq serves one statement at a time,
+// so before the connection runs another one that cursor takes the rest of its rows into memory.
+thread_local std::unordered_map<PGconn *, PgsqlCursor *> t_streaming;
+
+void settleStreaming(PGconn *conn);
+
 // A result of the server read row by row as libpq receives it (single-row mode), so that a large
 // register is never held twice, in libpq's buffers and in the row store, while it is read.
 class PgsqlCursor : public RawCursor {
@@ -403,6 +413,7 @@ public:
             lengths[std::size_t(i)] = int(values[std::size_t(i)].size());
             formats[std::size_t(i)] = binary ? 1 : 0;
         }
+        settleStreaming(conn);
         // A result the Qt driver left unread would refuse the statement; the driver itself
         // drops it too before its next statement.
         while (PGresult *pending = PQgetResult(conn))
@@ -413,6 +424,7 @@ public:
                           dialect.classifyError(QSqlError(QString(), QString::fromUtf8(PQerrorMessage(conn)),
                                                           QSqlError::StatementError)));
         m_busy = true;
+        t_streaming[conn] = this;
         PQsetSingleRowMode(conn);
         // The first row (or the end) tells the columns.
         m_result = PQgetResult(conn);
@@ -440,16 +452,34 @@ public:
         drain();
     }
 
+    // Takes the rows still on their way into memory, so that the connection can run another
+    // statement while this cursor is read on.
+    void bufferRest()
+    {
+        if (!m_busy)
+            return;
+        stopStreaming();
+        while (PGresult *rest = PQgetResult(m_conn))
+            m_buffered.push_back(rest);
+    }
+
     bool next() override
     {
         if (m_firstPending) {
             m_firstPending = false;
             return true;
         }
-        if (!m_busy)
+        PGresult *result = nullptr;
+        if (!m_buffered.empty()) {
+            result = m_buffered.front();
+            m_buffered.pop_front();
+        } else if (m_busy) {
+            result = PQgetResult(m_conn);
+        } else {
             return false;
+        }
         PQclear(m_result);
-        m_result = PQgetResult(m_conn);
+        m_result = result;
         const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_TUPLES_OK;
         if (status == PGRES_SINGLE_TUPLE)
             return true;
@@ -507,11 +537,21 @@ private:
     // Reads what is left of the statement's results.
     void drain()
     {
+        for (PGresult *rest : m_buffered)
+            PQclear(rest);
+        m_buffered.clear();
         if (!m_busy)
             return;
-        m_busy = false;
+        stopStreaming();
         while (PGresult *rest = PQgetResult(m_conn))
             PQclear(rest);
+    }
+    void stopStreaming()
+    {
+        m_busy = false;
+        auto it = t_streaming.find(m_conn);
+        if (it != t_streaming.end() && it->second == this)
+            t_streaming.erase(it);
     }
     [[noreturn]] void fail()
     {
@@ -530,22 +570,43 @@ private:
     PGresult *m_result = nullptr;
     bool m_busy = false;
     bool m_firstPending = false;
+    std::deque<PGresult *> m_buffered;   // rows taken in before another statement ran
     QList<Column> m_columns;
     std::vector<Cell> m_kinds;
     static constexpr int m_row = 0;   // a single-row result holds its row at 0
     mutable QByteArray m_blob;
 };
 
+void settleStreaming(PGconn *conn)
+{
+    auto it = t_streaming.find(conn);
+    if (it != t_streaming.end())
+        it->second->bufferRest();
+}
+
+PGconn *connectionOf(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    // The driver hands its libpq connection over under the structure's own name.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
 }  // namespace
+
+void PgsqlDialect::beforeStatement(const QSqlDatabase &database) const
+{
+    if (t_streaming.empty())
+        return;
+    if (PGconn *conn = connectionOf(database))
+        settleStreaming(conn);
+}
 
 std::unique_ptr<RawCursor> PgsqlDialect::openCursor(QSqlDatabase &database, const QString &sql,
                                                      const QVariantMap &params) const
 {
-    const QVariant handle = database.driver()->handle();
-    // The driver hands its libpq connection over under the structure's own name.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *conn = connectionOf(database);
     if (!conn)
         return nullptr;
     return std::make_unique<PgsqlCursor>(conn, sql, params, *this);

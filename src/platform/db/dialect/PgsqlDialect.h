@@ -21,6 +21,7 @@ public:
     QString driverName() const override;
     std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
                                           const QVariantMap &params) const override;
+    void beforeStatement(const QSqlDatabase &database) const override;
     ConstraintViolation classifyError(const QSqlError &error) const override;
     void configure(QSqlDatabase &database, const ConnectParams &params) const override;
     void afterOpen(QSqlDatabase &database) const override;

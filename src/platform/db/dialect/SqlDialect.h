@@ -109,6 +109,10 @@ public:
         return nullptr;
     }
 
+    // Called before each statement the connection runs: a result still being received from the
+    // engine is taken in first where the engine serves one statement at a time.
+    virtual void beforeStatement(const QSqlDatabase &database) const { Q_UNUSED(database); }
+
     // Runs one statement with positional "?" parameters once for each row of values, in the
     // caller's transaction: many rows written without a Qt round per value where the engine's
     // own interface allows it. Values go through toDatabase. Throws DbError on the first failure.
