@@ -137,6 +137,82 @@ private slots:
     }
 
     // An empty date or number costs no room in a row.
+    // Date and time texts as the engine hands them over are read by hand; each must store what
+    // building QDate and QTime from it stores, and a text that is no plain ISO form must still
+    // go the general way (or be empty when nothing reads it).
+    void dateTextsStoreWhatQDateStores_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QDateTime>("expected");   // invalid: the cell is empty
+        QTest::addColumn<bool>("generalDecides");  // no plain form: what the general reading makes of it
+        const auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+        };
+        QTest::newRow("date only") << QByteArray("2024-03-15") << at(2024, 3, 15) << false;
+        QTest::newRow("leap day") << QByteArray("2024-02-29 12:00:00") << at(2024, 2, 29, 12) << false;
+        QTest::newRow("leap day of a 400th year") << QByteArray("2000-02-29") << at(2000, 2, 29) << false;
+        QTest::newRow("no leap day in 2023") << QByteArray("2023-02-29") << QDateTime() << false;
+        QTest::newRow("no leap day in 1900") << QByteArray("1900-02-29") << QDateTime() << false;
+        QTest::newRow("midnight") << QByteArray("2024-01-01 00:00:00") << at(2024, 1, 1) << false;
+        QTest::newRow("last millisecond") << QByteArray("2023-12-31 23:59:59.999") << at(2023, 12, 31, 23, 59, 59, 999) << false;
+        QTest::newRow("one fraction digit") << QByteArray("2024-05-06 07:08:09.5") << at(2024, 5, 6, 7, 8, 9, 500) << false;
+        QTest::newRow("six fraction digits") << QByteArray("2024-05-06 07:08:09.123456") << at(2024, 5, 6, 7, 8, 9, 123) << false;
+        QTest::newRow("minutes only") << QByteArray("2024-05-06 07:08") << at(2024, 5, 6, 7, 8) << false;
+        QTest::newRow("T separator") << QByteArray("2024-05-06T07:08:09") << at(2024, 5, 6, 7, 8, 9) << false;
+        QTest::newRow("year 1") << QByteArray("0001-01-01") << at(1, 1, 1) << false;
+        QTest::newRow("before the Gregorian reform") << QByteArray("1500-03-01 10:00:00") << at(1500, 3, 1, 10) << false;
+        QTest::newRow("year 9999") << QByteArray("9999-12-31 23:59:59") << at(9999, 12, 31, 23, 59, 59) << false;
+        QTest::newRow("each month's last day") << QByteArray("2021-04-30") << at(2021, 4, 30) << false;
+        QTest::newRow("day 31 of a short month") << QByteArray("2021-04-31") << QDateTime() << false;
+        QTest::newRow("month 13") << QByteArray("2021-13-01") << QDateTime() << false;
+        QTest::newRow("month 0") << QByteArray("2021-00-10") << QDateTime() << false;
+        QTest::newRow("day 0") << QByteArray("2021-01-00") << QDateTime() << false;
+        QTest::newRow("year 0") << QByteArray("0000-01-01") << QDateTime() << false;
+        QTest::newRow("hour 24") << QByteArray("2021-01-01 24:00:00") << QDateTime() << true;
+        QTest::newRow("minute 60") << QByteArray("2021-01-01 10:60:00") << QDateTime() << true;
+        QTest::newRow("second 60") << QByteArray("2021-01-01 10:00:60") << QDateTime() << true;
+        // Not the plain form: read the general way, as before.
+        QTest::newRow("zone offset") << QByteArray("2024-05-06T07:08:09+03:00") << at(2024, 5, 6, 7, 8, 9) << false;
+        QTest::newRow("UTC mark") << QByteArray("2024-05-06T07:08:09Z") << at(2024, 5, 6, 7, 8, 9) << false;
+        QTest::newRow("office form") << QByteArray("06.05.2024") << at(2024, 5, 6) << false;
+        QTest::newRow("office form with time") << QByteArray("06.05.2024 07:08") << at(2024, 5, 6, 7, 8) << false;
+        QTest::newRow("spaces around") << QByteArray(" 2024-05-06 ") << at(2024, 5, 6) << false;
+        QTest::newRow("letters") << QByteArray("2024-O5-06") << QDateTime() << false;
+        QTest::newRow("empty") << QByteArray("") << QDateTime() << false;
+        QTest::newRow("cut short") << QByteArray("2024-05-06 07") << QDateTime() << true;
+    }
+    void dateTextsStoreWhatQDateStores()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QDateTime, expected);
+        QFETCH(bool, generalDecides);
+        RowStore store({FieldType::DateTime, FieldType::Date});
+        RowStore::RowWriter writer(store);
+        writer.setBytes(0, text);
+        writer.setBytes(1, text);
+        const RowStore::RowId row = writer.commit();
+        // What the general conversion of the same text as a value stores, and what a value
+        // built through QDate and QTime stores.
+        const RowStore::RowId general = store.add({QString::fromUtf8(text), QString::fromUtf8(text)});
+        const RowStore::RowId built = store.add({expected, expected});
+        if (generalDecides) {
+            for (int c = 0; c < 2; ++c) {
+                QCOMPARE(store.isNull(row, c), store.isNull(general, c));
+                QCOMPARE(store.value(row, c), store.value(general, c));
+            }
+            return;
+        }
+        for (int c = 0; c < 2; ++c) {
+            QCOMPARE(store.isNull(row, c), !expected.isValid());
+            QCOMPARE(store.isNull(general, c), !expected.isValid());
+            if (!expected.isValid())
+                continue;
+            QCOMPARE(store.value(row, c), store.value(built, c));
+            QCOMPARE(store.value(general, c), store.value(built, c));
+        }
+        if (expected.isValid())
+            QCOMPARE(store.value(row, 0).toDateTime(), expected);
+    }
     void emptyFixedCellsTakeNoRoom()
     {
         const QList<FieldType> types(40, FieldType::Float);

@@ -181,27 +181,29 @@ void RowStore::RowWriter::variable(int column, QByteArrayView bytes)
     const int index = m_store.m_variableIndex[std::size_t(column)];
     // Variable columns left out before this one end where the bytes stand now.
     while (m_nextVariable < index)
-        m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_bytes.size());
-    // Copied in place: QByteArray::append goes through its general insert, a tenth of a
-    // register's read.
-    const qsizetype at = m_bytes.size();
-    m_bytes.resize(at + bytes.size());
-    if (!bytes.isEmpty())
-        std::memcpy(m_bytes.data() + at, bytes.data(), std::size_t(bytes.size()));
-    m_ends[std::size_t(index)] = std::uint32_t(m_bytes.size());
+        m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_used);
+    // Copied into room kept between rows: QByteArray's append and resize (its general insert,
+    // detach and size checks) were a tenth of a register's read.
+    const std::size_t size = std::size_t(bytes.size());
+    if (m_used + size > m_bytes.size())
+        m_bytes.resize(std::max(m_bytes.size() * 2, m_used + size + 256));
+    if (size)
+        std::memcpy(m_bytes.data() + m_used, bytes.data(), size);
+    m_used += size;
+    m_ends[std::size_t(index)] = std::uint32_t(m_used);
     m_nextVariable = index + 1;
     present(column);
 }
 
 void RowStore::RowWriter::fixedFrom(int column, const QVariant &value)
 {
-    if (encodeFixed(m_store.m_types[column], value, m_fixed[std::size_t(m_store.m_fixedIndex[std::size_t(column)])]))
+    if (encodeFixed(m_store.m_types.at(column), value, m_fixed[std::size_t(m_store.m_fixedIndex[std::size_t(column)])]))
         present(column);
 }
 
 void RowStore::RowWriter::setInteger(int column, qint64 value)
 {
-    const FieldType t = m_store.m_types[column];
+    const FieldType t = m_store.m_types.at(column);
     if (isVariableLength(t))
         variable(column, QByteArray::number(value));
     else if (t == FieldType::Integer || t == FieldType::AutoInc || t == FieldType::Boolean) {
@@ -214,7 +216,7 @@ void RowStore::RowWriter::setInteger(int column, qint64 value)
 
 void RowStore::RowWriter::setReal(int column, double value)
 {
-    const FieldType t = m_store.m_types[column];
+    const FieldType t = m_store.m_types.at(column);
     if (isVariableLength(t)) {
         variable(column, QString::number(value, 'g', QLocale::FloatingPointShortest).toUtf8());
     } else if (t == FieldType::Float) {
@@ -227,7 +229,7 @@ void RowStore::RowWriter::setReal(int column, double value)
 
 void RowStore::RowWriter::setBytes(int column, QByteArrayView bytes)
 {
-    const FieldType t = m_store.m_types[column];
+    const FieldType t = m_store.m_types.at(column);
     if (isVariableLength(t)) {
         variable(column, bytes);
         return;
@@ -239,11 +241,12 @@ void RowStore::RowWriter::setBytes(int column, QByteArrayView bytes)
 RowStore::RowId RowStore::RowWriter::commit()
 {
     while (m_nextVariable < m_store.m_variableCount)
-        m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_bytes.size());
-    const RowId row = m_store.append(m_bits.data(), m_fixed.data(), m_ends.data(), QByteArrayView(m_bytes));
+        m_ends[std::size_t(m_nextVariable++)] = std::uint32_t(m_used);
+    const RowId row = m_store.append(m_bits.data(), m_fixed.data(), m_ends.data(),
+                                     QByteArrayView(m_bytes.data(), qsizetype(m_used)));
     std::fill(m_bits.begin(), m_bits.end(), 0);
     std::fill(m_fixed.begin(), m_fixed.end(), 0);
-    m_bytes.resize(0);   // keeps its room for the next row
+    m_used = 0;   // the room stays for the next row
     m_nextVariable = 0;
     return row;
 }

@@ -64,7 +64,8 @@ public:
         std::vector<std::uint64_t> m_bits;
         std::vector<std::uint64_t> m_fixed;
         std::vector<std::uint32_t> m_ends;
-        QByteArray m_bytes;
+        std::vector<char> m_bytes;   // the row's variable cells; m_used of it hold this row's
+        std::size_t m_used = 0;
         int m_nextVariable = 0;
     };
 

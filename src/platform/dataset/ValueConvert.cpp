@@ -99,12 +99,20 @@ bool parseIsoParts(Text s, qint64 &julianDay, int &msecs)
             }
         }
     }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec, ms);
-    if (!date.isValid() || !time.isValid())
+    // Checked and counted here rather than through QDate/QTime: a register reads a date or two
+    // per row, and the calendar object behind QDate was a tenth of reading it.
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || sec > 59)
         return false;
-    julianDay = date.toJulianDay();
-    msecs = time.msecsSinceStartOfDay();
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kMonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
+        return false;
+    // Day number of the proleptic Gregorian calendar, as QDate::toJulianDay counts it.
+    const int a = (14 - mo) / 12;
+    const qint64 yy = qint64(y) + 4800 - a;
+    const int mm = mo + 12 * a - 3;
+    julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    msecs = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
     return true;
 }
 
