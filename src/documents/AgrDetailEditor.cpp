@@ -54,13 +54,8 @@ TAgrDetailEditor::TAgrDetailEditor(const Setup &setup, QWidget *parent)
 
 void TAgrDetailEditor::finishLayout()
 {
-    for (const auto &[field, caption] : {std::pair{"Created", "Дата створення"}, std::pair{"Edited", "Дата зміни"}}) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QLatin1String(field));
-        box->setReadOnly(true);
-        m_binders->lineEdit(box, *m_set, QLatin1String(field))->setWritable(false);
-        m_form->addRow(QString::fromUtf8(caption), box);
-    }
+    editorparts::addStampRows(m_form, this);
+    editorparts::bindReadOnly(m_binders, this, *m_set, {"Created", "Edited"});
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btSave);

@@ -125,14 +125,8 @@ void TNewAgrObject::buildWindow()
     outer->addWidget(rating);
 
     auto *stamps = new QHBoxLayout;
-    for (const auto &[field, caption] : {std::pair{"Created", "Дата створення"}, std::pair{"Edited", "Дата зміни"}}) {
-        auto *stamp = new QLineEdit(this);
-        stamp->setObjectName(QLatin1String(field));
-        stamp->setReadOnly(true);
-        m_binders->lineEdit(stamp, *m_set, QLatin1String(field))->setWritable(false);
-        stamps->addWidget(new QLabel(QString::fromUtf8(caption), this));
-        stamps->addWidget(stamp, 1);
-    }
+    editorparts::addStampRow(stamps, nullptr, nullptr, this);
+    editorparts::bindReadOnly(m_binders, this, *m_set, {"Created", "Edited"});
     outer->addLayout(stamps);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

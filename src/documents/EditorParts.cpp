@@ -87,6 +87,8 @@ void addStampRow(QHBoxLayout *row, const char *codeCaption, const char *codeFiel
 {
     for (const auto &[caption, name] :
          {std::pair{codeCaption, codeField}, std::pair{"Дата створення", "Created"}, std::pair{"Дата зміни", "Edited"}}) {
+        if (!caption)
+            continue;
         row->addWidget(new QLabel(QString::fromUtf8(caption), window));
         row->addWidget(readOnlyBox(name, window), 1);
     }

@@ -48,8 +48,8 @@ QToolButton *listButton(const QString &hint, QWidget *parent);
 // A read-only box; its object name is the field it shows, so that bindReadOnly finds it.
 QLineEdit *readOnlyBox(const char *name, QWidget *parent);
 
-// The record's code box ("ID_…" field, captioned `codeCaption`), then "Дата створення" and
-// "Дата зміни", along the top row of an editor.
+// The record's code box ("ID_…" field, captioned `codeCaption`; none when it is null), then
+// "Дата створення" and "Дата зміни", along a row of an editor.
 void addStampRow(QHBoxLayout *row, const char *codeCaption, const char *codeField, QWidget *window);
 // "Дата створення" and "Дата зміни" as the first rows of a link editor's form.
 void addStampRows(QFormLayout *form, QWidget *window);
