@@ -696,7 +696,8 @@ void DataSet::setFieldValue(Field &field, const QVariant &value)
         Q_EMIT recordChanged();
         Q_EMIT rowChanged(currentViewRow());
         // Details follow a link field edited in place, as they follow a move of the record.
-        Q_EMIT linkChanged();
+        if (m_linkFieldsOfDetails.contains(field.name(), Qt::CaseInsensitive))
+            Q_EMIT linkChanged();
     }
 }
 
@@ -1551,8 +1552,12 @@ void DataSet::setMaster(DataSet *master, const QList<QPair<QString, QString>> &l
     m_masterConnections.clear();
     m_master = master;
     m_links = links;
-    if (master)
+    if (master) {
         m_masterConnections << connect(master, &DataSet::linkChanged, this, &DataSet::masterMoved);
+        for (const auto &link : links)
+            if (!master->m_linkFieldsOfDetails.contains(link.second, Qt::CaseInsensitive))
+                master->m_linkFieldsOfDetails << link.second;
+    }
 }
 
 void DataSet::setMaster(DataSet *master, const QString &fields)

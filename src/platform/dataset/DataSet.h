@@ -337,6 +337,8 @@ private:
     QList<QPair<QString, QString>> m_links;
     QList<QPair<QString, QVariant>> m_lastMasterValues;
     QList<QMetaObject::Connection> m_masterConnections;
+    // Fields of this data set that details are linked by: editing one moves the details.
+    QStringList m_linkFieldsOfDetails;
 
     int m_controlsDisabled = 0;
     bool m_posting = false;
