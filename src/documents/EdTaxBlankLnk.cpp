@@ -51,7 +51,7 @@ void DestroyNewTaxBlankLnk()
 TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewTaxBlankLnk"));
-    resize(560, 340);
+    resize(560, 320);
     m_binders = editorparts::reportingBinders(this);
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
@@ -61,17 +61,14 @@ TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Платіжне доручення"), cbPayment);
     edDateExecution = new ds::CheckDateEdit(this);
     form->addRow(QStringLiteral("Дата виконання"), edDateExecution);
-    outer->addLayout(form);
     // What the chosen order paid, so the user sees at once whether it is the right one.
-    auto *paid = new QFormLayout;
     for (const auto &[caption, name] : kFirstInvoice) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QStringLiteral("First_") + QLatin1String(name));
-        box->setReadOnly(true);
+        QLineEdit *box = editorparts::readOnlyBox(QByteArray("First_").append(name).constData(), this);
         box->setFocusPolicy(Qt::NoFocus);
-        paid->addRow(QString::fromUtf8(caption), box);
+        form->addRow(QString::fromUtf8(caption), box);
     }
-    outer->addLayout(paid);
+    outer->addLayout(form);
+    outer->addStretch(1);
     auto *buttons = new QHBoxLayout;
     std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);
