@@ -255,6 +255,7 @@ private:
     ds::DataSet *make(const QString &name);
 
     TDM2 &m_dm2;
+    bool m_landBaseChecked = false;   // the land-base tables were found or made once
     TAbout *m_about = nullptr;
     std::vector<std::unique_ptr<ds::DataSet>> m_dataSets;
 

@@ -35,10 +35,13 @@ void openWith(DataSet &set, const QString &sql, const QVariantMap &params)
 // so that the list shows no rows instead of failing.
 void TDM1::EnsureLandBase()
 {
+    if (m_landBaseChecked)
+        return;
     for (const char *table : {"Object", "UserRec", "Polygon", "Point"}) {
         if (!m_dm2.TableExists(QLatin1String(table)))
             m_dm2.ExecSqlFile(m_dm2.SqlFolder() + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".Sql"));
     }
+    m_landBaseChecked = true;
 }
 
 QString TDM1::LikeLiteral(const QString &text)
