@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
@@ -594,15 +595,11 @@ private Q_SLOTS:
         auto restore = qScopeGuard([] { TPasswordDlg::TestAnswer = {}; });
         bool windowShown = false;
         bool onAdministratorsConnection = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto *admin = qobject_cast<TAdmin *>(QApplication::activeModalWidget())) {
-                windowShown = true;
-                onAdministratorsConnection = dm.InAdministration();
-                admin->done(0);
-            }
+        testsupport::ModalAnswer<TAdmin> adminWindow([&](TAdmin *admin) {
+            windowShown = true;
+            onAdministratorsConnection = dm.InAdministration();
+            admin->done(0);
         });
-        closer.start(20);
         ui::MessageBoxScript boxes;
         dm.ServerName = QStringLiteral("(local)");
         RunAdministration(nullptr);

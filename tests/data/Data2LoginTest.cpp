@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "ModalDriver.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
 #include "WorkDirs.h"
@@ -572,7 +573,7 @@ private Q_SLOTS:
         QCOMPARE(PasswordDlg(), dialog);
         QWidget *focused = nullptr;
         QWidget *afterTab = nullptr;
-        QTimer::singleShot(0, dialog, [&] {
+        testsupport::whenModal([&](QWidget *) {
             focused = dialog->focusWidget();
             if (!focused) {
                 dialog->done(-1);

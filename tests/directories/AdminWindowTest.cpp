@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "data/Data2.h"
@@ -39,13 +40,7 @@ struct EditorRun {
 EditorRun driveEditor(const std::function<void()> &command, const std::function<void(TNewAccess &)> &fill)
 {
     EditorRun run;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *editor = qobject_cast<TNewAccess *>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        poll.stop();
+    testsupport::ModalAnswer<TNewAccess> user([&](TNewAccess *editor) {
         run.title = editor->windowTitle();
         fill(*editor);
         editor->SpeedButton1->click();
@@ -53,7 +48,6 @@ EditorRun driveEditor(const std::function<void()> &command, const std::function<
         if (run.stayedOpen)
             editor->SpeedButton2->click();
     });
-    poll.start();
     command();
     return run;
 }
@@ -216,30 +210,19 @@ private Q_SLOTS:
     void groupWithChosenRules()
     {
         TDM2 &dm = m_fixture->dm2();
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *editor = qobject_cast<EditorForm *>(QApplication::activeModalWidget());
-            if (!editor)
-                return;
-            editor->box(QStringLiteral("Name"))->setText(QStringLiteral("Оператори"));
-            editor->box(QStringLiteral("Note"))->setText(QStringLiteral("Рахунки"));
-            editor->save();
-        });
-        poll.start();
-        m_admin->nGroupNewClick();
-        poll.stop();
+        {
+            testsupport::ModalAnswer<EditorForm> user([](EditorForm *editor) {
+                editor->box(QStringLiteral("Name"))->setText(QStringLiteral("Оператори"));
+                editor->box(QStringLiteral("Note"))->setText(QStringLiteral("Рахунки"));
+                editor->save();
+            });
+            m_admin->nGroupNewClick();
+        }
         const int group = dm.TbRole->fieldByName(QStringLiteral("ID_Role")).asInteger();
         QVERIFY(group > 1);
 
         auto choose = [&](const QList<int> &rules) {
-            QTimer pick;
-            pick.setInterval(5);
-            QObject::connect(&pick, &QTimer::timeout, [&] {
-                auto *list = qobject_cast<ListForm *>(QApplication::activeModalWidget());
-                if (!list)
-                    return;
-                pick.stop();
+            testsupport::ModalAnswer<ListForm> user([&](ListForm *list) {
                 list->grid()->clearSelection();
                 // As Ctrl+clicks pick rows: by the code each row shows.
                 QAbstractItemModel *model = list->grid()->model();
@@ -249,7 +232,6 @@ private Q_SLOTS:
                                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
                 list->chooseRow();
             });
-            pick.start();
             m_admin->nRoleNewClick();
         };
         choose({70, 72});

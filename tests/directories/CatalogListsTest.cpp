@@ -148,7 +148,7 @@ private Q_SLOTS:
         s.add(QStringLiteral("TListService"), [](QWidget *l) { l->close(); });
         ui::MessageBoxScript boxes;
         RunCatalogDrillDown(&owner);
-        QVERIFY(!s.timedOut);
+        QVERIFY(!s.timedOut());
         QVERIFY2(s.steps.isEmpty(), qPrintable(s.steps.value(0).window));
         QCOMPARE(boxes.texts(), QStringList(QStringLiteral(
                                     "Перед збереженням необхідно заповнити поля \"Дата збірника\" та \"Найменування\" !")));
@@ -266,7 +266,7 @@ private Q_SLOTS:
         ListForm *notes = SrvNoteList();
         notes->setHint(QString());
         notes->exec();
-        QVERIFY(!s.timedOut);
+        QVERIFY(!s.timedOut());
         QCOMPARE(seen, QStringList({QStringLiteral("Значення (дорівнює) -"), QStringLiteral("Значення (від) +"),
                                     QStringLiteral("Значення (більше) -"), QStringLiteral("7.5")}));
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceNote")), 0);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         ListForm *items = EstimateTemplateItemList();
         items->setHint(QLatin1String(formmode::Select));
         items->exec();
-        QVERIFY(!s.timedOut);
+        QVERIFY(!s.timedOut());
         QCOMPARE(boxes.texts(), QStringList(QStringLiteral("Перед збереженням необхідно запонити поля \"Збірник\" та \"Параметр\" !")));
         QVERIFY(sections.contains(QStringLiteral("Зйомка")));
         QCOMPARE(db.scalar(QStringLiteral("Select Name || '|' || ID_ServiceList || '|' || ID_ServiceType || '|' || Number "

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "TerritoryFixture.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -52,55 +53,52 @@ QAction *actionNamed(ListForm *list, const QString &text)
 }
 
 // Plays the steps on the lists as they come up; records the lists seen, in order.
-class User : public QObject {
+class User {
 public:
-    explicit User(QList<Step> steps) : m_steps(std::move(steps))
+    explicit User(QList<Step> steps)
+        : m_steps(std::move(steps)), m_driver([this](QWidget *top) { return next(top); })
     {
-        connect(&m_poll, &QTimer::timeout, this, &User::tick);
-        m_poll.start(5);
     }
     QStringList seen;
     int left() const { return int(m_steps.size()); }
 
 private:
-    void tick()
+    testsupport::ModalDriver::Act next(QWidget *modal)
     {
         if (m_current && !m_current->isVisible())
             m_current = nullptr;
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_current)
-            return;
+        if (modal == m_current)
+            return {};
         m_current = modal;
         seen << modal->objectName();
         auto *list = qobject_cast<ListForm *>(modal);
-        if (!list || m_steps.isEmpty()) {
-            modal->close();
-            return;
-        }
+        if (!list || m_steps.isEmpty())
+            return [](QWidget *w) { w->close(); };
         const Step step = m_steps.takeFirst();
-        if (modal->objectName() != QLatin1String(kListNames[int(step.level)])) {
-            modal->close();
-            return;
-        }
-        ds::DataSet *set = list->descriptor().dataSet;
-        if (step.code != 0)
-            set->locate(QLatin1String(kCodeFields[int(step.level)]), step.code);
-        switch (step.act) {
-        case Act::Enter:
-            list->chooseAction()->trigger();   // Enter and "Обрати"
-            break;
-        case Act::Pick:
-            actionNamed(list, QStringLiteral("Вибір"))->trigger();
-            break;
-        case Act::Close:
-            list->close();
-            break;
-        }
+        if (modal->objectName() != QLatin1String(kListNames[int(step.level)]))
+            return [](QWidget *w) { w->close(); };
+        return [step](QWidget *w) {
+            auto *list = static_cast<ListForm *>(w);
+            ds::DataSet *set = list->descriptor().dataSet;
+            if (step.code != 0)
+                set->locate(QLatin1String(kCodeFields[int(step.level)]), step.code);
+            switch (step.act) {
+            case Act::Enter:
+                list->chooseAction()->trigger();   // Enter and "Обрати"
+                break;
+            case Act::Pick:
+                actionNamed(list, QStringLiteral("Вибір"))->trigger();
+                break;
+            case Act::Close:
+                list->close();
+                break;
+            }
+        };
     }
 
     QList<Step> m_steps;
-    QTimer m_poll;
     QPointer<QWidget> m_current;
+    testsupport::ModalDriver m_driver;
 };
 
 QStringList listNames(const QList<Step> &steps)
@@ -208,14 +206,12 @@ private Q_SLOTS:
         int shownRows = -1;
         QString foundAfterSearch;
         const auto answerSearch = [](const QString &text) {
-            QTimer::singleShot(0, [text] {
-                auto *box = qobject_cast<TNewForAll *>(QApplication::activeModalWidget());
-                QVERIFY(box);
+            testsupport::whenModalOf<TNewForAll>([text](TNewForAll *box) {
                 box->edit()->setText(text);
                 QTest::keyClick(box->edit(), Qt::Key_Return);
             });
         };
-        QTimer::singleShot(0, [&] {
+        testsupport::whenModal([&](QWidget *) {
             shownRows = streets->recordCount();
             QAction *find = actionNamed(list, QStringLiteral("Пошук ..."));
             answerSearch(QStringLiteral("' or 1=1--"));
@@ -250,10 +246,8 @@ private Q_SLOTS:
         ui::MessageBoxScript boxes;
         QStringList found;
         int injectedHits = -1;
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [&] {
-                auto *seek = qobject_cast<TSeekDecision *>(QApplication::activeModalWidget());
-                QVERIFY(seek);
+        testsupport::whenModal([&](QWidget *) {
+            testsupport::whenModalOf<TSeekDecision>([&](TSeekDecision *seek) {
                 int hits = 0;
                 const QList<QPair<QRadioButton *, QLineEdit *>> kinds{{seek->RadioNumber, seek->EditNumber},
                                                                       {seek->RadioName, seek->EditName},

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "ModalDriver.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
 #include "dataset/DataSet.h"
@@ -110,7 +111,7 @@ struct Fixture {
 
 // Acts in whichever of the two windows is the top modal one: runs its next step, and once its
 // steps are used up closes it (the list by its close box, the editor by "Відмінити").
-class Robot : public QObject {
+class Robot {
 public:
     using Step = std::function<void()>;
     std::function<QWidget *()> listWindow = [] { return nullptr; };
@@ -119,65 +120,33 @@ public:
     QList<Step> editorSteps;
     int editorOpenings = 0;
     bool listVisibleAtFirstEditor = true;
-    bool timedOut = false;
 
-    Robot()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, &Robot::tick);
-        m_timer.start();
-    }
+    Robot() : m_driver([this](QWidget *top) { return next(top); }) {}
+    // A window was left waiting with nothing acting on it (the watchdog closed it).
+    bool timedOut() const { return m_driver.timedOut(); }
 
 private:
-    void tick()
+    testsupport::ModalDriver::Act next(QWidget *modal)
     {
-        if (++m_ticks > 4000) {   // 20 s: something stopped responding
-            timedOut = true;
-            if (QWidget *m = QApplication::activeModalWidget())
-                static_cast<QDialog *>(m)->done(QDialog::Rejected);
-            return;
-        }
-        if (m_stepPending)
-            return;
-        QWidget *modal = QApplication::activeModalWidget();
         QWidget *editor = editorWindow();
         QWidget *list = listWindow();
-        if (modal && modal == editor) {
-            if (m_last != editor) {
-                if (editorOpenings++ == 0)
-                    listVisibleAtFirstEditor = list && list->isVisible();
-            }
-            m_last = editor;
-            if (!editorSteps.isEmpty())
-                run(editorSteps.takeFirst());
-            else
-                run([editor] { static_cast<EditorForm *>(editor)->cancelButton()->click(); });
-        } else if (modal && modal == list) {
-            m_last = list;
-            if (!listSteps.isEmpty())
-                run(listSteps.takeFirst());
-            else
-                run([list] { list->close(); });
-        } else {
-            m_last = modal;
+        Step step;
+        if (modal == editor) {
+            if (m_last != editor && editorOpenings++ == 0)
+                listVisibleAtFirstEditor = list && list->isVisible();
+            step = !editorSteps.isEmpty() ? editorSteps.takeFirst()
+                                          : Step([editor] { static_cast<EditorForm *>(editor)->cancelButton()->click(); });
+        } else if (modal == list) {
+            step = !listSteps.isEmpty() ? listSteps.takeFirst() : Step([list] { list->close(); });
         }
+        m_last = modal;
+        if (!step)
+            return {};
+        return [step](QWidget *) { step(); };
     }
 
-    // Outside this timer's handler: a step may open a window modally, and a timer does not fire
-    // again while its own handler runs.
-    void run(Step step)
-    {
-        m_stepPending = true;
-        QTimer::singleShot(0, this, [this, step] {
-            m_stepPending = false;
-            step();
-        });
-    }
-
-    QTimer m_timer;
-    bool m_stepPending = false;
-    int m_ticks = 0;
     QWidget *m_last = nullptr;
+    testsupport::ModalDriver m_driver;
 };
 
 void typeInto(QLineEdit *box, const QString &text)
@@ -321,7 +290,7 @@ void ListEditorFrameworkTest::ruleVariants()
     list->setHint(mode);
     list->exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QCOMPARE(list->hint(), answer);
     QCOMPARE(list->openMode(), mode);
     QCOMPARE(robot.editorOpenings, editorOpenings);
@@ -361,7 +330,7 @@ void ListEditorFrameworkTest::emptyListOpensEditorBeforeShowing()
     list->setHint(QStringLiteral("Edit"));
     list->exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QVERIFY(!robot.listVisibleAtFirstEditor);
     QCOMPARE(editorMode, QStringLiteral("New"));
     QCOMPARE(caption, QStringLiteral("Створення виду"));
@@ -414,7 +383,7 @@ void ListEditorFrameworkTest::requiredFields()
     editor.setHint(QStringLiteral("New"));
     editor.exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     if (message.isEmpty()) {
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(!openAfterSave);
@@ -455,7 +424,7 @@ void ListEditorFrameworkTest::refusedSaveKeepsEditorOpen()
     editor.setHint(QStringLiteral("New"));
     editor.exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown().first().icon, ui::Icon::Error);
     QVERIFY(openAfterSave);
@@ -503,7 +472,7 @@ void ListEditorFrameworkTest::postingRules()
     editor.setHint(QStringLiteral("Edit"));
     editor.exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(editor.hint(), QStringLiteral("Ok"));
     QCOMPARE(beforePost, posts);
@@ -561,7 +530,7 @@ void ListEditorFrameworkTest::editorClosedOtherwiseCancels()
     editor.setHint(mode);
     editor.exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QVERIFY(!editor.isVisible());
     QCOMPARE(fx.d->state(), ds::State::Browse);
     QCOMPARE(fx.d->recordCount(), 2);
@@ -606,7 +575,7 @@ void ListEditorFrameworkTest::deletion()
     }};
     list->exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     if (asked) {
         QCOMPARE(boxes.texts(), QStringList{kQuestion + QStringLiteral("Вид 2 ?")});
         QCOMPARE(boxes.shown().first().icon, ui::Icon::Question);
@@ -665,7 +634,7 @@ void ListEditorFrameworkTest::shortcuts()
     list->setHint(QStringLiteral("Edit"));
     list->exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QCOMPARE(seenMode, editorMode);
     QCOMPARE(boxes.shown().size(), questions);
     QCOMPARE(list->hint(), answer);

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "data/Data2.h"
@@ -25,36 +26,7 @@
 
 namespace {
 
-// Runs `inside` once the next modal window is up (shown by whatever the caller does next). A
-// window that never comes fails the case after a while instead of hanging the run: the modal
-// window then on top is closed.
-void whenModal(std::function<void(QWidget *)> inside)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    auto *previous = new QPointer<QWidget>(QApplication::activeModalWidget());
-    auto *ticks = new int(0);
-    QObject::connect(poll, &QTimer::destroyed, [ticks] { delete ticks; });
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, previous, inside, ticks] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (++*ticks > 4000) {
-            qWarning("no new modal window within 20 s");
-            poll->stop();
-            poll->deleteLater();
-            delete previous;
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->done(QDialog::Rejected);
-            return;
-        }
-        if (!modal || modal == *previous)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete previous;
-        inside(modal);
-    });
-    poll->start();
-}
+using testsupport::whenModal;
 
 void typeText(QWidget *w, const QString &text)
 {

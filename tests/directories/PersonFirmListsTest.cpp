@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "TerritoryFixture.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -45,49 +46,30 @@ struct Step {
     std::function<void(QWidget *)> act;
 };
 
-class User : public QObject {
+class User {
 public:
-    explicit User(QList<Step> steps) : m_steps(std::move(steps))
+    explicit User(QList<Step> steps)
+        : m_steps(std::move(steps)), m_driver([this](QWidget *top) { return next(top); })
     {
-        connect(&m_poll, &QTimer::timeout, this, &User::tick);
-        m_poll.start(5);
     }
     QStringList unexpected;
     int left() const { return int(m_steps.size()); }
 
 private:
-    void tick()
+    testsupport::ModalDriver::Act next(QWidget *modal)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        // A window whose step still runs waits for the window that step opens.
-        if (m_busy || !modal || !modal->isVisible() || m_running.contains(modal))
-            return;
-        if (m_steps.isEmpty() || m_steps.first().window != modal->objectName()) {
-            unexpected << modal->objectName();
-            modal->close();
-            return;
-        }
-        // A timer does not fire again while its handler runs, and a step may wait in a window
-        // it opens: it runs from a timer of its own.
-        m_busy = true;
         // Done with its steps, it leaves the windows to whoever comes next.
-        if (m_steps.size() == 1)
-            m_poll.stop();
-        QTimer::singleShot(0, this, [this, step = m_steps.takeFirst(), window = QPointer<QWidget>(modal)] {
-            m_busy = false;
-            if (!window)
-                return;
-            m_running.append(window.data());
-            step.act(window);
-            m_running.removeOne(window.data());
-        });
+        if (m_steps.isEmpty())
+            return {};
+        if (m_steps.first().window != modal->objectName()) {
+            unexpected << modal->objectName();
+            return [](QWidget *w) { w->close(); };
+        }
+        return m_steps.takeFirst().act;
     }
 
-    bool m_busy = false;
-    QList<QWidget *> m_running;
-
     QList<Step> m_steps;
-    QTimer m_poll;
+    testsupport::ModalDriver m_driver;
 };
 
 void type(EditorForm *editor, const char *field, const QString &text)
@@ -327,7 +309,7 @@ private Q_SLOTS:
         TSeekDirectory *seek = PeopleSeek();
         if (!seek) {
             // The search window comes with the list's first search.
-            QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+            testsupport::whenModal([](QWidget *w) { w->close(); });
             qobject_cast<DirectoryList *>(list)->search();
             seek = PeopleSeek();
         }

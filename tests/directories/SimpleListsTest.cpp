@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "data/Data2.h"
@@ -209,58 +210,32 @@ struct Lists {
 // Acts in whichever window is the top modal one, by its name: runs its next step, and once its
 // steps are used up closes it (a list by its close box, an editor by "Відмінити"). Records the
 // names of the modal windows in the order they came to the top.
-class Robot : public QObject {
+class Robot {
 public:
     using Step = std::function<void(QWidget *window)>;
     QHash<QString, QList<Step>> steps;
     QStringList seen;
-    bool timedOut = false;
 
-    Robot()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, &Robot::tick);
-        m_timer.start();
-    }
+    Robot() : m_driver([this](QWidget *top) { return next(top); }) {}
+    // A window was left waiting with nothing acting on it (the watchdog closed it).
+    bool timedOut() const { return m_driver.timedOut(); }
 
 private:
-    void tick()
+    testsupport::ModalDriver::Act next(QWidget *modal)
     {
-        if (++m_ticks > 4000) {   // 20 s: something stopped responding
-            timedOut = true;
-            if (QWidget *m = QApplication::activeModalWidget())
-                static_cast<QDialog *>(m)->done(QDialog::Rejected);
-            return;
-        }
-        if (m_stepPending)
-            return;
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal != m_last && modal)
+        if (modal != m_last)
             seen << modal->objectName();
         m_last = modal;
-        if (!modal)
-            return;
         QList<Step> &mine = steps[modal->objectName()];
-        Step step;
-        if (!mine.isEmpty()) {
-            step = mine.takeFirst();
-        } else if (auto *editor = qobject_cast<EditorForm *>(modal)) {
-            step = [editor](QWidget *) { editor->cancelButton()->click(); };
-        } else {
-            step = [](QWidget *w) { w->close(); };
-        }
-        // Outside this timer's handler: a step may open a window modally.
-        m_stepPending = true;
-        QTimer::singleShot(0, this, [this, step, modal] {
-            m_stepPending = false;
-            step(modal);
-        });
+        if (!mine.isEmpty())
+            return mine.takeFirst();
+        if (auto *editor = qobject_cast<EditorForm *>(modal))
+            return [editor](QWidget *) { editor->cancelButton()->click(); };
+        return [](QWidget *w) { w->close(); };
     }
 
-    QTimer m_timer;
-    bool m_stepPending = false;
-    int m_ticks = 0;
     QWidget *m_last = nullptr;
+    testsupport::ModalDriver m_driver;
 };
 
 // The box of a field; the registering body of a land-grant kind is typed into its number box.
@@ -428,7 +403,7 @@ void SimpleListsTest::windows()
     runCommand(list->changeAction());
     runCommand(list->createAction());
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QCOMPARE(seen.size(), 2);
     QStringList labels, bold, order;
     for (const auto &[name, label] : p.boxes) {
@@ -492,7 +467,7 @@ void SimpleListsTest::emptyList()
     }};
     OpenSimpleList(p.kind, u("Edit"), nullptr);
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     if (p.kind == K::Country) {
         QCOMPARE(robot.seen, QStringList{u(p.list)});
     } else {
@@ -570,7 +545,7 @@ void SimpleListsTest::requiredField()
     }};
     runCommand(list->createAction());
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QCOMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(boxes.shown().first().icon, ui::Icon::Error);
     QVERIFY(openAfterSave);
@@ -643,7 +618,7 @@ void SimpleListsTest::newRecord()
     }};
     runCommand(change ? list->changeAction() : list->createAction());
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(list->editor()->hint(), u("Ok"));
     QCOMPARE(d->state(), ds::State::Browse);
@@ -727,7 +702,7 @@ void SimpleListsTest::registeringBody()
     }};
     runCommand(list->createAction());
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     if (how.startsWith(QLatin1String("list")))
         QVERIFY(robot.seen.contains(u("TListTypeOrg")));
     QCOMPARE(comboShown, body ? district : QString());
@@ -810,7 +785,7 @@ void SimpleListsTest::countryGrid()
     list->setHint(mode);
     list->exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QCOMPARE(list->hint(), answer);
     QCOMPARE(seenMode, editorMode);
     if (!editorMode.isEmpty())

@@ -172,7 +172,7 @@ private Q_SLOTS:
         script.add(n.listName, [](QWidget *w) { w->close(); });
 
         OpenTemplateSetList(n.set, nullptr);
-        QVERIFY(!script.timedOut);
+        QVERIFY(!script.timedOut());
         QCOMPARE(createCaption, works ? QStringLiteral("Створення шаблону графіка робіт") : QStringLiteral("Створення шаблону документів"));
         QCOMPARE(refused, QStringList{QStringLiteral("Перед збереженням необхідно заповнити поля \"Предмет договору\", \"Особа\" та \"Назва\" !")});
         QCOMPARE(m.count(QStringLiteral("select count(*) from ") + n.table), 1);
@@ -200,7 +200,7 @@ private Q_SLOTS:
             list->close();
         });
         items->exec();
-        QVERIFY(!again.timedOut);
+        QVERIFY(!again.timedOut());
         QCOMPARE(m.count(QStringLiteral("select count(*) from ") + n.items), 0);
         QCOMPARE(boxes.texts().size(), 1);
     }
@@ -235,7 +235,7 @@ private Q_SLOTS:
         ListForm *list = TemplateSetList(n.set);
         list->setHint(QStringLiteral("Edit"));
         list->exec();
-        QVERIFY(!script.timedOut);
+        QVERIFY(!script.timedOut());
         QCOMPARE(itemsOf, (QStringList{QStringLiteral("Відведення"), QStringLiteral("Відведення")}));
         QCOMPARE(list->hint(), QStringLiteral("Cancel"));
     }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "ModalDriver.h"
 #include "TerritoryFixture.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -21,21 +22,7 @@
 
 namespace {
 
-// Runs `inside` with the modal window that comes up next.
-void nextModal(std::function<void(QWidget *)> inside)
-{
-    auto *poll = new QTimer;
-    QWidget *before = QApplication::activeModalWidget();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, before, inside] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == before)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        inside(modal);
-    });
-    poll->start(5);
-}
+const auto nextModal = testsupport::whenModal;
 
 // The lists go before the data modules their data sets belong to.
 struct ListsGone {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -312,10 +313,7 @@ private Q_SLOTS:
 
         // The totals of the parcels (none yet) reach the agreement through "Змінити параметри",
         // with the parameter editor closed at once.
-        QTimer::singleShot(0, [] {
-            if (auto *editor = qobject_cast<TEditParam *>(QApplication::activeModalWidget()))
-                editor->reject();
-        });
+        testsupport::whenModalOf<TEditParam>([](TEditParam *editor) { editor->reject(); });
         w->nEditParam->trigger();
         QCOMPARE(m.dm1.QbAgreement->fieldByName(QStringLiteral("CountObjects")).asInteger(), 1);
         w->reject();
@@ -348,10 +346,7 @@ private Q_SLOTS:
         TNewAgreement *w = NewAgreement();
         w->setHint(QStringLiteral("Edit"));
         w->show();
-        QTimer::singleShot(0, [] {
-            if (auto *editor = qobject_cast<TEditParam *>(QApplication::activeModalWidget()))
-                editor->reject();
-        });
+        testsupport::whenModalOf<TEditParam>([](TEditParam *editor) { editor->reject(); });
         ui::MessageBoxScript boxes({ui::Answer::Yes});
         w->MenuItem4->trigger();
         QCOMPARE(boxes.texts(), QStringList(QStringLiteral("У кошторисі вже присутній пункт - Пункт 11, пропустити ?")));

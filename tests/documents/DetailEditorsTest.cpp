@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ModalDriver.h"
 #include "ModalScript.h"
 #include "ModuleFixture.h"
 #include "ShownEditor.h"
@@ -83,9 +84,8 @@ struct Editor : ShownEditor<TNewAgreement> {
 template <class Window>
 void whenShown(Window *(*instance)(QWidget *), TNewAgreement *owner, std::function<void(Window *)> fill)
 {
-    QTimer::singleShot(0, owner, [instance, owner, fill] {
+    testsupport::whenModal([instance, owner, fill](QWidget *) {
         Window *w = instance(owner);
-        QTRY_VERIFY(w->isVisible());
         fill(w);
         if (w->isVisible())
             w->btCancel->click();
@@ -362,7 +362,7 @@ private Q_SLOTS:
         testsupport::ModalScript closed;
         closed.add(listName, [](QWidget *w) { w->close(); });
         command->trigger();
-        QVERIFY(!closed.timedOut);
+        QVERIFY(!closed.timedOut());
         QCOMPARE(m.count(QStringLiteral("Agreement")), 0);
         QCOMPARE(m.count(detail), 0);
 
@@ -372,7 +372,7 @@ private Q_SLOTS:
                 QVERIFY(testsupport::doubleClickRowShowing(w, QStringLiteral("Приватизація")));
             });
             command->trigger();
-            QVERIFY(!chosen.timedOut);
+            QVERIFY(!chosen.timedOut());
             QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
             QCOMPARE(m.count(QStringLiteral("Agreement")), 1);
             QCOMPARE(m.count(detail), 2);

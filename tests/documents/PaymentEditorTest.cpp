@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "NumberingSettingsTest.h"
 #include "ShownEditor.h"
@@ -90,11 +91,9 @@ QString g_linkCaption;
 void linkByNumberWhenShown(const QString &number)
 {
     g_linkCaption.clear();
-    QTimer::singleShot(0, [number] {
+    testsupport::whenModal([number](QWidget *) {
         TNewPaymentLnk *lnk = NewPaymentLnk();
         g_linkCaption = lnk->windowTitle();
-        lnk->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(lnk->isActiveWindow(), 3000);
         lnk->EditScore->setFocus();
         lnk->EditScore->clear();
         QTest::keyClicks(lnk->EditScore, number);

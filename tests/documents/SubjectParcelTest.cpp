@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "ShownEditor.h"
 #include "TestDatabases.h"
@@ -81,11 +82,10 @@ struct Editor : ShownEditor<TNewAgreement> {
 
 // Runs `fill` on the modal window `instance` gives once it shows; cancels it if still open.
 template <class Window>
-void whenShown(std::function<Window *()> instance, QObject *context, std::function<void(Window *)> fill)
+void whenShown(std::function<Window *()> instance, std::function<void(Window *)> fill)
 {
-    QTimer::singleShot(0, context, [instance, fill] {
+    testsupport::whenModal([instance, fill](QWidget *) {
         Window *w = instance();
-        QTRY_VERIFY(w->isVisible());
         fill(w);
         if (w->isVisible())
             w->reject();
@@ -94,12 +94,12 @@ void whenShown(std::function<Window *()> instance, QObject *context, std::functi
 
 void whenUserEditor(TNewAgreement *owner, std::function<void(TNewAgrUser *)> fill)
 {
-    whenShown<TNewAgrUser>([owner] { return NewAgrUser(owner); }, owner, std::move(fill));
+    whenShown<TNewAgrUser>([owner] { return NewAgrUser(owner); }, std::move(fill));
 }
 
 void whenParcelEditor(TNewAgreement *owner, std::function<void(TNewAgrObject *)> fill)
 {
-    whenShown<TNewAgrObject>([owner] { return NewAgrObject(owner); }, owner, std::move(fill));
+    whenShown<TNewAgrObject>([owner] { return NewAgrObject(owner); }, std::move(fill));
 }
 
 void chooseForm(TNewAgrUser *w, int id)
@@ -504,7 +504,7 @@ private Q_SLOTS:
         int listed = -1;
         QStringList shown;
         whenParcelEditor(e.w, [&](TNewAgrObject *w) {
-            whenShown<TListObjUser>([w] { return ListObjUser(w); }, w, [&](TListObjUser *list) {
+            whenShown<TListObjUser>([w] { return ListObjUser(w); }, [&](TListObjUser *list) {
                 listed = DM1()->QbObjUser->recordCount();
                 list->edKuatu->setText(QStringLiteral("3222"));
                 list->OpenQuery();

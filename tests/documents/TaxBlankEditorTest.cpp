@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "NumberingSettingsTest.h"
 #include "ShownEditor.h"
@@ -57,7 +58,7 @@ QString g_caption;
 void linkPaymentWhenShown(qint64 payment)
 {
     g_caption.clear();
-    QTimer::singleShot(0, [payment] {
+    testsupport::whenModal([payment](QWidget *) {
         TNewTaxBlankLnk *lnk = NewTaxBlankLnk();
         g_caption = lnk->windowTitle();
         DM1()->TbTaxBlankLnk->fieldByName(QStringLiteral("ID_AgrPay")).setValue(payment);
@@ -142,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(e.ok);
 
         QStringList shown;
-        QTimer::singleShot(0, [&shown] {
+        testsupport::whenModal([&shown](QWidget *) {
             TNewTaxBlankLnk *lnk = NewTaxBlankLnk();
             auto boxes = [lnk] {
                 QStringList texts;

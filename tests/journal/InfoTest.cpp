@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
+#include "ModalDriver.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
 #include "journal/FInfo.h"
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(main.N20);
         QCOMPARE(main.N20->text(), QStringLiteral("О программе"));
         bool shown = false;
-        QTimer::singleShot(0, [&] {
+        testsupport::whenModal([&](QWidget *) {
             shown = Info() && Info()->isVisible();
             if (Info())
                 Info()->reject();

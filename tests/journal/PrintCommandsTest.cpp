@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "ShownMainWindow.h"
 #include "journal/frxZovLib.h"
@@ -73,26 +74,7 @@ struct PreviewSeen {
 
 enum class UserDoes { Close, Print, CancelPrint };
 
-// Runs `answer` once on the first modal window of type T that shows while the command runs.
-template <typename T>
-class WhenModal {
-public:
-    explicit WhenModal(std::function<void(T *)> answer) : m_answer(std::move(answer))
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *window = qobject_cast<T *>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                m_answer(window);
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    std::function<void(T *)> m_answer;
-    QTimer m_timer;
-};
+using testsupport::ModalAnswer;
 
 // Answers the next preview (and its print dialog) as the user would.
 PreviewSeen answerPreview(UserDoes what, const QString &pdf, const std::function<void()> &command)
@@ -103,7 +85,7 @@ PreviewSeen answerPreview(UserDoes what, const QString &pdf, const std::function
         printer.setOutputFileName(pdf);
         return what == UserDoes::Print;
     });
-    WhenModal<report::ReportPreview> user([&](report::ReportPreview *preview) {
+    ModalAnswer<report::ReportPreview> user([&](report::ReportPreview *preview) {
         ++seen.shown;
         seen.copies = preview->copies();
         if (what != UserDoes::Close)
@@ -279,7 +261,7 @@ private Q_SLOTS:
         w.main.PathReports = dir.path();
         TSelectDate *picker = EnsureSelectDate(&w.main);
         const auto run = [&](bool calculate) {
-            WhenModal<TSelectDate> user([calculate, &w](TSelectDate *p) {
+            ModalAnswer<TSelectDate> user([calculate, &w](TSelectDate *p) {
                 // The picker and the control bar as the user sees them, kept where asked.
                 const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
                 if (!keep.isEmpty() && calculate) {
@@ -394,8 +376,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         PreviewSeen seen;
         QString status;
-        WhenModal<TSelect> criteria([&](TSelect *window) { window->sbFind->click(); window->close(); });
-        WhenModal<TListSelect> list([&](TListSelect *window) {
+        ModalAnswer<TSelect> criteria([&](TSelect *window) { window->sbFind->click(); window->close(); });
+        ModalAnswer<TListSelect> list([&](TListSelect *window) {
             status = window->StatusBar1->currentMessage();
             seen = answerPreview(UserDoes::Print, dir.filePath(QStringLiteral("list.pdf")),
                                  [window] { window->ToolButton8->trigger(); });
@@ -421,7 +403,7 @@ private Q_SLOTS:
         w.main.PrintMark = false;
         ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
         const auto periodSeen = answerPreview(UserDoes::Close, dir.filePath(QStringLiteral("p.pdf")), [&] {
-            WhenModal<TSelectDate> picker([](TSelectDate *p) {
+            ModalAnswer<TSelectDate> picker([](TSelectDate *p) {
                 p->MonthCalendar1->setSelectedDate(QDate(2026, 3, 1));
                 p->MonthCalendar2->setSelectedDate(QDate(2026, 3, 31));
                 p->SpeedButton1->click();
@@ -431,13 +413,13 @@ private Q_SLOTS:
         });
         QCOMPARE(periodSeen.shown, 1);
         QVERIFY(!m.dm1.QbSelect->isActive());
-        WhenModal<TSelect> otherTab([&](TSelect *window) {
+        ModalAnswer<TSelect> otherTab([&](TSelect *window) {
             window->PageControl1->setCurrentIndex(2);
             window->sbFind->click();
             window->PageControl1->setCurrentIndex(0);
             window->close();
         });
-        WhenModal<TListSelect> emptyList([&](TListSelect *window) {
+        ModalAnswer<TListSelect> emptyList([&](TListSelect *window) {
             status = window->StatusBar1->currentMessage();
             seen = answerPreview(UserDoes::Close, dir.filePath(QStringLiteral("empty.pdf")),
                                  [window] { window->ToolButton8->trigger(); });

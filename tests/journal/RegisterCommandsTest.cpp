@@ -13,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "ShownMainWindow.h"
 #include "TestRegistry.h"
@@ -53,7 +54,7 @@ QString g_editorMode;
 void cancelEditorWhenShown()
 {
     g_editorMode.clear();
-    QTimer::singleShot(0, [] {
+    testsupport::whenModal([](QWidget *) {
         TNewPayment *editor = NewPayment();
         g_editorMode = editor->isVisible() ? editor->hint() : QStringLiteral("not shown");
         editor->SpeedButton2Click();
@@ -376,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(m.dm1.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
         ui::MessageBoxScript boxes({ui::Answer::Ok});
         QString mode;
-        QTimer::singleShot(0, [&mode] {
+        testsupport::whenModal([&mode](QWidget *) {
             TNewTaxBlank *editor = NewTaxBlank();
             mode = editor->isVisible() ? editor->hint() : QStringLiteral("not shown");
             editor->SpeedButton2Click();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "ParadoxFiles.h"
+#include "SharedFixtures.h"
 #include "TestRegistry.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
@@ -41,12 +42,6 @@ const QList<QPair<QString, QString>> kEveryType = {
 class ParadoxTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (testsupport::paradoxFixtures().isEmpty())
-            QSKIP("the shared fixtures of foreign Paradox files are not beside the checkout");
-    }
-
     void readsForeignTables_data()
     {
         QTest::addColumn<QString>("file");
@@ -118,6 +113,7 @@ private Q_SLOTS:
 
     void readsForeignTables()
     {
+        TAVO_SHARED_FIXTURE(fixtures, QStringLiteral("paradox"));
         QFETCH(QString, file);
         QFETCH(int, records);
         QFETCH(int, headerCodePage);
@@ -127,7 +123,7 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QVariant, value);
 
-        ParadoxTable t(QDir(testsupport::paradoxFixtures()).filePath(file), ParadoxTable::Access::Read);
+        ParadoxTable t(QDir(fixtures).filePath(file), ParadoxTable::Access::Read);
         QCOMPARE(t.recordCount(), records);
         QCOMPARE(t.headerCodePage(), headerCodePage);
         for (int i = 0; i < names.size(); ++i) {
@@ -156,7 +152,8 @@ private Q_SLOTS:
 
     void readsMemosAndPicturesFromTheBlobFile()
     {
-        ParadoxTable t(QDir(testsupport::paradoxFixtures()).filePath("biolife.db"), ParadoxTable::Access::Read);
+        TAVO_SHARED_FIXTURE(fixtures, QStringLiteral("paradox"));
+        ParadoxTable t(QDir(fixtures).filePath("biolife.db"), ParadoxTable::Access::Read);
         const int notes = t.columnIndex("notes"), graphic = t.columnIndex("GRAPHIC");
         QSet<QByteArray> pictures;
         for (int r = 0; r < t.recordCount(); ++r) {
@@ -182,10 +179,11 @@ private Q_SLOTS:
 
     void refusesDamagedFiles()
     {
+        TAVO_SHARED_FIXTURE(fixtures, QStringLiteral("paradox"));
         QFETCH(QString, damage);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        const QString path = copyInto(dir, QDir(testsupport::paradoxFixtures()).filePath("of_cp866.db"));
+        const QString path = copyInto(dir, QDir(fixtures).filePath("of_cp866.db"));
         QByteArray bytes = fileBytes(path);
         if (damage == "truncate")
             bytes.chop(5000);

@@ -16,15 +16,7 @@ using excel::CellType;
 
 namespace {
 
-QString fixture(const char *name)
-{
-    return testsupport::sharedFixture(QStringLiteral("excel/") + QLatin1String(name));
-}
-
-#define REQUIRE_FIXTURE(var, name)                                                             \
-    const QString var = fixture(name);                                                         \
-    if (var.isEmpty())                                                                         \
-        QSKIP("shared fixture " name " not found");
+#define REQUIRE_FIXTURE(var, name) TAVO_SHARED_FIXTURE(var, QStringLiteral("excel/" name))
 
 }  // namespace
 
@@ -200,9 +192,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, formulaCells);
-        const QString path = testsupport::sharedFixture(QStringLiteral("excel/") + name);
-        if (path.isEmpty())
-            QSKIP("shared fixture not found");
+        TAVO_SHARED_FIXTURE(path, QStringLiteral("excel/") + name);
         const excel::Workbook own = excel::Workbook::open(path);
         const excel::Workbook viaFreexl = excel::readXlsFreexl(path);
         QCOMPARE(own.sheets.size(), viaFreexl.sheets.size());

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "ModalDriver.h"
 #include "ReportFixture.h"
 #include "TestRegistry.h"
 #include "report/PageSetupDialog.h"
@@ -109,11 +110,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 template <typename T>
 void whenShown(std::function<void(T *)> answer)
 {
-    QTimer::singleShot(0, [answer] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        answer(dialog);
-    });
+    testsupport::whenModalOf<T>(std::move(answer));
 }
 
 }  // namespace
@@ -322,7 +319,7 @@ private Q_SLOTS:
         dialog.findChild<QDoubleSpinBox *>(QStringLiteral("marginLeft"))->setValue(150);
         dialog.findChild<QDoubleSpinBox *>(QStringLiteral("marginRight"))->setValue(50);
         ui::MessageBoxScript boxes;
-        QTimer::singleShot(0, [&] {
+        testsupport::whenModal([&](QWidget *) {
             auto *buttons = dialog.findChild<QDialogButtonBox *>();
             buttons->button(QDialogButtonBox::Ok)->click();
             QCOMPARE(boxes.texts().size(), 1);

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 
+#include "ModalDriver.h"
 #include "ReportFixture.h"
 #include "TestRegistry.h"
 #include "WorkDirs.h"
@@ -601,13 +602,9 @@ void ReportDesignerTest::previewEditButtonOpensDesigner()
     QVERIFY(report.loadFromFile(Fixture::dataFile(QStringLiteral("invoice.fr3"))));
     bool designed = false;
     QString shown;
-    QTimer::singleShot(0, [&] {
-        auto *preview = qobject_cast<report::ReportPreview *>(QApplication::activeModalWidget());
-        QVERIFY(preview);
+    testsupport::whenModalOf<report::ReportPreview>([&](report::ReportPreview *preview) {
         QVERIFY(preview->action(QStringLiteral("actionEdit"))->isEnabled());
-        QTimer::singleShot(0, [&] {
-            auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
-            QVERIFY(designer);
+        testsupport::whenModalOf<ReportDesigner>([&](ReportDesigner *designer) {
             designer->document()->selectObjects({{0, 0}});
             designer->inspector()->setValue(QStringLiteral("text"), QStringLiteral("ЗМІНЕНО [fbAgreement.\"Score_Num\"]"));
             designed = true;

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "ModalDriver.h"
 #include "ReportFixture.h"
 #include "TestRegistry.h"
 #include "report/Report.h"
@@ -364,10 +365,7 @@ private Q_SLOTS:
             return true;
         });
         int shownPages = -1, shownCopies = -1;
-        QTimer::singleShot(0, this, [&] {
-            auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
-            if (!preview)
-                return;
+        testsupport::whenModalOf<ReportPreview>([&](ReportPreview *preview) {
             shownPages = preview->pageCount();
             shownCopies = preview->copies();
             preview->action(QStringLiteral("actionPrint"))->trigger();

@@ -12,50 +12,34 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
+
 namespace testsupport {
 
 // Acts on the modal windows in turn: each step waits until the window of its name is the top
-// modal one, then runs (outside the timer's handler, as a step may open another window).
-class ModalScript : public QObject {
+// modal one, then runs (see ModalDriver: once the window is active, outside the poll's handler).
+class ModalScript {
 public:
     struct Step {
         QString window;
         std::function<void(QWidget *)> act;
     };
     QList<Step> steps;
-    bool timedOut = false;
 
     ModalScript()
+        : m_driver([this](QWidget *top) -> ModalDriver::Act {
+              if (steps.isEmpty() || top->objectName() != steps.first().window)
+                  return {};
+              return steps.takeFirst().act;
+          })
     {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_timer.start();
     }
     void add(const QString &window, std::function<void(QWidget *)> act) { steps.append({window, std::move(act)}); }
+    // A window waited on with nothing acting on it was closed by the watchdog.
+    bool timedOut() const { return m_driver.timedOut(); }
 
 private:
-    void tick()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (++m_ticks > 4000) {   // 20 s: a window the script does not expect is waiting
-            timedOut = true;
-            if (modal)
-                static_cast<QDialog *>(modal)->done(QDialog::Rejected);
-            return;
-        }
-        if (m_pending || !modal || steps.isEmpty() || modal->objectName() != steps.first().window)
-            return;
-        m_pending = true;
-        const Step step = steps.takeFirst();
-        QTimer::singleShot(0, this, [this, step, modal] {
-            m_pending = false;
-            step.act(modal);
-        });
-    }
-
-    QTimer m_timer;
-    int m_ticks = 0;
-    bool m_pending = false;
+    ModalDriver m_driver;
 };
 
 // Clicks and double-clicks the first cell of the window's grid that shows the text, as a user

@@ -102,10 +102,4 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString paradoxFixtures()
-{
-    const QString dir = QDir(sourceDir()).absoluteFilePath(QStringLiteral("../shared/fixtures/paradox"));
-    return QFileInfo(dir).isDir() ? QDir(dir).canonicalPath() : QString();
-}
-
 }  // namespace testsupport

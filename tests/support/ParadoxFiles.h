@@ -25,7 +25,4 @@ void createTablesOf(const QList<ds::DataSet *> &sets, const QString &folder, con
 // A file's bytes (empty when it cannot be read), to show that a refused write left it alone.
 QByteArray fileBytes(const QString &path);
 
-// The shared fixtures of foreign Paradox files; empty when the folder is not beside the checkout.
-QString paradoxFixtures();
-
 }  // namespace testsupport

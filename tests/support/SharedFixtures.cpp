@@ -9,7 +9,9 @@ QString sharedFixture(const QString &relativePath)
 {
     const QString path =
         QDir::cleanPath(QStringLiteral(TAVO_SOURCE_DIR) + QStringLiteral("/../shared/fixtures/") + relativePath);
-    return QFileInfo(path).isFile() ? path : QString();
+    return QFileInfo::exists(path) ? path : QString();
 }
+
+bool sharedFixturesRequired() { return !qEnvironmentVariableIsEmpty("TAVO_REQUIRE_SHARED_FIXTURES"); }
 
 }  // namespace testsupport

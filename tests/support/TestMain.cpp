@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int runTests(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     platform::applyUkrainianLocale();
+    ModalWatchdog::install();
 
     // First argument: the class to run; the rest goes to QTest as usual.
     QString only;
