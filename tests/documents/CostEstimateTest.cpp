@@ -186,9 +186,9 @@ struct Estimate : testsupport::BusinessModules {
         return connection().scalar(QStringLiteral("Select Count(*) From ") + table).toInt();
     }
 
-    // A new agreement of a person, with a performer firm of its own, whose "Додати розділ" picks
-    // the catalog sections 11 and 12.
-    void newAgreementPickingSections()
+    // The editor of a new agreement of a person, with a performer firm of its own, whose "Додати
+    // розділ" picks the catalog sections 11 and 12.
+    TNewAgreement *newAgreementPickingSections()
     {
         dm1.Rights.fill(true);
         const qint64 performer = connection()
@@ -205,6 +205,12 @@ struct Estimate : testsupport::BusinessModules {
         dm1.QbAgreement->append();
         dm1.QbAgreement->fieldByName(QStringLiteral("Cust_TypeUser")).setValue(1);
         dm1.QbAgreement->fieldByName(QStringLiteral("Reg_Firm")).setValue(performer);
+        TNewAgreement *w = NewAgreement();
+        w->setHint(QStringLiteral("New"));
+        w->show();
+        w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
+        w->edUserCode->setText(QStringLiteral("1234567890"));
+        return w;
     }
 
     TDM4 dm4;
@@ -300,12 +306,7 @@ private Q_SLOTS:
     void newAgreementTab()
     {
         Estimate m(QStringLiteral("sqlite"));
-        m.newAgreementPickingSections();
-        TNewAgreement *w = NewAgreement();
-        w->setHint(QStringLiteral("New"));
-        w->show();
-        w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
-        w->edUserCode->setText(QStringLiteral("1234567890"));
+        TNewAgreement *w = m.newAgreementPickingSections();
         QVERIFY(w->MenuItem5->isEnabled());
         ui::MessageBoxScript boxes;
         w->MenuItem5->trigger();
@@ -406,12 +407,7 @@ private Q_SLOTS:
             report::exportToPdf(r.preparedReport(), (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/estimate.pdf"));
         };
         RegisterFrxZovLib();
-        m.newAgreementPickingSections();
-        TNewAgreement *w = NewAgreement();
-        w->setHint(QStringLiteral("New"));
-        w->show();
-        w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
-        w->edUserCode->setText(QStringLiteral("1234567890"));
+        TNewAgreement *w = m.newAgreementPickingSections();
         ui::MessageBoxScript boxes;
         w->MenuItem5->trigger();
         QVERIFY(m.dm4.TbCostLnk->locate(QStringLiteral("ID_ServiceList"), 11));

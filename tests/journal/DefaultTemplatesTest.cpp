@@ -168,8 +168,8 @@ QStringList missingOrEmpty(const TemplateNames &names, const report::Report &rep
 }
 
 // A day's work of the office, entered as the program enters it. The directories hold what the
-// office typed into them once (the office and a farm with their accounts and heads, a person);
-// the price catalog has two sections. The invoices, their parcels, subjects and works are posted
+// office typed into them once (the office and a farm with their accounts and heads, a person),
+// posted through their data sets; the price catalog has two sections. The invoices, their parcels, subjects and works are posted
 // through the business module (numbering, bar code, totals as the agreement editor saves them);
 // the estimate is filled and calculated by the estimate's routines; the payment order and the
 // tax invoice come from Ctrl+P and Ctrl+T on the main window, their editors saved by "Зберегти".
@@ -183,68 +183,60 @@ struct Catalog : testsupport::BusinessModules {
         auto ins = [this](const QString &table, const QVariantMap &values, const QString &key = {}) {
             return connection().insert(table, values, key).toLongLong();
         };
+        // The banks come as a list from the national bank, not typed.
         ins(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 320649}, {QStringLiteral("Name"), QStringLiteral("АТ КБ \"Приватбанк\"")}});
-        ins(QStringLiteral("TypeWorking"), {{QStringLiteral("ID_TypeWorking"), 1}, {QStringLiteral("Name"), QStringLiteral("директор")},
-                                            {QStringLiteral("Name2"), QStringLiteral("директору")},
-                                            {QStringLiteral("Name3"), QStringLiteral("директора")}});
-        ins(QStringLiteral("TypeWorking"), {{QStringLiteral("ID_TypeWorking"), 2}, {QStringLiteral("Name"), QStringLiteral("голова")},
-                                            {QStringLiteral("Name2"), QStringLiteral("голові")},
-                                            {QStringLiteral("Name3"), QStringLiteral("голови")}});
+        for (ds::DataSet *set : {dm1.QbBank, dm1.QsBank})
+            if (set && set->isActive())
+                set->requery();
+        // The directories as their windows save them: a record posted through its data set, the
+        // firm's accounts and staff through the details of the firm just posted.
+        const auto post = [](ds::DataSet &set, const QVariantMap &values, const QString &key) {
+            set.append();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                set.fieldByName(it.key()).setValue(it.value());
+            set.post();
+            return key.isEmpty() ? qint64(0) : set.fieldByName(key).asLargeInt();
+        };
+        for (const auto &[id, name, dative, genitive] : {std::tuple{1, "директор", "директору", "директора"},
+                                                         std::tuple{2, "голова", "голові", "голови"}})
+            post(*fixture.dm2().TbTypeWorking, {{QStringLiteral("ID_TypeWorking"), id}, {QStringLiteral("Name"), QString::fromUtf8(name)},
+                                                {QStringLiteral("Name2"), QString::fromUtf8(dative)},
+                                                {QStringLiteral("Name3"), QString::fromUtf8(genitive)}},
+                 {});
+        const auto people = [&](const QString &name, const QString &dative, const QString &genitive, const QVariantMap &more = {}) {
+            QVariantMap values = more;
+            values.insert({{QStringLiteral("Family"), name}, {QStringLiteral("Family2"), dative}, {QStringLiteral("Family3"), genitive}});
+            return post(*dm1.QbPeople, values, QStringLiteral("ID_People"));
+        };
+        const qint64 director = people(QStringLiteral("Коваленко Петро Іванович"), QStringLiteral("Коваленку Петру Івановичу"),
+                                       QStringLiteral("Коваленка Петра Івановича"));
+        const qint64 farmer = people(QStringLiteral("Бондар Олена Миколаївна"), QStringLiteral("Бондар Олені Миколаївні"),
+                                     QStringLiteral("Бондар Олени Миколаївни"));
+        person = people(QStringLiteral("Шевченко Марія Петрівна"), QStringLiteral("Шевченко Марії Петрівні"),
+                        QStringLiteral("Шевченко Марії Петрівни"),
+                        {{QStringLiteral("Pas_Serial"), QStringLiteral("КН")},
+                         {QStringLiteral("Pas_Number"), QStringLiteral("123456")},
+                         {QStringLiteral("Pas_Take"), QStringLiteral("Київським РВ УМВС")},
+                         {QStringLiteral("Taxcode"), QStringLiteral("2876512345")},
+                         {QStringLiteral("Phone"), QStringLiteral("050 123 45 67")},
+                         {QStringLiteral("Address"), QStringLiteral("м. Полтава, вул. Шевченка, 5, кв. 7")}});
         const auto firm = [&](const QString &name, const QString &small, int code, const QString &address, const QString &phone,
-                              const QString &vatCode) {
-            return ins(QStringLiteral("Firm"),
-                       {{QStringLiteral("Name_Who"), name}, {QStringLiteral("Name_Small"), small}, {QStringLiteral("Name_Whom"), name},
-                        {QStringLiteral("Name_Towhom"), name}, {QStringLiteral("ID_Number"), code},
-                        {QStringLiteral("ID_Code"), QString::number(code)}, {QStringLiteral("Address"), address},
-                        {QStringLiteral("Phone"), phone}, {QStringLiteral("PDV"), 1}, {QStringLiteral("ID_Taxpdv"), vatCode}},
-                       QStringLiteral("ID_Firm"));
+                              const QString &vatCode, const QString &account, qint64 head, int position) {
+            const qint64 id = post(*dm1.QbFirm,
+                                   {{QStringLiteral("Name_Who"), name}, {QStringLiteral("Name_Small"), small}, {QStringLiteral("Name_Whom"), name},
+                                    {QStringLiteral("Name_Towhom"), name}, {QStringLiteral("ID_Number"), code},
+                                    {QStringLiteral("ID_Code"), QString::number(code)}, {QStringLiteral("Address"), address},
+                                    {QStringLiteral("Phone"), phone}, {QStringLiteral("PDV"), 1}, {QStringLiteral("ID_Taxpdv"), vatCode}},
+                                   QStringLiteral("ID_Firm"));
+            post(*dm1.TbBankScore, {{QStringLiteral("ID_Bank"), 320649}, {QStringLiteral("CountNumber"), account}}, {});
+            post(*dm1.TbWorking, {{QStringLiteral("ID_People"), head}, {QStringLiteral("ID_TypeWorking"), position}}, {});
+            return id;
         };
         office = firm(QStringLiteral("ТОВ \"Земельне бюро\""), QStringLiteral("Земельне бюро"), 34567812,
-                      QStringLiteral("м. Полтава, вул. Соборності, 12"), QStringLiteral("(0532) 56-12-34"), QStringLiteral("345678116021"));
+                      QStringLiteral("м. Полтава, вул. Соборності, 12"), QStringLiteral("(0532) 56-12-34"), QStringLiteral("345678116021"),
+                      QStringLiteral("26004052712345"), director, 1);
         farm = firm(QStringLiteral("ПП \"Агроколос\""), QStringLiteral("Агроколос"), 23456781, QStringLiteral("с. Мачухи, вул. Миру, 3"),
-                    QStringLiteral("(0532) 60-11-22"), QStringLiteral("234567816011"));
-        farm = ins(QStringLiteral("Firm"),
-                   {{QStringLiteral("Name_Who"), QStringLiteral("ПП \"Агроколос\"")},
-                    {QStringLiteral("Name_Small"), QStringLiteral("Агроколос")},
-                    {QStringLiteral("Name_Whom"), QStringLiteral("ПП \"Агроколос\"")},
-                    {QStringLiteral("Name_Towhom"), QStringLiteral("ПП \"Агроколос\"")},
-                    {QStringLiteral("ID_Number"), 23456781},
-                    {QStringLiteral("Address"), QStringLiteral("с. Мачухи, вул. Миру, 3")},
-                    {QStringLiteral("Phone"), QStringLiteral("(0532) 60-11-22")},
-                    {QStringLiteral("PDV"), 1},
-                    {QStringLiteral("ID_Taxpdv"), QStringLiteral("234567816011")}},
-                   QStringLiteral("ID_Firm"));
-        ins(QStringLiteral("BankScore"), {{QStringLiteral("ID_Firm"), office}, {QStringLiteral("ID_Bank"), 320649},
-                                          {QStringLiteral("CountNumber"), QStringLiteral("26004052712345")}},
-            QStringLiteral("ID_BankScore"));
-        ins(QStringLiteral("BankScore"), {{QStringLiteral("ID_Firm"), farm}, {QStringLiteral("ID_Bank"), 320649},
-                                          {QStringLiteral("CountNumber"), QStringLiteral("26002000011111")}},
-            QStringLiteral("ID_BankScore"));
-        const qint64 director = ins(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Коваленко Петро Іванович")},
-                                                               {QStringLiteral("Family2"), QStringLiteral("Коваленку Петру Івановичу")},
-                                                               {QStringLiteral("Family3"), QStringLiteral("Коваленка Петра Івановича")}},
-                                    QStringLiteral("ID_People"));
-        const qint64 farmer = ins(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Бондар Олена Миколаївна")},
-                                                             {QStringLiteral("Family2"), QStringLiteral("Бондар Олені Миколаївні")},
-                                                             {QStringLiteral("Family3"), QStringLiteral("Бондар Олени Миколаївни")}},
-                                  QStringLiteral("ID_People"));
-        ins(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), office}, {QStringLiteral("ID_People"), director},
-                                        {QStringLiteral("ID_TypeWorking"), 1}},
-            QStringLiteral("ID_Working"));
-        ins(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), farm}, {QStringLiteral("ID_People"), farmer},
-                                        {QStringLiteral("ID_TypeWorking"), 2}},
-            QStringLiteral("ID_Working"));
-        person = ins(QStringLiteral("People"),
-                     {{QStringLiteral("Family"), QStringLiteral("Шевченко Марія Петрівна")},
-                      {QStringLiteral("Family2"), QStringLiteral("Шевченко Марії Петрівні")},
-                      {QStringLiteral("Family3"), QStringLiteral("Шевченко Марії Петрівни")},
-                      {QStringLiteral("Pas_Serial"), QStringLiteral("КН")},
-                      {QStringLiteral("Pas_Number"), QStringLiteral("123456")},
-                      {QStringLiteral("Pas_Take"), QStringLiteral("Київським РВ УМВС")},
-                      {QStringLiteral("Taxcode"), QStringLiteral("2876512345")},
-                      {QStringLiteral("Phone"), QStringLiteral("050 123 45 67")},
-                      {QStringLiteral("Address"), QStringLiteral("м. Полтава, вул. Шевченка, 5, кв. 7")}},
-                     QStringLiteral("ID_People"));
+                    QStringLiteral("(0532) 60-11-22"), QStringLiteral("234567816011"), QStringLiteral("26002000011111"), farmer, 2);
         for (ds::DataSet *set : {dm1.TsPayment, dm1.QbBank, dm1.QsBank, dm1.QsPeople, dm1.QbFirm, dm1.QsFirm, dm1.QbPeople,
                                  dm1.TbBankScore, dm1.TbWorking})
             if (set && set->isActive())
