@@ -59,7 +59,11 @@ void TDM1::OpenTaxRegisterPeriod(const QDate &from, const QDate &to)
     // require that it has one.
     QbSelect->setSql(QStringLiteral(
         "Select T.DatePrint, T.Number, T.Cust_Name, T.Cust_TypeUser, T.Cust_Firm, T.Cust_People,\n"
-        "P.ID_TypePayment, Sum(P.Summ) As Summ\n"
+        "P.ID_TypePayment, Sum(P.Summ) As Summ,\n"
+        // The VAT a payment order carries: the share of VAT in the invoices it pays; the tax
+        // invoice's template counts its VAT the same way.
+        "Sum(P.Summ * (Select Sum(A.Sum_PDV) From AgrPayLnk L, Agreement A Where L.ID_AgrPay = P.ID_AgrPay And A.ID_Agreement = L.ID_Agreement)\n"
+        " / NullIf((Select Sum(A.Summ) From AgrPayLnk L, Agreement A Where L.ID_AgrPay = P.ID_AgrPay And A.ID_Agreement = L.ID_Agreement), 0)) As PDV\n"
         "From AgrTax T, AgrTaxLnk B, AgrPay P\n"
         "Where B.ID_AgrTax = T.ID_AgrTax\n"
         "And P.ID_AgrPay = B.ID_AgrPay\n"

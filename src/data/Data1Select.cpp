@@ -92,12 +92,13 @@ private:
     QVariantMap m_params;
 };
 
-// The selection's columns and joins; the conditions follow, one line each.
+// The selection's columns and joins; the conditions follow, one line each. The invoice's area
+// unit comes along so the printed list shows each parcel's area as its invoice does.
 QStringList selectionHead()
 {
     return {QStringLiteral("SELECT S.ID_Agreement, S.Score_Num, S.Score_Date, S.Agreement_Num, S.Agreement_Date, "
                            "S.Cust_Name, S.Summ, S.Payment_Sum, O.ID_Object, O.IKN, O.Address, O.Area, U.NameUser, "
-                           "S.Termin_Date"),
+                           "S.Termin_Date, S.Area_Show"),
             QStringLiteral("FROM Agreement S, AgrObject O, AgrUser U"),
             QStringLiteral("WHERE O.ID_Agreement = S.ID_Agreement And U.ID_Agreement = S.ID_Agreement")};
 }

@@ -32,6 +32,34 @@ const QString kTaxBlank = QStringLiteral("Налоговая накладная.
 const QString kPeriod = QStringLiteral("Отчёт за период.fr3");
 const QString kTaxRegister = QStringLiteral("Реестр налоговых накладных.fr3");
 
+// What a printed file of a document is called: the document, then the number the customer
+// knows it by ("Рахунок № 12/03/26"; the preview makes it a file name).
+QString documentName(const QString &templateName, const QString &number)
+{
+    static const QList<std::pair<QString, QString>> names{
+        {kScore, QStringLiteral("Рахунок")},
+        {kAgreementFirm, QStringLiteral("Договір")},
+        {kAgreementPerson, QStringLiteral("Договір")},
+        {kCost, QStringLiteral("Кошторис")},
+        {kListObjects, QStringLiteral("Перелік об'єктів")},
+        {kAktFirm, QStringLiteral("Акт здачі-приймання робіт")},
+        {kAktPerson, QStringLiteral("Акт здачі-приймання робіт")},
+        {kAllFirm, QStringLiteral("Комплект документів")},
+        {kAllPerson, QStringLiteral("Комплект документів")},
+        {kTaxBlank, QStringLiteral("Податкова накладна")},
+    };
+    QString name = QFileInfo(templateName).completeBaseName();
+    for (const auto &[file, document] : names)
+        if (file == templateName)
+            name = document;
+    return number.trimmed().isEmpty() ? name : name + QStringLiteral(" № ") + number.trimmed();
+}
+
+QString currentText(const ds::DataSet *set, const QString &field)
+{
+    return set->isActive() && !set->isEmpty() ? set->fieldByName(field).asString() : QString();
+}
+
 QString dateText(const QDate &date)
 {
     return date.toString(QStringLiteral("dd.MM.yyyy"));
@@ -91,6 +119,10 @@ void TMain::printAgreementDocument(const QString &firmTemplate, const QString &p
         name = firm ? firmTemplate : personTemplate;
     }
     loadTemplate(name);
+    const QString number = name == kAgreementFirm || name == kAgreementPerson ? QStringLiteral("Agreement_Num")
+        : name == kAktFirm || name == kAktPerson                              ? QStringLiteral("Akt_Num")
+                                                                              : QStringLiteral("Score_Num");
+    frxReport.setDocumentName(documentName(name, currentText(DM1()->QbAgreement, number)));
     frxReport.showPreview(this);
 }
 
@@ -129,6 +161,7 @@ void TMain::mPrintTaxBlankClick()
     PrintMark = false;
     frxReport.setCopies(1);
     loadTemplate(kTaxBlank);
+    frxReport.setDocumentName(documentName(kTaxBlank, currentText(DM1()->QbTaxBlank, QStringLiteral("Number"))));
     frxReport.showPreview(this);
 }
 
@@ -171,6 +204,7 @@ void TMain::periodReport(bool invoices)
         frxReport.setVariable(QStringLiteral("DateFrom"), QLatin1Char('\'') + dateText(d1) + QLatin1Char('\''));
         frxReport.setVariable(QStringLiteral("DateTo"), QLatin1Char('\'') + dateText(d2) + QLatin1Char('\''));
     }
+    frxReport.setDocumentName(frxReport.documentName() + QLatin1Char(' ') + dateText(d1) + QLatin1Char('-') + dateText(d2));
     frxReport.showPreview(this);
 }
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/ZovFunctions.h"
+#include "documents/CostFormula.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "dataset/DataSetRegistry.h"
@@ -559,6 +560,10 @@ bool TfrxZovLib::LocateData(const QString &dataBaseName, const QString &fieldNam
 
 QVariant TfrxZovLib::Evaluate(const QString &expression)
 {
+    // The estimate's note formulas are written in the cost arithmetic ("2^3" a power, "min(n;2)"),
+    // which a script would read otherwise or not at all; any other text is a script expression.
+    if (const std::optional<double> cost = costformula::Evaluate(expression))
+        return *cost;
     if (m_evaluator)
         return m_evaluator(expression);
     if (!m_engine)

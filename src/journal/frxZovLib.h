@@ -49,6 +49,9 @@ public:
     // JavaScript engine of its own, which knows no report variables.
     void setEvaluator(Evaluator evaluator) { m_evaluator = std::move(evaluator); }
 
+    // The data set a script names as "DM1.QbFirm" (any case); none when it names nothing.
+    ds::DataSet *dataSet(const QString &dataBaseName) const { return findDataSet(dataBaseName, false); }
+
 private:
     ds::DataSet *findDataSet(const QString &dataBaseName, bool forFilter) const;
 

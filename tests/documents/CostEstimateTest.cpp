@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,10 @@
 #include "documents/CostEstimate.h"
 #include "documents/EdAgreement.h"
 #include "documents/EdParam.h"
+#include "journal/frxZovLib.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "WorkDirs.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -182,6 +187,33 @@ struct Estimate : testsupport::BusinessModules {
         return connection().scalar(QStringLiteral("Select Count(*) From ") + table).toInt();
     }
 
+    // The editor of a new agreement of a person, with a performer firm of its own, whose "Додати
+    // розділ" picks the catalog sections 11 and 12.
+    TNewAgreement *newAgreementPickingSections()
+    {
+        dm1.Rights.fill(true);
+        const qint64 performer = connection()
+                                     .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Виконавець")},
+                                                                      {QStringLiteral("Name_Small"), QStringLiteral("Виконавець")}},
+                                             QStringLiteral("ID_Firm"))
+                                     .toLongLong();
+        for (DataSet *set : {dm1.QbFirm, dm1.QsFirm, dm1.QbAgreement})
+            set->requery();
+        TNewAgreement::catalogWindows.pickSections = [](QWidget *, const TNewAgreement::AddSection &add) {
+            add(QStringLiteral("Розділ 11"), 11, 0);
+            add(QStringLiteral("Розділ 12"), 12, 0);
+        };
+        dm1.QbAgreement->append();
+        dm1.QbAgreement->fieldByName(QStringLiteral("Cust_TypeUser")).setValue(1);
+        dm1.QbAgreement->fieldByName(QStringLiteral("Reg_Firm")).setValue(performer);
+        TNewAgreement *w = NewAgreement();
+        w->setHint(QStringLiteral("New"));
+        w->show();
+        w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
+        w->edUserCode->setText(QStringLiteral("1234567890"));
+        return w;
+    }
+
     TDM4 dm4;
 };
 
@@ -275,26 +307,7 @@ private Q_SLOTS:
     void newAgreementTab()
     {
         Estimate m(QStringLiteral("sqlite"));
-        m.dm1.Rights.fill(true);
-        const qint64 performer = m.connection()
-                                     .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Виконавець")},
-                                                                      {QStringLiteral("Name_Small"), QStringLiteral("Виконавець")}},
-                                             QStringLiteral("ID_Firm"))
-                                     .toLongLong();
-        for (DataSet *set : {m.dm1.QbFirm, m.dm1.QsFirm, m.dm1.QbAgreement})
-            set->requery();
-        TNewAgreement::catalogWindows.pickSections = [](QWidget *, const TNewAgreement::AddSection &add) {
-            add(QStringLiteral("Розділ 11"), 11, 0);
-            add(QStringLiteral("Розділ 12"), 12, 0);
-        };
-        m.dm1.QbAgreement->append();
-        m.dm1.QbAgreement->fieldByName(QStringLiteral("Cust_TypeUser")).setValue(1);
-        m.dm1.QbAgreement->fieldByName(QStringLiteral("Reg_Firm")).setValue(performer);
-        TNewAgreement *w = NewAgreement();
-        w->setHint(QStringLiteral("New"));
-        w->show();
-        w->cbUserName->setText(QStringLiteral("Шевченко Тарас Григорович"));
-        w->edUserCode->setText(QStringLiteral("1234567890"));
+        TNewAgreement *w = m.newAgreementPickingSections();
         QVERIFY(w->MenuItem5->isEnabled());
         ui::MessageBoxScript boxes;
         w->MenuItem5->trigger();
@@ -359,6 +372,94 @@ private Q_SLOTS:
         w->reject();
         TNewAgreement::catalogWindows = {};
         DestroyNewAgreement();
+    }
+
+    // The estimate printed by Ctrl+P from what the program wrote: sections added by "Додати розділ"
+    // (fill and calculation), parameters set in "Змінити параметри" (calculation again). Two
+    // sections, a price row and a coefficient note each; the template works out the money.
+    void printedEstimate()
+    {
+        Estimate m(QStringLiteral("sqlite"));
+        db::Connection &c = m.connection();
+        // Section 12 gets a parcel-count parameter and a note on it that applies whatever the
+        // count: B x 1,2.
+        c.insert(QStringLiteral("ServiceParam"), {{QStringLiteral("ID_ServiceParam"), 900}, {QStringLiteral("ID_ServiceList"), 12},
+                                                  {QStringLiteral("ID_TypeParameter"), 104}, {QStringLiteral("ID_TypeValue"), 6},
+                                                  {QStringLiteral("Number"), 1}, {QStringLiteral("Name"), QStringLiteral("П104")}});
+        c.insert(QStringLiteral("ServiceNote"), {{QStringLiteral("ID_ServiceNote"), 901}, {QStringLiteral("ID_ServiceList"), 12},
+                                                 {QStringLiteral("Number"), 3}, {QStringLiteral("ID_TypeParameter"), 104},
+                                                 {QStringLiteral("ID_TypeValue"), 0}, {QStringLiteral("Kof"), 1.2},
+                                                 {QStringLiteral("ID_TypeCalc"), 2}, {QStringLiteral("Name"), QStringLiteral("Примітка 3")}});
+        QString printed;
+        QTemporaryDir dir;
+        TNewAgreement::estimateReports.folder = [] { return testsupport::sourceDir() + QStringLiteral("/reports"); };
+        TNewAgreement::estimateReports.preview = [&](const QString &path, QWidget *) {
+            report::Report r;
+            QVERIFY(r.loadFromFile(path));
+            r.prepare();
+            printed = report::exportToText(r.preparedReport());
+            const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+            report::exportToPdf(r.preparedReport(), (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/estimate.pdf"));
+        };
+        RegisterFrxZovLib();
+        TNewAgreement *w = m.newAgreementPickingSections();
+        ui::MessageBoxScript boxes;
+        w->MenuItem5->trigger();
+        QVERIFY(m.dm4.TbCostLnk->locate(QStringLiteral("ID_ServiceList"), 11));
+        // Category I and two parcels, typed in the parameter editor.
+        bool edited = false;
+        QTimer::singleShot(0, [&edited] {
+            auto *editor = qobject_cast<TEditParam *>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            QTableWidget *list = editor->ListEdit;
+            for (int r = 0; r < list->rowCount(); ++r) {
+                if (list->item(r, 0)->text() == QStringLiteral("Категорія складності"))
+                    list->item(r, 1)->setText(QStringLiteral("I"));
+                if (list->item(r, 0)->text() == QStringLiteral("Кількість ділянок")) {
+                    list->item(r, 1)->setText(QStringLiteral("2"));
+                    edited = true;
+                }
+            }
+            editor->accept();
+        });
+        w->nEditParam->trigger();
+        QVERIFY(edited);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        w->N9->trigger();
+        w->reject();
+        TNewAgreement::catalogWindows = {};
+        TNewAgreement::estimateReports = {};
+        DestroyNewAgreement();
+
+        // By hand. Section 11, category 1 and no area: price row 1, A 100, B 50, man-days 1 and 2,
+        // parameters A and B 1. Note 1 (count 2 > 1) on A: 1 + 0,1 x (2 - 1) = 1,1; note 2 (the
+        // scale, whatever its value) on A and B: 1,5. A x 1,65 = 165, B x 1,5 = 75: 240,00;
+        // man-days 1 x 1,65 + 2 x 1,5 = 4,65.
+        // Section 12, its one price row A 700, B 350, man-days 1 and 2; note 3 on B: 1,2.
+        // 700 + 350 x 1,2 = 1 120,00; man-days 1 + 2 x 1,2 = 3,4.
+        // Total 240 + 1 120 = 1 360,00; man-days 8,05.
+        const QStringList lines = printed.split(QLatin1Char('\n'));
+        const auto line = [&](const QString &part) {
+            for (const QString &l : lines)
+                if (l.contains(part))
+                    return l.simplified();
+            return QString();
+        };
+        QVERIFY2(!printed.isEmpty(), "Ctrl+P printed nothing");
+        QCOMPARE(line(QStringLiteral("Таблиця 11")), QStringLiteral("Таблиця 11: A = 100,00 x 1; B = 50,00 x 1 3 150,00"));
+        QCOMPARE(line(QStringLiteral("п. № 1")), QStringLiteral("п. № 1: коефіцієнт 1+0.1*(2-1) до А 1,1"));
+        QCOMPARE(line(QStringLiteral("п. № 2")), QStringLiteral("п. № 2: коефіцієнт до А та В 1,5"));
+        QCOMPARE(line(QStringLiteral("Таблиця 12")), QStringLiteral("Таблиця 12: A = 700,00 x 1; B = 350,00 x 1 3 1 050,00"));
+        QCOMPARE(line(QStringLiteral("п. № 3")), QStringLiteral("п. № 3: коефіцієнт до В 1,2"));
+        QStringList sections;
+        for (const QString &l : lines)
+            if (l.contains(QStringLiteral("Вартість розділу")))
+                sections << l.simplified();
+        QCOMPARE(sections, QStringList({QStringLiteral("Вартість розділу (А x 1,65; В x 1,5): 4,65 240,00"),
+                                        QStringLiteral("Вартість розділу (А x 1; В x 1,2): 3,4 1 120,00")}));
+        QCOMPARE(line(QStringLiteral("Разом за кошторисом")), QStringLiteral("Разом за кошторисом: 8,05 1 360,00"));
+        QCOMPARE(line(QStringLiteral("Разом:")), QStringLiteral("Разом: Одна тисяча триста шістдесят гривень 00 копійок"));
     }
 
     // The parameter editor shows each value in its kind's form and stores only the rows the user

@@ -4,13 +4,24 @@
 // the PDF export has the pages the preview shows; a template saved by the designer prepares the
 // same pages; the period report's XLSX export reads back. TAVO_UPDATE_GOLDEN=1 rewrites the
 // expected files; TAVO_SCREENSHOT_DIR keeps the PDFs.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "ModuleFixture.h"
+#include "dataset/FieldBinders.h"
+#include "ui/MessageBoxes.h"
+#include "documents/EdTaxBlank.h"
+#include "documents/EdPayment.h"
+#include "documents/CostEstimate.h"
+#include "ModalScript.h"
 #include "ShownMainWindow.h"
 #include "journal/frxZovLib.h"
 #include "TestRegistry.h"
@@ -19,6 +30,8 @@
 #include "data/Data2.h"
 #include "data/Data4.h"
 #include "dataset/DataSet.h"
+#include "dataset/DataSetRegistry.h"
+#include "dataset/Field.h"
 #include "excel/Workbook.h"
 #include "journal/FMain.h"
 #include "report/ReportExport.h"
@@ -51,6 +64,115 @@ int pdfPages(const QString &fileName)
     return int(QString::fromLatin1(file.readAll()).count(page));
 }
 
+// Every name a template reads: the report data sets of its bands and expressions with their
+// fields ("fbAgreement.Area_Show", "fbAgreement."Score_Num""), the data sets and fields its script
+// reads through the library ("GetValue('DM1.QbFirm', 'Name_Who')", also through a helper that
+// passes them on unchanged), and its variables.
+struct TemplateNames {
+    QMap<QString, QSet<QString>> reportFields;   // report data set -> fields
+    QMap<QString, QSet<QString>> libraryFields;   // "DM1.QbFirm" -> fields
+    QStringList variables;
+};
+
+TemplateNames namesIn(const QString &xml)
+{
+    TemplateNames names;
+    static const QRegularExpression band(QStringLiteral("dataset=\"(\\w+)\""));
+    static const QRegularExpression field(QStringLiteral("\\b((?:fb|frx|f)[A-Z]\\w*)\\.(?:\"(\\w+)\"|([A-Za-z_]\\w*))"));
+    static const QRegularExpression library(QStringLiteral("'(DM\\d\\.\\w+)'(?:\\s*,\\s*'(\\w+)')?"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression variable(QStringLiteral("<variable name=\"(\\w+)\""));
+    for (auto it = band.globalMatch(xml); it.hasNext();)
+        names.reportFields[it.next().captured(1)];
+    for (auto it = field.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names.reportFields[m.captured(1)].insert(m.captured(2).isEmpty() ? m.captured(3) : m.captured(2));
+    }
+    for (auto it = library.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QSet<QString> &fields = names.libraryFields[m.captured(1)];
+        if (!m.captured(2).isEmpty())
+            fields.insert(m.captured(2));
+    }
+    for (auto it = variable.globalMatch(xml); it.hasNext();)
+        names.variables << it.next().captured(1);
+    return names;
+}
+
+// Fields a template reads that are empty by design on an ordinary record: the customer's
+// person or firm key (the other kind is filled), a value row's formula (a price row, or a note
+// that gives its coefficient by Kof).
+bool mayBeEmpty(const ds::DataSet &set, const QString &field)
+{
+    const auto filled = [&set](const char *other) {
+        const ds::Field *f = set.findField(QLatin1String(other));
+        return f && !f->isNull() && !f->asString().trimmed().isEmpty();
+    };
+    if (field == QLatin1String("Cust_People"))
+        return filled("Cust_Firm");
+    if (field == QLatin1String("Cust_Firm"))
+        return filled("Cust_People");
+    if (field == QLatin1String("Formula"))
+        return filled("Kof");
+    return false;
+}
+
+bool emptyValue(const ds::DataSet &set, const ds::Field &field)
+{
+    return (field.isNull() || field.asString().trimmed().isEmpty()) && !mayBeEmpty(set, field.def().name);
+}
+
+// What a template names that does not exist, and (with `values`) what is empty: a field of a
+// report data set on its current row, a variable as the program set it; each as "name: why".
+// Library data sets stand wherever the script left them, so only their fields' names are checked.
+QStringList missingOrEmpty(const TemplateNames &names, const report::Report &report, bool values)
+{
+    QStringList faults;
+    for (auto it = names.reportFields.cbegin(); it != names.reportFields.cend(); ++it) {
+        ds::DataSet *set = ds::DataSetRegistry::instance().findReport(it.key());
+        if (!set) {
+            faults << it.key() + QStringLiteral(": немає такого набору даних");
+            continue;
+        }
+        // The selection is a free query: its fields are there once a command opened it.
+        if (!set->isActive() && !values)
+            continue;
+        for (const QString &name : it.value()) {
+            const ds::Field *f = set->findField(name);
+            if (!f)
+                faults << it.key() + QLatin1Char('.') + name + QStringLiteral(": немає такого поля");
+            else if (values && (!set->isActive() || set->isEmpty() || emptyValue(*set, *f)))
+                faults << it.key() + QLatin1Char('.') + name + QStringLiteral(": порожнє");
+        }
+    }
+    for (auto it = names.libraryFields.cbegin(); it != names.libraryFields.cend(); ++it) {
+        ds::DataSet *set = FrxZovLib().dataSet(it.key());
+        if (!set) {
+            faults << it.key() + QStringLiteral(": немає такого набору даних");
+            continue;
+        }
+        // A free query has its fields once it ran.
+        if (!set->isActive())
+            continue;
+        for (const QString &name : it.value()) {
+            const ds::Field *f = set->findField(name);
+            if (!f)
+                faults << it.key() + QLatin1Char('.') + name + QStringLiteral(": немає такого поля");
+        }
+    }
+    for (const QString &name : names.variables) {
+        const QString expression = report.variable(name).trimmed();
+        if (values && (expression.isEmpty() || expression == QStringLiteral("''")))
+            faults << name + QStringLiteral(": змінна порожня");
+    }
+    return faults;
+}
+
+// A day's work of the office, entered as the program enters it. The directories hold what the
+// office typed into them once (the office and a farm with their accounts and heads, a person),
+// posted through their data sets; the price catalog has two sections. The invoices, their parcels, subjects and works are posted
+// through the business module (numbering, bar code, totals as the agreement editor saves them);
+// the estimate is filled and calculated by the estimate's routines; the payment order and the
+// tax invoice come from Ctrl+P and Ctrl+T on the main window, their editors saved by "Зберегти".
 struct Catalog : testsupport::BusinessModules {
     Catalog() : BusinessModules(QStringLiteral("sqlite")), dm4(fixture.dm2(), TDM4::NoStartup{})
     {
@@ -61,115 +183,246 @@ struct Catalog : testsupport::BusinessModules {
         auto ins = [this](const QString &table, const QVariantMap &values, const QString &key = {}) {
             return connection().insert(table, values, key).toLongLong();
         };
+        // The banks come as a list from the national bank, not typed.
         ins(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 320649}, {QStringLiteral("Name"), QStringLiteral("АТ КБ \"Приватбанк\"")}});
-        const qint64 office = ins(QStringLiteral("Firm"),
-                                  {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ \"Земельне бюро\"")},
-                                   {QStringLiteral("Name_Whom"), QStringLiteral("ТОВ \"Земельне бюро\"")},
-                                   {QStringLiteral("ID_Number"), 34567812},
-                                   {QStringLiteral("Address"), QStringLiteral("м. Полтава, вул. Соборності, 12")},
-                                   {QStringLiteral("Phone"), QStringLiteral("(0532) 56-12-34")},
-                                   {QStringLiteral("ID_Taxpdv"), QStringLiteral("345678116021")}},
-                                  QStringLiteral("ID_Firm"));
-        const qint64 farm = ins(QStringLiteral("Firm"),
-                                {{QStringLiteral("Name_Who"), QStringLiteral("ПП \"Агроколос\"")},
-                                 {QStringLiteral("ID_Number"), 23456781},
-                                 {QStringLiteral("Address"), QStringLiteral("с. Мачухи, вул. Миру, 3")}},
-                                QStringLiteral("ID_Firm"));
-        ins(QStringLiteral("BankScore"), {{QStringLiteral("ID_Firm"), office}, {QStringLiteral("ID_Bank"), 320649},
-                                          {QStringLiteral("CountNumber"), QStringLiteral("26004052712345")}},
-            QStringLiteral("ID_BankScore"));
-        ins(QStringLiteral("BankScore"), {{QStringLiteral("ID_Firm"), farm}, {QStringLiteral("ID_Bank"), 320649},
-                                          {QStringLiteral("CountNumber"), QStringLiteral("26002000011111")}},
-            QStringLiteral("ID_BankScore"));
-        const qint64 director = ins(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Коваленко Петро Іванович")}},
-                                    QStringLiteral("ID_People"));
-        const qint64 farmer = ins(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Бондар Олена Миколаївна")}},
-                                  QStringLiteral("ID_People"));
-        ins(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), office}, {QStringLiteral("ID_People"), director}}, QStringLiteral("ID_Working"));
-        ins(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), farm}, {QStringLiteral("ID_People"), farmer}}, QStringLiteral("ID_Working"));
-        const qint64 person = ins(QStringLiteral("People"),
-                                  {{QStringLiteral("Family"), QStringLiteral("Шевченко Марія Петрівна")},
-                                   {QStringLiteral("Family2"), QStringLiteral("Шевченко Марії Петрівні")},
-                                   {QStringLiteral("Family3"), QStringLiteral("Шевченко Марії Петрівни")},
-                                   {QStringLiteral("Pas_Serial"), QStringLiteral("КН")},
-                                   {QStringLiteral("Pas_Number"), QStringLiteral("123456")},
-                                   {QStringLiteral("Pas_Take"), QStringLiteral("Київським РВ УМВС")},
-                                   {QStringLiteral("Taxcode"), QStringLiteral("2876512345")},
-                                   {QStringLiteral("Address"), QStringLiteral("м. Полтава, вул. Шевченка, 5, кв. 7")}},
-                                  QStringLiteral("ID_People"));
-        const auto agreement = [&](const QString &number, int kind, qint64 firm, qint64 people, const QString &name,
-                                   double sum, const QString &barcode) {
-            return ins(QStringLiteral("Agreement"),
-                       {{QStringLiteral("Score_Num"), number}, {QStringLiteral("Score_Date"), day(2026, 3, 2)},
-                        {QStringLiteral("Agreement_Num"), number}, {QStringLiteral("Agreement_Date"), day(2026, 3, 2)},
-                        {QStringLiteral("Akt_Num"), number}, {QStringLiteral("Akt_Date"), day(2026, 4, 15)},
-                        {QStringLiteral("Reg_Firm"), office}, {QStringLiteral("Reg_Name"), QStringLiteral("ТОВ \"Земельне бюро\"")},
-                        {QStringLiteral("Cust_TypeUser"), kind}, {QStringLiteral("Cust_Firm"), firm ? QVariant(firm) : QVariant()},
-                        {QStringLiteral("Cust_People"), people ? QVariant(people) : QVariant()}, {QStringLiteral("Cust_Name"), name},
-                        {QStringLiteral("Sum_Full"), sum}, {QStringLiteral("Sum_PDV"), sum / 6}, {QStringLiteral("Termin"), 30},
-                        {QStringLiteral("Termin_Date"), day(2026, 4, 1)}, {QStringLiteral("Area"), 5.25},
-                        {QStringLiteral("CountObjects"), 2}, {QStringLiteral("Barcode"), barcode},
-                        {QStringLiteral("Payment_Sum"), sum}, {QStringLiteral("Payment_Date"), day(2026, 3, 10)}},
-                       QStringLiteral("ID_Agreement"));
+        for (ds::DataSet *set : {dm1.QbBank, dm1.QsBank})
+            if (set && set->isActive())
+                set->requery();
+        // The directories as their windows save them: a record posted through its data set, the
+        // firm's accounts and staff through the details of the firm just posted.
+        const auto post = [](ds::DataSet &set, const QVariantMap &values, const QString &key) {
+            set.append();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                set.fieldByName(it.key()).setValue(it.value());
+            set.post();
+            return key.isEmpty() ? qint64(0) : set.fieldByName(key).asLargeInt();
         };
-        firmInvoice = agreement(QStringLiteral("12/03/26"), 3, farm, 0, QStringLiteral("ПП \"Агроколос\""), 3600, QStringLiteral("200000000012"));
-        personInvoice = agreement(QStringLiteral("13/03/26"), 1, 0, person, QStringLiteral("Шевченко Марія Петрівна"), 1800,
-                                  QStringLiteral("200000000013"));
-        for (const auto &[invoice, ikn, address, area, sum] :
-             {std::tuple{firmInvoice, "5324081200:00:001:0012", "с. Мачухи, поле № 3", 5.0, 3000.0},
-              std::tuple{firmInvoice, "5324081200:00:001:0013", "с. Мачухи, вул. Миру, 3", 0.25, 600.0},
-              std::tuple{personInvoice, "5310136300:12:004:0155", "м. Полтава, вул. Шевченка, 5", 0.1, 1800.0}}) {
-            const qint64 object = ins(QStringLiteral("AgrObject"),
-                                      {{QStringLiteral("ID_Agreement"), invoice}, {QStringLiteral("IKN"), QString::fromUtf8(ikn)},
-                                       {QStringLiteral("Address"), QString::fromUtf8(address)}, {QStringLiteral("Area"), area},
-                                       {QStringLiteral("Summ"), sum}},
-                                      QStringLiteral("ID_AgrObject"));
-            ins(QStringLiteral("AgrUser"), {{QStringLiteral("ID_Agreement"), invoice}, {QStringLiteral("ID_AgrObject"), object},
-                                            {QStringLiteral("DateFirst"), day(2026, 3, 2)},
-                                            {QStringLiteral("NameUser"), invoice == firmInvoice ? QStringLiteral("ПП \"Агроколос\"")
-                                                                                                 : QStringLiteral("Шевченко Марія Петрівна")}},
-                QStringLiteral("ID_AgrUser"));
-            ins(QStringLiteral("AgrService"), {{QStringLiteral("ID_Agreement"), invoice}, {QStringLiteral("ID_AgrObject"), object},
-                                               {QStringLiteral("DateFirst"), day(2026, 3, 3)},
-                                               {QStringLiteral("NameTypeWork"), QStringLiteral("Геодезична зйомка")}},
-                QStringLiteral("ID_AgrService"));
-        }
-        int number = 0;
-        for (const auto &[name, sum] : {std::pair{"Польові геодезичні роботи", 2100.0}, std::pair{"Камеральні роботи", 900.0},
-                                        std::pair{"Погодження документації", 600.0}})
-            ins(QStringLiteral("CostLnk"), {{QStringLiteral("ID_Agreement"), firmInvoice}, {QStringLiteral("Number"), ++number},
-                                            {QStringLiteral("Name"), QString::fromUtf8(name)}, {QStringLiteral("Sum"), sum}},
-                QStringLiteral("ID_CostLnk"));
-        const qint64 pay = ins(QStringLiteral("AgrPay"),
-                               {{QStringLiteral("Summ"), 3600.0}, {QStringLiteral("Number"), QStringLiteral("481")},
-                                {QStringLiteral("PaymentDate"), day(2026, 3, 10)}, {QStringLiteral("ID_TypePayment"), 1},
-                                {QStringLiteral("ID_TypeUser"), 3}, {QStringLiteral("ID_Firm"), farm}},
-                               QStringLiteral("ID_AgrPay"));
-        const qint64 pay2 = ins(QStringLiteral("AgrPay"),
-                                {{QStringLiteral("Summ"), 1800.0}, {QStringLiteral("Number"), QStringLiteral("17")},
-                                 {QStringLiteral("PaymentDate"), day(2026, 3, 12)}, {QStringLiteral("ID_TypePayment"), 1},
-                                 {QStringLiteral("ID_TypeUser"), 1}},
-                                QStringLiteral("ID_AgrPay"));
-        connection().insert(QStringLiteral("AgrPayLnk"), {{QStringLiteral("ID_AgrPay"), pay}, {QStringLiteral("ID_Agreement"), firmInvoice}});
-        connection().insert(QStringLiteral("AgrPayLnk"), {{QStringLiteral("ID_AgrPay"), pay2}, {QStringLiteral("ID_Agreement"), personInvoice}});
-        const qint64 tax = ins(QStringLiteral("AgrTax"),
-                               {{QStringLiteral("Number"), QStringLiteral("31")}, {QStringLiteral("DatePrint"), day(2026, 3, 10)},
-                                {QStringLiteral("Reg_Firm"), office}, {QStringLiteral("Cust_TypeUser"), 3},
-                                {QStringLiteral("Cust_Firm"), farm}, {QStringLiteral("Cust_Name"), QStringLiteral("ПП \"Агроколос\"")},
-                                {QStringLiteral("Summ"), 3600.0}, {QStringLiteral("PDV"), 600.0}},
-                               QStringLiteral("ID_AgrTax"));
-        connection().insert(QStringLiteral("AgrTaxLnk"), {{QStringLiteral("ID_AgrTax"), tax}, {QStringLiteral("ID_AgrPay"), pay},
-                                                          {QStringLiteral("DateExecution"), day(2026, 3, 10)}});
-        for (ds::DataSet *set : {dm1.TsPayment, dm1.QbBank, dm1.QsBank, dm1.QsPeople, dm1.QbFirm, dm1.QbPeople, dm1.TbBankScore, dm1.TbWorking})
+        for (const auto &[id, name, dative, genitive] : {std::tuple{1, "директор", "директору", "директора"},
+                                                         std::tuple{2, "голова", "голові", "голови"}})
+            post(*fixture.dm2().TbTypeWorking, {{QStringLiteral("ID_TypeWorking"), id}, {QStringLiteral("Name"), QString::fromUtf8(name)},
+                                                {QStringLiteral("Name2"), QString::fromUtf8(dative)},
+                                                {QStringLiteral("Name3"), QString::fromUtf8(genitive)}},
+                 {});
+        const auto people = [&](const QString &name, const QString &dative, const QString &genitive, const QVariantMap &more = {}) {
+            QVariantMap values = more;
+            values.insert({{QStringLiteral("Family"), name}, {QStringLiteral("Family2"), dative}, {QStringLiteral("Family3"), genitive}});
+            return post(*dm1.QbPeople, values, QStringLiteral("ID_People"));
+        };
+        const qint64 director = people(QStringLiteral("Коваленко Петро Іванович"), QStringLiteral("Коваленку Петру Івановичу"),
+                                       QStringLiteral("Коваленка Петра Івановича"));
+        const qint64 farmer = people(QStringLiteral("Бондар Олена Миколаївна"), QStringLiteral("Бондар Олені Миколаївні"),
+                                     QStringLiteral("Бондар Олени Миколаївни"));
+        person = people(QStringLiteral("Шевченко Марія Петрівна"), QStringLiteral("Шевченко Марії Петрівні"),
+                        QStringLiteral("Шевченко Марії Петрівни"),
+                        {{QStringLiteral("Pas_Serial"), QStringLiteral("КН")},
+                         {QStringLiteral("Pas_Number"), QStringLiteral("123456")},
+                         {QStringLiteral("Pas_Take"), QStringLiteral("Київським РВ УМВС")},
+                         {QStringLiteral("Taxcode"), QStringLiteral("2876512345")},
+                         {QStringLiteral("Phone"), QStringLiteral("050 123 45 67")},
+                         {QStringLiteral("Address"), QStringLiteral("м. Полтава, вул. Шевченка, 5, кв. 7")}});
+        const auto firm = [&](const QString &name, const QString &small, int code, const QString &address, const QString &phone,
+                              const QString &vatCode, const QString &account, qint64 head, int position) {
+            const qint64 id = post(*dm1.QbFirm,
+                                   {{QStringLiteral("Name_Who"), name}, {QStringLiteral("Name_Small"), small}, {QStringLiteral("Name_Whom"), name},
+                                    {QStringLiteral("Name_Towhom"), name}, {QStringLiteral("ID_Number"), code},
+                                    {QStringLiteral("ID_Code"), QString::number(code)}, {QStringLiteral("Address"), address},
+                                    {QStringLiteral("Phone"), phone}, {QStringLiteral("PDV"), 1}, {QStringLiteral("ID_Taxpdv"), vatCode}},
+                                   QStringLiteral("ID_Firm"));
+            post(*dm1.TbBankScore, {{QStringLiteral("ID_Bank"), 320649}, {QStringLiteral("CountNumber"), account}}, {});
+            post(*dm1.TbWorking, {{QStringLiteral("ID_People"), head}, {QStringLiteral("ID_TypeWorking"), position}}, {});
+            return id;
+        };
+        office = firm(QStringLiteral("ТОВ \"Земельне бюро\""), QStringLiteral("Земельне бюро"), 34567812,
+                      QStringLiteral("м. Полтава, вул. Соборності, 12"), QStringLiteral("(0532) 56-12-34"), QStringLiteral("345678116021"),
+                      QStringLiteral("26004052712345"), director, 1);
+        farm = firm(QStringLiteral("ПП \"Агроколос\""), QStringLiteral("Агроколос"), 23456781, QStringLiteral("с. Мачухи, вул. Миру, 3"),
+                    QStringLiteral("(0532) 60-11-22"), QStringLiteral("234567816011"), QStringLiteral("26002000011111"), farmer, 2);
+        for (ds::DataSet *set : {dm1.TsPayment, dm1.QbBank, dm1.QsBank, dm1.QsPeople, dm1.QbFirm, dm1.QsFirm, dm1.QbPeople,
+                                 dm1.TbBankScore, dm1.TbWorking})
             if (set && set->isActive())
                 set->requery();
         dm4.setAgreementMaster(dm1.QbAgreement);
         dm4.DataModuleCreate();
         setDM4(&dm4);
+        priceCatalog();
+        for (ds::DataSet *set : {DM2()->TbTypeParameter, DM2()->TbTypeWorking, dm4.TbService, dm4.TsServiceLst})
+            if (set && set->isActive())
+                set->requery();
+
+        // The firm's invoice in hectares, the person's in square metres; VAT is a sixth of each.
+        firmInvoice = invoice(QStringLiteral("12/03/26"), 3, farm, QStringLiteral("ПП \"Агроколос\""), 1,
+                              {{"5324081200:00:001:0012", "с. Мачухи, поле № 3", 50000.0, 3000.0},
+                               {"5324081200:00:001:0013", "с. Мачухи, вул. Миру, 3", 2500.0, 600.0}});
+        personInvoice = invoice(QStringLiteral("13/03/26"), 1, person, QStringLiteral("Шевченко Марія Петрівна"), 0,
+                                {{"5310136300:12:004:0155", "м. Полтава, вул. Шевченка, 5", 25000.0, 1800.0}});
+        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));
+        estimate();
     }
     ~Catalog() { setDM4(nullptr); }
 
+    // Two catalog sections of one parcel-count parameter: field works (A 1 200, B 300, a formula
+    // note 1 + 0,1 x (n - 1) on A and B) and office works (A 600, B 150, a note of 1,2 on A).
+    void priceCatalog()
+    {
+        db::Connection &c = connection();
+        c.insert(QStringLiteral("TypeParameter"), {{QStringLiteral("ID_TypeParameter"), 104},
+                                                   {QStringLiteral("Name"), QStringLiteral("Кількість ділянок")},
+                                                   {QStringLiteral("ID_TypeValue"), 14}});
+        c.insert(QStringLiteral("Service"), {{QStringLiteral("ID_Service"), 1}, {QStringLiteral("Name"), QStringLiteral("Збірник цін")}});
+        c.insert(QStringLiteral("ServiceList"), {{QStringLiteral("ID_ServiceList"), 10}, {QStringLiteral("ID_Service"), 1},
+                                                 {QStringLiteral("ID_ServiceType"), 0}, {QStringLiteral("Number"), 1},
+                                                 {QStringLiteral("Name"), QStringLiteral("Землевпорядні роботи")}});
+        int key = 100;
+        for (const auto &[list, name, table, a, b, formula, kof, calc] :
+             {std::tuple{11, "Польові геодезичні роботи", "Таблиця 1", 1200.0, 300.0, "1+0,1*(n-1)", 1.0, 0},
+              std::tuple{12, "Камеральні роботи", "Таблиця 2", 600.0, 150.0, "", 1.2, 1}}) {
+            c.insert(QStringLiteral("ServiceList"), {{QStringLiteral("ID_ServiceList"), list}, {QStringLiteral("ID_Service"), 1},
+                                                     {QStringLiteral("ID_ServiceLnk"), 10}, {QStringLiteral("ID_ServiceType"), 0},
+                                                     {QStringLiteral("Number"), list - 10}, {QStringLiteral("Table"), QString::fromUtf8(table)},
+                                                     {QStringLiteral("Name"), QString::fromUtf8(name)}});
+            c.insert(QStringLiteral("ServiceParam"), {{QStringLiteral("ID_ServiceParam"), ++key}, {QStringLiteral("ID_ServiceList"), list},
+                                                      {QStringLiteral("ID_TypeParameter"), 104}, {QStringLiteral("ID_TypeValue"), 6},
+                                                      {QStringLiteral("Number"), 1}, {QStringLiteral("Name"), QStringLiteral("Кількість ділянок")}});
+            c.insert(QStringLiteral("ServiceTbl"), {{QStringLiteral("ID_ServiceTbl"), ++key}, {QStringLiteral("ID_ServiceList"), list},
+                                                    {QStringLiteral("Number"), 1}, {QStringLiteral("ID_Category"), 0},
+                                                    {QStringLiteral("Parameter2"), 0.0}, {QStringLiteral("Parameter3"), 0.0},
+                                                    {QStringLiteral("Parameter4"), 0.0}, {QStringLiteral("A"), a}, {QStringLiteral("B"), b},
+                                                    {QStringLiteral("DaysA"), 2.0}, {QStringLiteral("DaysB"), 1.0}});
+            c.insert(QStringLiteral("ServiceNote"), {{QStringLiteral("ID_ServiceNote"), ++key}, {QStringLiteral("ID_ServiceList"), list},
+                                                     {QStringLiteral("Number"), list - 8}, {QStringLiteral("ID_TypeParameter"), 104},
+                                                     {QStringLiteral("NameParameter"), QStringLiteral("Кількість ділянок")},
+                                                     {QStringLiteral("ID_TypeValue"), 0}, {QStringLiteral("Kof"), kof},
+                                                     {QStringLiteral("Formula"), QString::fromUtf8(formula)},
+                                                     {QStringLiteral("ID_TypeCalc"), calc},
+                                                     {QStringLiteral("Name"), QStringLiteral("Примітка")}});
+        }
+    }
+
+    struct Parcel {
+        const char *ikn;
+        const char *address;
+        double squareMetres;
+        double sum;
+    };
+    // An invoice as the agreement editor saves it: the record, then its parcels with a subject of
+    // right and a work each; the parcel totals go into the invoice with its next save.
+    qint64 invoice(const QString &number, int kind, qint64 customer, const QString &name, int areaUnit, const QList<Parcel> &parcels)
+    {
+        ds::DataSet &agr = *dm1.QbAgreement;
+        agr.append();
+        const auto set = [&agr](const char *field, const QVariant &value) { agr.fieldByName(QLatin1String(field)).setValue(value); };
+        set("Score_Num", number);
+        set("Score_Date", day(2026, 3, 2));
+        set("Agreement_Num", number);
+        set("Agreement_Date", day(2026, 3, 2));
+        set("Akt_Num", number);
+        set("Akt_Date", day(2026, 4, 15));
+        set("Reg_Firm", office);
+        set("Reg_Name", QStringLiteral("ТОВ \"Земельне бюро\""));
+        set("Cust_TypeUser", kind);
+        set(kind > 2 ? "Cust_Firm" : "Cust_People", customer);
+        set("Cust_Name", name);
+        double sum = 0;
+        for (const Parcel &p : parcels)
+            sum += p.sum;
+        set("Sum_Full", sum);
+        set("Sum_PDV", std::round(sum / 6 * 100) / 100);
+        set("Termin", 30);
+        set("Termin_Date", day(2026, 4, 1));
+        set("Area_Show", areaUnit);
+        agr.post();
+        const qint64 id = agr.fieldByName(QStringLiteral("ID_Agreement")).asLargeInt();
+        for (const Parcel &p : parcels) {
+            ds::DataSet &objects = *dm1.TbAgrObject;
+            objects.append();
+            objects.fieldByName(QStringLiteral("IKN")).setValue(QString::fromUtf8(p.ikn));
+            objects.fieldByName(QStringLiteral("Address")).setValue(QString::fromUtf8(p.address));
+            objects.fieldByName(QStringLiteral("Area")).setValue(p.squareMetres);
+            objects.fieldByName(QStringLiteral("Summ")).setValue(p.sum);
+            objects.post();
+            const QVariant object = objects.fieldByName(QStringLiteral("ID_AgrObject")).value();
+            ds::DataSet &users = *dm1.TbAgrUser;
+            users.append();
+            users.fieldByName(QStringLiteral("ID_AgrObject")).setValue(object);
+            users.fieldByName(QStringLiteral("DateFirst")).setValue(day(2026, 3, 2));
+            users.fieldByName(QStringLiteral("NameUser")).setValue(name);
+            users.post();
+            ds::DataSet &works = *dm1.TbAgrService;
+            works.append();
+            works.fieldByName(QStringLiteral("ID_AgrObject")).setValue(object);
+            works.fieldByName(QStringLiteral("DateFirst")).setValue(day(2026, 3, 3));
+            works.fieldByName(QStringLiteral("NameTypeWork")).setValue(QStringLiteral("Геодезична зйомка"));
+            works.post();
+        }
+        TCostEstimate(dm4, *DM2()).UpdateObjectTotals(agr, *dm1.TbAgrObject);
+        if (agr.isEditing())
+            agr.post();
+        return id;
+    }
+
+    // The firm's estimate as "Додати розділ" builds it: both sections, then fill and calculation.
+    void estimate()
+    {
+        ds::DataSet &sections = *dm4.TbCostLnk;
+        for (const auto &[list, name] : {std::pair{11, "Польові геодезичні роботи"}, std::pair{12, "Камеральні роботи"}}) {
+            sections.append();
+            sections.fieldByName(QStringLiteral("ID_Agreement")).setValue(firmInvoice);
+            sections.fieldByName(QStringLiteral("ID_Service")).setValue(1);
+            sections.fieldByName(QStringLiteral("ID_ServiceList")).setValue(list);
+            sections.fieldByName(QStringLiteral("ID_ServiceType")).setValue(0);
+            sections.fieldByName(QStringLiteral("Name")).setValue(QString::fromUtf8(name));
+            sections.post();
+        }
+        TCostEstimate estimate(dm4, *DM2());
+        estimate.FillCostParams();
+        estimate.UpdateObjectTotals(*dm1.QbAgreement, *dm1.TbAgrObject);
+        if (dm1.QbAgreement->isEditing())
+            dm1.QbAgreement->post();
+        estimate.CalcCostValues();
+    }
+
+    // Chooses the entry of a combo box as the user does.
+    static void pick(QComboBox *box, const QString &text)
+    {
+        const int i = box->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
+    }
+
+    // The firm's payment order by Ctrl+P on its invoice and the tax invoice by Ctrl+T on that
+    // payment order, each editor given its date and number and saved.
+    void documents(TMain &main)
+    {
+        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));
+        testsupport::ModalScript editors;
+        editors.add(QStringLiteral("NewPayment"), [](QWidget *w) {
+            auto *e = static_cast<TNewPayment *>(w);
+            e->edDate->setValue(QDate(2026, 3, 10));
+            e->edNumber->setText(QStringLiteral("481"));
+            e->SpeedButton1->click();
+        });
+        editors.add(QStringLiteral("NewTaxBlank"), [](QWidget *w) {
+            auto *e = static_cast<TNewTaxBlank *>(w);
+            e->edDate->setValue(QDate(2026, 3, 10));
+            e->edNumber->setText(QStringLiteral("31"));
+            pick(e->cbRegFirm, QStringLiteral("ТОВ \"Земельне бюро\""));
+            pick(e->cbRegPeople, QStringLiteral("Коваленко Петро Іванович"));
+            e->SpeedButton1->click();
+        });
+        ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
+        main.nCreatePaymentClick();
+        main.nCreateTaxblankClick();
+        QVERIFY(!editors.timedOut);
+        QVERIFY2(editors.steps.isEmpty(), "an editor did not show");
+        QCOMPARE(boxes.texts().size(), 2);
+        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));
+    }
+
     TDM4 dm4;
+    qint64 office = 0;
+    qint64 farm = 0;
+    qint64 person = 0;
     qint64 firmInvoice = 0;
     qint64 personInvoice = 0;
 };
@@ -216,6 +469,7 @@ private Q_SLOTS:
         QFETCH(int, pages);
         Catalog c;
         ShownMainWindow w(c.dm1);
+        c.documents(w.main);
         QVERIFY(c.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firm ? c.firmInvoice : c.personInvoice));
         if (selection == 1)
             c.dm1.OpenInvoicePeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
@@ -229,16 +483,26 @@ private Q_SLOTS:
         r.setVariable(QStringLiteral("DateTo"), QStringLiteral("'31.03.2026'"));
         r.prepare();
         const QString text = report::exportToText(r.preparedReport());
+        {
+            QFile file(templatesDir() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QStringList faults = missingOrEmpty(namesIn(QString::fromUtf8(file.readAll())), r, true);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
 
+        // The invoice takes its payment date from the payment order as Ctrl+P creates it (today);
+        // the date typed afterwards in the order's editor does not reach it.
+        QString stable = text;
+        stable.replace(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("<сьогодні>"));
         const QString expectedFile = expectedDir() + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".txt");
         if (qEnvironmentVariableIsSet("TAVO_UPDATE_GOLDEN")) {
             QFile out(expectedFile);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(text.toUtf8());
+            out.write(stable.toUtf8());
         }
         QFile expected(expectedFile);
         QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expectedFile));
-        QCOMPARE(text, QString::fromUtf8(expected.readAll()));
+        QCOMPARE(stable, QString::fromUtf8(expected.readAll()));
 
         QCOMPARE(r.preparedReport().pageCount(), pages);
         QTemporaryDir dir;
@@ -260,12 +524,42 @@ private Q_SLOTS:
         c.dm1.QbSelect->close();
     }
 
+    // The check over the templates finds a field or a library data set that does not exist and
+    // a variable left empty; the names of the shipped templates all exist.
+    void templateNamesAreChecked()
+    {
+        Catalog c;
+        ShownMainWindow w(c.dm1);
+        c.documents(w.main);
+        const TemplateNames names = namesIn(QStringLiteral(
+            "<variables><variable name=\"DateFrom\" expression=\"''\"/></variables>"
+            "<script>val('DM1.QbFirm', 'Name_Who') + GetValue('DM1.QbFirm', 'Name_Nobody') + RecordCount('DM7.TbNothing')</script>"
+            "<band dataset=\"fbAgrObject\"><text>[fbAgreement.\"Score_Num\"] [fbAgreement.Score_Nobody] [frxNobody.Name]</text></band>"));
+        QCOMPARE(names.reportFields.value(QStringLiteral("fbAgreement")), (QSet<QString>{QStringLiteral("Score_Num"), QStringLiteral("Score_Nobody")}));
+        QStringList faults = missingOrEmpty(names, w.main.frxReport, true);
+        faults.sort();
+        QCOMPARE(faults, (QStringList{QStringLiteral("DM1.QbFirm.Name_Nobody: немає такого поля"),
+                                      QStringLiteral("DM7.TbNothing: немає такого набору даних"),
+                                      QStringLiteral("DateFrom: змінна порожня"),
+                                      QStringLiteral("fbAgreement.Score_Nobody: немає такого поля"),
+                                      QStringLiteral("frxNobody: немає такого набору даних")}));
+        for (const QString &file : QDir(templatesDir()).entryList({QStringLiteral("*.fr3")})) {
+            QFile f(templatesDir() + QLatin1Char('/') + file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const TemplateNames shipped = namesIn(QString::fromUtf8(f.readAll()));
+            QVERIFY2(!shipped.reportFields.isEmpty(), qPrintable(file));
+            const QStringList missing = missingOrEmpty(shipped, w.main.frxReport, false);
+            QVERIFY2(missing.isEmpty(), qPrintable(file + QStringLiteral(": ") + missing.join(QStringLiteral("; "))));
+        }
+    }
+
     // A period report longer than a page repeats its column heads at the top of every page (the
     // title stays on the first); the rows are the period's invoices many times over.
     void periodReportRepeatsItsHeads()
     {
         Catalog c;
         ShownMainWindow w(c.dm1);
+        c.documents(w.main);
         c.dm1.QbSelect->close();
         c.dm1.QbSelect->setSql(QStringLiteral("Select A.* From Agreement A, Agreement B, Agreement C, Agreement D, Agreement E, Agreement F "
                                               "Order By A.Score_Date, A.Score_Num"));
@@ -296,6 +590,7 @@ private Q_SLOTS:
     {
         Catalog c;
         ShownMainWindow w(c.dm1);
+        c.documents(w.main);
         c.dm1.OpenInvoicePeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
         report::Report &r = w.main.frxReport;
         QVERIFY(r.loadFromFile(templatesDir() + QStringLiteral("/Отчёт за период.fr3")));

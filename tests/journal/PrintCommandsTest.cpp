@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QDir>
+#include <QMap>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -14,11 +18,13 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 
 #include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "ShownMainWindow.h"
+#include "WorkDirs.h"
 #include "journal/frxZovLib.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
@@ -293,10 +299,12 @@ private Q_SLOTS:
         TAVO_ENGINE_TEST(engine);
         Modules m(engine);
         const qint64 a1 = m.insert(QStringLiteral("Agreement"),
-                                   {{QStringLiteral("Score_Num"), QStringLiteral("1")}, {QStringLiteral("Score_Date"), day(2026, 3, 1)}},
+                                   {{QStringLiteral("Score_Num"), QStringLiteral("1")}, {QStringLiteral("Score_Date"), day(2026, 3, 1)},
+                                    {QStringLiteral("Sum_Full"), 600.0}, {QStringLiteral("Sum_PDV"), 100.0}},
                                    QStringLiteral("ID_Agreement"));
         const qint64 a2 = m.insert(QStringLiteral("Agreement"),
-                                   {{QStringLiteral("Score_Num"), QStringLiteral("2")}, {QStringLiteral("Score_Date"), day(2026, 3, 31)}},
+                                   {{QStringLiteral("Score_Num"), QStringLiteral("2")}, {QStringLiteral("Score_Date"), day(2026, 3, 31)},
+                                    {QStringLiteral("Sum_Full"), 1200.0}, {QStringLiteral("Sum_PDV"), 200.0}},
                                    QStringLiteral("ID_Agreement"));
         m.insert(QStringLiteral("Agreement"),
                  {{QStringLiteral("Score_Num"), QStringLiteral("3")}, {QStringLiteral("Score_Date"), day(2026, 4, 1)}},
@@ -323,6 +331,10 @@ private Q_SLOTS:
         m.dm1.OpenTaxRegisterPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
         QCOMPARE(select.recordCount(), 1);
         QCOMPARE(select.fieldByName(QStringLiteral("Summ")).asFloat(), 1300.5);
+        // The VAT each payment carries is the VAT share of what it pays: 1 200,50 for invoices of
+        // 600 + 1 200 with 100 + 200 VAT, 100 for the one of 600 with 100.
+        QVERIFY2(std::fabs(select.fieldByName(QStringLiteral("PDV")).asFloat() - (1200.5 * 300 / 1800 + 100.0 * 100 / 600)) < 1e-6,
+                 qPrintable(select.fieldByName(QStringLiteral("PDV")).asString()));
         QCOMPARE(select.fieldByName(QStringLiteral("Number")).asString(), QStringLiteral("5"));
         m.dm1.OpenTaxRegisterPeriod(QDate(2026, 4, 1), QDate(2026, 3, 1));   // reversed: nothing
         QCOMPARE(select.recordCount(), 0);
@@ -333,6 +345,79 @@ private Q_SLOTS:
             numbers << select.fieldByName(QStringLiteral("Score_Num")).asString();
         QCOMPARE(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         select.close();
+    }
+
+    // The invoice's bar code, printed from the preview to a PDF and read back by a scanner
+    // (zbarimg on the page rendered at 300 dpi), is the stored number: for a code whose last
+    // digit happens to be an EAN-13 check digit and for one whose last digit is not. The print
+    // to file proposes the invoice's name, not the preview's caption.
+    void barcodeScansAsStored()
+    {
+        for (const char *tool : {"pdftoppm", "zbarimg"})
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is missing: run scripts/setup").arg(QLatin1String(tool))));
+        Modules m;
+        ShownMainWindow w(m.dm1);
+        w.main.PathReports = testsupport::sourceDir() + QStringLiteral("/reports");
+        const auto eanCheckDigitFits = [](const QString &code) {
+            int sum = 0;
+            for (int i = 0; i < 12; ++i)
+                sum += code.at(i).digitValue() * (i % 2 ? 3 : 1);
+            return (10 - sum % 10) % 10 == code.at(12).digitValue();
+        };
+        // Codes run on by one from invoice to invoice, so among twenty there is one of each kind.
+        QMap<bool, qint64> invoiceByKind;
+        ds::DataSet &invoices = *m.dm1.QbAgreement;
+        for (int i = 0; i < 20 && invoiceByKind.size() < 2; ++i) {
+            invoices.append();
+            invoices.fieldByName(QStringLiteral("Cust_TypeUser")).setValue(1);
+            invoices.fieldByName(QStringLiteral("Cust_Name")).setValue(QStringLiteral("Замовник"));
+            invoices.fieldByName(QStringLiteral("Score_Num")).setValue(QStringLiteral("%1/03/26").arg(i + 1));
+            invoices.post();
+            const QString code = invoices.fieldByName(QStringLiteral("Barcode")).asString();
+            QCOMPARE(code.size(), 13);
+            invoiceByKind.insert(eanCheckDigitFits(code), invoices.fieldByName(QStringLiteral("ID_Agreement")).asLargeInt());
+        }
+        QCOMPARE(invoiceByKind.size(), 2);
+        QTemporaryDir dir;
+        for (const bool fits : {true, false}) {
+            QVERIFY(invoices.locate(QStringLiteral("ID_Agreement"), invoiceByKind.value(fits)));
+            const QString stored = invoices.fieldByName(QStringLiteral("Barcode")).asString();
+            const QString number = invoices.fieldByName(QStringLiteral("Score_Num")).asString();
+            const QString pdf = dir.filePath(QStringLiteral("score-%1.pdf").arg(fits));
+            QString proposed;
+            report::PrintDialogScript dialog([&](QPrinter &printer) {
+                proposed = printer.docName();
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                return true;
+            });
+            WhenModal<report::ReportPreview> user([](report::ReportPreview *preview) {
+                preview->action(QStringLiteral("actionPrint"))->trigger();
+                preview->action(QStringLiteral("actionClose"))->trigger();
+            });
+            w.main.mPrintScoreClick();
+            QCOMPARE(proposed, QStringLiteral("Рахунок № ") + QString(number).replace(QLatin1Char('/'), QLatin1Char('-')));
+            const QString text = report::exportToText(w.main.frxReport.preparedReport());
+            QVERIFY2(!text.contains(QStringLiteral("Error")), qPrintable(text));
+
+            QProcess render;
+            render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                      QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf,
+                                                      dir.filePath(QStringLiteral("page-%1").arg(fits))});
+            QVERIFY(render.waitForFinished(60000));
+            QCOMPARE(render.exitCode(), 0);
+            const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page-%1*.png").arg(fits)});
+            QCOMPARE(pages.size(), 1);
+            QProcess scan;
+            scan.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), dir.filePath(pages.first())});
+            QVERIFY(scan.waitForFinished(60000));
+            QCOMPARE(scan.exitCode(), 0);
+            QCOMPARE(QString::fromLatin1(scan.readAllStandardOutput()).trimmed(), stored);
+            const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+            if (!keep.isEmpty())
+                QFile::copy(dir.filePath(pages.first()), keep + QStringLiteral("/barcode-%1.png").arg(fits ? "ean" : "not-ean"));
+        }
     }
 
     // "Відбір" (rule 75) opens the criteria window, "&Знайти" the list, and the list prints its

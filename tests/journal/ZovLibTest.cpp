@@ -763,6 +763,9 @@ private Q_SLOTS:
         QTest::newRow("brackets") << "2*(3+4)" << QVariant(14);
         QTest::newRow("fraction") << "7/2" << QVariant(3.5);
         QTest::newRow("texts") << "'a' + 'b'" << QVariant(QStringLiteral("ab"));
+        // An estimate note's formula is cost arithmetic: ^ is a power, ";" separates arguments.
+        QTest::newRow("cost formula power") << "1+0.1*2^3" << QVariant(1.8);
+        QTest::newRow("cost formula min") << "min(7.5;2)" << QVariant(2);
     }
 
     void evaluate()

@@ -231,6 +231,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(fileName);
         ReportPreview preview(m_payments);
+        // A document's number may hold what a file name cannot.
+        preview.setDocumentName(QStringLiteral("Рахунок № 12/03/26"));
         ui::FileDialogScript dialogs({path});
         ui::MessageBoxScript boxes;
         trigger(preview, actionName);
@@ -239,6 +241,7 @@ private Q_SLOTS:
 
         const QString suffix = QFileInfo(fileName).suffix();
         QCOMPARE(dialogs.requests().first().defaultSuffix, suffix);
+        QCOMPARE(dialogs.requests().first().dir, QStringLiteral("Рахунок № 12-03-26.") + suffix);
         if (suffix == QLatin1String("jpg") || suffix == QLatin1String("tif")) {
             QVERIFY(!QFile::exists(path));
             const QByteArray format = suffix == QLatin1String("jpg") ? "jpeg" : "tiff";

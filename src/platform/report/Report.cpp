@@ -39,6 +39,7 @@ void Report::clear()
 {
     m_template = ReportTemplate();
     m_fileName.clear();
+    m_documentName.clear();
     m_prepared.clear();
     m_prepareNeeded = true;
 }
@@ -100,12 +101,22 @@ void Report::prepare()
     m_prepareNeeded = false;
 }
 
+QString Report::documentName() const
+{
+    if (!m_documentName.trimmed().isEmpty())
+        return m_documentName.trimmed();
+    if (!m_fileName.isEmpty())
+        return QFileInfo(m_fileName).completeBaseName();
+    return QStringLiteral("Звіт");
+}
+
 void Report::showPreview(QWidget *parent)
 {
     if (m_prepareNeeded)
         prepare();
     ReportPreview preview(m_prepared, parent);
     preview.setCopies(m_copies);
+    preview.setDocumentName(documentName());
     connect(&preview, &ReportPreview::printed, this, &Report::notifyPrinted);
     preview.setEditHandler([this, &preview] {
         ReportDesigner::design(*this, &preview, m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath());

@@ -40,6 +40,12 @@ public:
     int copies() const { return m_copies; }
     void setCopies(int copies);
 
+    // What the printed pages are called where they become a file (print to file, export, save):
+    // the name a print command gives, else the template's file name without its suffix, else
+    // "Звіт". Loading or clearing the report forgets a given name.
+    QString documentName() const;
+    void setDocumentName(const QString &name) { m_documentName = name; }
+
     // Report variables are expressions: setVariable("DateFrom", "'01.01.2009'") makes a text.
     // A variable of that name in the template is replaced.
     void setVariable(const QString &name, const QString &expression);
@@ -75,6 +81,7 @@ Q_SIGNALS:
 private:
     ReportTemplate m_template;
     QString m_fileName;
+    QString m_documentName;
     int m_copies = 1;
     PreparedReport m_prepared;
     bool m_prepareNeeded = true;

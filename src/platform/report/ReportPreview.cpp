@@ -395,7 +395,7 @@ void ReportPreview::save()
     if (m_report.isEmpty())
         return;
     const QString fileName = ui::getSaveFileName(this, QStringLiteral("Зберегти звіт"), preparedReportFilter(),
-                                                 preparedReportSuffix());
+                                                 preparedReportSuffix(), proposedFile(preparedReportSuffix()));
     if (fileName.isEmpty())
         return;
     try {
@@ -554,6 +554,15 @@ void ReportPreview::findNext()
     find(m_findEdit->text());
 }
 
+void ReportPreview::setDocumentName(const QString &name)
+{
+    QString file = name.simplified();
+    for (QChar &c : file)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32)
+            c = QLatin1Char('-');
+    m_documentName = file.isEmpty() ? QStringLiteral("Звіт") : file;
+}
+
 void ReportPreview::print()
 {
     if (m_report.isEmpty())
@@ -562,7 +571,7 @@ void ReportPreview::print()
     printer.setFullPage(true);   // the prepared pages carry their own margins
     printer.setPageLayout(pageLayoutFor(m_report.pages.first().size));
     printer.setCopyCount(m_copies);
-    printer.setDocName(windowTitle());
+    printer.setDocName(m_documentName);
     if (!execPrintDialog(printer, pageCount(), this))
         return;
     if (printReport(m_report, printer) > 0) {
@@ -591,7 +600,7 @@ void ReportPreview::exportTo(Export kind)
     };
     const Kind &k = kinds[int(kind)];
     const QString fileName = ui::getSaveFileName(this, QString::fromUtf8(k.caption), QString::fromUtf8(k.filter),
-                                                 QString::fromLatin1(k.suffix));
+                                                 QString::fromLatin1(k.suffix), proposedFile(QString::fromLatin1(k.suffix)));
     if (fileName.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

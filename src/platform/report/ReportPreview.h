@@ -59,6 +59,10 @@ public:
     // The copies the print dialog starts with.
     void setCopies(int copies) { m_copies = copies < 1 ? 1 : copies; }
     int copies() const { return m_copies; }
+    // The name the print dialog proposes for a file and the export and save dialogs start with;
+    // what a file name cannot hold ("12/03/26") becomes "-".
+    void setDocumentName(const QString &name);
+    QString documentName() const { return m_documentName; }
 
     int pageCount() const { return m_report.pageCount(); }
     // 1-based; 0 when there are no pages.
@@ -110,6 +114,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString proposedFile(const QString &suffix) const { return m_documentName + QLatin1Char('.') + suffix; }
     enum class Export { Pdf, Xlsx, Rtf, Text, Jpeg, Tiff };
     QAction *addAction(const QString &name, const QString &text, const QString &toolTip,
                        const std::function<void()> &slot);
@@ -127,6 +132,7 @@ private:
     double m_zoom = 1.0;
     ZoomMode m_zoomMode = ZoomMode::Percent;
     int m_copies = 1;
+    QString m_documentName = QStringLiteral("Звіт");
     std::function<void()> m_edit;
     std::function<void(const PageSetup &)> m_applyPageSetup;
     PageSetup m_pageSetup;
