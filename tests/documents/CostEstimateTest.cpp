@@ -408,10 +408,7 @@ private Q_SLOTS:
         QVERIFY(m.dm4.TbCostLnk->locate(QStringLiteral("ID_ServiceList"), 11));
         // Category I and two parcels, typed in the parameter editor.
         bool edited = false;
-        QTimer::singleShot(0, [&edited] {
-            auto *editor = qobject_cast<TEditParam *>(QApplication::activeModalWidget());
-            if (!editor)
-                return;
+        testsupport::whenModalOf<TEditParam>([&edited](TEditParam *editor) {
             QTableWidget *list = editor->ListEdit;
             for (int r = 0; r < list->rowCount(); ++r) {
                 if (list->item(r, 0)->text() == QStringLiteral("Категорія складності"))

@@ -413,7 +413,7 @@ struct Catalog : testsupport::BusinessModules {
         ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
         main.nCreatePaymentClick();
         main.nCreateTaxblankClick();
-        QVERIFY(!editors.timedOut);
+        QVERIFY(!editors.timedOut());
         QVERIFY2(editors.steps.isEmpty(), "an editor did not show");
         QCOMPARE(boxes.texts().size(), 2);
         QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));

@@ -392,7 +392,7 @@ private Q_SLOTS:
                 printer.setOutputFileName(pdf);
                 return true;
             });
-            WhenModal<report::ReportPreview> user([](report::ReportPreview *preview) {
+            ModalAnswer<report::ReportPreview> user([](report::ReportPreview *preview) {
                 preview->action(QStringLiteral("actionPrint"))->trigger();
                 preview->action(QStringLiteral("actionClose"))->trigger();
             });
