@@ -216,7 +216,10 @@ private Q_SLOTS:
             {{QStringLiteral("Number"), QStringLiteral("НН-9")}, {QStringLiteral("Summ"), 250.0},
              {QStringLiteral("DatePrint"), QDateTime(QDate(2026, 3, 12), QTime(0, 0))}},
             QStringLiteral("ID_AgrTax"));
-        m.connection().insert(QStringLiteral("AgrTaxLnk"), {{QStringLiteral("ID_AgrTax"), tax}, {QStringLiteral("ID_AgrPay"), payment}},
+        m.connection().insert(QStringLiteral("AgrTaxLnk"),
+                              {{QStringLiteral("ID_AgrTax"), tax},
+                               {QStringLiteral("ID_AgrPay"), payment},
+                               {QStringLiteral("DateExecution"), QDateTime(QDate(2026, 3, 12), QTime(0, 0))}},
                               {});
         m.reopen();
         m.dm1.QbTaxBlank->edit();
@@ -228,12 +231,16 @@ private Q_SLOTS:
         QTest::keyClick(e.w->edNumber, Qt::Key_Delete);
         QVERIFY(m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).isNull());
 
-        // A link editor that the command opens is saved unchanged; the timer goes with the scope.
+        // A link editor that the command opens is saved unchanged (or, refused, closed); the timer
+        // goes with the scope.
         QTimer saveLink;
         saveLink.setSingleShot(true);
         QObject::connect(&saveLink, &QTimer::timeout, [] {
-            if (auto *lnk = qobject_cast<TNewTaxBlankLnk *>(QApplication::activeModalWidget()))
+            if (auto *lnk = qobject_cast<TNewTaxBlankLnk *>(QApplication::activeModalWidget())) {
                 lnk->SpeedButton1Click();
+                if (lnk->isVisible())
+                    lnk->SpeedButton2Click();
+            }
         });
         saveLink.start(0);
         ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
