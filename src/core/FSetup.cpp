@@ -217,16 +217,16 @@ void TSetup::LoadSave(int mode)
 {
     if (mode == 1) {
         // The server, login and password boxes keep what was typed into them earlier in the run.
-        Edit2->setText(RegReadString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathWorkFiles"), m_workDir));
-        Edit1->setText(RegReadString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathReports"), m_pathReports));
+        Edit2->setText(ReadSetting(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathWorkFiles"), m_workDir));
+        Edit1->setText(ReadSetting(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("PathReports"), m_pathReports));
         const auto checked = [](const QString &name) {
-            return RegReadString(HKEY_LOCAL_MACHINE, kSettingsKey, name, QStringLiteral("1")) == QLatin1String("1");
+            return ReadSetting(HKEY_LOCAL_MACHINE, kSettingsKey, name, QStringLiteral("1")) == QLatin1String("1");
         };
         cbAutoLogin->setChecked(checked(QStringLiteral("LoginPrompt")));
         cbCalcNum->setChecked(checked(QStringLiteral("VariantNumber")));
         cbFormatScore->setChecked(checked(QStringLiteral("FormatScore")));
         cbNumScore->setChecked(checked(QStringLiteral("SplitNumber")));
-        edUniqueCode->setText(RegReadString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("UniqueCode"), QStringLiteral("00")));
+        edUniqueCode->setText(ReadSetting(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("UniqueCode"), QStringLiteral("00")));
         return;
     }
 

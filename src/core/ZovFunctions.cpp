@@ -446,6 +446,16 @@ QString RegReadString(RegistryRoot root, const QString &keyPath, const QString &
     return value;
 }
 
+QString ReadSetting(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                    const QString &defaultValue)
+{
+    QString value;
+    bool found = false;
+    if (!platform::Registry::readString(root, keyPath, valueName, &value, &found) || !found)
+        return defaultValue;
+    return value;
+}
+
 bool RegWriteString(RegistryRoot root, const QString &keyPath, const QString &valueName,
                     const QString &value)
 {

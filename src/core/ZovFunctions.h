@@ -103,6 +103,13 @@ QString IncFormattedNumber(const QString &text, QChar separator, const QString &
 QString RegReadString(RegistryRoot root, const QString &keyPath, const QString &valueName,
                       const QString &defaultValue);
 
+// A setting of the program: the stored text, an empty one included (a value the user cleared
+// stays cleared); defaultValue whenever the value itself is missing, whether or not its key
+// exists. Unlike RegReadString, a key created by any other write (the version stored at exit)
+// does not blank every setting that was never saved.
+QString ReadSetting(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                    const QString &defaultValue);
+
 // Writes the value, creating the key when missing; false when nothing could be written.
 bool RegWriteString(RegistryRoot root, const QString &keyPath, const QString &valueName,
                     const QString &value);

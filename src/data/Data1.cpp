@@ -358,8 +358,7 @@ bool locateByKey(DataSet &set, DataSet *source, const QString &keyField)
     return key > 0 && source && source->isActive() && source->locate(keyField, key);
 }
 
-// Staff rows show the person's full name. A row being inserted shows none: the data-set layer
-// computes no calculated values for the record being inserted.
+// Staff rows show the person's full name, a row being inserted as soon as its person is chosen.
 DataSet::Event staffPeople(TDM1 *module)
 {
     return [module](DataSet &set) {
@@ -678,7 +677,6 @@ void TDM1::CreateDataSets()
     TbBankScore->setIdentityField(QStringLiteral("ID_BankScore"));
     bankScoreFields(TbBankScore);
     TbBankScore->onCalcFields = [this](DataSet &set) {
-        // As for staff, a row being inserted gets no calculated values from the data-set layer.
         QString name;
         if (locateByKey(set, QsBank, QStringLiteral("ID_Bank")))
             name = QsBank->fieldByName(QStringLiteral("Name")).asString();

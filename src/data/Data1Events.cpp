@@ -163,13 +163,13 @@ TDM1::NumberingSettings TDM1::NumberingSettings::Current()
         return s;
     }
     const auto checked = [](const char *name) {
-        return RegReadString(HKEY_LOCAL_MACHINE, kSettingsKey, QLatin1String(name), QStringLiteral("1"))
+        return ReadSetting(HKEY_LOCAL_MACHINE, kSettingsKey, QLatin1String(name), QStringLiteral("1"))
             == QLatin1String("1");
     };
     s.CalcNum = checked("VariantNumber");
     s.FormatScore = checked("FormatScore");
     s.NumScore = checked("SplitNumber");
-    s.UniqueCode = RegReadString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("UniqueCode"), QStringLiteral("00"));
+    s.UniqueCode = ReadSetting(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("UniqueCode"), QStringLiteral("00"));
     return s;
 }
 

@@ -129,6 +129,10 @@ int ListForm::exec()
 
 void ListForm::done(int result)
 {
+    // A row typed into a grid edited in place is stored before the list closes, however it
+    // closes; when it cannot be, the list stays open with the message.
+    if (!ds::storeTypedGrids(this))
+        return;
     const bool ok = m_hint == QLatin1String(formmode::Ok);
     switch (m_desc.closeRule) {
     case ListCloseRule::None:

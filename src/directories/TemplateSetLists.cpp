@@ -200,22 +200,6 @@ public:
         return ListForm::exec();
     }
 
-    // A value typed into a cell is stored before the list closes; when it cannot be, the list
-    // stays open with the message.
-    void done(int result) override
-    {
-        ds::DataSet &items = *descriptor().dataSet;
-        if (items.isEditing()) {
-            try {
-                items.post();
-            } catch (...) {
-                ui::showCurrentException(this);
-                return;
-            }
-        }
-        ListForm::done(result);
-    }
-
     void ToolButton3Click()
     {
         if (!chooseKind(false))

@@ -626,6 +626,9 @@ void TNewAgreement::fillTypeCombo(QComboBox *combo, DataSet *types, const QStrin
 
 void TNewAgreement::done(int result)
 {
+    // The estimate's rows are stored as they are typed, whichever way the editor closes.
+    if (!ds::storeTypedGrids(this))
+        return;
     FormClose();
     QDialog::done(result);
 }

@@ -143,12 +143,16 @@ void TEditParam::changeEvent(QEvent *event)
 
 void TEditParam::done(int result)
 {
+    // A value that cannot be stored keeps the window open, showing what is stored, with the
+    // message that names it.
+    bool stored = false;
     try {
-        storeInto(SectionId);
+        stored = storeInto(SectionId);
     } catch (...) {
         ui::showCurrentException(this);
     }
-    QDialog::done(result);
+    if (stored)
+        QDialog::done(result);
 }
 
 QStringList TEditParam::pickList(int row) const
@@ -191,7 +195,7 @@ void TEditParam::LoadParams()
     FillPickList();
 }
 
-void TEditParam::StoreParams()
+bool TEditParam::StoreParams()
 {
     DataSet &params = *DM4()->TbCostParam;
     QStringList refused;
@@ -225,12 +229,13 @@ void TEditParam::StoreParams()
                            + refused.join(QLatin1Char('\n')),
                        ui::Icon::Warning, ui::Buttons::Ok, {}, this);
     }
+    return refused.isEmpty();
 }
 
-void TEditParam::storeInto(const QVariant &sectionId)
+bool TEditParam::storeInto(const QVariant &sectionId)
 {
     if (!sectionId.isValid() || m_switching)
-        return;
+        return true;
     // The cell being edited reaches its item.
     for (QComboBox *open : ListEdit->viewport()->findChildren<QComboBox *>())
         emit ListEdit->itemDelegateForColumn(1)->commitData(open);
@@ -238,7 +243,7 @@ void TEditParam::storeInto(const QVariant &sectionId)
     for (int row = 0; !changed && row < m_rows.size(); ++row)
         changed = ListEdit->item(row, 1) && ListEdit->item(row, 1)->text() != m_rows.at(row).loaded;
     if (!changed)
-        return;
+        return true;
     DataSet &sections = *DM4()->TbCostLnk;
     m_switching = true;
     const QVariant current = sections.isEmpty() ? QVariant() : sections.fieldByName(QStringLiteral("ID_CostLnk")).value();
@@ -250,14 +255,16 @@ void TEditParam::storeInto(const QVariant &sectionId)
         }
         m_switching = false;
     };
+    bool stored = true;
     try {
         if (current == sectionId || sections.locate(QStringLiteral("ID_CostLnk"), sectionId))
-            StoreParams();
+            stored = StoreParams();
     } catch (...) {
         back();
         throw;
     }
     back();
+    return stored;
 }
 
 void TEditParam::SwitchSection()

@@ -13,7 +13,8 @@ class QTableWidget;
 // of the current section, each shown in the form of its kind and offering the values the price
 // catalog knows for it. A value is stored when the user moves to another section or the window
 // loses activation or closes, and only when it was changed and reads back as a number of its
-// kind without loss; a value that does not is named in a message and shown as stored again.
+// kind without loss; a value that does not is named in a message and shown as stored again, and
+// a close that met it leaves the window open.
 class TEditParam : public QDialog {
     Q_OBJECT
 public:
@@ -21,7 +22,8 @@ public:
     ~TEditParam() override;
 
     void LoadParams();
-    void StoreParams();
+    // False when a changed value was refused (and named in a message).
+    bool StoreParams();
     void FillPickList();
 
     // Stores the values into their section and shows the section now current (what a click or a
@@ -50,7 +52,8 @@ private:
         int kind = 0;
         QString loaded;
     };
-    void storeInto(const QVariant &sectionId);
+    // StoreParams for the given section; true when there was nothing to store.
+    bool storeInto(const QVariant &sectionId);
     void loadPickList(int row, const QList<QPair<QString, QString>> &rows);
 
     QList<Row> m_rows;

@@ -321,11 +321,20 @@ void TNewTaxBlank::abListEventClick()
         openHistory(this);
 }
 
-void TNewTaxBlank::nLinkNewClick()
+// A link command stores the total with the header, so the header's own edits go first through
+// the save's checks: a blank number refuses the command rather than being stored by it.
+bool TNewTaxBlank::saveHeaderFirst()
 {
     if (!writable() || !SaveTaxBlank())
-        return;
+        return false;
     tax().edit();
+    return true;
+}
+
+void TNewTaxBlank::nLinkNewClick()
+{
+    if (!saveHeaderFirst())
+        return;
     DM1()->TbTaxBlankLnk->append();
     TNewTaxBlankLnk *editor = NewTaxBlankLnk(this);
     editor->setHint(QStringLiteral("New"));
@@ -336,7 +345,7 @@ void TNewTaxBlank::nLinkNewClick()
 void TNewTaxBlank::nLinkEditClick()
 {
     DataSet &links = *DM1()->TbTaxBlankLnk;
-    if (!writable() || links.isEmpty())
+    if (!writable() || links.isEmpty() || !saveHeaderFirst())
         return;
     links.edit();
     TNewTaxBlankLnk *editor = NewTaxBlankLnk(this);
@@ -352,7 +361,8 @@ void TNewTaxBlank::nLinkDelClick()
         return;
     const QString question = QStringLiteral("Ви впевнені, що бажаєте видалити зв`язок з платіжним дорученням - № ")
         + fld(links, "Number").asString() + QLatin1Char(' ') + fld(links, "PaymentDate").displayText() + QStringLiteral(" ?");
-    if (ui::messageBox(question, ui::Icon::Question, ui::Buttons::OkCancel, {}, this) != ui::Answer::Ok)
+    if (ui::messageBox(question, ui::Icon::Question, ui::Buttons::OkCancel, {}, this) != ui::Answer::Ok
+        || !saveHeaderFirst())
         return;
     links.remove();
     // The total follows the removal at once: a stored total covering a gone link would be wrong.

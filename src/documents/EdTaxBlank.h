@@ -67,6 +67,8 @@ private:
     void buildWindow();
     void bindRecord();
     bool writable() const;
+    // Saves the header through SaveTaxBlank and puts it back into edit state; false when refused.
+    bool saveHeaderFirst();
     void runSafely(const std::function<void()> &step);
 
     QString m_hint;

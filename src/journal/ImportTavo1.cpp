@@ -404,7 +404,9 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
         DataSet &old = *m_dm3.TbAgreements;
         for (old.first(); !old.eof(); old.next()) {
             const QString number = old[s("Score_num")].asString();
-            if (inv.locate(s("Score_Num"), number, ds::CaseInsensitive)) {
+            // The whole table counts, not only what the register's filter shows: an agreement
+            // hidden by "за станом" is there all the same.
+            if (m_dm1.FindAgreementByScoreNum(number).isValid()) {
                 ++summary.present;
             } else {
                 connection.begin();

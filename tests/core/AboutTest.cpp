@@ -1,7 +1,9 @@
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,7 +15,9 @@
 
 #include "TestRegistry.h"
 #include "core/FAbout.h"
+#include "core/FSetup.h"
 #include "core/ZovFunctions.h"
+#include "data/Data1.h"
 #include "data/Data2.h"
 #include "journal/FMain.h"
 #include "platform/registry/Registry.h"
@@ -514,6 +518,54 @@ private Q_SLOTS:
         QCOMPARE(closed, confirmed);
         QCOMPARE(window.isVisible(), !confirmed);
         QCOMPARE(version, storedVersion);
+    }
+
+    // A fresh installation started twice over one registry folder, its first exit confirmed in
+    // between (which writes the version under the settings' key): both starts show the same
+    // settings and number an invoice alike, with the defaults.
+    void settingsKeepTheirDefaultsAfterTheFirstExit()
+    {
+        QTemporaryDir registry;
+        QTemporaryDir work;
+        QVERIFY(registry.isValid() && work.isValid());
+        platform::Registry::setBaseDir(registry.path());
+        CurrentFolder here(work.path());
+        TDM2 dm(TDM2::NoStartup{});
+        dm.UpgradeSucceeded = true;
+        TDM2 *previous = DM2();
+        setDM2(&dm);
+        // What one start shows in "Параметри" and the number its first invoice of 05.03.2009 gets.
+        const auto start = [](bool exitAfterwards) {
+            TAbout about;
+            TMain window(about);
+            TSetup setup(window.WorkDir, window.PathReports);
+            setSetup(&setup);
+            const TDM1::NumberingSettings numbering = TDM1::NumberingSettings::Current();
+            setSetup(nullptr);
+            QStringList shown;
+            for (const QCheckBox *box : {setup.cbCalcNum, setup.cbFormatScore, setup.cbNumScore, setup.cbAutoLogin})
+                shown << (box->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+            shown << setup.edUniqueCode->text() << setup.Edit2->text() << setup.Edit1->text()
+                  << TDM1::NextDocumentNumber(QString(), QStringLiteral("05.03.2009"), 125, numbering);
+            if (exitAfterwards) {
+                window.show();
+                ui::MessageBoxScript boxes({ui::Answer::Ok});
+                if (!window.close())
+                    shown << QStringLiteral("<exit refused>");
+            }
+            return shown;
+        };
+        const QStringList first = start(true);
+        const bool keyWritten = platform::Registry::keyExists(HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\Tavo2"));
+        const QStringList second = start(false);
+        setDM2(previous);
+        platform::Registry::setBaseDir(QString());
+
+        QVERIFY(keyWritten);
+        QCOMPARE(first, (QStringList{QStringLiteral("on"), QStringLiteral("on"), QStringLiteral("on"), QStringLiteral("on"),
+                                     QStringLiteral("00"), work.path(), work.path() + QStringLiteral("/Reports"),
+                                     QStringLiteral("126/03/00")}));
+        QCOMPARE(second, first);
     }
 };
 

@@ -95,13 +95,18 @@ private Q_SLOTS:
         QTest::addColumn<QList<bool>>("checks");  // cbAutoLogin, cbCalcNum, cbFormatScore, cbNumScore
         QTest::addColumn<QString>("code");
 
-        // Defaults only when the key is missing: the main window's folders, all four boxes, "00".
+        // A missing value takes its default, whether or not its key exists: the main window's
+        // folders, all four boxes, "00".
         QTest::newRow("no key") << false << QStringList() << QStringLiteral("/srv/tavo")
                                 << QStringLiteral("/srv/tavo/Reports") << QList<bool>{true, true, true, true}
                                 << QStringLiteral("00");
-        // A key without the values reads them as empty texts: nothing is "1".
-        QTest::newRow("key without values") << true << QStringList() << QString() << QString()
-                                            << QList<bool>{false, false, false, false} << QString();
+        QTest::newRow("key without values") << true << QStringList() << QStringLiteral("/srv/tavo")
+                                            << QStringLiteral("/srv/tavo/Reports")
+                                            << QList<bool>{true, true, true, true} << QStringLiteral("00");
+        // Values the user cleared stay cleared: nothing is "1", the code stays empty.
+        QTest::newRow("cleared") << true << QStringList{QString(), QString(), QString(), QString(), QString()}
+                                 << QStringLiteral("/home/u/work") << QStringLiteral("/home/u/rep")
+                                 << QList<bool>{false, false, false, false} << QString();
         QTest::newRow("stored") << true
                                 << QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"),
                                                QStringLiteral("0"), QStringLiteral("07")}
@@ -419,7 +424,7 @@ private Q_SLOTS:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY(!form->cbCalcNum->isChecked());
-        QCOMPARE(form->edUniqueCode->text(), QString());  // key exists now, value does not
+        QCOMPARE(form->edUniqueCode->text(), QStringLiteral("00"));  // the key exists now, the value does not
         QCOMPARE(form->edServer->text(), QStringLiteral("srv"));
         QCOMPARE(form->edLogin->text(), QStringLiteral("ivan"));
         QCOMPARE(form->edPassword->text(), QStringLiteral("pw"));

@@ -531,15 +531,16 @@ private Q_SLOTS:
         QVERIFY(dm1->QbBank->locate(QStringLiteral("ID_Bank"), 30512));
         QCOMPARE(dm1->QbBank->fieldByName(QStringLiteral("ID_Bank")).displayText(), QStringLiteral("030512"));
 
+        // A row being inserted shows the chosen person's and bank's names at once.
         dm1->TbWorking->append();
         dm1->TbWorking->fieldByName(QStringLiteral("ID_People")).setValue(other);
-        QCOMPARE(dm1->TbWorking->fieldByName(QStringLiteral("People")).asString(), QString());
+        QCOMPARE(dm1->TbWorking->fieldByName(QStringLiteral("People")).asString(), QStringLiteral("Петренко Ольга"));
         dm1->TbWorking->cancel();
         QCOMPARE(dm1->TbWorking->fieldByName(QStringLiteral("People")).asString(), family);
 
         dm1->TbBankScore->append();
         dm1->TbBankScore->fieldByName(QStringLiteral("ID_Bank")).setValue(305299);
-        QCOMPARE(dm1->TbBankScore->fieldByName(QStringLiteral("BankName")).asString(), QString());
+        QCOMPARE(dm1->TbBankScore->fieldByName(QStringLiteral("BankName")).asString(), QStringLiteral("АТ КБ \"ПриватБанк\""));
         dm1->TbBankScore->cancel();
         QCOMPARE(dm1->TbBankScore->fieldByName(QStringLiteral("BankName")).asString(), QStringLiteral("АТ \"Ощадбанк\""));
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QImage>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -26,6 +27,7 @@
 #include "data/Data2.h"
 #include "data/Data4.h"
 #include "dataset/DataSet.h"
+#include "dataset/DataSetError.h"
 #include "directories/CatalogEditor.h"
 #include "directories/CatalogLists.h"
 #include "directories/ListForm.h"
@@ -214,6 +216,68 @@ private Q_SLOTS:
         QApplication::clipboard()->setImage(QImage(4, 4, QImage::Format_RGB32));
         paste->trigger();
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceTbl")), rows.size());
+    }
+
+    // "Таблиця значень розділу" stores a row typed into its grid when its close box closes it,
+    // the cell still being edited; a row its checks refuse keeps the window open with the
+    // message; the empty row shown for an empty table is not stored.
+    void priceTableStoresTypedRowOnClose_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refusedOnce");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("typed, cell open") << QStringLiteral("150") << false << 1;
+        QTest::newRow("refused, then stored") << QStringLiteral("150") << true << 1;
+        QTest::newRow("nothing typed") << QString() << false << 0;
+    }
+    void priceTableStoresTypedRowOnClose()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refusedOnce);
+        QFETCH(int, stored);
+        Catalog c(QStringLiteral("sqlite"));
+        c.subSection();
+        DataSet &rows = *c.dm4.TbSrvTable;
+        const QString refusal = QStringLiteral("Ціну не прийнято");
+        bool refuse = refusedOnce;
+        const DataSet::Event before = rows.beforePost;
+        rows.beforePost = [&refuse, before, refusal](DataSet &d) {
+            if (refuse)
+                throw ds::DataSetError(refusal);
+            if (before)
+                before(d);
+        };
+        ui::MessageBoxScript boxes;
+        bool openAfterFirstClose = false;
+        Script s;
+        s.add(QStringLiteral("TListSrvTable"), [&](QWidget *w) {
+            QTableView *grid = asList(w)->grid();
+            if (!typed.isEmpty()) {
+                grid->setCurrentIndex(grid->model()->index(0, 5));   // "A" of the appended row
+                grid->setFocus();
+                QTest::keyClicks(grid, typed.left(1));   // opens the cell's editor
+                auto *cell = grid->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+                QVERIFY(cell);
+                QTest::keyClicks(cell, typed.mid(1));
+            }
+            w->close();
+            openAfterFirstClose = w->isVisible();
+            refuse = false;
+            if (w->isVisible())
+                w->close();
+        });
+        SrvTableList()->exec();
+        rows.beforePost = before;
+        QVERIFY(!s.timedOut);
+        QCOMPARE(openAfterFirstClose, refusedOnce);
+        QCOMPARE(boxes.texts().size(), refusedOnce ? 1 : 0);
+        if (refusedOnce)
+            QVERIFY2(boxes.texts().first().contains(refusal), qPrintable(boxes.texts().first()));
+        QVERIFY(!SrvTableList()->isVisible());
+        QVERIFY(!rows.isEditing());
+        QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceTbl Where ID_ServiceList = 11")), stored);
+        if (stored)
+            QCOMPARE(c.fixture.connection().scalar(QStringLiteral("Select A From ServiceTbl")).toDouble(), 150.0);
     }
 
     // The delete questions name what goes, and a collection that still has sections is refused

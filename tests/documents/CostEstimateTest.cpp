@@ -459,6 +459,38 @@ private Q_SLOTS:
         QCOMPARE(line(QStringLiteral("Разом:")), QStringLiteral("Разом: Одна тисяча триста шістдесят гривень 00 копійок"));
     }
 
+    // A coefficient typed into the estimate's value grid, its cell still being edited, is stored
+    // when the agreement editor closes, also by "Відмінити" (estimate rows are not undone).
+    void typedValueStoredWhenEditorCloses()
+    {
+        Estimate m(QStringLiteral("sqlite"));
+        m.dm1.Rights.fill(true);
+        m.agreementWithParcels(true);
+        m.addSection(12);
+        TCostEstimate estimate(m.dm4, *DM2());
+        estimate.FillCostParams();
+        estimate.CalcCostValues();
+        QCOMPARE(m.rows(QStringLiteral("CostValue")), 1);
+        m.dm1.QbAgreement->edit();
+        TNewAgreement *w = NewAgreement();
+        w->setHint(QStringLiteral("Edit"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->PageControl1->setCurrentWidget(w->tsCost);
+        QTableView *grid = w->DBGridCostValue;
+        grid->setCurrentIndex(grid->model()->index(0, 9));   // "Коефіцієнт"
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *cell = grid->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(cell);
+        QTest::keyClicks(cell, QStringLiteral("3"));
+        w->SpeedButton2Click();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!m.dm4.TbCostValue->isEditing());
+        QCOMPARE(m.connection().scalar(QStringLiteral("Select Kof From CostValue")).toDouble(), 3.0);
+        DestroyNewAgreement();
+    }
+
     // The parameter editor shows each value in its kind's form and stores only the rows the user
     // changed: a category 25, an area with more than 4 decimals and a yes/no 0.5 stay exactly as
     // stored; a changed scale and a changed area are stored; a text that is no value of its kind is
@@ -505,6 +537,12 @@ private Q_SLOTS:
         editor.accept();
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY2(boxes.texts().first().contains(QStringLiteral("Кількість ділянок")), qPrintable(boxes.texts().first()));
+        // The refusal keeps the window open, showing the stored count; closing again closes it.
+        QVERIFY(editor.isVisible());
+        QCOMPARE(list->item(2, 1)->text(), QStringLiteral("3"));
+        editor.accept();
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(boxes.texts().size(), 1);
         const auto stored = [&](int kindId) {
             return m.connection()
                 .scalar(QStringLiteral("Select PValue From CostParam Where ID_TypeParameter = :k"), {{QStringLiteral("k"), kindId}})

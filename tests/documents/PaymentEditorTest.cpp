@@ -2,6 +2,7 @@
 // order with its invoice links created, changed and unlinked while the invoices' paid state
 // follows the data module, partial payments adding up, the save's required fields, a bank joining
 // the directory from its MFO, and the payment right.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,6 +184,34 @@ private Q_SLOTS:
             QCOMPARE(m.invoice(invoice, "Payment_Sum").toDouble(), 400.0 * (i + 1));
             QCOMPARE(m.invoice(invoice, "fPay").toBool(), i == 1);
         }
+    }
+
+    // A new link: the invoice chosen in "Угода" shows its number in "Номер рахунку" at once,
+    // computed for the link being inserted.
+    void chosenInvoiceShowsItsNumber()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        m.addInvoice(QStringLiteral("21/03"), 500.0);
+        m.reopen();
+        newPayment(m, 500.0);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        QString shown = QStringLiteral("<link editor not shown>");
+        QTimer::singleShot(0, [&shown] {
+            TNewPaymentLnk *lnk = NewPaymentLnk();
+            lnk->activateWindow();
+            if (QTest::qWaitFor([lnk] { return lnk->isActiveWindow(); }, 3000)) {
+                lnk->cbAgreement->setFocus();
+                QTest::keyClick(lnk->cbAgreement, Qt::Key_Down);   // the one invoice
+                shown = lnk->EditScore->text();
+            }
+            lnk->SpeedButton2Click();
+        });
+        ui::MessageBoxScript boxes;
+        e.w->nLinkNewClick();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(shown, QStringLiteral("21/03"));
+        QCOMPARE(m.count(QStringLiteral("AgrPayLnk")), 0);
     }
 
     // What the save refuses, with one message and nothing written; a negative sum is a sum.

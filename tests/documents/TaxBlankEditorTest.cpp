@@ -1,6 +1,7 @@
 // The tax-invoice editor driven as a user does (TAVO_NEEDS_PGSQL for both engines): the total
 // follows the linked payment orders as links are added and removed, the required date and
 // number, and the tax-invoice right.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -195,6 +196,65 @@ private Q_SLOTS:
         QCOMPARE(e.w->SaveTaxBlank(), saved);
         QCOMPARE(boxes.texts().size(), saved ? 0 : 1);
         QCOMPARE(m.count(QStringLiteral("AgrTax")), saved ? 1 : 0);
+    }
+
+    // In "Edit", the number blanked and then a link changed or removed: the command is refused
+    // with the save's message, nothing of the header is stored, and "Відмінити" brings the
+    // number back.
+    void linkCommandsStoreNoUncheckedHeader_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("Змінити") << false;
+        QTest::newRow("Видалити") << true;
+    }
+    void linkCommandsStoreNoUncheckedHeader()
+    {
+        QFETCH(bool, remove);
+        Modules m(QStringLiteral("sqlite"));
+        const qint64 payment = m.addPayment(QStringLiteral("1"), 250.0);
+        const QVariant tax = m.connection().insert(
+            QStringLiteral("AgrTax"),
+            {{QStringLiteral("Number"), QStringLiteral("НН-9")}, {QStringLiteral("Summ"), 250.0},
+             {QStringLiteral("DatePrint"), QDateTime(QDate(2026, 3, 12), QTime(0, 0))}},
+            QStringLiteral("ID_AgrTax"));
+        m.connection().insert(QStringLiteral("AgrTaxLnk"),
+                              {{QStringLiteral("ID_AgrTax"), tax},
+                               {QStringLiteral("ID_AgrPay"), payment},
+                               {QStringLiteral("DateExecution"), QDateTime(QDate(2026, 3, 12), QTime(0, 0))}},
+                              {});
+        m.reopen();
+        m.dm1.QbTaxBlank->edit();
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        QCOMPARE(m.dm1.TbTaxBlankLnk->recordCount(), 1);
+        e.w->edNumber->setFocus();
+        e.w->edNumber->selectAll();
+        QTest::keyClick(e.w->edNumber, Qt::Key_Delete);
+        QVERIFY(m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).isNull());
+
+        // A link editor that the command opens is saved unchanged (or, refused, closed); the timer
+        // goes with the scope.
+        QTimer saveLink;
+        saveLink.setSingleShot(true);
+        QObject::connect(&saveLink, &QTimer::timeout, [] {
+            if (auto *lnk = qobject_cast<TNewTaxBlankLnk *>(QApplication::activeModalWidget())) {
+                lnk->SpeedButton1Click();
+                if (lnk->isVisible())
+                    lnk->SpeedButton2Click();
+            }
+        });
+        saveLink.start(0);
+        ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
+        if (remove)
+            e.w->nLinkDelClick();
+        else
+            e.w->nLinkEditClick();
+        QVERIFY2(boxes.texts().contains(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Дата\" та \"Номер\" !")),
+                 qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Number from AgrTax")).toString(), QStringLiteral("НН-9"));
+        QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 1);
+        e.w->SpeedButton2Click();
+        QCOMPARE(m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).asString(), QStringLiteral("НН-9"));
     }
 
     // Without the tax-invoice right nothing reaches the database.

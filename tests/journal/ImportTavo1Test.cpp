@@ -1,6 +1,6 @@
 // The import of the previous generation's Paradox tables into the register: a folder of old
 // tables built here in the old layouts (taken from the import's own declared fields), imported
-// into a fresh catalog.
+// into a fresh catalog (TAVO_NEEDS_PGSQL where a case runs on both engines).
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -166,6 +166,37 @@ private Q_SLOTS:
         QCOMPARE(again.present, 5);
         QCOMPARE(c.count("SELECT COUNT(*) FROM People"), people);
         QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement"), 5);
+    }
+
+    // With "за станом" on, the register shows none of the agreements already imported: a second
+    // import still finds every one of them in the catalog and adds nothing.
+    void secondImportUnderAFilteredRegisterAddsNothing_data() { testsupport::addEngineRows(); }
+    void secondImportUnderAFilteredRegisterAddsNothing()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::BusinessModules c(engine);
+        QTemporaryDir folder;
+        TDM3 dm3;
+        testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path(), {dm3.TbLandUses});
+        fillOldTables(folder.path());
+        const auto stored = [&c] { return c.connection().scalar("SELECT COUNT(*) FROM Agreement").toInt(); };
+
+        TImportTavo1 import(c.dm1, dm3);
+        const TImportTavo1::Summary first = import.Run(folder.path(), nullptr);
+        QVERIFY(first.imported > 0);
+        QCOMPARE(stored(), first.imported);
+
+        ds::DataSet &invoices = *c.dm1.QbAgreement;
+        invoices.close();
+        invoices.setSql("Select *\nFrom Agreement\nWhere ID_TypeAgrState = :State\nOrder By ID_Agreement");
+        invoices.setParam("State", 99);
+        invoices.open();
+        QVERIFY(invoices.isEmpty());
+
+        const TImportTavo1::Summary again = import.Run(folder.path(), nullptr);
+        QCOMPARE(again.imported, 0);
+        QCOMPARE(again.present, first.imported);
+        QCOMPARE(stored(), first.imported);
     }
 
     void closingTheProgressWindowStopsAfterTheCurrentAgreement()

@@ -1024,14 +1024,24 @@ private Q_SLOTS:
         QCOMPARE(obj->fieldByName(QStringLiteral("Caption")).asString(), QStringLiteral("* а1"));
         QCOMPARE(obj->fieldByName(QStringLiteral("Owner")).asString(), QStringLiteral("Петро"));
         QVERIFY_THROWS_EXCEPTION(ds::DataSetError, obj->fieldByName(QStringLiteral("Caption")).setValue(QStringLiteral("x")));
+        // A record being inserted shows its calculated and lookup values as they are typed.
         obj->append();
-        const int before = calcRuns;
         obj->fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("а2"));
-        QVERIFY(obj->fieldByName(QStringLiteral("Caption")).isNull());  // not computed while inserting
-        QCOMPARE(calcRuns, before);
+        QCOMPARE(obj->fieldByName(QStringLiteral("Caption")).asString(), QStringLiteral("* а2"));
+        QVERIFY(obj->fieldByName(QStringLiteral("Owner")).isNull());
         obj->fieldByName(QStringLiteral("ID_Agr")).setValue(1);
+        QCOMPARE(obj->fieldByName(QStringLiteral("Owner")).asString(), QStringLiteral("Петро"));
         obj->post();
         QCOMPARE(obj->fieldByName(QStringLiteral("Caption")).asString(), QStringLiteral("* а2"));
+        // Switched off, the handler runs for stored rows only, not for the record being edited.
+        obj->setAutoCalcFields(false);
+        obj->append();
+        const int before = calcRuns;
+        obj->fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("а3"));
+        QVERIFY(obj->fieldByName(QStringLiteral("Caption")).isNull());
+        QCOMPARE(calcRuns, before);
+        obj->cancel();
+        obj->setAutoCalcFields(true);
         // A calculated text is cut to its field's size like a stored one.
         obj->append();
         obj->fieldByName(QStringLiteral("ID_Agr")).setValue(1);

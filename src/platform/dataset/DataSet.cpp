@@ -580,7 +580,7 @@ QVariant DataSet::oldValueOf(const Field &field) const
     return dataValue(field.m_slot);
 }
 
-void DataSet::computeCalc(QVariantList &target, bool isInsertBuffer)
+void DataSet::computeCalc(QVariantList &target)
 {
     target.clear();
     for (int idx : m_calcFields)
@@ -590,7 +590,7 @@ void DataSet::computeCalc(QVariantList &target, bool isInsertBuffer)
     QVariantList *savedTarget = m_calcTarget;
     m_calcTarget = &target;
     try {
-        if (onCalcFields && !isInsertBuffer && (m_autoCalc || !isEditing() || m_overrideRow >= 0))
+        if (onCalcFields && (m_autoCalc || !isEditing() || m_overrideRow >= 0))
             onCalcFields(*this);
         for (int idx : m_calcFields) {
             Field &f = *m_fields[std::size_t(idx)];
@@ -622,7 +622,7 @@ QVariant DataSet::calcValue(int slot)
     if (row < 0) {
         if (isEditing()) {
             if (!m_bufferCalcValid) {
-                computeCalc(m_bufferCalc, m_state == State::Insert);
+                computeCalc(m_bufferCalc);
                 m_bufferCalcValid = true;
             }
             return m_bufferCalc.value(slot);
@@ -639,7 +639,7 @@ QVariant DataSet::calcValue(int slot)
         const qint64 saved = m_overrideRow;
         m_overrideRow = row;
         try {
-            computeCalc(values, false);
+            computeCalc(values);
         } catch (...) {
             m_overrideRow = saved;
             throw;
@@ -655,7 +655,7 @@ QVariant DataSet::calcValue(int slot)
 void DataSet::calculateFields()
 {
     if (isEditing()) {
-        computeCalc(m_bufferCalc, false);
+        computeCalc(m_bufferCalc);
         m_bufferCalcValid = true;
     } else if (m_pos >= 0) {
         m_calcCache.remove(m_view[std::size_t(m_pos)]);

@@ -260,7 +260,7 @@ private:
     QVariantMap whereForRow(const QVariantList &values) const;
     QVariantList keyValues(const QVariantList &values) const;
     bool relocateKey(const QVariantList &key);
-    void computeCalc(QVariantList &target, bool isInsertBuffer);
+    void computeCalc(QVariantList &target);
     void ensureCurrentCalc();
     DataSetBackend &requireBackend() const;
     void requireActive() const;

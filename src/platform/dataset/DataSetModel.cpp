@@ -488,6 +488,24 @@ bool DataSetModel::moveToRow(int viewRow)
     }
 }
 
+bool DataSetModel::storePending()
+{
+    if (!m_ds || !m_ds->isActive() || !m_ds->isEditing())
+        return true;
+    try {
+        m_ds->checkBrowseMode();
+        return true;
+    } catch (...) {
+        report(currentErrorMessage());
+        return false;
+    }
+}
+
+bool DataSetModel::hasEditableColumns() const
+{
+    return std::any_of(m_columns.begin(), m_columns.end(), [](const GridColumn &c) { return c.editable; });
+}
+
 QList<Bookmark> DataSetModel::bookmarks(const QList<int> &viewRows) const
 {
     QList<Bookmark> out;
@@ -578,6 +596,34 @@ void DataSetView::applyColumnWidths()
         const int width = int(columns[c].width * scale + 0.5);
         m_view->setColumnWidth(c, std::max(width, titleMetrics.horizontalAdvance(title) + 16));
     }
+}
+
+bool DataSetView::storeTyped()
+{
+    if (!m_view || !m_model || !m_model->hasEditableColumns())
+        return true;
+    commitCellEditor(m_view);
+    return m_model->storePending();
+}
+
+void commitCellEditor(QAbstractItemView *view)
+{
+    const QModelIndex current = view->currentIndex();
+    QWidget *editor = current.isValid() ? view->indexWidget(current) : nullptr;
+    QAbstractItemDelegate *delegate = view->itemDelegateForIndex(current);
+    if (!editor || !delegate)
+        return;
+    Q_EMIT delegate->commitData(editor);
+    if (!view->isPersistentEditorOpen(current))
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool storeTypedGrids(QWidget *window)
+{
+    const QList<DataSetView *> views = window->findChildren<DataSetView *>();
+    return std::all_of(views.begin(), views.end(), [window](DataSetView *v) {
+        return !v->view() || v->view()->window() != window || v->storeTyped();
+    });
 }
 
 void DataSetView::onViewCurrentChanged(const QModelIndex &current)

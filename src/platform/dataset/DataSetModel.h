@@ -85,6 +85,11 @@ public:
     // first as the data set does; errors go to the error handler. False when the data set did
     // not move there.
     bool moveToRow(int viewRow);
+    // Posts the data set's pending insert or edit, or drops an untouched new record, as moving
+    // to another row would; false, with the message given to the error handler, when the post is
+    // refused (the record keeps the typed values).
+    bool storePending();
+    bool hasEditableColumns() const;
     // The bookmarks of the given rows; rows without one (the record being inserted) are left out.
     QList<Bookmark> bookmarks(const QList<int> &viewRows) const;
     // True while the model passes on a change of the data set (views then move on their own).
@@ -153,6 +158,10 @@ public:
     // Column widths from the model's columns.
     void applyColumnWidths();
 
+    // Stores what was typed into a grid edited in place: the cell being edited, then the row
+    // (DataSetModel::storePending). True at once for a grid without editable columns.
+    bool storeTyped();
+
     // Typed characters (no Ctrl or Alt) never move the current row through the view's own
     // keyboard search: they go to this handler (a quick-search box, say), or nowhere.
     using TypingHandler = std::function<void(QChar)>;
@@ -170,5 +179,14 @@ private:
     bool m_syncing = false;
     TypingHandler m_typing;
 };
+
+// Writes the text of the cell being edited in `view`, if one is, into the model and closes the
+// cell's editor, so that the focus leaving it later cannot write it a second time.
+void commitCellEditor(QAbstractItemView *view);
+
+// Every grid of `window` that is edited in place stores what was typed into it (the views of
+// other windows among its children are left alone); false at the first refusal, which the
+// grid's error handler has told. A window calls it as it closes, and stays open on false.
+bool storeTypedGrids(QWidget *window);
 
 }  // namespace ds

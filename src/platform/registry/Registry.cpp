@@ -212,8 +212,10 @@ bool Registry::keyExists(RegistryRoot root, const QString &keyPath)
 }
 
 bool Registry::readString(RegistryRoot root, const QString &keyPath, const QString &valueName,
-                          QString *value)
+                          QString *value, bool *valueFound)
 {
+    if (valueFound)
+        *valueFound = false;
     const QString path = normalizedPath(keyPath);
     IniDocument doc;
     if (!load(filePath(root), &doc))
@@ -226,6 +228,8 @@ bool Registry::readString(RegistryRoot root, const QString &keyPath, const QStri
         for (const auto &[name, text] : key->values) {
             if (name == valueName) {
                 *value = text;
+                if (valueFound)
+                    *valueFound = true;
                 break;
             }
         }

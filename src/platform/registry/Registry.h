@@ -33,9 +33,10 @@ public:
     static bool keyExists(RegistryRoot root, const QString &keyPath);
 
     // False when the key cannot be opened (missing key or unreadable file); otherwise true with
-    // the value's text, or an empty text when the key has no such value.
+    // the value's text, or an empty text when the key has no such value. `valueFound`, when
+    // given, tells a stored empty text from a missing value.
     static bool readString(RegistryRoot root, const QString &keyPath, const QString &valueName,
-                           QString *value);
+                           QString *value, bool *valueFound = nullptr);
 
     // Creates the key when missing. False, with the file left as it was, when the file cannot be
     // read back whole or cannot be replaced. Other keys and values are kept; the file is replaced
