@@ -5,7 +5,7 @@ CREATE TABLE IF NOT EXISTS BankScore (
     ID_Firm INTEGER NOT NULL,
     ID_Bank INTEGER NOT NULL,
     ID_Val INTEGER,
-    CountNumber VARCHAR(20) NOT NULL,
+    CountNumber VARCHAR(34) NOT NULL,
     Created TIMESTAMP,
     Edited TIMESTAMP
 );

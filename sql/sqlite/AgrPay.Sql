@@ -6,7 +6,7 @@ CREATE TABLE IF NOT EXISTS AgrPay (
     ID_People INTEGER,
     ID_Firm INTEGER,
     ID_Bank INTEGER,
-    ID_BankScore VARCHAR(20),
+    ID_BankScore VARCHAR(34),
     PaymentDate DATETIME,
     Number VARCHAR(10),
     Note VARCHAR(250),

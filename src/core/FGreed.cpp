@@ -42,7 +42,10 @@ TGreed::TGreed(QWidget *parent) : QWidget(parent, Qt::Dialog)
     setWindowTitle(QStringLiteral("Рух процесу"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowModality(Qt::NonModal);
+    // While long work runs its loop pumps events: the work's data modules must not be reached by
+    // a second command half-way, so every other window refuses input while this one shows. The
+    // window's own Esc and close box, and every window's repaint, still get through.
+    setWindowModality(Qt::ApplicationModal);
     setFixedSize(kClientWidth, kClientHeight);
 
     PBar = new TGreedGauge(this);

@@ -17,8 +17,10 @@ public:
     int progress() const { return value(); }
 };
 
-// The progress window of the long imports and exports. The caller shows it (non-modal) before
-// its loop, drives the gauges, and closes it afterwards, also when the loop ends by an error.
+// The progress window of the long imports and exports. The caller shows it before its loop,
+// drives the gauges, and closes it afterwards, also when the loop ends by an error. While it
+// shows, the program's other windows take no input (it is application-modal without a loop of
+// its own: show() returns at once).
 // Loops that may be stopped ask stopRequested() after each step.
 class TGreed : public QWidget {
     Q_OBJECT

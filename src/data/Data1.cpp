@@ -192,7 +192,7 @@ void paymentFields(DataSet *set, int listNameSize)
     set->addField(autoInc(QStringLiteral("ID_AgrPay")));
     integers(set, {QStringLiteral("ID_TypeUser"), QStringLiteral("ID_People"), QStringLiteral("ID_Firm"),
                    QStringLiteral("ID_Bank")});
-    set->addField(text(QStringLiteral("ID_BankScore"), 20));
+    set->addField(text(QStringLiteral("ID_BankScore"), TDM1::AccountNumberLength));
     set->addField(FieldDef::dateTime(QStringLiteral("PaymentDate")));
     set->addField(text(QStringLiteral("Number"), 10));
     set->addField(text(QStringLiteral("Note"), 250));
@@ -306,7 +306,7 @@ void bankScoreFields(DataSet *set)
     set->addField(required(QStringLiteral("ID_Firm")));
     set->addField(required(QStringLiteral("ID_Bank")));
     set->addField(FieldDef::integer(QStringLiteral("ID_Val")));
-    set->addField(text(QStringLiteral("CountNumber"), 20).withRequired());
+    set->addField(text(QStringLiteral("CountNumber"), TDM1::AccountNumberLength).withRequired());
     stamps(set);
     set->addField(text(QStringLiteral("BankName"), 100).calculated());
 }

@@ -114,6 +114,8 @@ public:
         QString Score_Num, Agreement_Num, Akt_Num, Barcode;
         int Number = 0;
     };
+    // A bank account number: an IBAN has up to 34 characters (a Ukrainian one 29).
+    static constexpr int AccountNumberLength = 34;
     // The bar-code range of performers without a usable firm code.
     static constexpr qint64 DefaultBarcodeBase = 4820000000000LL;
     // The next document number after `previous` by the numbering options (the agreement with the
@@ -145,9 +147,15 @@ public:
     // ==== end of the record events' additions ================================================
 
     // ==== added by the agreement editor ===================================================
-    // Reads the agreement with the greatest key of the whole table into QbAdo (the numbers
-    // follow the newest agreement); false when the table is empty.
-    bool ReadLastAgreement();
+    // The next agreement or act number (`numberField` "Agreement_Num" or "Akt_Num") after the
+    // newest stored agreement's, by the numbering options. Must run inside a transaction: it takes
+    // the agreement numbering lock, so it waits while another workstation stores an invoice.
+    static QString NextAgreementNumber(db::Connection &connection, const QString &numberField,
+                                       const QString &dateText, const NumberingSettings &settings);
+    // True when an agreement other than `ownId` (0 or null: none) is stored with `number` in
+    // `numberField` ("Agreement_Num" or "Akt_Num").
+    static bool AgreementNumberTaken(db::Connection &connection, const QString &numberField, const QString &number,
+                                     const QVariant &ownId);
     // Person surnames (or firm names) that begin with the typed text, ignoring case, in name
     // order: the autocomplete list of the customer boxes. The text is a value, never SQL.
     QStringList NamesStartingWith(bool firms, const QString &prefix);

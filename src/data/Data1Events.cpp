@@ -32,10 +32,20 @@ const QString kPayment = QStringLiteral("agrpay");
 const QString kTaxBlank = QStringLiteral("agrtax");
 constexpr qint64 kBarcodeRange = 1000000;
 
-const QString kLastAgreementSql =
-    QStringLiteral("Select * From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)");
 const QString kLastTaxBlankSql =
     QStringLiteral("Select * From AgrTax Where ID_AgrTax = (Select Max(ID_AgrTax) From AgrTax)");
+
+// The key and one number column (a constant name) of the agreement with the greatest key of the
+// whole table, whatever a register shows; 0 and empty when there is none.
+std::pair<qint64, QString> lastAgreement(db::Connection &connection, const QString &column)
+{
+    QSqlQuery last = connection.exec(QStringLiteral("Select ID_Agreement, %1 From Agreement "
+                                                    "Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
+                                         .arg(column));
+    if (!last.next())
+        return {0, QString()};
+    return {last.value(0).toLongLong(), last.value(1).toString()};
+}
 
 Field &fld(DataSet &set, const char *name)
 {
@@ -203,18 +213,7 @@ void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings 
     // Held until the storing transaction ends: no other workstation reads the maxima in between.
     connection.lockForNumbering(QStringLiteral("Agreement"));
 
-    // The agreement with the greatest key of the whole table, whatever a register shows.
-    qint64 lastId = 0;
-    QString lastNumber;
-    {
-        QSqlQuery last = connection.exec(
-            QStringLiteral("Select ID_Agreement, Score_Num From Agreement "
-                           "Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)"));
-        if (last.next()) {
-            lastId = last.value(0).toLongLong();
-            lastNumber = last.value(1).toString();
-        }
-    }
+    const auto [lastId, lastNumber] = lastAgreement(connection, QStringLiteral("Score_Num"));
 
     if (isBlank(numbers.Score_Num))
         numbers.Score_Num = NextDocumentNumber(lastNumber, dateText, lastId, settings);
@@ -354,9 +353,39 @@ void TDM1::AttachEvents()
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-bool TDM1::ReadLastAgreement()
+namespace {
+
+// Only the two number columns the buttons fill are ever named in the statements below.
+QString agreementNumberColumn(const QString &numberField)
 {
-    return ReadIntoQbAdo(kLastAgreementSql);
+    if (numberField.compare(QLatin1String("Agreement_Num"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Agreement_Num");
+    if (numberField.compare(QLatin1String("Akt_Num"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Akt_Num");
+    throw ds::DataSetError(QStringLiteral("Невідоме поле номера: ") + numberField);
+}
+
+}  // namespace
+
+QString TDM1::NextAgreementNumber(db::Connection &connection, const QString &numberField, const QString &dateText,
+                                  const NumberingSettings &settings)
+{
+    const QString column = agreementNumberColumn(numberField);
+    connection.lockForNumbering(QStringLiteral("Agreement"));
+    const auto [lastId, lastNumber] = lastAgreement(connection, column);
+    return NextDocumentNumber(lastNumber, dateText, lastId, settings);
+}
+
+bool TDM1::AgreementNumberTaken(db::Connection &connection, const QString &numberField, const QString &number,
+                                const QVariant &ownId)
+{
+    const QString column = agreementNumberColumn(numberField);
+    return connection
+               .scalar(QStringLiteral("Select Count(*) From Agreement Where %1 = :number And ID_Agreement <> :own")
+                           .arg(column),
+                       {{QStringLiteral("number"), number}, {QStringLiteral("own"), ownId.isNull() ? 0 : ownId.toLongLong()}})
+               .toLongLong()
+           > 0;
 }
 
 bool TDM1::ReadIntoQbAdo(const QString &sql)

@@ -32,9 +32,8 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
                           const QString &Address, const QString &PasSerial, const QString &PasNumber,
                           const QString &PasTake, const QString &Phone)
 {
-    // Not stored with a new person: whether a plain imported address text belongs in the
-    // person's address is an open question, so nothing is written.
-    Q_UNUSED(Address);
+    // The address is written for a new person only: a person found keeps the address the
+    // office typed.
     const QString taxCode = TrimText(TaxCode);
     const QString kuatu = TrimText(Kuatu).left(kKuatuLength);
     const QString family = TrimText(Family);
@@ -61,6 +60,7 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
     QbPeople->fieldByName(QStringLiteral("Pas_Serial")).setValue(TrimText(PasSerial));
     QbPeople->fieldByName(QStringLiteral("Pas_Number")).setValue(TrimText(PasNumber));
     QbPeople->fieldByName(QStringLiteral("Pas_Take")).setValue(TrimText(PasTake));
+    QbPeople->fieldByName(QStringLiteral("Address")).setValue(TrimText(Address));
     QbPeople->fieldByName(QStringLiteral("Phone")).setValue(TrimText(Phone));
     QbPeople->post();
     // The post leaves the new row current with the key the database gave this very insert.

@@ -81,6 +81,42 @@ int textWidth(const QSqlField &field, const QString &declaredType)
     return 0;
 }
 
+// A table's present columns with their types, read from an empty result.
+struct TableColumns {
+    QSqlRecord record;
+    QStringList declared;
+    int indexOf(const QString &column) const
+    {
+        for (int i = 0; i < record.count(); ++i)
+            if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+};
+
+TableColumns probeColumns(db::Connection &connection, const QString &tableName)
+{
+    requireIdentifier(tableName);
+    QSqlQuery probe = connection.exec(QStringLiteral("SELECT * FROM ") + tableName + QStringLiteral(" WHERE 1 = 0"));
+    TableColumns columns{probe.record(), connection.dialect().resultDeclaredTypes(probe)};
+    probe.finish();
+    return columns;
+}
+
+// Text columns widened after catalogs were made with the narrower width. Checked at every start,
+// not only when the program's version changes: a catalog shared by workstations of different
+// versions, or restored from an old copy, must not cut what a user types.
+struct WidthMarker {
+    const char *table;
+    const char *column;
+    int width;
+    const char *script;
+};
+constexpr WidthMarker kWidthMarkers[] = {
+    {"BankScore", "CountNumber", 34, "UpdateAccountNumber.Sql"},
+    {"AgrPay", "ID_BankScore", 34, "UpdateAccountNumber.Sql"},
+};
+
 QString tableOf(const ds::DataSet &dataSet)
 {
     return dataSet.tableName().isEmpty() ? dataSet.updateTable() : dataSet.tableName();
@@ -307,24 +343,14 @@ void TDM2::RunUpdateScript(const QString &fileName)
 
 void TDM2::UpdateTableColumns(const QString &tableName)
 {
-    requireIdentifier(tableName);
     const db::SqlDialect &dialect = m_connection->dialect();
-
-    // The table's present columns, with their types, from an empty result.
-    QSqlQuery probe = m_connection->exec(QStringLiteral("SELECT * FROM ") + tableName + QStringLiteral(" WHERE 1 = 0"));
-    const QSqlRecord record = probe.record();
-    const QStringList declared = dialect.resultDeclaredTypes(probe);
-    probe.finish();
+    const TableColumns columns = probeColumns(*m_connection, tableName);
+    const QSqlRecord &record = columns.record;
+    const QStringList &declared = columns.declared;
 
     for (const TUpdateDb &entry : std::as_const(UpdateDbList)) {
         requireIdentifier(entry.Name);
-        int index = -1;
-        for (int i = 0; i < record.count(); ++i) {
-            if (record.fieldName(i).compare(entry.Name, Qt::CaseInsensitive) == 0) {
-                index = i;
-                break;
-            }
-        }
+        const int index = columns.indexOf(entry.Name);
         const QString type = dialect.columnType(entry.SqlType);
         if (index < 0) {
             Report(QStringLiteral("Создание поля ") + entry.Name + QStringLiteral(" для базы ") + tableName);
@@ -365,6 +391,34 @@ void TDM2::OpenTable(ds::DataSet &dataSet, bool report)
     dataSet.open();
 }
 
+int TDM2::ColumnTextWidth(const QString &tableName, const QString &columnName)
+{
+    const TableColumns columns = probeColumns(*m_connection, tableName);
+    const int index = columns.indexOf(columnName);
+    return index < 0 ? 0 : textWidth(columns.record.field(index), columns.declared.value(index));
+}
+
+bool TDM2::WidenColumns()
+{
+    const db::SqlDialect &dialect = m_connection->dialect();
+    bool complete = true;
+    for (const WidthMarker &marker : kWidthMarkers) {
+        const QString table = QString::fromLatin1(marker.table);
+        const QString column = QString::fromLatin1(marker.column);
+        // The embedded engine keeps no widths: its declared width is a comment, nothing is cut.
+        if (dialect.alterColumnTypeSql(table, column, QStringLiteral("varchar(1)")).isEmpty())
+            return true;
+        // A new table gets the wide column from its creation script.
+        if (!TableExists(table) || ColumnTextWidth(table, column) >= marker.width)
+            continue;
+        Report(QStringLiteral("Изменение поля ") + column + QStringLiteral(" для базы ") + table);
+        RunUpdateScript(QString::fromLatin1(marker.script));
+        if (ColumnTextWidth(table, column) < marker.width)
+            complete = false;
+    }
+    return complete;
+}
+
 void TDM2::UpgradeAndOpenTables()
 {
     UpgradeSucceeded = false;
@@ -386,6 +440,8 @@ void TDM2::UpgradeAndOpenTables()
         }
         UpgradeSucceeded = complete;
     }
+    if (!WidenColumns())
+        UpgradeSucceeded = false;
 
     auto open = [this](std::initializer_list<ds::DataSet *> sets) {
         for (ds::DataSet *set : sets)

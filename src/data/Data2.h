@@ -71,6 +71,12 @@ public:
     // --- schema -----------------------------------------------------------------------------
     bool TableExists(const QString &tableName);
     bool ColumnExists(const QString &tableName, const QString &columnName);
+    // The width of a text column limited to a number of characters; 0 for any other column, a
+    // missing one, or where the engine keeps no widths in the result.
+    int ColumnTextWidth(const QString &tableName, const QString &columnName);
+    // Runs the scripts that widen text columns of catalogs made before the columns were widened,
+    // where the engine enforces widths. False when a column is still narrow afterwards.
+    bool WidenColumns();
     void ExecSqlFile(const QString &path);
     void RunUpdateScript(const QString &fileName);
     void UpdateTableColumns(const QString &tableName);

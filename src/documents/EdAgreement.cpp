@@ -473,6 +473,7 @@ QWidget *TNewAgreement::buildCustomerTab()
     add(firm, QStringLiteral("Посада"), cbWorkingName);
     add(firm, QStringLiteral("Посади"), fline(edWorkingName3, "edWorkingName3"));
     add(firm, QStringLiteral("Розрахунковий рахунок"), fline(edBankScore, "edBankScore"));
+    edBankScore->setMaxLength(TDM1::AccountNumberLength);
     add(firm, QStringLiteral("МФО"), fline(edBankMfo, "edBankMfo"),
         fbutton(sbListBank, "sbListBank", QStringLiteral("…"), QStringLiteral("Список банків")));
     add(firm, QStringLiteral("Назва банку"), fline(edBankName, "edBankName"));
@@ -580,6 +581,7 @@ void TNewAgreement::showEvent(QShowEvent *event)
 void TNewAgreement::FormShow()
 {
     bindRecord();
+    m_givenNumbers.clear();
     PageControl1->setCurrentWidget(tsScore);
     edSumFull->setFocus();
     if (m_hint == QLatin1String("New"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -252,9 +253,12 @@ private:
     void writeUnboundColumns();
     void writeDerivedColumns();
     void numberButton(const QString &numberField, const QString &dateField, const QString &message);
+    QStringList checkGivenNumbers();
     void cancelPendingLookups();
 
     QString m_hint;
+    // The numbers the number buttons gave ("Agreement_Num", "Akt_Num"), checked again at save.
+    QHash<QString, QString> m_givenNumbers;
     ds::BinderGroup *m_binders = nullptr;
     bool m_bound = false;
     int m_lastKind = 0;

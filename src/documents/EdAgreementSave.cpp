@@ -114,6 +114,7 @@ bool TNewAgreement::SaveAgreement()
         put(&agr, "Cust_Firm", ids.firm);
         put(&agr, "Cust_BankScore", ids.score);
         writeUnboundColumns();
+        const QStringList renumbered = checkGivenNumbers();
         writeDerivedColumns();
         // A new invoice gets its numbers in the record's own before-post: its list caption is
         // written after them, so that it names the numbers the invoice is stored with.
@@ -131,6 +132,9 @@ bool TNewAgreement::SaveAgreement()
         }
         agr.beforePost = numbering;
         transaction.commit();
+        m_givenNumbers.clear();
+        for (const QString &text : renumbered)
+            ui::messageBox(text, ui::Icon::Information, ui::Buttons::Ok, {}, this);
     } catch (...) {
         cancelPendingLookups();
         if (agr.isEditing()) {
@@ -297,6 +301,38 @@ void TNewAgreement::writeDerivedColumns()
         put(&agr, "fComplite", true);
 }
 
+// A number a button gave is only read from the newest agreement: another workstation may have
+// stored the same number since. Under the numbering lock, which the save's transaction holds until
+// it ends, such a number is given again; a number the user typed over is left as typed. Returns
+// the messages that tell the user, shown once the save has landed.
+QStringList TNewAgreement::checkGivenNumbers()
+{
+    DataSet &agr = *DM1()->QbAgreement;
+    db::Connection &connection = DM2()->connection();
+    QStringList messages;
+    for (auto it = m_givenNumbers.begin(); it != m_givenNumbers.end(); ++it) {
+        ds::Field &number = agr.fieldByName(it.key());
+        if (number.asString() != it.value())
+            continue;
+        connection.lockForNumbering(QStringLiteral("Agreement"));
+        if (!TDM1::AgreementNumberTaken(connection, it.key(), it.value(), get(&agr, "ID_Agreement")))
+            continue;
+        const bool act = it.key() == QLatin1String("Akt_Num");
+        const QString next = TDM1::NextAgreementNumber(connection, it.key(),
+                                                       agr.fieldByName(act ? QStringLiteral("Akt_Date")
+                                                                           : QStringLiteral("Agreement_Date"))
+                                                           .displayText(),
+                                                       TDM1::NumberingSettings::Current());
+        messages << (act ? QStringLiteral("Номер акту %1 тим часом отримав інший договір: акт збережено з номером %2.")
+                         : QStringLiteral("Номер договору %1 тим часом отримав інший договір: договір збережено з "
+                                          "номером %2."))
+                            .arg(it.value(), next);
+        number.setValue(next);
+        it.value() = next;
+    }
+    return messages;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Number buttons
 
@@ -325,16 +361,18 @@ void TNewAgreement::numberButton(const QString &numberField, const QString &date
     if (!TrimText(agr.fieldByName(numberField).asString()).isEmpty()) {
         ui::messageBox(message, ui::Icon::None, ui::Buttons::Ok, {}, this);
     } else {
-        const bool hasLast = dm1.ReadLastAgreement();
-        const qint64 lastId = hasLast ? dm1.QbAdo->fieldByName(QStringLiteral("ID_Agreement")).value().toLongLong() : 0;
-        const QString lastNumber = hasLast ? dm1.QbAdo->fieldByName(numberField).asString() : QString();
-        dm1.QbAdo->close();
         if (!picker->isChecked())
             picker->setValue(QDate::currentDate());
         agr.fieldByName(dateField).setValue(QDateTime(picker->value(), QTime(0, 0)));
-        const QString dateText = agr.fieldByName(dateField).displayText();
-        agr.fieldByName(numberField)
-            .setValue(TDM1::NextDocumentNumber(lastNumber, dateText, lastId, TDM1::NumberingSettings::Current()));
+        // Read under the numbering lock, so that the number does not follow an invoice another
+        // workstation is storing at this moment; the save checks it again (checkGivenNumbers).
+        db::Transaction transaction(DM2()->connection());
+        const QString number = TDM1::NextAgreementNumber(DM2()->connection(), numberField,
+                                                         agr.fieldByName(dateField).displayText(),
+                                                         TDM1::NumberingSettings::Current());
+        transaction.commit();
+        agr.fieldByName(numberField).setValue(number);
+        m_givenNumbers.insert(numberField, number);
     }
     agr.fieldByName(QStringLiteral("Akt_Date")).setValue(today());
     pAkt_Date->setValue(QDate::currentDate());

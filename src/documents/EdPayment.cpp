@@ -144,7 +144,7 @@ void TNewPayment::buildWindow()
 
     edBankScore = new QLineEdit(this);
     edBankScore->setObjectName(QStringLiteral("edBankScore"));
-    edBankScore->setMaxLength(20);
+    edBankScore->setMaxLength(TDM1::AccountNumberLength);
     edSumm = new QLineEdit(this);
     edSumm->setObjectName(QStringLiteral("edSumm"));
     form->addWidget(new QLabel(QStringLiteral("Рахунок"), this), 3, 0);

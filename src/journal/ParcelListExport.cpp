@@ -69,10 +69,22 @@ int ParcelListExport::write(const QString &path, const QString &orderColumn, TGr
         }
     } cleanup{m_dm1, greed};
 
+    const auto store = [&] {
+        QString error;
+        if (!platform::writeFileSafely(path, bytes, &error))
+            throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, error)};
+    };
     if (greed)
         greed->show();
     writeLine(header());
-    m_dm1.OpenObjectList(orderColumn);
+    try {
+        m_dm1.OpenObjectList(orderColumn);
+    } catch (...) {
+        // The user is told of the query's error; the file holds the header alone, so that last
+        // week's list is not taken for this one.
+        store();
+        throw;
+    }
     ds::DataSet *list = m_dm1.QbSelect;
     if (greed)
         greed->PBar->setMaximum(std::max(list->recordCount(), 1));
@@ -89,8 +101,6 @@ int ParcelListExport::write(const QString &path, const QString &orderColumn, TGr
         if (greed)
             greed->PBar->addProgress();
     }
-    QString error;
-    if (!platform::writeFileSafely(path, bytes, &error))
-        throw FileError{QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(path, error)};
+    store();
     return lines;
 }

@@ -1,6 +1,7 @@
 // The progress window: its gauges and the stop check of long loops.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -156,7 +157,10 @@ private Q_SLOTS:
         greed.close();
     }
 
-    void singleWindowShowsWithoutBlockingOthers()
+    // One window for every run. While it shows, the program's other windows take no input (a
+    // click sent through the window system while a step pumps events does not reach them), so no
+    // second command starts half-way; once it is closed they take input again.
+    void singleWindowBlocksOtherWindowsWhileShowing()
     {
         TGreed *greed = Greed();
         QVERIFY(greed);
@@ -164,29 +168,37 @@ private Q_SLOTS:
         QCOMPARE(greed->windowTitle(), QStringLiteral("Рух процесу"));
 
         QWidget mainWindow;
-        auto *edit = new QLineEdit(&mainWindow);
+        mainWindow.resize(200, 100);
+        auto *button = new QPushButton(QStringLiteral("Імпорт"), &mainWindow);
+        button->setGeometry(10, 10, 120, 40);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, &mainWindow, [&clicks] { ++clicks; });
         mainWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        const auto clickButton = [&] {
+            QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        };
 
         greed->show();
         QVERIFY(QTest::qWaitForWindowExposed(greed));
-        QVERIFY(!greed->isModal());
-        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(QApplication::activeModalWidget(), greed);
         QCOMPARE(greed->minimumSize(), greed->maximumSize());
         const QRect screen = greed->screen()->availableGeometry();
         QVERIFY(qAbs(greed->frameGeometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(greed->frameGeometry().center().y() - screen.center().y()) <= 1);
 
-        // The other window takes input while the progress window shows.
-        mainWindow.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
-        edit->setFocus();
-        QTest::keyClicks(edit, QStringLiteral("abc"));
-        QCOMPARE(edit->text(), QStringLiteral("abc"));
+        const int done = runLoop(*greed, [&](int step) {
+            if (step == 3)
+                QTimer::singleShot(0, &mainWindow, clickButton);
+        });
+        QCOMPARE(done, kSteps);
+        QCOMPARE(clicks, 0);
         QVERIFY(greed->isVisible());
 
         greed->close();
         QVERIFY(!greed->isVisible());
+        clickButton();
+        QCOMPARE(clicks, 1);
         QCOMPARE(Greed(), greed);
     }
 };

@@ -274,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(p.value(4).toString(), QStringLiteral("100200"));
         QCOMPARE(p.value(5).toString(), QStringLiteral("Ірпінським МВ"));
         QCOMPARE(p.value(6).toString(), QStringLiteral("067 123 45 67"));
-        QVERIFY(p.value(7).isNull());
+        QCOMPARE(p.value(7).toString(), QStringLiteral("вул. Садова, 3"));
         QCOMPARE(p.value(8).toInt(), 804);
         QCOMPARE(p.value(9).toInt(), 804);
         QCOMPARE(p.value(10).toInt(), 1);

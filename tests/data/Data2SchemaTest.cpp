@@ -406,6 +406,48 @@ private Q_SLOTS:
         }
     }
 
+    // Bank account numbers hold an IBAN (29 characters in Ukraine, up to 34): a catalog made when
+    // they held 20 is widened at start, also when the stored version is the program's; the server
+    // then takes a whole IBAN. The embedded engine keeps no widths and runs nothing.
+    void accountNumbersWidenedAtStart_data() { testsupport::addEngineRows(); }
+    void accountNumbersWidenedAtStart()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        Startup startup(tdb);
+        auto check = tdb.open();
+        for (const QString &table : {QStringLiteral("BankScore"), QStringLiteral("AgrPay")}) {
+            QFile script(startup.work() + QStringLiteral("/Sql/") + engine + QLatin1Char('/') + table + QStringLiteral(".Sql"));
+            QVERIFY(script.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(script.readAll());
+            QVERIFY(text.contains(QLatin1String("VARCHAR(34)")));
+            check->execScript(QString(text).replace(QLatin1String("VARCHAR(34)"), QLatin1String("VARCHAR(20)")));
+        }
+        RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("Version"), QStringLiteral("2.0.1.2"));
+
+        ProgressLog progress;
+        ui::MessageBoxScript boxes;
+        {
+            TDM2 dm(&progress.about);
+            QVERIFY(dm.Database.Connected());
+            QVERIFY(dm.UpgradeSucceeded);
+            if (engine == QLatin1String("pgsql")) {
+                QCOMPARE(dm.ColumnTextWidth(QStringLiteral("BankScore"), QStringLiteral("CountNumber")), 34);
+                QCOMPARE(dm.ColumnTextWidth(QStringLiteral("AgrPay"), QStringLiteral("ID_BankScore")), 34);
+            }
+        }
+        QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(progress.lines().contains(QStringLiteral("Изменение поля CountNumber для базы BankScore")),
+                 engine == QLatin1String("pgsql"));
+
+        const QString iban = QStringLiteral("UA213223130000026007233566001");
+        check->exec(QStringLiteral("INSERT INTO BankScore (ID_Firm, ID_Bank, CountNumber) VALUES (1, 1, :n)"),
+                    {{QStringLiteral("n"), iban}});
+        check->exec(QStringLiteral("INSERT INTO AgrPay (ID_BankScore) VALUES (:n)"), {{QStringLiteral("n"), iban}});
+        QCOMPARE(check->scalar(QStringLiteral("SELECT CountNumber FROM BankScore")).toString(), iban);
+        QCOMPARE(check->scalar(QStringLiteral("SELECT ID_BankScore FROM AgrPay")).toString(), iban);
+    }
+
     void freshCatalogBuiltTwice_data() { testsupport::addEngineRows(); }
     void freshCatalogBuiltTwice()
     {

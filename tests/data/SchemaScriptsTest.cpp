@@ -174,7 +174,7 @@ const ExpectedTable kTables[] = {
      "ID_AgrDoc:k ID_Agreement:i! DateTake:d ID_TypeBlank:i NOTE:s250 AttachDoc:s250 "
      "Created:d Edited:d"},
     {"AgrPay",
-     "ID_AgrPay:k ID_TypeUser:i ID_People:i ID_Firm:i ID_Bank:i ID_BankScore:s20 "
+     "ID_AgrPay:k ID_TypeUser:i ID_People:i ID_Firm:i ID_Bank:i ID_BankScore:s34 "
      "PaymentDate:d Number:s10 Note:s250 Created:d Edited:d Summ:f ID_TypePayment:i "
      "Firm_Name:s250"},
     {"AgrPayLnk",
@@ -199,7 +199,7 @@ const ExpectedTable kTables[] = {
      "ID_Working:k ID_Firm:i! ID_People:i! ID_TypeWorking:i ID_TypeActivity:i DateIn:d "
      "DateOut:d"},
     {"BankScore",
-     "ID_BankScore:k ID_Firm:i! ID_Bank:i! ID_Val:i CountNumber:s20! Created:d Edited:d"},
+     "ID_BankScore:k ID_Firm:i! ID_Bank:i! ID_Val:i CountNumber:s34! Created:d Edited:d"},
     {"Bank",
      "ID_Bank:K Name:s200 Created:d Edited:d"},
     {"Decision",
@@ -554,6 +554,9 @@ private Q_SLOTS:
             expected << QString::fromLatin1(t.table) + QStringLiteral(".Sql");
         for (const Marker &m : kMarkers)
             expected << QString::fromLatin1(m.script) + QStringLiteral(".Sql");
+        // Widening account numbers: only the server keeps widths.
+        if (engine == QLatin1String("pgsql"))
+            expected << QStringLiteral("UpdateAccountNumber.Sql");
         expected.sort();
         QStringList present = QDir(scriptFolder(*c)).entryList({QStringLiteral("*.Sql")}, QDir::Files, QDir::Name);
         present.sort();

@@ -1,13 +1,16 @@
 // The territorial directory's data rules on both engines (TAVO_NEEDS_PGSQL): the place text of an
 // address from a KOATUU code, deletes refused while a level is in use, the council of a
 // settlement, and the street and decision searches with texts that look like SQL.
+#include <QMap>
 #include <QTest>
 
 #include "ModuleFixture.h"
 #include "TerritoryFixture.h"
+#include "TestDatabases.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
+#include "data/References.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 
@@ -84,6 +87,10 @@ private Q_SLOTS:
         const QString region = testsupport::Territory::removeRefusal(*dm.TbRegion);
         QVERIFY2(region.contains(QStringLiteral("ради (7)")) && region.contains(QStringLiteral("вулиці (1)")),
                  qPrintable(region));
+        // A council that no settlement and no decision names, only a street's code, stays too.
+        t.addStreet(QStringLiteral("0512320003"), QStringLiteral("Садова"));
+        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 20000));
+        QVERIFY(testsupport::Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("вулиці (1)")));
         QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
         QVERIFY(testsupport::Territory::removeRefusal(*dm.TbAdvice).contains(QStringLiteral("населені пункти (3)")));
         QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 40000));
@@ -135,6 +142,91 @@ private Q_SLOTS:
         QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbUses), QString());
         QCOMPARE(t.count(QStringLiteral("UsesLnk")), 0);
         QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbTypeUses), QString());
+    }
+
+    // Every declared reference: its columns are the catalog's, a row it names cannot be deleted
+    // and says what uses it, and the same row with nothing naming it is not refused.
+    void declaredReferencesRefuseDelete_data()
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < RowReferences().size(); ++i) {
+            const RowReference &r = RowReferences()[i];
+            QTest::addRow("%s.%s -> %s.%s", r.table, r.column, r.referencedTable, r.referencedColumn) << int(i);
+        }
+    }
+    void declaredReferencesRefuseDelete()
+    {
+        QFETCH(int, index);
+        const RowReference &r = RowReferences()[std::size_t(index)];
+        const QString table = QLatin1String(r.table), column = QLatin1String(r.column);
+        const QString referenced = QLatin1String(r.referencedTable), key = QLatin1String(r.referencedColumn);
+        static std::unique_ptr<testsupport::Territory> catalog;
+        if (!catalog)
+            catalog = std::make_unique<testsupport::Territory>(QStringLiteral("sqlite"));
+        for (const QString &name : {table, referenced})
+            if (!catalog->connection().tableExists(name))
+                catalog->dm2().ExecSqlFile(catalog->dm2().SqlFolder() + QLatin1Char('/') + name + QStringLiteral(".Sql"));
+        QVERIFY2(catalog->connection().columnExists(table, column), r.column);
+        QVERIFY2(catalog->connection().columnExists(referenced, key), r.referencedColumn);
+        if (index + 1 == int(RowReferences().size()))
+            catalog.reset();
+
+        // The rule itself, on the declared columns alone (a value of either kind, key or code):
+        // the referenced column, and every column declared to name a row of that table.
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c = tdb.open();
+        QMap<QString, QStringList> columns{{referenced.toLower(), {key}}};
+        for (const RowReference &other : RowReferences())
+            if (referenced.compare(QLatin1String(other.referencedTable), Qt::CaseInsensitive) == 0) {
+                QStringList &list = columns[QString::fromLatin1(other.table).toLower()];
+                if (!list.contains(QLatin1String(other.column), Qt::CaseInsensitive))
+                    list << QLatin1String(other.column);
+            }
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            c->exec(QStringLiteral("CREATE TABLE %1 (%2 varchar(20))").arg(it.key(), it.value().join(QStringLiteral(" varchar(20), "))));
+        c->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('7')").arg(referenced, key));
+        DataSet set(QStringLiteral("Referenced"));
+        set.setConnection(c.get());
+        set.setTable(referenced);
+        set.open();
+        QVERIFY(set.locate(key, QStringLiteral("7")));
+        RefuseDeleteOfUsedRow(*c, set);   // nothing names it yet
+
+        c->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('7')").arg(table, column));
+        try {
+            RefuseDeleteOfUsedRow(*c, set);
+            QFAIL("a row in use was not refused");
+        } catch (const ds::DataSetError &e) {
+            QVERIFY2(e.message().contains(QString::fromUtf8(r.usedBy) + QStringLiteral(" (1)")), qPrintable(e.message()));
+        }
+    }
+
+    // A new street takes the settlement of the filter when the list shows one settlement (also
+    // one without streets yet), else the code of the street that was current.
+    void newStreetTakesItsCode_data() { testsupport::addEngineRows(); }
+    void newStreetTakesItsCode()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
+        t.addStreet(QStringLiteral("0512310006"), QStringLiteral("Садова"));
+        DataSet &streets = *t.dm2().TbStreet;
+        streets.requery();
+        const auto newCode = [&streets] {
+            streets.append();
+            const QString code = streets.fieldByName(QStringLiteral("ID_Kuatu")).asString();
+            streets.cancel();
+            return code;
+        };
+        QVERIFY(streets.locate(QStringLiteral("NameStreet"), QStringLiteral("Шевченка")));
+        QCOMPARE(newCode(), QStringLiteral("0512310005"));
+        QVERIFY(streets.locate(QStringLiteral("NameStreet"), QStringLiteral("Садова")));
+        QCOMPARE(newCode(), QStringLiteral("0512310006"));
+        streets.setFilterText(QStringLiteral("ID_Kuatu = '0512310007'"));
+        streets.setFiltered(true);
+        QVERIFY(streets.isEmpty());
+        QCOMPARE(newCode(), QStringLiteral("0512310007"));
+        streets.setFiltered(false);
     }
 
     // "Код ради" of a settlement must name a council.

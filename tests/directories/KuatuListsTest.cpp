@@ -21,6 +21,7 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "directories/DecisionLists.h"
+#include "directories/EditorForm.h"
 #include "directories/FNewForAll.h"
 #include "directories/FSeekDecision.h"
 #include "directories/KuatuLists.h"
@@ -230,6 +231,81 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Вулицю/проїзд ' or 1=1-- не знайдено у базі !")});
         QCOMPARE(foundAfterSearch, QStringLiteral("0512310006"));
         QCOMPARE(list->hint(), QStringLiteral("Ok"));
+    }
+
+    // Each level's editor refuses a new row that lacks one of its required boxes with the level's
+    // own message, stays open and writes nothing; filled, it stores the row.
+    void editorsRequireTheirBoxes_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("blank");   // the box left empty; none: saved
+        QTest::addColumn<QString>("message");
+        const QString area = QStringLiteral("Перед збереженням необхідно заповнити поля \"Код області\" и \"Назва області\" !");
+        const QString region = QStringLiteral("Перед збереженням потрібно заповнити поля \"Код області\", \"Код району\" и "
+                                              "\"Найменування району\" !");
+        const QString advice = QStringLiteral("Перед збереженням необхідно заповнити поля \"Код області\", \"Код району\", "
+                                              "\"Код ради\" і \"Найменування ради\" !");
+        const QString place = QStringLiteral("Перед збереженням необхідно заповнити поля \"Код району\", \"Код області\", "
+                                             "\"Код ради\", \"Код населеного пункту\" та \"Найменування населеного пункту\" !");
+        QTest::newRow("area without a name") << 0 << "Name" << area;
+        QTest::newRow("area without its code") << 0 << "ID_Area" << area;
+        QTest::newRow("area filled") << 0 << "" << "";
+        QTest::newRow("district without a name") << 1 << "Name" << region;
+        QTest::newRow("district without its code") << 1 << "ID_Region" << region;
+        QTest::newRow("district filled") << 1 << "" << "";
+        QTest::newRow("council without a name") << 2 << "Name" << advice;
+        QTest::newRow("council without its code") << 2 << "ID_Advice" << advice;
+        QTest::newRow("council filled") << 2 << "" << "";
+        QTest::newRow("settlement without a name") << 3 << "Name" << place;
+        QTest::newRow("settlement without its code") << 3 << "ID_Place" << place;
+    }
+    void editorsRequireTheirBoxes()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, blank);
+        QFETCH(QString, message);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
+        TDM2 &dm = t.dm2();
+        // The levels above stand on the area 05, the district 123 and the council 1.
+        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
+        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
+        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        static const char *const tables[] = {"Area", "Region", "Advice", "Place"};
+        static const char *const codes[] = {"ID_Area", "ID_Region", "ID_Advice", "ID_Place"};
+        const QString table = QLatin1String(tables[level]);
+        const int before = t.count(table);
+        ListForm *list = KuatuList(Level(level), nullptr);
+
+        ui::MessageBoxScript boxes;
+        bool stayedOpen = false;
+        int ticks = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *editor = qobject_cast<EditorForm *>(QApplication::activeModalWidget());
+            if (!editor) {
+                if (++ticks > 2000)   // ten seconds without the editor: give up, the checks fail
+                    poll.stop();
+                return;
+            }
+            poll.stop();
+            const auto fill = [&](const QString &field, const QString &text) {
+                if (QLineEdit *box = editor->box(field))
+                    box->setText(field == blank ? QString() : text);
+            };
+            fill(QStringLiteral("Name"), QStringLiteral("Нова"));
+            fill(QLatin1String(codes[level]), QStringLiteral("77"));
+            fill(QStringLiteral("ID_Code"), QStringLiteral("77"));
+            editor->save();
+            stayedOpen = editor->isVisible();
+            if (editor->isVisible())
+                editor->cancelEdit();
+        });
+        poll.start(5);
+        list->createRow();
+        QVERIFY2(boxes.texts() == (message.isEmpty() ? QStringList() : QStringList{message}), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(stayedOpen, !message.isEmpty());
+        QCOMPARE(t.count(table), before + (message.isEmpty() ? 1 : 0));
     }
 
     // The decision search window: every kind of search takes typed quotes as text.

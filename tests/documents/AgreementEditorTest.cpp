@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -439,10 +440,18 @@ private Q_SLOTS:
     // A failure in the middle of a save (the agreement's post refused after the customer firm,
     // representative, position, bank and account were written) leaves the database as before
     // and the record inserting with its customer links as they were.
-    void failureMidSaveLeavesDatabase_data() { testsupport::addEngineRows(); }
+    void failureMidSaveLeavesDatabase_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("refusing");   // the data set whose own post is refused
+        for (const char *engine : {"sqlite", "pgsql"})
+            for (const char *set : {"QbAgreement", "QbFirm", "QbPeople", "TbWorking", "QbBank", "TbBankScore"})
+                QTest::addRow("%s, %s", engine, set) << QString::fromLatin1(engine) << QString::fromLatin1(set);
+    }
     void failureMidSaveLeavesDatabase()
     {
         TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, refusing);
         Modules m(engine);
         const QList<int> before = m.counts();
         newAgreement(m, 3, true);
@@ -457,23 +466,30 @@ private Q_SLOTS:
         w->edBankName->setText(QStringLiteral("Банк"));
         w->cbTypeAgreement->setEditText(QStringLiteral("Новий предмет"));
 
-        const ds::DataSet::Event previous = m.dm1.QbAgreement->beforePost;
-        m.dm1.QbAgreement->beforePost = [previous](ds::DataSet &set) {
+        const QList<ds::DataSet *> lookups{m.dm1.QbFirm, m.dm1.QbPeople, m.dm1.TbWorking, m.dm1.QbBank, m.dm1.TbBankScore};
+        ds::DataSet *refused = m.dm1.QbAgreement;
+        for (ds::DataSet *set : lookups)
+            if (set->objectName() == refusing)
+                refused = set;
+        QCOMPARE(refused->objectName(), refusing);
+        const ds::DataSet::Event previous = refused->beforePost;
+        refused->beforePost = [previous](ds::DataSet &set) {
             if (previous)
                 previous(set);
             throw std::runtime_error("refused");
         };
         ui::MessageBoxScript boxes;
         w->SpeedButton1->click();
-        m.dm1.QbAgreement->beforePost = previous;
+        refused->beforePost = previous;
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY2(boxes.texts().first().contains(QStringLiteral("refused")), qPrintable(boxes.texts().first()));
         QCOMPARE(m.counts(), before);
         QVERIFY(w->isVisible());
         QCOMPARE(m.dm1.QbAgreement->state(), ds::State::Insert);
         QVERIFY(field(m.dm1, "Cust_Firm").value().isNull());
-        QCOMPARE(m.dm1.QbFirm->state(), ds::State::Browse);
-        QCOMPARE(m.dm1.QbPeople->state(), ds::State::Browse);
+        // No look-up row is left pending, whichever post was refused.
+        for (ds::DataSet *set : lookups)
+            QVERIFY2(set->state() == ds::State::Browse, qPrintable(set->objectName()));
 
         // Saving again, now allowed, stores everything once.
         QVERIFY(w->SaveAgreement());
@@ -482,6 +498,53 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("Working")), before[3] + 1);
         QCOMPARE(m.count(QStringLiteral("BankScore")), before[5] + 1);
         QVERIFY(field(m.dm1, "Cust_BankScore").asInteger() > 0);
+    }
+
+    // A firm customer's account is written only with its number, МФО and bank name all typed: a
+    // whole IBAN is stored as typed; with the bank name blank no account is written and the known
+    // bank keeps its name.
+    void firmCustomerAccount_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("bankName");
+        QTest::addColumn<bool>("written");
+        const QString iban = QStringLiteral("UA213223130000026007233566001");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s, IBAN whole", engine) << QString::fromLatin1(engine) << iban << QStringLiteral("Банк Новий") << true;
+            QTest::addRow("%s, bank name blank", engine) << QString::fromLatin1(engine) << iban << QString() << false;
+        }
+    }
+    void firmCustomerAccount()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, account);
+        QFETCH(QString, bankName);
+        QFETCH(bool, written);
+        Modules m(engine);
+        m.connection().exec(QStringLiteral("INSERT INTO Bank (ID_Bank, Name) VALUES (300001, :n)"),
+                            {{QStringLiteral("n"), QStringLiteral("Відомий банк")}});
+        m.dm1.QbBank->requery();
+        newAgreement(m, 3, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        e.w->cbUserName->setText(QStringLiteral("ТОВ Замовник"));
+        e.w->edBankScore->setText(account);
+        e.w->edBankMfo->setText(QStringLiteral("300001"));
+        e.w->edBankName->setText(bankName);
+        QCOMPARE(e.w->edBankScore->text(), account);
+
+        ui::MessageBoxScript boxes;
+        QVERIFY(e.w->SaveAgreement());
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(m.count(QStringLiteral("BankScore")), written ? 1 : 0);
+        QCOMPARE(field(m.dm1, "Cust_BankScore").asInteger() > 0, written);
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Name from Bank where ID_Bank = 300001")).toString(),
+                 written ? bankName : QStringLiteral("Відомий банк"));
+        if (written)
+            QCOMPARE(m.connection().scalar(QStringLiteral("select CountNumber from BankScore")).toString(), account);
+        // No payment typed: the new invoice is not marked paid.
+        QVERIFY(!m.connection().scalar(QStringLiteral("select fPay from Agreement")).toBool());
     }
 
     // The number buttons: the next number after the newest stored agreement by the settings; a
@@ -540,6 +603,74 @@ private Q_SLOTS:
         QVERIFY(e.w->pAkt_Date->isChecked());
         RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("VariantNumber"), QStringLiteral("1"));
         RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("FormatScore"), QStringLiteral("1"));
+    }
+
+    // A number a button gave is read under the numbering lock but stored only by the save: when
+    // another workstation stores the same number in between, the save gives the next one under
+    // the lock and says so; a number still free, or one the user typed over, is stored as shown.
+    void buttonNumberTakenBeforeSave_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("actButton");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const auto row = [engine](const char *name) { return &QTest::addRow("%s, %s", engine, name); };
+            *row("agreement taken") << QString::fromLatin1(engine) << false << true << QString() << QStringLiteral("12/007");
+            *row("agreement free") << QString::fromLatin1(engine) << false << false << QString() << QStringLiteral("12/006");
+            *row("typed over") << QString::fromLatin1(engine) << false << true << QStringLiteral("12/005")
+                               << QStringLiteral("12/005");
+            *row("act taken") << QString::fromLatin1(engine) << true << true << QString() << QStringLiteral("A-9");
+        }
+    }
+    void buttonNumberTakenBeforeSave()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, actButton);
+        QFETCH(bool, taken);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Modules m(engine);
+        const QString key = QStringLiteral("\\SOFTWARE\\Tavo2");
+        RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("VariantNumber"), QStringLiteral("0"));
+        RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("FormatScore"), QStringLiteral("0"));
+        const auto restore = qScopeGuard([&key] {
+            RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("VariantNumber"), QStringLiteral("1"));
+            RegWriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("FormatScore"), QStringLiteral("1"));
+        });
+        const auto agreement = [&m](int id, const char *number, const char *act) {
+            m.connection().insert(QStringLiteral("Agreement"),
+                                  {{QStringLiteral("ID_Agreement"), id}, {QStringLiteral("Score_Num"), QString::number(id)},
+                                   {QStringLiteral("Agreement_Num"), QString::fromLatin1(number)},
+                                   {QStringLiteral("Akt_Num"), QString::fromLatin1(act)}});
+        };
+        agreement(57, "12/005", "A-7");
+        m.dm1.QbAgreement->requery();
+        newAgreement(m, 1, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        e.w->cbUserName->setText(QStringLiteral("Шевченко Тарас"));
+        (actButton ? e.w->SpeedButton6 : e.w->SpeedButton3)->click();
+        const char *numberField = actButton ? "Akt_Num" : "Agreement_Num";
+        QCOMPARE(field(m.dm1, numberField).asString(), actButton ? QStringLiteral("A-8") : QStringLiteral("12/006"));
+        if (!typed.isEmpty())
+            field(m.dm1, numberField).setValue(typed);
+        if (taken)  // another workstation stores the number the button gave
+            agreement(58, "12/006", "A-8");
+
+        ui::MessageBoxScript boxes;
+        QVERIFY(e.w->SaveAgreement());
+        const qint64 id = field(m.dm1, "ID_Agreement").value().toLongLong();
+        QCOMPARE(m.connection()
+                     .scalar(QStringLiteral("select %1 from Agreement where ID_Agreement = :id").arg(QLatin1String(numberField)),
+                             {{QStringLiteral("id"), id}})
+                     .toString(),
+                 stored);
+        const bool renumbered = taken && typed.isEmpty();
+        QCOMPARE(boxes.texts().size(), renumbered ? 1 : 0);
+        if (renumbered)
+            QVERIFY2(boxes.texts().first().contains(stored), qPrintable(boxes.texts().first()));
     }
 
     // "Подставить дату" dates the current document today; "Просмотр документа" hands only an

@@ -284,6 +284,83 @@ private Q_SLOTS:
         QVERIFY2(message.contains(QStringLiteral("Розділ 11")) && message.contains(QStringLiteral("п. № 1")), qPrintable(message));
     }
 
+    // A value typed for one section and then the section changed in the grid is stored in the
+    // section it was typed for; the other section's value stays.
+    void parameterEditorKeepsValuesInTheirSection()
+    {
+        Estimate m(QStringLiteral("sqlite"));
+        m.agreementWithParcels(false);
+        m.addSection(11);
+        m.addSection(12);
+        TCostEstimate(m.dm4, *DM2()).FillCostParams();
+        QVERIFY(m.dm4.TbCostLnk->locate(QStringLiteral("ID_ServiceList"), 12));
+        DataSet &p = *m.dm4.TbCostParam;
+        p.append();
+        p.fieldByName(QStringLiteral("ID_CostLnk")).setValue(m.dm4.TbCostLnk->fieldByName(QStringLiteral("ID_CostLnk")).value());
+        p.fieldByName(QStringLiteral("ID_TypeParameter")).setValue(104);
+        p.fieldByName(QStringLiteral("Number")).setValue(1);
+        p.fieldByName(QStringLiteral("PValue")).setValue(1.0);
+        p.post();
+        QVERIFY(m.dm4.TbCostLnk->locate(QStringLiteral("ID_ServiceList"), 11));
+
+        TEditParam editor;
+        editor.show();
+        QTableWidget *list = editor.ListEdit;
+        QCOMPARE(list->item(2, 0)->text(), QStringLiteral("Кількість ділянок"));
+        list->item(2, 1)->setText(QStringLiteral("4"));
+        QVERIFY(m.dm4.TbCostLnk->locate(QStringLiteral("ID_ServiceList"), 12));
+        QCOMPARE(list->rowCount(), 1);
+        ui::MessageBoxScript boxes;
+        editor.accept();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        const auto stored = [&m](int section) {
+            return m.connection()
+                .scalar(QStringLiteral("Select P.PValue From CostParam P, CostLnk L Where L.ID_CostLnk = P.ID_CostLnk "
+                                       "And L.ID_ServiceList = :s And P.ID_TypeParameter = 104"),
+                        {{QStringLiteral("s"), section}})
+                .toDouble();
+        };
+        QCOMPARE(stored(11), 4.0);
+        QCOMPARE(stored(12), 1.0);
+    }
+
+    // Notes of one parameter and one calculation kind share one value row: where two apply, the
+    // last in the catalog's order is the one kept; a note of another calculation kind keeps its
+    // own row; a note that does not apply is not written.
+    void notesOfOneKindLastWins_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("both apply: the last") << 2.0 << QStringList{QStringLiteral("п. № 2|0|1.4"), QStringLiteral("п. № 3|1|1.6")};
+        QTest::newRow("only the first applies") << 7.0 << QStringList{QStringLiteral("п. № 1|0|1.2"), QStringLiteral("п. № 3|1|1.6")};
+        QTest::newRow("only the second applies") << 0.5 << QStringList{QStringLiteral("п. № 2|0|1.4"), QStringLiteral("п. № 3|1|1.6")};
+    }
+    void notesOfOneKindLastWins()
+    {
+        QFETCH(double, value);
+        QFETCH(QStringList, rows);
+        TDM4::CatalogSection section;
+        const auto note = [&section](int number, int comparison, double from, int calc, double kof) {
+            TDM4::CatalogNote n;
+            n.number = number;
+            n.kind = 104;
+            n.comparison = comparison;
+            n.noFrom = false;
+            n.from = from;
+            n.calc = calc;
+            n.kof = kof;
+            section.notes.append(n);
+        };
+        note(1, 2, 1.0, 0, 1.2);   // greater than 1
+        note(2, 3, 5.0, 0, 1.4);   // less than 5
+        note(3, 2, 0.0, 1, 1.6);   // greater than 0, another calculation kind
+        QStringList got;
+        for (const TDM4::CostValueRow &r : TCostEstimate::SectionValues(section, {{104, value}}))
+            got << QStringLiteral("%1|%2|%3").arg(r.name).arg(r.typeCalc).arg(r.kof.toDouble());
+        got.sort();
+        QCOMPARE(got, rows);
+    }
+
     // With auto-fill off the totals still go into the agreement but the parameters stay.
     void totalsWithoutAutoFill()
     {
@@ -531,6 +608,12 @@ private Q_SLOTS:
         QVERIFY(editor.pickList(3).isEmpty());
         list->setCurrentCell(3, 1);
         QVERIFY(editor.pickList(3).contains(QStringLiteral("1:500")));
+        // The area offers the section's price ranges, one entry per range; a note's parameter the
+        // ranges of its notes, none where it has a single note.
+        list->setCurrentCell(1, 1);
+        QCOMPARE(editor.pickList(1), QStringList({QStringLiteral("10"), QStringLiteral("12.3456")}));
+        list->setCurrentCell(2, 1);
+        QVERIFY(editor.pickList(2).isEmpty());
         list->item(3, 1)->setText(QStringLiteral("1:500"));
         list->item(2, 1)->setText(QStringLiteral("2,5"));   // a count of 2.5 parcels is no count
         ui::MessageBoxScript boxes;

@@ -26,6 +26,7 @@ private slots:
         QTest::newRow("negative value bracketed") << "5-n" << -2.0 << "5-(-2)" << true << 7.0;
         QTest::newRow("no n") << "1,15" << 9.0 << "1.15" << true << 1.15;
         QTest::newRow("power") << "2^n" << 3.0 << "2^3" << true << 8.0;
+        QTest::newRow("chained power, from the right") << "2^n^2" << 3.0 << "2^3^2" << true << 512.0;
         QTest::newRow("broken expression") << "1+*n" << 2.0 << "1+*2" << false << 0.0;
         QTest::newRow("ln of zero") << "ln(n-5)" << 5.0 << "ln(5-5)" << false << 0.0;
         QTest::newRow("division by zero") << "1/(n-2)" << 2.0 << "1/(2-2)" << false << 0.0;

@@ -330,6 +330,29 @@ private Q_SLOTS:
         QCOMPARE(row("select p.Family from Decision d, People p where p.ID_People = d.ID_People and d.ID_Decision = %1", decision),
                  QStringLiteral("Ткач Олена"));
         QCOMPARE(row("select ID_Kuatu from Decision where ID_Decision = %1", decision), QStringLiteral("3222400000"));
+
+        // Another subject shares the decision: a new number typed for the first subject makes a
+        // decision of its own, the shared one keeps its number.
+        const qint64 other = m.insert("People", {{"Family", "Мороз Іван"}});
+        m.insert("AgrUser", {{"ID_Agreement", m.dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value()},
+                             {"ID_TypeOwner", 1}, {"ID_People", other}, {"ID_Decision", decision},
+                             {"DateFirst", QDateTime(QDate(2023, 1, 1), QTime(0, 0))}, {"NameUser", "Мороз Іван"}});
+        m.requeryAll();
+        m.dm1.TbAgrUser->requery();
+        QVERIFY(m.dm1.TbAgrUser->locate(QStringLiteral("ID_People"), person));
+        whenUserEditor(e.w, [&](TNewAgrUser *w) {
+            QCOMPARE(w->edDecNumber->text(), QStringLiteral("7"));
+            w->edDecNumber->setText(QStringLiteral("8"));
+            ui::MessageBoxScript boxes;
+            w->btSave->click();
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        });
+        e.w->nUserEditClick();
+        QCOMPARE(row("select Dec_Num from Decision where ID_Decision = %1", decision), QStringLiteral("7"));
+        QCOMPARE(m.count("Decision"), 2);
+        QCOMPARE(row("select d.Dec_Num from AgrUser u, Decision d where d.ID_Decision = u.ID_Decision and u.ID_People = %1", person),
+                 QStringLiteral("8"));
+        QCOMPARE(row("select ID_Decision from AgrUser where ID_People = %1", other), QString::number(decision));
     }
 
     // The completion lists bind what is typed: a quote is a character, "%" matches itself.

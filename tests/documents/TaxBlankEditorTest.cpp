@@ -169,6 +169,35 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 0);
     }
 
+    // A link saved with no payment order chosen gets the program's message, not the data layer's
+    // or the engine's refusal, stays open, and writes nothing.
+    void linkWithoutPaymentOrderIsRefused_data() { testsupport::addEngineRows(); }
+    void linkWithoutPaymentOrderIsRefused()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        m.addPayment(QStringLiteral("1"), 10.0);
+        m.reopen();
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).setValue(QStringLiteral("НН-9"));
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        ui::MessageBoxScript boxes({ui::Answer::Ok});
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&stayedOpen] {
+            TNewTaxBlankLnk *lnk = NewTaxBlankLnk();
+            lnk->SpeedButton1Click();
+            stayedOpen = lnk->isVisible();
+            if (lnk->isVisible())
+                lnk->SpeedButton2Click();
+        });
+        e.w->nLinkNewClick();
+        QVERIFY(stayedOpen);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Перед тим, як зберегти необхідно заповнити поле "
+                                                           "\"Платіжне доручення\" та \"Дата виконання\" !")});
+        QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 0);
+    }
+
     // A blank number or date is refused with one message and nothing is written.
     void saveRequiresDateAndNumber_data()
     {

@@ -46,8 +46,10 @@ struct Modules : testsupport::BusinessModules {
     {
         dm1.Rights.fill(true);
         // A known firm with its certificate number and its representative already on its staff.
-        connection().exec(QStringLiteral("INSERT INTO People (ID_People, Family, Taxcode) VALUES (501, :f, '1111111111')"),
-                          {{QStringLiteral("f"), QStringLiteral("Мельник Олег Петрович")}});
+        connection().exec(QStringLiteral("INSERT INTO People (ID_People, Family, Taxcode, Address) "
+                                         "VALUES (501, :f, '1111111111', :a)"),
+                          {{QStringLiteral("f"), QStringLiteral("Мельник Олег Петрович")},
+                           {QStringLiteral("a"), QStringLiteral("вул. Офісна, 1")}});
         connection().exec(QStringLiteral("INSERT INTO Firm (ID_Firm, Name_Who, Name_Small, ID_Code, ID_Taxpdv) "
                                          "VALUES (601, :n, :n, '87654321', '999888777666')"),
                           {{QStringLiteral("n"), QStringLiteral("ПП Межа")}});
@@ -185,6 +187,11 @@ private Q_SLOTS:
                  1);
         QCOMPARE(m.count(QStringLiteral("TypeWorking"), QStringLiteral("Name = :p"), {{QStringLiteral("p"), QStringLiteral("Директор")}}), 1);
         QCOMPARE(m.value(QStringLiteral("SELECT Cust_Firm FROM Agreement WHERE Score_Num = '15/03/00'")).toInt(), 601);
+        // Column 9 is a new person's address; a person found keeps the address the office typed.
+        QCOMPARE(m.value(QStringLiteral("SELECT Address FROM People WHERE Taxcode = '2233445566'")).toString(),
+                 QStringLiteral("м. Житомир"));
+        QCOMPARE(m.value(QStringLiteral("SELECT Address FROM People WHERE ID_People = 501")).toString(),
+                 QStringLiteral("вул. Офісна, 1"));
 
         // The same sheet again: every readable row is already there.
         const ExcelImport::Result again = ExcelImport(m.dm1).run(path);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include "Cp1251.h"
 #include "FileSizeLimit.h"
 #include "ModuleFixture.h"
@@ -151,29 +153,50 @@ private Q_SLOTS:
     }
 
     // A disk that fills up while the list is written leaves the file that was there, and says so.
-    void shortWriteKeepsTheOldFile()
+    // A query that fails reaches the caller; the file then holds the header alone, not the list
+    // that was there before (which would pass for this one).
+    void failureLeavesOldListOrHeader_data()
     {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("disk full: the old list stays") << true;
+        QTest::newRow("query error: the header alone") << false;
+    }
+    void failureLeavesOldListOrHeader()
+    {
+        QFETCH(bool, diskFull);
         Catalog c(QStringLiteral("sqlite"));
         c.seed();
         const QString path = m_dir.filePath(QStringLiteral("kept.txt"));
+        const QByteArray old = "the list of last week\r\n";
         {
-            QFile old(path);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("the list of last week\r\n");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
         }
-        bool refused = false;
+        if (!diskFull)
+            c.connection().exec(QStringLiteral("DROP TABLE AgrUser"));
+        bool fileRefused = false, failed = false;
         {
-            testsupport::FileSizeLimit limit(300);
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (diskFull)
+                limit.emplace(300);
             try {
                 ParcelListExport(c.dm1).write(path, QStringLiteral("IKN"));
             } catch (const ParcelListExport::FileError &) {
-                refused = true;
+                fileRefused = true;
+            } catch (const std::exception &) {
+                failed = true;
             }
         }
-        QVERIFY(refused);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("the list of last week\r\n"));
+        QCOMPARE(fileRefused, diskFull);
+        QCOMPARE(failed, !diskFull);
+        QByteArray kept;
+        const QStringList lines = readLines(path, &kept);
+        if (diskFull)
+            QCOMPARE(kept, old);
+        else
+            QCOMPARE(lines, QStringList{kHeader});
+        QVERIFY(!c.dm1.QbSelect->isActive());
     }
 
     void noParcelsGivesTheHeaderAlone()

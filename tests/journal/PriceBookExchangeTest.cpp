@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 
 #include "ModuleFixture.h"
 #include "ParadoxFiles.h"
+#include "core/FGreed.h"
 #include "TestRegistry.h"
 #include "data/Data2.h"
 #include "data/Data4.h"
@@ -218,6 +220,57 @@ private Q_SLOTS:
             ::close(held);
         QCOMPARE(fileBytes(QDir(book.path()).filePath("Service.db")), collections);
         QCOMPARE(fileBytes(QDir(book.path()).filePath("ServiceList.db")), sections);
+    }
+
+    // The import commits section by section: a stop in the progress window ends it after the
+    // section in progress, which stays; a database refusal in the middle of a section takes that
+    // section back whole, keeps the ones before, leaves no data set editing and the window closed.
+    void importStopsOrFailsBetweenSections_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stop after the first section") << true;
+        QTest::newRow("refusal in the second section") << false;
+    }
+    void importStopsOrFailsBetweenSections()
+    {
+        QFETCH(bool, stop);
+        QTemporaryDir book;
+        createPriceBook(book.path());
+        TDM5 dm5;
+        {
+            Catalog source;
+            source.seed();
+            TPriceBookExchange(source.modules.dm2(), source.dm4, dm5).Export(book.path(), nullptr);
+        }
+        Catalog target;
+        if (!stop)   // section 12 has a parameter row; section 11 has none
+            target.connection().exec("CREATE TRIGGER refuse BEFORE INSERT ON ServiceParam "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        TPriceBookExchange exchange(target.modules.dm2(), target.dm4, dm5);
+        TGreed greed;
+        if (stop)   // the user closes the window while the first section is imported
+            QTimer::singleShot(0, &greed, &TGreed::close);
+        bool refused = false;
+        TPriceBookExchange::Result r;
+        try {
+            r = exchange.Import(book.path(), &greed);
+        } catch (const std::exception &e) {
+            refused = QString::fromUtf8(e.what()).contains("refused");
+        }
+        QCOMPARE(refused, !stop);
+        QCOMPARE(target.count("ServiceList"), 1);
+        QCOMPARE(target.one("SELECT ID_ServiceList FROM ServiceList").toInt(), 11);
+        QCOMPARE(target.count("ServiceCat"), 0);
+        QCOMPARE(target.count("ServiceParam"), 0);
+        QVERIFY(!target.connection().inTransaction());
+        for (ds::DataSet *set : {target.dm4.TsServiceLst, target.dm4.TsSrvCat, target.dm4.TsSrvParam,
+                                 target.dm4.TsSrvTable, target.dm4.TsSrvNote})
+            QCOMPARE(set->state(), ds::State::Browse);
+        QVERIFY(!greed.isVisible());
+        if (stop) {
+            QVERIFY(r.stopped);
+            QCOMPARE(r.sections, 1);
+        }
     }
 
 private:

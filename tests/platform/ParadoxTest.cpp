@@ -279,6 +279,14 @@ private Q_SLOTS:
         for (detail.first(); !detail.eof(); detail.next())
             lines << detail["Line"].asString();
         QCOMPARE(lines, QStringList({"б", "г"}));
+
+        // A delete that matches several records, not next to each other, removes those alone.
+        detail.close();
+        QCOMPARE(backend->recordCount("Detail"), 3);
+        QCOMPARE(backend->deleteRows("Detail", {{"ID", 1}}), 2);
+        QCOMPARE(backend->recordCount("Detail"), 1);
+        QCOMPARE(backend->readRow("Detail", {{"ID", 2}}).value("Line").toString(), QString("x"));
+        QCOMPARE(backend->deleteRows("Detail", {{"ID", 1}}), 0);
     }
 
     void transactionsPutTheFilesBack()
