@@ -20,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tavo2"));
     QApplication::setApplicationName(QStringLiteral("tavo2"));
     platform::applyUkrainianLocale();
+    platform::installQtTranslations();
     // Every report script from now on offers the program's functions.
     RegisterFrxZovLib();
 

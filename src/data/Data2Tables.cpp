@@ -77,7 +77,7 @@ void advicePlaceFields(DataSet *set, bool place)
     set->addField(text(QStringLiteral("Name"), 100));
     set->addField(text(QStringLiteral("ID_TypePlace"), 1));
     set->addField(FieldDef::floating(QStringLiteral("Length")));
-    set->addField(FieldDef::dateTime(QStringLiteral("Time")));
+    set->addField(FieldDef::dateTime(QStringLiteral("Time")).withFormat(QStringLiteral("hh:mm")));
     integers(set, {QStringLiteral("Rda_Firm"), QStringLiteral("Rda_People")});
 }
 
@@ -157,7 +157,7 @@ void TDM2::CreateDataSets()
     TbArea->addField(text(QStringLiteral("Name"), 100));
     TbArea->addField(text(QStringLiteral("NameSmall"), 5));
     TbArea->addField(FieldDef::floating(QStringLiteral("Length")));
-    TbArea->addField(FieldDef::dateTime(QStringLiteral("Time")));
+    TbArea->addField(FieldDef::dateTime(QStringLiteral("Time")).withFormat(QStringLiteral("hh:mm")));
     integers(TbArea, {QStringLiteral("Rda_Firm"), QStringLiteral("Rda_People"), QStringLiteral("Lnd_Firm"),
                       QStringLiteral("Lnd_People")});
 
@@ -168,7 +168,7 @@ void TDM2::CreateDataSets()
     TbRegion->addField(required(QStringLiteral("ID_Region"), QStringLiteral("000")));
     TbRegion->addField(text(QStringLiteral("Name"), 100));
     TbRegion->addField(FieldDef::floating(QStringLiteral("Length")));
-    TbRegion->addField(FieldDef::dateTime(QStringLiteral("Time")));
+    TbRegion->addField(FieldDef::dateTime(QStringLiteral("Time")).withFormat(QStringLiteral("hh:mm")));
     integers(TbRegion, {QStringLiteral("Rda_Firm"), QStringLiteral("Rda_People"), QStringLiteral("Lnd_Firm"),
                         QStringLiteral("Lnd_People"), QStringLiteral("Cad_Firm"), QStringLiteral("Cad_People"),
                         QStringLiteral("Med_Firm"), QStringLiteral("Med_People"), QStringLiteral("Nat_Firm"),

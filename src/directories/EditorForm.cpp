@@ -59,9 +59,6 @@ EditorForm::EditorForm(EditorDescriptor descriptor, QWidget *parent)
         label->setBuddy(edit);
         m_binders->lineEdit(edit, *m_desc.dataSet, b.field);
         m_boxes.append(edit);
-        // Messages about the field (a duplicate code, a text that is no number) name its box.
-        if (!b.label.isEmpty() && m_desc.dataSet->fieldLabel(b.field).isEmpty())
-            m_desc.dataSet->setFieldLabel(b.field, b.label);
         if (b.note.isEmpty()) {
             m_form->addRow(label, edit);
         } else {

@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "dataset/DataSet.h"
 #include "dataset/DataSetNavigator.h"
@@ -124,6 +127,7 @@ int ListForm::exec()
         break;
     }
     m_grid->setFocus();
+    ui::belongToOpener(this);
     return QDialog::exec();
 }
 
@@ -223,10 +227,28 @@ void ListForm::gridDoubleClicked()
         chooseRow();
 }
 
+// A command behind the toolbar's "»" is one the user does not find: the window is made wide
+// enough for every toolbar's commands, as far as the screen allows.
+void ListForm::fitToolBars()
+{
+    int wanted = 0;
+    for (const QToolBar *bar : findChildren<QToolBar *>())
+        if (!bar->isHidden())
+            wanted = std::max(wanted, bar->sizeHint().width());
+    const QMargins margins = layout()->contentsMargins();
+    wanted += margins.left() + margins.right();
+    if (const QScreen *s = screen())
+        wanted = std::min(wanted, s->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
+}
+
 // Centred on the screen each time it is shown, also when it opens before its own list does.
 void ListForm::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        fitToolBars();
         ui::centreOnScreen(this);
+    }
     QDialog::showEvent(event);
 }

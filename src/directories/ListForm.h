@@ -86,6 +86,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void fitToolBars();
     EditorForm *ensureEditor();
     void runEditor(const QString &mode);
     void gridDoubleClicked();

@@ -454,7 +454,7 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
 
 void TImportTavo1::TAVO11Click(QWidget *parent)
 {
-    const QString file = ui::getOpenFileName(parent, QString(), s("База данных программы TAVO 1 (Agreements.DB)|Agreements.DB"),
+    const QString file = ui::getOpenFileName(parent, QStringLiteral("Імпорт даних з програми TAVO 1"), s("База данных программы TAVO 1 (Agreements.DB)|Agreements.DB"),
                                              s("Agreements.DB"), s("."));
     if (file.isEmpty() || !QFileInfo(file).isFile() || !DM1())
         return;

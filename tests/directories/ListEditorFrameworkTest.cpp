@@ -9,7 +9,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QScreen>
 #include <QToolBar>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -191,6 +193,11 @@ private Q_SLOTS:
     void deletion();
     void shortcuts_data();
     void shortcuts();
+    void refusedInputKeepsTheBox_data();
+    void refusedInputKeepsTheBox();
+    void pickListBelongsToItsOpener_data();
+    void pickListBelongsToItsOpener();
+    void toolBarShowsEveryCommand();
 };
 
 void ListEditorFrameworkTest::ruleVariants_data()
@@ -648,6 +655,139 @@ void ListEditorFrameworkTest::shortcuts()
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(items, (QStringList{QStringLiteral("Створити"), QStringLiteral("Змінити"), QStringLiteral("Видалити"),
                                  QStringLiteral("-"), QStringLiteral("Обрати")}));
+}
+
+// A refusal names the box as its label reads, and the user goes on typing in that box with the
+// refused text selected, whether the box was left (Tab) or the record saved; said once.
+void ListEditorFrameworkTest::refusedInputKeepsTheBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("left by Tab") << "tab";
+    QTest::newRow("saved") << "save";
+}
+
+void ListEditorFrameworkTest::refusedInputKeepsTheBox()
+{
+    QFETCH(QString, how);
+
+    Fixture fx(2);
+    ui::MessageBoxScript boxes;
+    EditorForm editor(fx.editorDescriptor());
+    Robot robot;
+    robot.editorWindow = [&editor] { return &editor; };
+    QLineEdit *code = editor.box(QStringLiteral("Code"));
+    QWidget *focusAfter = nullptr;
+    QString selectedAfter;
+    QString codeAfterTyping;
+    robot.editorSteps = {[&] {
+        typeInto(code, QStringLiteral("abc"));
+        if (how == QLatin1String("tab"))
+            QTest::keyClick(code, Qt::Key_Tab);
+        else
+            editor.saveButton()->click();
+        focusAfter = QApplication::focusWidget();
+        selectedAfter = code->selectedText();
+        // Leaving the box again unchanged does not say it twice.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        codeAfterTyping = code->text();
+        editor.cancelButton()->click();
+    }};
+    fx.d->setRecNo(1);
+    fx.d->edit();
+    editor.setHint(QStringLiteral("Edit"));
+    editor.exec();
+
+    QVERIFY(!robot.timedOut);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Поле \"Код\": \"abc\" не є числом. Введіть число.")});
+    QCOMPARE(focusAfter, code);
+    QCOMPARE(selectedAfter, QStringLiteral("abc"));
+    QCOMPARE(codeAfterTyping, QStringLiteral("abc"));
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+}
+
+// A list opened while an editor is the modal window stays above that editor (the window manager
+// is told it belongs to the editor), not above the list's own parent; opened from no modal
+// window it belongs to its parent.
+void ListEditorFrameworkTest::pickListBelongsToItsOpener_data()
+{
+    QTest::addColumn<bool>("fromEditor");
+    QTest::newRow("from an editor") << true;
+    QTest::newRow("from the main window") << false;
+}
+
+void ListEditorFrameworkTest::pickListBelongsToItsOpener()
+{
+    QFETCH(bool, fromEditor);
+
+    Fixture fx(2);
+    ui::MessageBoxScript boxes;
+    QWidget mainWindow;
+    mainWindow.resize(300, 200);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    EditorForm editor(fx.editorDescriptor(), &mainWindow);
+    ListDescriptor l;
+    l.caption = QStringLiteral("Список для вибору");
+    l.dataSet = fx.d.get();
+    l.showRule = ListShowRule::ClearsAnswerOnly;
+    ListForm pick(l, &mainWindow);
+
+    QWindow *ownerSeen = nullptr;
+    bool pickShown = false;
+    // Looks at the pick list once it shows, then closes it; bounded, so a list that never shows
+    // fails the case instead of hanging it.
+    QTimer watch;
+    int ticks = 0;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &pick, [&] {
+        if (pick.isVisible() && QApplication::activeModalWidget() == &pick) {
+            pickShown = true;
+            ownerSeen = pick.windowHandle()->transientParent();
+            pick.close();
+        } else if (++ticks > 4000) {
+            if (QWidget *m = QApplication::activeModalWidget())
+                static_cast<QDialog *>(m)->done(QDialog::Rejected);
+        }
+    });
+    watch.start();
+
+    Robot robot;
+    robot.editorWindow = [&editor] { return &editor; };
+    robot.editorSteps = {[&] {
+        pick.exec();
+        editor.cancelButton()->click();
+    }};
+    if (fromEditor) {
+        fx.d->setRecNo(1);
+        fx.d->edit();
+        editor.setHint(QStringLiteral("Edit"));
+        editor.exec();
+    } else {
+        pick.exec();
+    }
+
+    QVERIFY(!robot.timedOut);
+    QVERIFY(pickShown);
+    QCOMPARE(ownerSeen, fromEditor ? editor.windowHandle() : mainWindow.windowHandle());
+}
+
+// At its default size a list shows every command of its toolbar, none behind the "»".
+void ListEditorFrameworkTest::toolBarShowsEveryCommand()
+{
+    Fixture fx(2);
+    ListForm *list = fx.makeList(ListShowRule::ClearsAnswerOnly, DoubleClickRule::Choose, ListCloseRule::None);
+    list->toolBar()->addAction(QStringLiteral("Список співробітників"));
+    list->toolBar()->addAction(QStringLiteral("Список розрахункових рахунків"));
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    for (QAction *a : list->toolBar()->actions()) {
+        if (a->isSeparator())
+            continue;
+        QWidget *button = list->toolBar()->widgetForAction(a);
+        QVERIFY2(button && button->isVisible(), qPrintable(a->text()));
+    }
+    QVERIFY(list->width() <= list->screen()->availableGeometry().width());
+    list->close();
 }
 
 TAVO_TEST(ListEditorFrameworkTest)

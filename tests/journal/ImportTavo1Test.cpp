@@ -18,6 +18,7 @@
 #include "dataset/DataSetError.h"
 #include "journal/ImportTavo1.h"
 #include "paradox/ParadoxBackend.h"
+#include "ui/FileDialogs.h"
 
 namespace {
 
@@ -80,6 +81,15 @@ private Q_SLOTS:
     {
         QVERIFY(m_settings.isValid());
         m_settings.writeNumberingDefaults();
+    }
+
+    // The file dialog says what it is for; cancelled, nothing is imported.
+    void fileDialogHasATitle()
+    {
+        ui::FileDialogScript dialogs;   // no answer: the user cancels
+        TImportTavo1::TAVO11Click(nullptr);
+        QCOMPARE(dialogs.requests().size(), 1);
+        QCOMPARE(dialogs.requests().first().caption, QStringLiteral("Імпорт даних з програми TAVO 1"));
     }
 
     void importsAgreementsWithTheirPeopleAndParcels()

@@ -146,6 +146,62 @@ private Q_SLOTS:
         QCOMPARE(QSqlDatabase::connectionNames().size(), before);
     }
 
+    // An engine's own (English) text is never shown alone: a sentence in the program's words
+    // comes first, the engine's text after it; the program's own texts are left as they are.
+    void engineTextsComeWithTheProgramsWords_data()
+    {
+        QTest::addColumn<QString>("engineText");
+        QTest::addColumn<QString>("sentence");   // empty: the text is the program's own
+        QTest::newRow("busy") << "database is locked" << "Базою даних зараз користується інша програма";
+        QTest::newRow("damaged") << "database disk image is malformed" << "Файл бази даних пошкоджено.";
+        QTest::newRow("not a catalog") << "file is not a database" << "Файл не є базою даних програми";
+        QTest::newRow("server gone") << "server closed the connection unexpectedly" << "З'єднання з сервером бази даних перервано";
+        QTest::newRow("anything else") << "near \"SELEC\": syntax error" << "База даних не виконала дію.";
+        QTest::newRow("own text") << "Файл Z не знайдено" << "";
+    }
+    void engineTextsComeWithTheProgramsWords()
+    {
+        QFETCH(QString, engineText);
+        QFETCH(QString, sentence);
+        const db::DbError e(engineText, QStringLiteral("SELECT 1"));
+        QCOMPARE(e.engineText(), engineText);
+        if (sentence.isEmpty()) {
+            QCOMPARE(e.message(), engineText);
+            return;
+        }
+        QVERIFY2(e.message().startsWith(sentence), qPrintable(e.message()));
+        QVERIFY2(e.message().endsWith(QStringLiteral("Повідомлення бази даних: ") + engineText), qPrintable(e.message()));
+        // Explained once more (a refused save naming its field) it keeps the engine text once.
+        const db::DbError explained = e.explained(QStringLiteral("Поле \"Код\" повинно мати значення."));
+        QCOMPARE(explained.message().count(engineText), 1);
+        QVERIFY(!explained.message().contains(sentence));
+    }
+
+    // The same for a file the engine itself refuses: a file that is no database.
+    void fileThatIsNoDatabaseIsSaidSo()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("ZOV.sqlite"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        db::ConnectParams params;
+        params.server = QStringLiteral("(local)");
+        params.catalogFile = file;
+        params.readOnly = true;
+        db::Connection c;
+        try {
+            c.open(params);
+            c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            QFAIL("a file of x's opened as a database");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Файл не є базою даних програми")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("file is not a database")), qPrintable(e.message()));
+        }
+    }
+
     void unreachableDatabaseIsRefused_data()
     {
         QTest::addColumn<QString>("server");

@@ -10,6 +10,11 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -495,6 +500,126 @@ private Q_SLOTS:
         QCOMPARE(f.errors, QStringList{QStringLiteral("Запис заблоковано")});
         QCOMPARE(f.agr->state(), ds::State::Browse);
         QCOMPARE(f.name->text(), QStringLiteral("Перший"));
+    }
+
+    // A refusal names the field as the user reads it beside the box, wherever the window put
+    // that text: a label whose buddy is the box, a form row (with a button in the row), a grid
+    // cell before the box, a line of widgets, and a layout that places the box only after
+    // binding (the label is taken when the window shows). With no label: the field's name.
+    void refusalNamesTheBoxCaption_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("buddy label") << "buddy" << "Сума за кошторисом";
+        QTest::newRow("form row with a button") << "form" << "Площа, кв.м";
+        QTest::newRow("grid cell before") << "grid" << "Договірна ціна";
+        QTest::newRow("line of widgets") << "line" << "Відстань";
+        QTest::newRow("placed after binding") << "late" << "Сума оплати";
+        QTest::newRow("no caption") << "none" << "Summ";
+    }
+
+    void refusalNamesTheBoxCaption()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, named);
+
+        Form f;
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        auto *button = new QToolButton(&window);
+        const auto layOut = [&] {
+            if (place == QLatin1String("buddy")) {
+                auto *box = new QVBoxLayout(&window);
+                auto *label = new QLabel(QStringLiteral("Сума за &кошторисом:"), &window);
+                label->setBuddy(edit);
+                box->addWidget(new QLabel(QStringLiteral("Інший підпис"), &window));
+                box->addWidget(edit);
+                box->addWidget(label);
+            } else if (place == QLatin1String("form") || place == QLatin1String("late")) {
+                auto *form = new QFormLayout(&window);
+                form->addRow(QStringLiteral("Номер"), new QLineEdit(&window));
+                auto *row = new QHBoxLayout;
+                row->addWidget(edit);
+                row->addWidget(button);
+                form->addRow(new QLabel(place == QLatin1String("form") ? QStringLiteral("Площа, кв.м")
+                                                                       : QStringLiteral("Сума оплати"),
+                                        &window),
+                             row);
+            } else if (place == QLatin1String("grid")) {
+                auto *grid = new QGridLayout(&window);
+                grid->addWidget(new QLabel(QStringLiteral("Сума ПДВ"), &window), 0, 0);
+                grid->addWidget(new QLineEdit(&window), 0, 1);
+                grid->addWidget(new QLabel(QStringLiteral("Договірна ціна"), &window), 0, 2);
+                grid->addWidget(button, 0, 3);
+                grid->addWidget(edit, 0, 4);
+            } else if (place == QLatin1String("line")) {
+                auto *line = new QHBoxLayout(&window);
+                line->addWidget(new QLabel(QStringLiteral("Відстань"), &window));
+                line->addWidget(edit);
+            } else {
+                auto *box = new QVBoxLayout(&window);
+                box->addWidget(edit);
+            }
+        };
+        if (place != QLatin1String("late"))
+            layOut();
+        ds::BinderGroup group;
+        QStringList errors;
+        group.setErrorHandler([&errors](const QString &m) { errors << m; });
+        group.lineEdit(edit, *f.agr, QStringLiteral("Summ"));
+        if (place == QLatin1String("late")) {
+            layOut();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        edit->selectAll();
+        typeText(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(errors, QStringList{QStringLiteral("Поле \"%1\": \"abc\" не є числом. Введіть число.").arg(named)});
+    }
+
+    // A date-time shown as a time of day takes a typed time; it stays on the date it had, or on
+    // the zero date when it had none.
+    void timeBoxTakesATime_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDateTime>("stored");   // invalid: refused
+        const QDate zero(1899, 12, 30);
+        QTest::newRow("hours and minutes") << 2 << "01:30" << QDateTime(zero, QTime(1, 30));
+        QTest::newRow("one-digit hour, seconds") << 2 << "9:05:07" << QDateTime(zero, QTime(9, 5, 7));
+        QTest::newRow("keeps the date it had") << 1 << "23:59" << QDateTime(QDate(2009, 3, 5), QTime(23, 59));
+        QTest::newRow("hour 24 refused") << 2 << "24:00" << QDateTime();
+        QTest::newRow("a date refused") << 2 << "05.03.2009" << QDateTime();
+        QTest::newRow("letters refused") << 2 << "пів на другу" << QDateTime();
+    }
+
+    void timeBoxTakesATime()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, typed);
+        QFETCH(QDateTime, stored);
+
+        Form f([](DataSet &d) { d.fieldByName(QStringLiteral("Score_Date")).setDisplayFormat(QStringLiteral("hh:mm")); });
+        QWidget window;
+        auto *form = new QFormLayout(&window);
+        auto *edit = new QLineEdit(&window);
+        form->addRow(QStringLiteral("Час"), edit);
+        f.group.lineEdit(edit, *f.agr, QStringLiteral("Score_Date"));
+        f.agr->locate(QStringLiteral("ID"), id);
+        QCOMPARE(edit->text(), id == 1 ? QStringLiteral("00:00") : QString());
+        edit->selectAll();
+        typeText(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (!stored.isValid()) {
+            QCOMPARE(f.errors, QStringList{QStringLiteral("Поле \"Час\": \"%1\" не є часом. Введіть час у вигляді ГГ:ХХ.").arg(typed)});
+            return;
+        }
+        QCOMPARE(f.errors, QStringList());
+        f.agr->post();
+        f.agr->requery();
+        QCOMPARE(f.agr->fieldByName(QStringLiteral("Score_Date")).asDateTime(), stored);
+        QCOMPARE(edit->text(), stored.time().toString(QStringLiteral("hh:mm")));
     }
 };
 

@@ -9,6 +9,17 @@
 
 namespace ds {
 
+namespace {
+
+// A date-time shown as a time of day ("hh:mm"): typed text reads as a time.
+bool showsTimeOnly(const QString &format)
+{
+    return format.contains(QLatin1Char('h'), Qt::CaseInsensitive) && !format.contains(QLatin1Char('d'))
+           && !format.contains(QLatin1Char('M')) && !format.contains(QLatin1Char('y'));
+}
+
+}  // namespace
+
 Field::Field(DataSet &owner, FieldDef def, int index) : m_owner(owner), m_def(std::move(def)), m_index(index) {}
 
 int Field::size() const
@@ -193,6 +204,21 @@ void Field::setAsString(const QString &text)
     case FieldType::Date: {
         if (t.isEmpty()) {
             setValue(QVariant());
+            return;
+        }
+        if (m_def.type == FieldType::DateTime && showsTimeOnly(m_def.displayFormat)) {
+            QTime time;
+            for (const char *f : {"H:mm", "H:mm:ss", "H.mm", "H.mm.ss"}) {
+                time = QTime::fromString(t, QLatin1String(f));
+                if (time.isValid())
+                    break;
+            }
+            if (!time.isValid())
+                throw DataSetError(QStringLiteral("Поле \"%1\": \"%2\" не є часом. Введіть час у вигляді ГГ:ХХ.").arg(displayLabel(), text));
+            // A time of day alone sits on the zero date, as the program's old files keep it;
+            // a value that has a date keeps it.
+            const QDate day = isNull() ? QDate(1899, 12, 30) : asDate();
+            setValue(QDateTime(day, time));
             return;
         }
         const QVariant v = toFieldType(m_def.type, t);

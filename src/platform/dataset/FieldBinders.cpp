@@ -6,8 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QAbstractSpinBox>
 #include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -54,6 +59,135 @@ void setTakesInput(QWidget *w, bool on, Qt::FocusPolicy policy)
 bool isZeroDate(const QDate &d)
 {
     return d == QDate(1899, 12, 30);
+}
+
+QString cleanCaption(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    text = text.simplified();
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+QString labelText(const QLayoutItem *item)
+{
+    const auto *label = item ? qobject_cast<const QLabel *>(item->widget()) : nullptr;
+    return label ? cleanCaption(label->text()) : QString();
+}
+
+// Where a widget sits in a layout tree: the layout that holds it and the index of its item.
+bool findInLayout(QLayout *layout, const QWidget *widget, QLayout **holder, int *index)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            *holder = layout;
+            *index = i;
+            return true;
+        }
+        if (item->layout() && findInLayout(item->layout(), widget, holder, index))
+            return true;
+    }
+    return false;
+}
+
+int indexOfLayout(const QLayout *parent, const QLayout *child)
+{
+    for (int i = 0; i < parent->count(); ++i)
+        if (parent->itemAt(i)->layout() == child)
+            return i;
+    return -1;
+}
+
+// The label a form row, a grid row or a line of widgets puts before the item at `index`.
+QString labelBefore(QLayout *layout, int index)
+{
+    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getItemPosition(index, &row, &role);
+        return row >= 0 && role == QFormLayout::FieldRole ? labelText(form->itemAt(row, QFormLayout::LabelRole))
+                                                          : QString();
+    }
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        for (int c = column - 1; c >= 0; --c) {
+            QLayoutItem *item = grid->itemAtPosition(row, c);
+            if (!item)
+                continue;
+            const QString text = labelText(item);
+            if (!text.isEmpty())
+                return text;
+            if (item->widget() && !qobject_cast<QAbstractButton *>(item->widget()))
+                return {};   // another box stands between: its label is not this one's
+        }
+        return {};
+    }
+    if (auto *line = qobject_cast<QBoxLayout *>(layout)) {
+        if (line->direction() != QBoxLayout::LeftToRight && line->direction() != QBoxLayout::RightToLeft)
+            return {};
+        for (int i = index - 1; i >= 0; --i) {
+            QLayoutItem *item = line->itemAt(i);
+            const QString text = labelText(item);
+            if (!text.isEmpty())
+                return text;
+            if (item->widget() && !qobject_cast<QAbstractButton *>(item->widget()))
+                return {};
+        }
+    }
+    return {};
+}
+
+QString captionOf(const QWidget *widget)
+{
+    if (!widget)
+        return {};
+    const QWidget *window = widget->window();
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        const QWidget *buddy = label->buddy();
+        if (buddy && (buddy == widget || widget->isAncestorOf(buddy)))
+            return cleanCaption(label->text());
+    }
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        QLayout *holder = nullptr;
+        int index = -1;
+        const QWidget *parent = w->parentWidget();
+        if (!parent || !findInLayout(parent->layout(), w, &holder, &index))
+            continue;
+        // The widget may share a row with buttons or other parts: the row's label is its label.
+        for (QLayout *l = holder; l;) {
+            const QString text = labelBefore(l, index);
+            if (!text.isEmpty())
+                return text;
+            auto *up = qobject_cast<QLayout *>(l->parent());
+            if (!up)
+                break;
+            index = indexOfLayout(up, l);
+            l = up;
+        }
+        break;
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return cleanCaption(button->text());
+    if (const auto *group = qobject_cast<const QGroupBox *>(widget))
+        return cleanCaption(group->title());
+    return {};
+}
+
+void selectAllIn(QWidget *w)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+        spin->selectAll();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        plain->selectAll();
+    else if (auto *rich = qobject_cast<QTextEdit *>(w))
+        rich->selectAll();
 }
 
 }  // namespace
@@ -160,11 +294,49 @@ FieldBinder::FieldBinder(DataSet &dataSet, const QString &fieldName, QWidget *wi
     connect(&dataSet, &DataSet::stateChanged, this, [this] { follow(true); });
     connect(&dataSet, &DataSet::recordChanged, this, [this] { follow(true); });
     connect(&dataSet, &QObject::destroyed, this, [this] { follow(false); });
+    if (widget)
+        widget->installEventFilter(this);
 }
 
 void FieldBinder::start()
 {
+    giveLabel();
     refresh();
+}
+
+QString FieldBinder::caption() const
+{
+    return captionOf(m_widget);
+}
+
+void FieldBinder::giveLabel()
+{
+    if (!m_ds)
+        return;
+    const QString text = caption();
+    if (!text.isEmpty() && m_ds->fieldLabel(m_field) != text)
+        m_ds->setFieldLabel(m_field, text);
+}
+
+// By the time a window shows, its layouts hold the labels the binder could not see at binding.
+bool FieldBinder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_widget && event->type() == QEvent::Show)
+        giveLabel();
+    return QObject::eventFilter(watched, event);
+}
+
+void FieldBinder::refused()
+{
+    m_hasRefused = true;
+    m_refused = widgetValue();
+    QWidget *w = m_widget;
+    if (!w)
+        return;
+    while (w->focusProxy())
+        w = w->focusProxy();
+    w->setFocus(Qt::OtherFocusReason);
+    selectAllIn(w);
 }
 
 Field *FieldBinder::field() const
@@ -206,6 +378,7 @@ bool FieldBinder::isPending() const
 
 void FieldBinder::refresh()
 {
+    m_hasRefused = false;
     if (!m_widget)
         return;
     {
@@ -240,10 +413,13 @@ void FieldBinder::follow(bool keepPending)
 void FieldBinder::write()
 {
     QScopedValueRollback<bool> writing(m_writing, true);
+    // The box being written is the one the user reads: a refusal names it.
+    giveLabel();
     if (!m_ds->isEditing())
         m_ds->edit();
     writeValue(m_ds->fieldByName(m_field));
     m_shown = widgetValue();
+    m_hasRefused = false;
 }
 
 void FieldBinder::commit()
@@ -295,6 +471,10 @@ void FieldBinder::userEdited(bool quietParse)
 
 void FieldBinder::finishEditing()
 {
+    // Leaving a box whose input was just refused, unchanged, (also to the message box telling
+    // it) does not tell it again; the input stays pending and a save refuses it.
+    if (m_hasRefused && widgetValue() == m_refused)
+        return;
     try {
         commit();
     } catch (...) {
@@ -304,6 +484,8 @@ void FieldBinder::finishEditing()
 
 void FieldBinder::report(const QString &message)
 {
+    // Before the message: the user answers it and goes on typing where the refused text is.
+    refused();
     if (m_errorHandler)
         m_errorHandler(message);
     else
@@ -848,8 +1030,14 @@ QList<FieldBinder *> BinderGroup::binders() const
 
 void BinderGroup::commitEditors()
 {
-    for (FieldBinder *b : binders())
-        b->commit();
+    for (FieldBinder *b : binders()) {
+        try {
+            b->commit();
+        } catch (...) {
+            b->refused();
+            throw;
+        }
+    }
 }
 
 void BinderGroup::refresh()

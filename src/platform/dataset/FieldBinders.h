@@ -91,7 +91,16 @@ public:
     // by default a critical message box.
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
 
+    // The caption the user reads beside the widget (its label, the form row's or grid cell's
+    // label before it, a check box's own text, a group's title); empty when there is none.
+    QString caption() const;
+    // The widget's input was refused (the caller says why): the focus goes back to the widget
+    // with its text selected, and leaving it unchanged does not tell the same refusal again.
+    void refused();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     virtual QVariant widgetValue() const = 0;
     // field is nullptr when there is no record or field to show.
     virtual void showValue(const Field *field) = 0;
@@ -114,6 +123,8 @@ private:
     void follow(bool keepPending);
     void write();
     void report(const QString &message);
+    // Messages about the field name what the user reads beside this widget.
+    void giveLabel();
     bool fieldWritable() const;
     bool hasRecord() const;
 
@@ -121,6 +132,8 @@ private:
     QString m_field;
     QPointer<QWidget> m_widget;
     QVariant m_shown;        // the widget's value as last shown or written
+    QVariant m_refused;      // input already refused and told; invalid when none is
+    bool m_hasRefused = false;
     bool m_writing = false;
     int m_readOnlyShown = -1;
     bool m_writable = true;

@@ -17,6 +17,8 @@ struct ConstraintViolation {
 
 // A statement or connection the database refused. Carries the statement so that the error box
 // can show what failed; the values bound to it are never part of the text.
+// The engine's own text (English) never stands alone: the message says first, in the program's
+// words, what it means, and keeps the engine's text after it (engineText()).
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &message, const QString &statement = {}, ConstraintViolation violation = {});
