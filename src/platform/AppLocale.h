@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QString>
+
 namespace platform {
 
 // The program writes dates as dd.MM.yyyy and numbers with a decimal comma whatever the machine's
 // own locale is, so every "system format" text comes out the same on every workstation.
 void applyUkrainianLocale();
+
+// A number as the program writes it: up to 15 significant digits, the decimal comma, no
+// thousands separators ("0,25", "12345,6").
+QString numberText(double value);
 
 }  // namespace platform
