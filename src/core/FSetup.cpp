@@ -26,7 +26,6 @@
 #include "platform/ui/MessageBoxes.h"
 #include "ui/PasswordEcho.h"
 
-const QString TSetup::HelpTopic = QStringLiteral("Setup");
 
 namespace {
 
@@ -209,7 +208,7 @@ void TSetup::buildControls()
     connect(SpeedButton1, &QToolButton::clicked, this, &TSetup::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TSetup::SpeedButton2Click);
 
-    aHelp = ui::bindHelpKey(this, HelpTopic);
+    aHelp = ui::bindHelpKey(this, ui::HelpTopic::Setup);
     aHelp->setObjectName(QStringLiteral("aHelp"));
 }
 

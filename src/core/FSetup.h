@@ -29,7 +29,6 @@ public:
     void LoadSave(int mode);
 
     // The help topic of the window.
-    static const QString HelpTopic;
 
     QLabel *Label1 = nullptr;  // "Робоча папка"
     QLineEdit *Edit2 = nullptr;

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/AppLocale.h"
+
 namespace {
 
 bool isDigit(QChar c)
@@ -319,9 +321,8 @@ QVariant RoundValue(const QVariant &value, int decimals, bool asText)
     if (!asText)
         return rounded;
 
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    QString out = locale.toString(rounded, 'g', 15);
+    QString out = platform::numberText(rounded);
+    const QLocale locale;
     if (decimals > 0) {
         const QString point = locale.decimalPoint();
         const qsizetype at = out.indexOf(point);

@@ -226,7 +226,7 @@ public:
     // Reads the parcel with the greatest key of agreement `agreement` into QbAdo; false when the
     // agreement has none.
     bool ReadLastParcel(const QVariant &agreement);
-    // The land-base object's address ("0" when it is gone, as the old window showed it).
+    // The land-base object's address ("0" when it is gone).
     QString LandObjectAddress(const QVariant &idObject);
     // The distinct points of the object's polygons less the number of its polygons.
     int LandObjectPointCount(const QVariant &idObject);

@@ -213,6 +213,7 @@ private:
     void TbTypeWorkingBeforePost(ds::DataSet &set);
     void TbAdviceBeforePost(ds::DataSet &set);
     void TbPlaceBeforePost(ds::DataSet &set);
+    void TbPlaceNewRecord(ds::DataSet &set);
     void TbTypeStatusBeforePost(ds::DataSet &set);
     void TbTypeAgrStateBeforePost(ds::DataSet &set);
     void TbTypeWorkBeforePost(ds::DataSet &set);

@@ -60,6 +60,7 @@ void TDM2::AttachEvents()
 
     TbStreet->beforeInsert = bind(&TDM2::TbStreetBeforeInsert);
     TbStreet->onNewRecord = bind(&TDM2::TbStreetNewRecord);
+    TbPlace->onNewRecord = bind(&TDM2::TbPlaceNewRecord);
     TbKsp->afterPost = bind(&TDM2::TbKspAfterPost);
 
     TbStreet->onCalcFields = bind(&TDM2::TbStreetCalcFields);
@@ -110,6 +111,17 @@ void TDM2::TbPlaceBeforePost(DataSet &set)
                                               "перевірте поле \"Код ради\".")
                                    .arg(council.asString()));
     NumberOnInsert(set, QStringLiteral("Place"), QStringLiteral("ID_Code"));
+}
+
+// A new settlement is made under the current council, so its area and district are the
+// council's: the editor shows them above its boxes and must not ask for them again.
+void TDM2::TbPlaceNewRecord(DataSet &set)
+{
+    if (!TbAdvice->isActive() || TbAdvice->isEmpty())
+        return;
+    for (const QString &code : {QStringLiteral("ID_Area"), QStringLiteral("ID_Region")})
+        if (set.fieldByName(code).isNull())
+            set.fieldByName(code).setValue(TbAdvice->fieldByName(code).value());
 }
 
 void TDM2::TbTypeStatusBeforePost(DataSet &set)

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include "core/FAbout.h"
+#include "platform/AppLocale.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSetError.h"
@@ -658,7 +659,7 @@ QString rowText(const QVariant &v)
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
+        return platform::numberText(v.toDouble());
     return v.toString();
 }
 

@@ -26,7 +26,7 @@ ListForm *makeList(QWidget *owner)
     l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити банк - ");
     l.deleteQuestionField = QStringLiteral("Name");
     l.deleteQuestionEnd = QStringLiteral(" ?");
-    l.helpTopic = QStringLiteral("User");
+    l.helpTopic = ui::HelpTopic::User;
 
     EditorDescriptor e;
     e.dataSet = dm->QbBank;

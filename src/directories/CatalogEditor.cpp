@@ -78,7 +78,7 @@ ListDescriptor CatalogListDescriptor(ds::DataSet *set, const QString &caption, c
     l.deleteQuestion = question;
     l.deleteQuestionField = questionField;
     l.deleteQuestionEnd = QStringLiteral(" ?");
-    l.helpTopic = QStringLiteral("Lists");
+    l.helpTopic = ui::HelpTopic::Lists;
     return l;
 }
 
@@ -90,7 +90,7 @@ EditorDescriptor CatalogEditorDescriptor(ds::DataSet *set, const QString &create
     e.changeCaption = change;
     e.postingRule = PostingRule::Post;
     e.closeRule = EditorCloseRule::Abandon;
-    e.helpTopic = QStringLiteral("Lists");
+    e.helpTopic = ui::HelpTopic::Lists;
     if (stamps)
         e.boxes = {{QStringLiteral("Created"), QStringLiteral("Дата створення"), {}, true},
                    {QStringLiteral("Edited"), QStringLiteral("Дата зміни"), {}, true}};

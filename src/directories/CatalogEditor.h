@@ -37,6 +37,9 @@ private:
     QList<QPair<QString, QPair<int, QRadioButton *>>> m_radios;
 };
 
+// The choose button's hint of the price catalog's lists and of a sub-section's detail lists.
+inline const QString kCatalogChooseHint = QStringLiteral("Вибір запису");
+
 // The rules every list of the catalog and its templates follows: an empty list opens its editor
 // and keeps the caller's mode, a double-click chooses in "Select" and changes otherwise, and any
 // answer but "Ok" becomes "Cancel"; the delete question ends with the row's `questionField`.

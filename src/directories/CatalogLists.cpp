@@ -111,6 +111,7 @@ ListForm *ServiceList(QWidget *owner)
                                        {{QStringLiteral("Date"), QStringLiteral("Дата"), 90},
                                         {QStringLiteral("Name"), QStringLiteral("Найменування"), 380}},
                                        QStringLiteral("Ви впевнені, що бажаєте видалити сбірник цін - "));
+        l.chooseHint = kCatalogChooseHint;
         const EditorDescriptor base =
             CatalogEditorDescriptor(dm->TbService, QStringLiteral("Створення збірника цін"), QStringLiteral("Зміна збірника цін"));
         l.createEditor = [base](QWidget *p) -> EditorForm * {
@@ -140,7 +141,8 @@ ListForm *ServiceLstList(QWidget *owner)
         ListDescriptor l = CatalogListDescriptor(dm->TbServiceLst, QStringLiteral("Список розділів збірника цін"),
                                        {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                         {QStringLiteral("Name"), QStringLiteral("Найменування"), 420}},
-                                       QStringLiteral("Ви впевнені, що бажаєте видалити розділ збірника цін - "));
+                                       QStringLiteral("Ви впевнені, що бажаєте видалити збірник цін - "));
+        l.chooseHint = kCatalogChooseHint;
         const EditorDescriptor base = CatalogEditorDescriptor(dm->TbServiceLst, kSectionCaptionNew, kSectionCaptionEdit);
         l.createEditor = [base](QWidget *p) { return sectionEditor(base, false, p); };
         g_serviceLst = new ListForm(l, parent);
@@ -159,7 +161,8 @@ ListForm *ServiceLnkList(QWidget *owner)
         ListDescriptor l = CatalogListDescriptor(dm->TbServiceLnk, QStringLiteral("Список підрозділів збірнику цін"),
                                        {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                         {QStringLiteral("Name"), QStringLiteral("Найменування"), 420}},
-                                       QStringLiteral("Ви впевнені, що бажаєте видалити підрозділ збірника цін - "));
+                                       QStringLiteral("Ви впевнені, що бажаєте видалити збірник цін - "));
+        l.chooseHint = kCatalogChooseHint;
         const EditorDescriptor base = CatalogEditorDescriptor(dm->TbServiceLnk, kSectionCaptionNew, kSectionCaptionEdit);
         l.createEditor = [base](QWidget *p) { return sectionEditor(base, true, p); };
         ListForm *list = new ListForm(l, parent);

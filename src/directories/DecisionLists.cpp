@@ -32,7 +32,7 @@ namespace {
 
 QPointer<ListForm> g_list;
 QPointer<TSeekDecision> g_seek;
-const QString kHelpTopic = QStringLiteral("Lists");
+constexpr ui::HelpTopic kHelpTopic = ui::HelpTopic::Lists;
 
 QToolButton *pickButton(const QString &tip, QWidget *parent)
 {

@@ -1,6 +1,9 @@
 #include "directories/EditorForm.h"
 
 #include <QComboBox>
+
+#include <algorithm>
+
 #include <QFont>
 #include <QToolButton>
 #include <QFormLayout>
@@ -20,7 +23,7 @@
 
 namespace {
 
-// Blanks and control characters, as a trim of the old program counted them.
+// Blanks and control characters: what a trim takes off either end.
 bool isTrimmed(QChar c)
 {
     return c.unicode() <= 0x20 || c.isSpace();
@@ -48,11 +51,6 @@ EditorForm::EditorForm(EditorDescriptor descriptor, QWidget *parent)
     outer->addLayout(m_form);
     for (const EditorBox &b : std::as_const(m_desc.boxes)) {
         auto *label = new QLabel(b.label, this);
-        if (!b.readOnly) {
-            QFont bold = label->font();
-            bold.setBold(true);
-            label->setFont(bold);
-        }
         auto *edit = new QLineEdit(this);
         edit->setObjectName(b.field);
         edit->setReadOnly(b.readOnly);
@@ -86,7 +84,7 @@ EditorForm::EditorForm(EditorDescriptor descriptor, QWidget *parent)
 
     connect(m_save, &QPushButton::clicked, this, &EditorForm::save);
     connect(m_cancel, &QPushButton::clicked, this, &EditorForm::cancelEdit);
-    if (!m_desc.helpTopic.isEmpty())
+    if (m_desc.helpTopic != ui::HelpTopic::None)
         ui::bindHelpKey(this, m_desc.helpTopic);
 }
 
@@ -165,7 +163,10 @@ void EditorForm::save()
     }
     for (const RequiredField &r : std::as_const(m_desc.required)) {
         if (!isFilled(d, r.field)) {
-            ui::messageBox(r.message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+            QString message = r.message;
+            if (const QComboBox *combo = emptyChoice(r))
+                message += QStringLiteral("\n\n") + emptyChoiceText(r, combo);
+            ui::messageBox(message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
             return;
         }
     }
@@ -245,9 +246,90 @@ void EditorForm::done(int result)
 // Centred on the screen each time it is shown, also when it opens before its own list does.
 void EditorForm::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        markRequiredCaptions();
+        markEmptyChoices();
         ui::centreOnScreen(this);
+    }
     QDialog::showEvent(event);
+}
+
+QComboBox *EditorForm::choiceOf(const QString &field) const
+{
+    for (const ds::FieldBinder *b : m_binders->binders())
+        if (auto *combo = qobject_cast<QComboBox *>(b->widget()))
+            if (b->fieldName().compare(field, Qt::CaseInsensitive) == 0)
+                return combo;
+    return nullptr;
+}
+
+QComboBox *EditorForm::emptyChoice(const RequiredField &required) const
+{
+    QComboBox *combo = required.filledIn.isEmpty() ? nullptr : choiceOf(required.field);
+    return combo && combo->count() == 0 ? combo : nullptr;
+}
+
+QString EditorForm::emptyChoiceText(const RequiredField &required, const QComboBox *combo) const
+{
+    QString caption;
+    const int row = rowOf(const_cast<QComboBox *>(combo));
+    if (QLayoutItem *item = m_form->itemAt(row, QFormLayout::LabelRole))
+        if (auto *label = qobject_cast<QLabel *>(item->widget()))
+            caption = label->text();
+    return QStringLiteral("Список \"%1\" порожній: його заповнюють у меню %2.").arg(caption, required.filledIn);
+}
+
+void EditorForm::markEmptyChoices()
+{
+    for (const RequiredField &r : std::as_const(m_desc.required)) {
+        QComboBox *combo = r.filledIn.isEmpty() ? nullptr : choiceOf(r.field);
+        if (!combo)
+            continue;
+        const bool empty = combo->count() == 0;
+        combo->setPlaceholderText(empty ? QStringLiteral("список порожній: ") + r.filledIn : QString());
+        combo->setToolTip(empty ? emptyChoiceText(r, combo) : QString());
+    }
+}
+
+void EditorForm::markRequiredCaptions()
+{
+    const auto required = [this](const QString &field) {
+        for (const RequiredField &r : std::as_const(m_desc.required))
+            if (r.field.compare(field, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    const QList<ds::FieldBinder *> binders = m_binders->binders();
+    for (int row = 0; row < m_form->rowCount(); ++row) {
+        QLayoutItem *labelItem = m_form->itemAt(row, QFormLayout::LabelRole);
+        QLayoutItem *fieldItem = m_form->itemAt(row, QFormLayout::FieldRole);
+        auto *caption = labelItem ? qobject_cast<QLabel *>(labelItem->widget()) : nullptr;
+        if (!caption || !fieldItem)
+            continue;
+        // The widgets of the row, a box alone or a line of them.
+        QList<QWidget *> widgets;
+        if (fieldItem->widget())
+            widgets << fieldItem->widget();
+        if (QLayout *line = fieldItem->layout())
+            for (int i = 0; i < line->count(); ++i)
+                if (QWidget *w = line->itemAt(i)->widget())
+                    widgets << w;
+        bool bound = false, isRequired = false;
+        for (const ds::FieldBinder *b : binders) {
+            const bool inRow = std::any_of(widgets.cbegin(), widgets.cend(), [b](QWidget *w) {
+                return b->widget() && (b->widget() == w || w->isAncestorOf(b->widget()));
+            });
+            if (!inRow)
+                continue;
+            bound = true;
+            isRequired = isRequired || required(b->fieldName());
+        }
+        if (!bound)
+            continue;
+        QFont font = caption->font();
+        font.setBold(isRequired);
+        caption->setFont(font);
+    }
 }
 
 void EditorForm::tint(QWidget *box, const char *colour)
@@ -293,9 +375,6 @@ QComboBox *EditorForm::addLookupRow(const QString &field, const QString &label, 
     line->addWidget(combo, 1);
     line->addWidget(button);
     auto *caption = new QLabel(label, this);
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
     caption->setBuddy(number);
     m_form->insertRow(row < 0 ? m_form->rowCount() : row, caption, line);
     connect(button, &QToolButton::clicked, this, [this, field, choose] {

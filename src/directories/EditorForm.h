@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "directories/ListRules.h"
+#include "platform/ui/HelpViewer.h"
 
 class QComboBox;
 class QFormLayout;
@@ -28,13 +29,16 @@ struct EditorBox {
     QString field;
     QString label;
     QString note;            // shown beside the box
-    bool readOnly = false;   // read-only boxes keep a plain label; edited ones are bold
+    bool readOnly = false;
 };
 
 // A column the editor will not store empty, with the message shown when it is.
 struct RequiredField {
     QString field;
     QString message;
+    // For a column chosen from a list: where that list is filled ("Списки" → "Видів проїзду").
+    // While the list is empty its box and the refusal say so.
+    QString filledIn = {};
 };
 
 // Several required columns that share one message naming them all.
@@ -54,7 +58,7 @@ struct EditorDescriptor {
     // again); it may throw, which is shown and leaves the editor closing.
     std::function<void()> afterSave;
     EditorCloseRule closeRule = EditorCloseRule::Abandon;
-    QString helpTopic;
+    ui::HelpTopic helpTopic = ui::HelpTopic::None;
 };
 
 // The editor of a list's current record. The list puts the data set into insert or edit state
@@ -113,6 +117,15 @@ protected:
 
 private:
     void abandonPending();
+    // Captions of the form's rows: bold where the row edits a required column, plain where it
+    // edits others, whoever added the row; rows bound to no column keep their look.
+    void markRequiredCaptions();
+    // The drop-down a required column is chosen in when it offers nothing, with the sentence
+    // that says where its list is filled; none when the column has no such drop-down.
+    QComboBox *choiceOf(const QString &field) const;
+    QComboBox *emptyChoice(const RequiredField &required) const;
+    QString emptyChoiceText(const RequiredField &required, const QComboBox *combo) const;
+    void markEmptyChoices();
 
     EditorDescriptor m_desc;
     QString m_hint;

@@ -124,7 +124,7 @@ TAdmin::TAdmin(QWidget *parent) : QDialog(parent)
     rules->addActions({nRoleNew, nRoleDel});
     QMenu *help = menuBar->addMenu(QStringLiteral("?"));
     QAction *helpItem = help->addAction(QStringLiteral("Помощь"), this,
-                                        [this] { ui::showHelp(QStringLiteral("Administrator"), this); });
+                                        [this] { ui::showHelp(ui::HelpTopic::Administrator, this); });
     helpItem->setShortcut(QKeySequence(Qt::Key_F1));
     addAction(helpItem);
     for (QMenu *menu : {users, groups, rules})
@@ -367,7 +367,7 @@ EditorForm *TAdmin::RoleEditor()
         e.required = {{QStringLiteral("Name"), message}, {QStringLiteral("Note"), message}};
         e.postingRule = PostingRule::Post;
         e.closeRule = EditorCloseRule::Abandon;
-        e.helpTopic = QStringLiteral("Administrator");
+        e.helpTopic = ui::HelpTopic::Administrator;
         m_roleEditor = new EditorForm(e, this);
         m_roleEditor->setObjectName(QStringLiteral("NewRole"));
         m_roleEditor->resize(443, 260);
@@ -447,7 +447,7 @@ ListForm *TAdmin::TypeRoleList()
                        QStringLiteral("Перед збереженням необхідно заповнити поле \"Код запису\" та \"Найменування\" !")}};
         e.postingRule = PostingRule::Post;
         e.closeRule = EditorCloseRule::Abandon;
-        e.helpTopic = QStringLiteral("Administrator");
+        e.helpTopic = ui::HelpTopic::Administrator;
 
         ListDescriptor l;
         l.caption = QStringLiteral("Види прав доступу");
@@ -465,7 +465,7 @@ ListForm *TAdmin::TypeRoleList()
         l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити вид прав доступу ");
         l.deleteQuestionField = QStringLiteral("Name");
         l.deleteQuestionEnd = QStringLiteral(" ?");
-        l.helpTopic = QStringLiteral("Administrator");
+        l.helpTopic = ui::HelpTopic::Administrator;
         m_typeRoleList = new ListForm(l, this);
         m_typeRoleList->setObjectName(QStringLiteral("ListTypeRole"));
         m_typeRoleList->dataSetView()->setMultiSelect(true);

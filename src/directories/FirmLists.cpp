@@ -310,7 +310,7 @@ ListForm *makeList(QWidget *owner)
     l.deleteQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити юридичну особу - ");
     l.deleteQuestionField = QStringLiteral("Name_Who");
     l.deleteQuestionEnd = QStringLiteral(" ?");
-    l.helpTopic = QStringLiteral("User");
+    l.helpTopic = ui::HelpTopic::User;
 
     EditorDescriptor e;
     e.dataSet = dm->QbFirm;

@@ -29,7 +29,7 @@ namespace {
 std::array<ui::SingleWindow<ListForm>, 4> g_lists;
 QPointer<QWidget> g_owner;
 
-const QString kHelpTopic = QStringLiteral("Lists");
+constexpr ui::HelpTopic kHelpTopic = ui::HelpTopic::Lists;
 
 // One authority of a level: a firm and a person of its staff.
 struct Authority {

@@ -42,6 +42,8 @@ ListForm::ListForm(ListDescriptor descriptor, QWidget *parent)
     m_create = makeAction(QStringLiteral("Створити"), {QKeySequence(Qt::CTRL | Qt::Key_N)});
     m_change = makeAction(QStringLiteral("Змінити"), {QKeySequence(Qt::CTRL | Qt::Key_E)});
     m_choose = makeAction(QStringLiteral("Обрати"), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    if (!m_desc.chooseHint.isEmpty())
+        m_choose->setToolTip(m_desc.chooseHint);
     connect(m_delete, &QAction::triggered, this, &ListForm::deleteRow);
     connect(m_create, &QAction::triggered, this, &ListForm::createRow);
     connect(m_change, &QAction::triggered, this, &ListForm::changeRow);
@@ -91,7 +93,7 @@ ListForm::ListForm(ListDescriptor descriptor, QWidget *parent)
     m_status = new QStatusBar(this);   // StatusBar1
     layout->addWidget(m_status);
 
-    if (!m_desc.helpTopic.isEmpty())
+    if (m_desc.helpTopic != ui::HelpTopic::None)
         ui::bindHelpKey(this, m_desc.helpTopic);
     resize(480, 360);
 }

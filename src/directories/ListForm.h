@@ -8,6 +8,7 @@
 
 #include "dataset/DataSetModel.h"
 #include "directories/ListRules.h"
+#include "platform/ui/HelpViewer.h"
 
 class EditorForm;
 class QAction;
@@ -34,7 +35,9 @@ struct ListDescriptor {
     QString deleteQuestion;
     QString deleteQuestionField;
     QString deleteQuestionEnd;
-    QString helpTopic;
+    // The choose button's hint; "Обрати" when empty.
+    QString chooseHint;
+    ui::HelpTopic helpTopic = ui::HelpTopic::None;
 };
 
 // A list window over a data set, with its toolbar, context menu and the mode/answer protocol:

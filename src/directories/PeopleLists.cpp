@@ -27,7 +27,7 @@
 namespace {
 
 ui::SingleWindow<ListForm> g_list;
-const QString kHelpTopic = QStringLiteral("User");
+constexpr ui::HelpTopic kHelpTopic = ui::HelpTopic::User;
 
 // The person editor: names with their declined forms, country, address, tax number with the
 // date of birth it holds, identity document.

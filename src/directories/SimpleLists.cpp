@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kHelpTopic = QStringLiteral("Lists");
+constexpr ui::HelpTopic kHelpTopic = ui::HelpTopic::Lists;
 
 // The usual required-name message of these editors.
 const QString kNameMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Найменування\" !");

@@ -260,6 +260,7 @@ ListForm *SrvParamList(QWidget *owner)
                                       {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                        {QStringLiteral("Name"), QStringLiteral("Найменування"), 380}},
                                       QStringLiteral("Ви впевнені, що бажаєте видалити параметр - "));
+        l.chooseHint = kCatalogChooseHint;
         EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового параметру для разділу"),
                                           QStringLiteral("Зміна параметру для разділу"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});
@@ -300,7 +301,8 @@ ListForm *SrvCatList(QWidget *owner)
         ListDescriptor l = CatalogListDescriptor(set, QStringLiteral("Список категорій розділу"),
                                       {{QStringLiteral("Number"), QStringLiteral("Номер"), 60},
                                        {QStringLiteral("Name"), QStringLiteral("Найменування"), 380}},
-                                      QStringLiteral("Ви впевнені, що бажаєте видалити категорію - "));
+                                      QStringLiteral("Ви впевнені, що бажаєте видалити розділ - "));
+        l.chooseHint = kCatalogChooseHint;
         EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нової категорїї для разділу"),
                                           QStringLiteral("Зміна категорїї для разділу"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});
@@ -335,6 +337,7 @@ ListForm *SrvNoteList(QWidget *owner)
                                        {QStringLiteral("Kof"), QStringLiteral("Коефіцієнт"), 80},
                                        {QStringLiteral("Formula"), QStringLiteral("Формула"), 140}},
                                       QStringLiteral("Ви впевнені, що бажаєте видалити примітку - "));
+        l.chooseHint = kCatalogChooseHint;
         EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового параметру для розділу"),
                                           QStringLiteral("Зміна параметру для розділу"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});

@@ -27,7 +27,7 @@ namespace {
 
 QPointer<ListForm> g_working, g_accounts;
 QPointer<EditorForm> g_workingEditor, g_accountEditor;
-const QString kHelpTopic = QStringLiteral("User");
+constexpr ui::HelpTopic kHelpTopic = ui::HelpTopic::User;
 
 QString firmName()
 {
@@ -230,7 +230,8 @@ EditorForm *makeWorkingEditor(QWidget *owner)
     e.changeCaption = QStringLiteral("Редагування параметрів працівника");
     e.boxes = {{QStringLiteral("ID_Working"), QStringLiteral("Код запису"), {}, true}};
     const QString message = QStringLiteral("Перед збереженням необхідно заповнити поля \"Працівник\" та \"Посада\" !");
-    e.required = {{QStringLiteral("ID_People"), message}, {QStringLiteral("ID_TypeWorking"), message}};
+    e.required = {{QStringLiteral("ID_People"), message},
+                  {QStringLiteral("ID_TypeWorking"), message, QStringLiteral("\"Списки\" → \"Видів посад працівників\"")}};
     e.postingRule = PostingRule::Post;
     e.closeRule = EditorCloseRule::None;
     e.helpTopic = kHelpTopic;

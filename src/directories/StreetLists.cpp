@@ -30,7 +30,7 @@
 namespace {
 
 ui::SingleWindow<ListForm> g_list;
-const QString kHelpTopic = QStringLiteral("Lists");
+constexpr ui::HelpTopic kHelpTopic = ui::HelpTopic::Lists;
 
 QLabel *boldLabel(const QString &text, QWidget *parent)
 {
@@ -312,7 +312,7 @@ ListForm *makeList(QWidget *owner)
                {QStringLiteral("ID_Index"), QStringLiteral("Поштовий індекс"), {}, false}};
     const QString message =
         QStringLiteral("Перед збереженням необхідно заповнити поля \"Вид вулиці\", \"Найменування\" та \"Код КУАТУ\" !");
-    e.required = {{QStringLiteral("ID_TypeStreet"), message},
+    e.required = {{QStringLiteral("ID_TypeStreet"), message, QStringLiteral("\"Списки\" → \"Видів проїзду\"")},
                   {QStringLiteral("NameStreet"), message},
                   {QStringLiteral("ID_Kuatu"), message}};
     e.postingRule = PostingRule::Post;

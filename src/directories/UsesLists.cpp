@@ -26,7 +26,7 @@ namespace {
 QPointer<ListForm> g_uses;
 QPointer<ListForm> g_typeUses;
 QPointer<QWidget> g_owner;
-const QString kHelpTopic = QStringLiteral("Lists");
+constexpr ui::HelpTopic kHelpTopic = ui::HelpTopic::Lists;
 
 // A land-use kind with the target uses it covers. Adding the first target use to a new kind
 // stores the kind first, so that the links have a kind to name.

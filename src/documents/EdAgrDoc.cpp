@@ -17,6 +17,7 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
+#include "documents/EditorParts.h"
 #include "ui/SingleWindow.h"
 
 namespace {
@@ -97,12 +98,9 @@ void TNewAgrDoc::sbChooseClick()
 // folder; a file that cannot be opened is not reported.
 void TNewAgrDoc::sbViewClick()
 {
-    const QString name = TrimText(edAttachDoc->text());
-    if (!name.contains(QLatin1Char('.')))
-        return;
-    const QFileInfo info(QDir(DM2()->WorkDir).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))));
-    if (info.isFile() && openDocument)
-        openDocument(QUrl::fromLocalFile(info.absoluteFilePath()));
+    const QString file = editorparts::documentFile(TrimText(edAttachDoc->text()));
+    if (!file.isEmpty() && openDocument)
+        openDocument(QUrl::fromLocalFile(file));
 }
 
 bool TNewAgrDoc::eventFilter(QObject *watched, QEvent *event)

@@ -82,7 +82,7 @@ TNewAgrUser::TNewAgrUser(QWidget *parent) : QDialog(parent), m_set(DM1()->TbAgrU
     setObjectName(QStringLiteral("NewAgrUser"));
     m_binders = new ds::BinderGroup(this);
     buildWindow();
-    ui::bindHelpKey(this, QStringLiteral("User"));
+    ui::bindHelpKey(this, ui::HelpTopic::User);
 }
 
 void TNewAgrUser::buildWindow()

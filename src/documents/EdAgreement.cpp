@@ -47,7 +47,6 @@
 
 using ds::DataSet;
 
-const QString TNewAgreement::HelpTopic = QStringLiteral("Score");
 std::function<void(QWidget *)> TNewAgreement::openHistory;
 std::function<bool(QWidget *)> TNewAgreement::choosePerson;
 std::function<bool(QWidget *)> TNewAgreement::chooseFirmFromList;
@@ -114,7 +113,7 @@ TNewAgreement::TNewAgreement(QWidget *parent) : QDialog(parent)
     openDocument = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     m_binders = editorparts::reportingBinders(this);
     buildWindow();
-    ui::bindHelpKey(this, HelpTopic);
+    ui::bindHelpKey(this, ui::HelpTopic::Score);
 }
 
 TNewAgreement::~TNewAgreement() = default;
@@ -1113,14 +1112,13 @@ void TNewAgreement::MenuItem8Click()
     const QString name = text(set, "AttachDoc").trimmed();
     if (!name.contains(QLatin1Char('.')))
         return;
-    QString path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QFileInfo info(QDir(DM2()->WorkDir).filePath(path));
-    if (!info.exists() || !info.isFile()) {
+    const QString file = editorparts::documentFile(name);
+    if (file.isEmpty()) {
         ui::messageBox(QStringLiteral("Файл ") + name + QStringLiteral(" - не знайдено !"), ui::Icon::Warning,
                        ui::Buttons::Ok, {}, this);
         return;
     }
-    openDocument(QUrl::fromLocalFile(info.absoluteFilePath()));
+    openDocument(QUrl::fromLocalFile(file));
 }
 
 namespace {

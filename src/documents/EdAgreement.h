@@ -204,7 +204,6 @@ public:
     static std::function<bool(QWidget *parent)> chooseWorkTemplate, chooseDocTemplate;
 
     // The help topic of the window (F1).
-    static const QString HelpTopic;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -36,7 +36,6 @@
 
 using ds::DataSet;
 
-const QString TNewPayment::HelpTopic = QStringLiteral("Payment");
 std::function<bool(QWidget *)> TNewPayment::choosePerson;
 std::function<bool(QWidget *)> TNewPayment::chooseFirm;
 std::function<bool(QWidget *)> TNewPayment::chooseBank;
@@ -77,7 +76,7 @@ TNewPayment::TNewPayment(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("NewPayment"));
     m_binders = editorparts::reportingBinders(this);
     buildWindow();
-    ui::bindHelpKey(this, HelpTopic);
+    ui::bindHelpKey(this, ui::HelpTopic::Payment);
 }
 
 TNewPayment::~TNewPayment() = default;

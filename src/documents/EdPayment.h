@@ -64,7 +64,6 @@ public:
     // button that needs it is disabled.
     static std::function<bool(QWidget *parent)> choosePerson, chooseFirm, chooseBank;
     static std::function<void(QWidget *parent)> openHistory;
-    static const QString HelpTopic;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -31,7 +31,6 @@
 
 using ds::DataSet;
 
-const QString TNewTaxBlank::HelpTopic = QStringLiteral("TaxBlank");
 std::function<bool(QWidget *)> TNewTaxBlank::choosePerson;
 std::function<bool(QWidget *)> TNewTaxBlank::chooseFirm;
 std::function<void(QWidget *)> TNewTaxBlank::openHistory;
@@ -68,7 +67,7 @@ TNewTaxBlank::TNewTaxBlank(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("NewTaxBlank"));
     m_binders = editorparts::reportingBinders(this);
     buildWindow();
-    ui::bindHelpKey(this, HelpTopic);
+    ui::bindHelpKey(this, ui::HelpTopic::TaxBlank);
 }
 
 TNewTaxBlank::~TNewTaxBlank() = default;

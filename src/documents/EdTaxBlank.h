@@ -57,7 +57,6 @@ public:
     // Set by the main window (see TNewPayment).
     static std::function<bool(QWidget *parent)> choosePerson, chooseFirm;
     static std::function<void(QWidget *parent)> openHistory;
-    static const QString HelpTopic;
 
 protected:
     void showEvent(QShowEvent *event) override;

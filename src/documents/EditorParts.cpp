@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,12 +14,21 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
 #include "ui/MessageBoxes.h"
 
 namespace editorparts {
+
+QString documentFile(const QString &name)
+{
+    if (!name.contains(QLatin1Char('.')))
+        return {};
+    const QFileInfo info(QDir(DM2()->WorkDir).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    return info.isFile() ? info.absoluteFilePath() : QString();
+}
 
 void runReporting(QWidget *window, const std::function<void()> &step)
 {

@@ -69,4 +69,9 @@ void cancelAndReject(QDialog *window, QString &hint, ds::DataSet &set);
 // left in edit (when `set` exists: the data modules may be gone) and leaves the mode "Cancel".
 void settleOnClose(QString &hint, ds::DataSet *set, std::initializer_list<const char *> settled);
 
+// The document a value names, as "Просмотр документа" opens it: only a name with a "." that is an
+// existing regular file, a relative name taken from the working folder ("\\" read as "/").
+// Empty when the value names no such file.
+QString documentFile(const QString &name);
+
 }  // namespace editorparts

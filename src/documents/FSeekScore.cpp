@@ -186,7 +186,7 @@ TSeekScore::TSeekScore(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
 
-    aHelp = ui::bindHelpKey(this, QStringLiteral("Seek"));
+    aHelp = ui::bindHelpKey(this, ui::HelpTopic::Seek);
     aHelp->setObjectName(QStringLiteral("aHelp"));
 }
 

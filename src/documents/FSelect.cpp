@@ -243,7 +243,7 @@ TSelect::TSelect(QWidget *parent) : QDialog(parent)
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { runGuarded([this] { SpeedButton2Click(); }); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { runGuarded([this] { SpeedButton3Click(); }); });
 
-    aHelp = ui::bindHelpKey(this, QStringLiteral("Select"));
+    aHelp = ui::bindHelpKey(this, ui::HelpTopic::Select);
     aHelp->setObjectName(QStringLiteral("aHelp"));
 }
 

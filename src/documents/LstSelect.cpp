@@ -88,7 +88,7 @@ TListSelect::TListSelect(QWidget *parent) : QDialog(parent)
     layout->addWidget(DBGrid, 1);
     layout->addWidget(StatusBar1);
 
-    aHelp = ui::bindHelpKey(this, QStringLiteral("Select"));
+    aHelp = ui::bindHelpKey(this, ui::HelpTopic::Select);
     aHelp->setObjectName(QStringLiteral("aHelp"));
 }
 

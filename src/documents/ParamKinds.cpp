@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/ZovFunctions.h"
+#include "platform/AppLocale.h"
 
 namespace paramkinds {
 
@@ -10,7 +11,7 @@ namespace {
 
 QString number(double v)
 {
-    return QString::number(v, 'g', 15);
+    return platform::numberText(v);
 }
 
 // A typed number with "," or "." as the decimal separator; nothing when anything else is typed.

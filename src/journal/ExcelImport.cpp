@@ -25,7 +25,7 @@ enum Column {
     SumFull, SumPdv, Ikn, ParcelAddress, Area, Perimeter, PointsCount
 };
 
-// The Part's gauge runs to 1000 whatever the sheet holds; rows beyond leave it full.
+// The gauge runs to 1000 whatever the sheet holds; rows beyond leave it full.
 constexpr int kGaugeMaximum = 1000;
 // More skipped rows than this are counted, not listed, so the closing message fits the screen.
 constexpr int kListedRows = 40;
@@ -304,6 +304,11 @@ void ExcelImport::cancelPending()
             // The rollback that follows makes every data set show the database again.
         }
     }
+}
+
+bool ExcelImport::succeeded(const Result &result)
+{
+    return result.stoppedAt.isEmpty() && (result.imported > 0 || result.skipped.isEmpty());
 }
 
 QString ExcelImport::closingMessage(const Result &result)

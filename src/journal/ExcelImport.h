@@ -60,6 +60,9 @@ public:
     // The message shown when the import ends: how many invoices came in, and every row skipped
     // with its reason.
     static QString closingMessage(const Result &result);
+    // Whether that message reports a success: invoices came in and no database error stopped the
+    // import. Rows skipped beside them are named in the text, not made a warning of.
+    static bool succeeded(const Result &result);
 
 private:
     // Writes one row inside the transaction the caller holds.

@@ -81,6 +81,9 @@ const QColor kPrinted(238, 249, 219);
 const QColor kDesktop = platform::desktopBackgroundColour();
 const QColor kCaptionGradient(185, 209, 234);
 
+// Pixels between the status bar's panels.
+constexpr int kStatusPanelGap = 2;
+
 // Days before its due date from which an invoice counts as overdue and is painted orange.
 constexpr int kDueWarningDays = 5;
 
@@ -472,12 +475,15 @@ void TMain::buildWindow()
     auto *panels = new QWidget(StatusBar1);
     auto *panelLayout = new QHBoxLayout(panels);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(2);
+    panelLayout->setSpacing(kStatusPanelGap);
     for (const auto &[text, width] : {std::pair{QString::fromLatin1(kWebAddress), 100},
                                       std::pair{QString::fromLatin1(kSupportMail), 100}, std::pair{QString(), 50}}) {
         auto *panel = new QLabel(text, panels);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(m_statusPanels.size()));
         panel->setFrameShape(QFrame::StyledPanel);
-        panel->setFixedWidth(width);
+        // Never narrower than its address, whatever the font.
+        panel->setFixedWidth(std::max(width, panel->sizeHint().width()));
+        m_statusPanels << panel;
         panel->setCursor(text.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         panel->setAttribute(Qt::WA_TransparentForMouseEvents);
         panelLayout->addWidget(panel);
@@ -852,6 +858,10 @@ InvoiceCellPaint TMain::invoiceCellPaint(int viewRow, int column, bool selected,
             paint.brush = selected ? kCaptionGradient
                                    : QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
         }
+        // A coloured text is lost on the dark selection colour: the current row of a painted
+        // invoice takes the light one that printed rows take, so its colour still reads.
+        if (selected && paint.text.isValid() && !paint.brush.isValid())
+            paint.brush = kCaptionGradient;
     });
     return paint;
 }
@@ -871,10 +881,11 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    if (event->type() == QEvent::MouseButtonRelease && (watched == StatusBar1 || watched->parent() == StatusBar1)) {
+    if (event->type() == QEvent::MouseButtonRelease && (watched == StatusBar1 || watched->parent() == StatusBar1)
+        && !m_statusPanels.isEmpty()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint at = static_cast<QWidget *>(watched)->mapTo(StatusBar1, mouse->position().toPoint());
-        StatusBar1MouseUp(at.x());
+        StatusBar1MouseUp(at.x() - m_statusPanels.first()->mapTo(StatusBar1, QPoint()).x());
         return false;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -947,10 +958,17 @@ void TMain::mFindNextClick()
 
 void TMain::StatusBar1MouseUp(int x)
 {
+    // The panels lie side by side; a panel's first pixel column opens nothing.
+    const auto within = [this, x](int panel) {
+        int left = 0;
+        for (int i = 0; i < panel; ++i)
+            left += m_statusPanels.at(i)->width() + kStatusPanelGap;
+        return x > left && x < left + m_statusPanels.at(panel)->width();
+    };
     TInfo *info = EnsureInfo(this, Version, Edition);
-    if (x >= 1 && x <= 99)
+    if (within(0))
         info->OpenUrl(QString::fromLatin1(kWebAddress));
-    else if (x >= 103 && x <= 201)
+    else if (within(1))
         info->SendMail(QString::fromLatin1(kSupportMail), QStringLiteral("Re: TAVO v.") + Version + QLatin1Char(' ') + Edition,
                        QStringLiteral("Admin"));
 }

@@ -17,6 +17,7 @@
 class TAbout;
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
@@ -164,6 +165,7 @@ public:
     void FormActivate();
     void mFindClick();
     void mFindNextClick();
+    // A click at `x` along the status bar's panels (0 is the left edge of the first panel).
     void StatusBar1MouseUp(int x);
 
     // The drawing of an invoice-register cell: the row of the grid, the grid column (0 is the
@@ -245,6 +247,7 @@ private:
     QString chooseTemplate();
 
     QList<Register *> m_registers;
+    QList<QLabel *> m_statusPanels;
     QHash<const QAction *, int> m_itemRule;
     QSet<const QAction *> m_wired;
     bool m_bound = false;

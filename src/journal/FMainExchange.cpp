@@ -35,8 +35,8 @@ void TMain::MSExcel1Click()
         throw;
     }
     greed->close();
-    const bool clean = result.skipped.isEmpty() && result.stoppedAt.isEmpty();
-    ui::messageBox(ExcelImport::closingMessage(result), clean ? ui::Icon::Information : ui::Icon::Warning,
+    ui::messageBox(ExcelImport::closingMessage(result),
+                   ExcelImport::succeeded(result) ? ui::Icon::Information : ui::Icon::Warning,
                    ui::Buttons::Ok, {}, this);
 }
 

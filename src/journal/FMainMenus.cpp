@@ -142,12 +142,13 @@ void TMain::buildMenus()
     mPrintAkt = menuItem(mPrint, QStringLiteral("Акт здачі-приймання робіт"), 0, [this] { mPrintAktClick(); });
     mPrint->addSeparator();
     mPrintTaxBlank = menuItem(mPrint, QStringLiteral("Податкова накладна"), 0, [this] { mPrintTaxBlankClick(); });
-    // These four print nothing (yet); they are there, gated, as the users know them.
-    N34 = menuItem(mPrint, QStringLiteral("Податкова накладна (печать выбранных)"), 0, [] {});
+    // These four have no report behind them: they stay where the users know them, disabled,
+    // so that a click never looks like a print that did nothing.
+    N34 = menuItem(mPrint, QStringLiteral("Податкова накладна (печать выбранных)"), 0, nullptr);
     mPrint->addSeparator();
-    N15 = menuItem(mPrint, QStringLiteral("Звіту про кількість наданих та оплачених рахунків"), 74, [] {});
-    mScoreStat = menuItem(mPrint, QStringLiteral("Звіту про надходження коштів"), 74, [] {});
-    N16 = menuItem(mPrint, QStringLiteral("Реєстру виданих податкових накладних"), 74, [] {});
+    N15 = menuItem(mPrint, QStringLiteral("Звіту про кількість наданих та оплачених рахунків"), 74, nullptr);
+    mScoreStat = menuItem(mPrint, QStringLiteral("Звіту про надходження коштів"), 74, nullptr);
+    N16 = menuItem(mPrint, QStringLiteral("Реєстру виданих податкових накладних"), 74, nullptr);
     mPrint->addSeparator();
     mOpenReport = menuItem(mPrint, QStringLiteral("Відкрити шаблон"), 0, [this] { mOpenReportClick(); });
     mOpenReport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -266,7 +267,7 @@ void TMain::buildMenus()
     N4 = menuItem(mService, QStringLiteral("Адміністрування"), 0, [this] { RunAdministration(this); });
 
     mHelp = bar->addMenu(QStringLiteral("?"));
-    N19 = menuItem(mHelp, QStringLiteral("Помощь"), 0, [this] { ui::showHelp(QStringLiteral("tavo"), this); });
+    N19 = menuItem(mHelp, QStringLiteral("Помощь"), 0, [this] { ui::showHelp(ui::HelpTopic::Contents, this); });
     N19->setShortcut(QKeySequence(Qt::Key_F1));
     N20 = menuItem(mHelp, QStringLiteral("О программе"), 0, [this] { EnsureInfo(this, Version, Edition)->exec(); });
 

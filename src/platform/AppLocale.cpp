@@ -27,4 +27,11 @@ bool installQtTranslations()
     return true;
 }
 
+QString numberText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
 }  // namespace platform

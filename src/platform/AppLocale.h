@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace platform {
 
 // The program writes dates as dd.MM.yyyy and numbers with a decimal comma whatever the machine's
@@ -10,5 +12,9 @@ void applyUkrainianLocale();
 // the system's Qt translations; false when they are not installed (they then stay English).
 // Call once the application object exists.
 bool installQtTranslations();
+
+// A number as the program writes it: up to 15 significant digits, the decimal comma, no
+// thousands separators ("0,25", "12345,6").
+QString numberText(double value);
 
 }  // namespace platform

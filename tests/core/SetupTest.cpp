@@ -503,9 +503,6 @@ private Q_SLOTS:
         form->edUniqueCode->setFocus();
         QTest::keyClick(form->edUniqueCode, Qt::Key_F1);
         QCOMPARE(help.topics(), QStringList{QStringLiteral("Setup")});
-        // The topic has its page among the program's help pages.
-        ui::setHelpDir(testsupport::sourceDir() + QStringLiteral("/help"));
-        QVERIFY(!ui::helpFilePath(TSetup::HelpTopic).isEmpty());
         form->reject();
     }
 
@@ -579,6 +576,17 @@ private Q_SLOTS:
         ui::showHelp(QStringLiteral("Setup"), &owner);
         QCOMPARE(browserText(), QStringLiteral("Вікно параметрів"));
         QCOMPARE(owner.findChildren<QTextBrowser *>(QStringLiteral("HelpBrowser")).size(), 1);
+    }
+
+    // Windows name their topic through the program's list of topics: each one has its page.
+    void everyTopicHasItsPage()
+    {
+        ui::setHelpDir(testsupport::sourceDir() + QStringLiteral("/help"));
+        for (const ui::HelpTopic topic : ui::helpTopics()) {
+            const QString name = ui::helpTopicName(topic);
+            QVERIFY2(!name.isEmpty(), qPrintable(QString::number(int(topic))));
+            QVERIFY2(!ui::helpFilePath(name).isEmpty(), qPrintable(name));
+        }
     }
 
     void helpPagesAreUtf8AndListedInTheIndex()

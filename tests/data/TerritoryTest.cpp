@@ -26,6 +26,13 @@ QStringList names(DataSet &hits, const QString &column)
     return list;
 }
 
+// The fixture's council 10000 current, with its area 05 and district 123.
+bool atCouncil(TDM2 &dm)
+{
+    return dm.TbArea->locate(QStringLiteral("ID_Area"), 5) && dm.TbRegion->locate(QStringLiteral("ID_Region"), 123)
+           && dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000);
+}
+
 }  // namespace
 
 class TerritoryTest : public QObject {
@@ -236,9 +243,7 @@ private Q_SLOTS:
         TAVO_ENGINE_TEST(engine);
         testsupport::Territory t(engine);
         TDM2 &dm = t.dm2();
-        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
-        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
-        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        QVERIFY(atCouncil(dm));
         QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10006));
         dm.TbPlace->edit();
         dm.TbPlace->fieldByName(QStringLiteral("ID_Advice")).setValue(77);
@@ -247,6 +252,27 @@ private Q_SLOTS:
         dm.TbPlace->fieldByName(QStringLiteral("ID_Advice")).setValue(2);
         dm.TbPlace->post();
         QCOMPARE(t.connection().scalar(QStringLiteral("select ID_Advice from Place where ID_Place = 10006")).toInt(), 2);
+    }
+
+    // A new settlement lies in the current council: its area and district codes come with it,
+    // and it is saved with nothing more than its own code and name.
+    void newSettlementTakesItsCouncilsCodes_data() { testsupport::addEngineRows(); }
+    void newSettlementTakesItsCouncilsCodes()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::Territory t(engine);
+        TDM2 &dm = t.dm2();
+        QVERIFY(atCouncil(dm));
+        dm.TbPlace->append();
+        QCOMPARE(dm.TbPlace->fieldByName(QStringLiteral("ID_Area")).asInteger(), 5);
+        QCOMPARE(dm.TbPlace->fieldByName(QStringLiteral("ID_Region")).asInteger(), 123);
+        dm.TbPlace->fieldByName(QStringLiteral("ID_Place")).setValue(10009);
+        dm.TbPlace->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Нове"));
+        dm.TbPlace->post();
+        QCOMPARE(t.connection()
+                     .scalar(QStringLiteral("select ID_Area * 1000 + ID_Region from Place where ID_Place = 10009"))
+                     .toInt(),
+                 5123);
     }
 
     // Typed texts are searched for as texts: a quote, and a ten-character text that would end

@@ -280,26 +280,34 @@ private Q_SLOTS:
             QCOMPARE(c.fixture.connection().scalar(QStringLiteral("Select A From ServiceTbl")).toDouble(), 150.0);
     }
 
-    // The delete questions name what goes, and a collection that still has sections is refused
-    // with a message instead of leaving them behind.
+    // The delete questions of the catalog and detail lists, in the program's words, and a
+    // collection that still has sections is refused with a message instead of leaving them
+    // behind. Those lists hint their choose button "Вибір запису"; the kinds list "Обрати".
     void deleteQuestions()
     {
         Catalog c(QStringLiteral("sqlite"));
         c.subSection();
         c.fixture.connection().exec(QStringLiteral("Update ServiceList Set Name = 'Підрозділ' Where ID_ServiceList = 11"));
+        c.fixture.connection().exec(QStringLiteral("Update ServiceList Set Name = 'Розділ' Where ID_ServiceList = 10"));
         c.fixture.connection().insert(QStringLiteral("ServiceCat"), {{QStringLiteral("ID_ServiceCat"), 1},
                                                                     {QStringLiteral("ID_ServiceList"), 11},
                                                                     {QStringLiteral("Number"), 1},
                                                                     {QStringLiteral("Name"), QStringLiteral("II")}});
+        c.dm4.TbServiceLst->requery();
         c.dm4.ShowSubSections(10);
-        ui::MessageBoxScript boxes({ui::Answer::Cancel, ui::Answer::Cancel, ui::Answer::Ok});
+        ui::MessageBoxScript boxes({ui::Answer::Cancel, ui::Answer::Cancel, ui::Answer::Cancel, ui::Answer::Ok});
         SrvCatList()->deleteAction()->trigger();
         ServiceLnkList()->deleteAction()->trigger();
+        ServiceLstList()->deleteAction()->trigger();
         ServiceList()->deleteAction()->trigger();
-        QCOMPARE(boxes.texts().value(0), QStringLiteral("Ви впевнені, що бажаєте видалити категорію - II ?"));
-        QCOMPARE(boxes.texts().value(1), QStringLiteral("Ви впевнені, що бажаєте видалити підрозділ збірника цін - Підрозділ ?"));
-        QCOMPARE(boxes.texts().value(2), QStringLiteral("Ви впевнені, що бажаєте видалити сбірник цін - З ?"));
-        QVERIFY2(boxes.texts().value(3).contains(QStringLiteral("містить розділи")), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(boxes.texts().value(0), QStringLiteral("Ви впевнені, що бажаєте видалити розділ - II ?"));
+        QCOMPARE(boxes.texts().value(1), QStringLiteral("Ви впевнені, що бажаєте видалити збірник цін - Підрозділ ?"));
+        QCOMPARE(boxes.texts().value(2), QStringLiteral("Ви впевнені, що бажаєте видалити збірник цін - Розділ ?"));
+        QCOMPARE(boxes.texts().value(3), QStringLiteral("Ви впевнені, що бажаєте видалити сбірник цін - З ?"));
+        QVERIFY2(boxes.texts().value(4).contains(QStringLiteral("містить розділи")), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        for (ListForm *list : {ServiceList(), ServiceLstList(), ServiceLnkList(), SrvParamList(), SrvCatList(), SrvNoteList()})
+            QVERIFY2(list->chooseAction()->toolTip() == QStringLiteral("Вибір запису"), qPrintable(list->objectName()));
+        QCOMPARE(TypeParameterList()->chooseAction()->toolTip(), QStringLiteral("Обрати"));
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From Service")), 1);
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceCat")), 1);
     }

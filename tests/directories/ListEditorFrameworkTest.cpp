@@ -2,7 +2,11 @@
 // shown for real, keys and clicks sent to them, message boxes answered in advance.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -84,7 +88,7 @@ struct Fixture {
         e.required = {{QStringLiteral("Name"), kNameMessage}, {QStringLiteral("Code"), kCodeMessage}};
         e.postingRule = posting;
         e.closeRule = close;
-        e.helpTopic = QStringLiteral("NewKind");
+        e.helpTopic = ui::HelpTopic::Setup;
         return e;
     }
 
@@ -105,7 +109,7 @@ struct Fixture {
         l.deleteQuestion = kQuestion;
         l.deleteQuestionField = QStringLiteral("Name");
         l.deleteQuestionEnd = QStringLiteral(" ?");
-        l.helpTopic = QStringLiteral("ListKind");
+        l.helpTopic = ui::HelpTopic::Lists;
         list = std::make_unique<ListForm>(l);
         return list.get();
     }
@@ -185,6 +189,9 @@ private Q_SLOTS:
     void requiredFields_data();
     void requiredFields();
     void refusedSaveKeepsEditorOpen();
+    void requiredCaptionsBold();
+    void emptyRequiredChoice_data();
+    void emptyRequiredChoice();
     void postingRules_data();
     void postingRules();
     void editorClosedOtherwiseCancels_data();
@@ -409,6 +416,81 @@ void ListEditorFrameworkTest::requiredFields()
     QCOMPARE(fx.d->state(), ds::State::Browse);
 }
 
+// A caption is bold exactly where its row edits a required column, also for a row a window adds
+// itself with a caption of its own look.
+void ListEditorFrameworkTest::requiredCaptionsBold()
+{
+    Fixture fx(1);
+    EditorDescriptor e = fx.editorDescriptor();
+    e.boxes.removeLast();   // "Найменування" comes as a memo below
+    e.required = {{QStringLiteral("Name"), kNameMessage}};
+    EditorForm editor(e);
+    auto *memo = new QPlainTextEdit(&editor);
+    editor.binders()->memo(memo, *fx.d, QStringLiteral("Name"));
+    auto *form = editor.findChild<QFormLayout *>();
+    QVERIFY(form);
+    form->addRow(new QLabel(QStringLiteral("Найменування"), &editor), memo);
+    auto *fixed = new QLabel(QStringLiteral("Пояснення"), &editor);
+    QFont bold = fixed->font();
+    bold.setBold(true);
+    fixed->setFont(bold);
+    form->addRow(fixed, new QLabel(QStringLiteral("не поле"), &editor));
+    fx.d->first();
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QStringList boldCaptions, plainCaptions;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+        if (auto *caption = item ? qobject_cast<QLabel *>(item->widget()) : nullptr)
+            (caption->font().bold() ? boldCaptions : plainCaptions) << caption->text();
+    }
+    // A row bound to no column keeps the look its window gave it.
+    QCOMPARE(boldCaptions, QStringList({QStringLiteral("Найменування"), QStringLiteral("Пояснення")}));
+    QCOMPARE(plainCaptions, QStringList({QStringLiteral("Код запису"), QStringLiteral("Код")}));
+    editor.hide();
+}
+
+// A required column chosen from a list that is empty says where that list is filled, on its box
+// and in the refusal; a list with rows says nothing more than the refusal.
+void ListEditorFrameworkTest::emptyRequiredChoice_data()
+{
+    QTest::addColumn<int>("choices");
+    QTest::newRow("empty list") << 0;
+    QTest::newRow("list with a row") << 1;
+}
+
+void ListEditorFrameworkTest::emptyRequiredChoice()
+{
+    QFETCH(int, choices);
+    Fixture fx(1);
+    fx.c->exec(QStringLiteral("CREATE TABLE Sort (Code INTEGER PRIMARY KEY, Name VARCHAR(40))"));
+    if (choices > 0)
+        fx.c->exec(QStringLiteral("INSERT INTO Sort (Code, Name) VALUES (7, 'Сорт')"));
+    DataSet sorts(QStringLiteral("TbSort"));
+    sorts.setConnection(fx.c.get());
+    sorts.setTable(QStringLiteral("Sort"), QStringLiteral("Code"));
+    sorts.open();
+    EditorDescriptor e = fx.editorDescriptor();
+    const QString where = QStringLiteral("\"Списки\" → \"Сортів\"");
+    e.required = {{QStringLiteral("Code"), kCodeMessage, where}};
+    EditorForm editor(e);
+    auto *combo = new QComboBox(&editor);
+    editor.binders()->lookupCombo(combo, *fx.d, QStringLiteral("Code"), sorts, QStringLiteral("Code"), QStringLiteral("Name"));
+    editor.findChild<QFormLayout *>()->addRow(new QLabel(QStringLiteral("Сорт"), &editor), combo);
+    ui::MessageBoxScript boxes;
+    fx.d->append();
+    editor.setHint(QStringLiteral("New"));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(combo->count(), choices);
+    const QString said = QStringLiteral("Список \"Сорт\" порожній: його заповнюють у меню ") + where + QLatin1Char('.');
+    QCOMPARE(combo->placeholderText().contains(where), choices == 0);
+    QCOMPARE(combo->toolTip(), choices == 0 ? said : QString());
+    editor.save();
+    QCOMPARE(boxes.texts(), QStringList{choices == 0 ? kCodeMessage + QStringLiteral("\n\n") + said : kCodeMessage});
+    editor.cancelEdit();
+}
+
 void ListEditorFrameworkTest::refusedSaveKeepsEditorOpen()
 {
     Fixture fx(2);
@@ -610,7 +692,7 @@ void ListEditorFrameworkTest::shortcuts_data()
     QTest::newRow("Ctrl+D deletes") << QKeySequence(Qt::CTRL | Qt::Key_D) << "" << 1 << "Cancel" << "";
     QTest::newRow("Enter chooses") << QKeySequence(Qt::Key_Return) << "" << 0 << "Ok" << "";
     QTest::newRow("keypad Enter chooses") << QKeySequence(Qt::Key_Enter) << "" << 0 << "Ok" << "";
-    QTest::newRow("F1 helps") << QKeySequence(Qt::Key_F1) << "" << 0 << "Cancel" << "ListKind";
+    QTest::newRow("F1 helps") << QKeySequence(Qt::Key_F1) << "" << 0 << "Cancel" << "Lists";
 }
 
 void ListEditorFrameworkTest::shortcuts()

@@ -520,6 +520,8 @@ private Q_SLOTS:
         const int freeFirm = addFirm(t, QStringLiteral("Вільна"));
         c.insert(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 300001}, {QStringLiteral("Name"), QStringLiteral("Банк")}});
         c.insert(QStringLiteral("Agreement"), {{QStringLiteral("Score_Num"), QStringLiteral("1")}, {QStringLiteral("Cust_People"), person}});
+        c.insert(QStringLiteral("AgrVisit"), {{QStringLiteral("ID_Agreement"), 1}, {QStringLiteral("DateInput"), QDateTime(QDate(2026, 3, 5), QTime(0, 0))},
+                                              {QStringLiteral("ID_TypeVisit"), 0}, {QStringLiteral("Cust_People"), person}});
         c.insert(QStringLiteral("Decision"), {{QStringLiteral("Name"), QStringLiteral("Рішення")}, {QStringLiteral("ID_Firm"), usedFirm}});
         c.insert(QStringLiteral("Area"), {{QStringLiteral("ID_Area"), 12}, {QStringLiteral("Name"), QStringLiteral("Область")}, {QStringLiteral("Rda_Firm"), usedFirm}});
         c.insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), freeFirm}, {QStringLiteral("ID_People"), person}, {QStringLiteral("ID_TypeWorking"), 0}});
@@ -541,7 +543,8 @@ private Q_SLOTS:
         const QStringList texts = boxes.texts();
         QCOMPARE(texts.size(), 6);   // question, refusal, three times
         QVERIFY2(texts.at(1).contains(QStringLiteral("рахунки та угоди (1)"))
-                     && texts.at(1).contains(QStringLiteral("співробітники організацій (1)")),
+                     && texts.at(1).contains(QStringLiteral("співробітники організацій (1)"))
+                     && texts.at(1).contains(QStringLiteral("візити угод (1)")),
                  qPrintable(texts.at(1)));
         QVERIFY2(texts.at(3).contains(QStringLiteral("правовстановлюючі рішення (1)"))
                      && texts.at(3).contains(QStringLiteral("області (1)")),

@@ -360,7 +360,7 @@ void SimpleListsTest::windows()
     QCOMPARE(list->descriptor().showRule, p.show);
     QCOMPARE(list->descriptor().doubleClickRule, p.dbl);
     QCOMPARE(list->descriptor().closeRule, ListCloseRule::None);
-    QCOMPARE(list->descriptor().helpTopic, u("Lists"));
+    QCOMPARE(list->descriptor().helpTopic, ui::HelpTopic::Lists);
     QCOMPARE(list->chooseAction()->toolTip(), p.kind == K::TypeActivity ? u("Вибір запису") : u("Обрати"));
 
     // The delete question, answered Cancel.
@@ -406,10 +406,18 @@ void SimpleListsTest::windows()
     QVERIFY(!robot.timedOut());
     QCOMPARE(seen.size(), 2);
     QStringList labels, bold, order;
+    QVERIFY(list->editor());
+    // Bold marks the captions of the columns a save requires.
+    const auto required = [&list](const QString &field) {
+        for (const RequiredField &r : list->editor()->descriptor().required)
+            if (r.field.compare(field, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
     for (const auto &[name, label] : p.boxes) {
         labels << label;
         order << name;
-        if (name != QLatin1String("ID_TypeActivity"))   // shown, not edited
+        if (required(name == QLatin1String("DBLookupComboBox1") ? QStringLiteral("ID_TypeOrg") : name))
             bold << label;
     }
     for (const Seen &s : seen) {
@@ -428,7 +436,7 @@ void SimpleListsTest::windows()
     QVERIFY(editor);
     QCOMPARE(editor->descriptor().postingRule, p.posting);
     QCOMPARE(editor->descriptor().closeRule, p.editorClose);
-    QCOMPARE(editor->descriptor().helpTopic, u("Lists"));
+    QCOMPARE(editor->descriptor().helpTopic, ui::HelpTopic::Lists);
     QCOMPARE(d->state(), ds::State::Browse);
     QCOMPARE(fx.rows(p), 1);
     QCOMPARE(boxes.shown().size(), 1);

@@ -601,7 +601,7 @@ private Q_SLOTS:
         QStringList shown;
         for (int r = 0; r < list->rowCount(); ++r)
             shown << list->item(r, 0)->text() + QLatin1Char('=') + list->item(r, 1)->text();
-        QCOMPARE(shown, QStringList({QStringLiteral("Категорія складності="), QStringLiteral("Площа, га=12.3457"),
+        QCOMPARE(shown, QStringList({QStringLiteral("Категорія складності="), QStringLiteral("Площа, га=12,3457"),
                                      QStringLiteral("Кількість ділянок=3"), QStringLiteral("Масштаб=2000"),
                                      QStringLiteral("Так/ні=ні")}));
         // The scale offers the usual 1:N choices once its row is chosen.

@@ -89,7 +89,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("read");
-        QTest::newRow("fraction") << 0 << 2.5 << "2.5" << "3,75" << "3.75";
+        QTest::newRow("fraction") << 0 << 2.5 << "2,5" << "3,75" << "3.75";
+        QTest::newRow("thousands unseparated") << 0 << 12345.25 << "12345,25" << "12345.25" << "12345.25";
         QTest::newRow("integer refuses 2.5") << 1 << 2.0 << "2" << "2.5" << "-";
         QTest::newRow("integer") << 1 << 2.0 << "2" << "7" << "7";
         QTest::newRow("yes/no 0.5 shows no") << 2 << 0.5 << "ні" << "так" << "1";
@@ -101,9 +102,9 @@ private slots:
         QTest::newRow("class II") << 6 << 2.0 << "II" << "IV" << "4";
         QTest::newRow("class 5 shows 5, never re-read") << 6 << 5.0 << "5" << "5" << "-";
         QTest::newRow("traverse accuracy") << 7 << 2000.0 << "1:2000" << "1:3000" << "3000";
-        QTest::newRow("area in ha to 4 decimals") << 9 << 12.34567 << "12.3457" << "12.3457" << "12.3457";
+        QTest::newRow("area in ha to 4 decimals") << 9 << 12.34567 << "12,3457" << "12,3457" << "12.3457";
         QTest::newRow("area, half to even") << 8 << 0.00005 << "0" << "0" << "0";
-        QTest::newRow("perimeter in km") << 12 << 1.5 << "1.5" << "2" << "2";
+        QTest::newRow("perimeter in km") << 12 << 1.5 << "1,5" << "2" << "2";
         QTest::newRow("parcel count") << 14 << 3.0 << "3" << "4" << "4";
         QTest::newRow("point count refuses fraction") << 15 << 4.0 << "4" << "4.5" << "-";
     }

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -22,6 +24,9 @@
 #include "db/Connection.h"
 #include "documents/EdPayment.h"
 #include "documents/EdPaymentLnk.h"
+#include "documents/EdTaxBlank.h"
+#include "ui/HelpViewer.h"
+#include "WorkDirs.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -300,6 +305,45 @@ private Q_SLOTS:
         if (banks == 2)
             QCOMPARE(m.connection().scalar(QStringLiteral("select Name from Bank where ID_Bank = 399999")).toString(), typed);
         QCOMPARE(m.connection().scalar(QStringLiteral("select ID_Bank from AgrPay")).toInt(), mfo);
+    }
+
+    // F1 in the payment-order and tax-invoice editors, shown as real windows, opens the help
+    // window on their own page of the program's help folder.
+    void f1ShowsTheEditorsHelpPage_data()
+    {
+        QTest::addColumn<bool>("taxInvoice");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("payment order") << false << "Платіжне доручення";
+        QTest::newRow("tax invoice") << true << "Податкова накладна";
+    }
+    void f1ShowsTheEditorsHelpPage()
+    {
+        QFETCH(bool, taxInvoice);
+        QFETCH(QString, heading);
+        Modules m(QStringLiteral("sqlite"));
+        ui::setHelpDir(testsupport::sourceDir() + QStringLiteral("/help"));
+        const auto resetHelpDir = qScopeGuard([] { ui::setHelpDir(QString()); });
+        const auto pressF1 = [&heading](QWidget *editor) {
+            QTest::keyClick(editor->focusWidget() ? editor->focusWidget() : editor, Qt::Key_F1);
+            QTextBrowser *browser = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((browser = editor->findChild<QTextBrowser *>(QStringLiteral("HelpBrowser"))), 3000);
+            QVERIFY(browser->window()->isVisible());
+            const QString text = browser->toPlainText();
+            QVERIFY2(text.startsWith(heading), qPrintable(text.left(80)));
+            browser->window()->close();
+        };
+        if (taxInvoice) {
+            m.dm1.QbTaxBlank->append();
+            ShownEditor<TNewTaxBlank> e(NewTaxBlank(), QStringLiteral("New"), DestroyNewTaxBlank,
+                                        &TNewTaxBlank::SpeedButton2Click);
+            QVERIFY(e.ok);
+            pressF1(e.w);
+        } else {
+            newPayment(m, 10.0);
+            Editor e(QStringLiteral("New"));
+            QVERIFY(e.ok);
+            pressF1(e.w);
+        }
     }
 
     // Without the payment right the editor only shows: no save, no link, nothing written.

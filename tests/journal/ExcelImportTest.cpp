@@ -288,6 +288,36 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("People")), 1);
     }
 
+    // The closing message is a success unless a database error stopped the import or rows were
+    // there and none came in.
+    void closingMessageIsSuccess_data()
+    {
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("all in") << 3 << 0 << false << true;
+        QTest::newRow("some skipped") << 3 << 2 << false << true;
+        QTest::newRow("empty sheet") << 0 << 0 << false << true;
+        QTest::newRow("none in, all skipped") << 0 << 2 << false << false;
+        QTest::newRow("stopped by the database") << 3 << 0 << true << false;
+    }
+    void closingMessageIsSuccess()
+    {
+        QFETCH(int, imported);
+        QFETCH(int, skipped);
+        QFETCH(bool, stopped);
+        QFETCH(bool, success);
+        ExcelImport::Result result;
+        result.rowsRead = imported + skipped + (stopped ? 1 : 0);
+        result.imported = imported;
+        for (int i = 0; i < skipped; ++i)
+            result.skipped << QStringLiteral("рядок %1: не заповнено").arg(i + 2);
+        if (stopped)
+            result.stoppedAt = QStringLiteral("рядок 9: відмова бази даних");
+        QCOMPARE(ExcelImport::succeeded(result), success);
+    }
+
     // The menu item as a user reaches it: under "Імпорт", gated by the import right; the file
     // chosen, the closing message shown.
     void menuItemRunsTheImport()
@@ -305,7 +335,9 @@ private Q_SLOTS:
         QVERIFY(main.MSExcel1->isEnabled());
 
         const QString path = m_dir.filePath(QStringLiteral("menu.xlsx"));
-        testsupport::writeXlsx(path, {{kHeader, invoiceRow("M-1", "5 березня 2009", {}, {}, {}, {}, "Меню Іван", "", "5", "m")}});
+        // One row in, one skipped beside it: a success, with the skipped row named.
+        testsupport::writeXlsx(path, {{kHeader, invoiceRow("M-1", "5 березня 2009", {}, {}, {}, {}, "Меню Іван", "", "5", "m"),
+                                       invoiceRow("M-2", "31 лютого 2009", {}, {}, {}, {}, "Меню Петро", "", "5", "n")}});
         ui::FileDialogScript dialogs({path});
         ui::MessageBoxScript boxes;
         main.MSExcel1->trigger();
@@ -313,6 +345,8 @@ private Q_SLOTS:
         QVERIFY(dialogs.requests().at(0).filter.startsWith(QStringLiteral("База данных MS Excel (*.xls)|*.xls")));
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("імпортовано рахунків: 1")), qPrintable(boxes.texts().at(0)));
+        QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("рядок 3")), qPrintable(boxes.texts().at(0)));
+        QCOMPARE(boxes.shown().at(0).icon, ui::Icon::Information);
         QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num = 'M-1'")), 1);
 
         m.dm1.Rights[76 - 70] = false;

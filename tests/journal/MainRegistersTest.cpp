@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -225,6 +226,10 @@ private Q_SLOTS:
             {"colour mark over printed", 0, 0, 999, false, false, printed, 0x0000FF, 0, false, false, false, none,
              QColor(255, 0, 0)},
             {"paid and late", 100, 100, -1, false, false, {}, 0, 2, false, true, false, red, none},
+            {"overdue, selected", 0, 0, -1, false, false, {}, 0, 1, true, false, false, red, gradient},
+            {"completed, selected", 0, 0, -1, true, false, {}, 0, 1, true, false, false, desktop, gradient},
+            {"taken, selected", 0, 0, 10, false, true, {}, 0, 1, true, false, false, violet, gradient},
+            {"unpainted, selected", 100, 0, 999, false, false, {}, 0, 1, true, false, false, none, none},
         };
 
         Modules m(engine);
@@ -422,28 +427,44 @@ private Q_SLOTS:
     }
 
     // The status bar's first panel opens the web site, the second a mail to support with the
-    // version in its subject; the gap between them and the third panel open nothing.
+    // version in its subject; the gap between them and the third panel open nothing. Each panel
+    // shows its whole address.
     void statusBarLinks_data()
     {
-        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<int>("offset");   // from the panel's left edge; from its right edge when negative
         QTest::addColumn<QString>("opened");
         const QString web = QString::fromLatin1(TMain::kWebAddress);
         const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(TMain::kSupportMail)
                              + QStringLiteral(" | Re: TAVO v.2.0.1.2 LT");
-        QTest::newRow("left edge") << 0 << QString();
-        QTest::newRow("first panel") << 1 << web;
-        QTest::newRow("first panel end") << 99 << web;
-        QTest::newRow("between panels") << 101 << QString();
-        QTest::newRow("second panel") << 103 << mail;
-        QTest::newRow("second panel end") << 201 << mail;
-        QTest::newRow("third panel") << 230 << QString();
+        QTest::newRow("left edge") << 0 << 0 << QString();
+        QTest::newRow("first panel") << 0 << 1 << web;
+        QTest::newRow("first panel end") << 0 << -1 << web;
+        QTest::newRow("between panels") << 0 << 1000 << QString();
+        QTest::newRow("second panel") << 1 << 1 << mail;
+        QTest::newRow("second panel end") << 1 << -1 << mail;
+        QTest::newRow("third panel") << 2 << 5 << QString();
     }
     void statusBarLinks()
     {
-        QFETCH(int, x);
+        QFETCH(int, panel);
+        QFETCH(int, offset);
         QFETCH(QString, opened);
         TAbout about;
         TMain main(about);
+        int x = 0;
+        for (int i = 0; i <= 2; ++i) {
+            const auto *label = main.findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i));
+            QVERIFY(label);
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(label->text()));
+            if (i == panel) {
+                // 1000: just after the panel, in the gap before the next one.
+                x += offset == 1000 ? label->width() + 1 : offset >= 0 ? offset : label->width() + offset;
+                break;
+            }
+            x += label->width() + 2;
+        }
         QStringList urls;
         EnsureInfo(&main, main.Version, main.Edition)->openUrl = [&](const QUrl &url) {
             const QString subject = QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);

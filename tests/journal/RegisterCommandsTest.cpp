@@ -146,7 +146,6 @@ private Q_SLOTS:
             {72, {t.mTaxBlankNew, t.mTaxBlankEdit, t.nTaxBlankNew, t.nTaxBlankEdit, t.mTaxBlankDel, t.nTaxBlankDel, t.nCreateTaxblank}},
             {73, {t.mPrint->menuAction(), t.sbPrintScore->defaultAction(), t.sbPrintAgreement->defaultAction(),
                   t.sbPrintAkt->defaultAction(), t.sbPrintListObjects->defaultAction()}},
-            {74, {t.N15, t.mScoreStat, t.N16}},
             {75, {t.mSelect}},
             {76, {t.mImport->menuAction(), t.MSExcel1, t.TAVO11, t.N44}},
             {77, {t.mExport->menuAction(), t.N54, t.N55, t.N56, t.N48, t.ZOV521}}};
@@ -155,13 +154,13 @@ private Q_SLOTS:
                 QVERIFY2(item->isEnabled() == (it.key() == rule && granted), qPrintable(item->text()));
         }
         // Not gated, always there.
-        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N4, t.N1, t.N19, t.N20, t.N3, t.N7, t.N23, t.N24, t.N10, t.mPrintScore, t.N34,
+        for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N4, t.N1, t.N19, t.N20, t.N3, t.N7, t.N23, t.N24, t.N10, t.mPrintScore,
                               t.mOpenReport, t.N32, t.N33, t.N41, t.N47, t.N45, t.sbPrintAll->defaultAction(), t.sbPrintCost->defaultAction(),
                               t.sbPrintTaxBlank->defaultAction(), t.SpeedButton1->defaultAction(),
                               t.SpeedButton2->defaultAction()})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
-        // Windows of later changes: present, disabled whatever the rights.
-        for (QAction *item : {t.N14, t.N12})
+        // Windows of later changes and reports not built: present, disabled whatever the rights.
+        for (QAction *item : {t.N14, t.N12, t.N34, t.N15, t.mScoreStat, t.N16})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {

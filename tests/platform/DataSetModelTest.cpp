@@ -6,7 +6,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -166,10 +169,11 @@ private Q_SLOTS:
         QCOMPARE(model.headerData(model.columnOf(QStringLiteral("Num")), Qt::Horizontal).toString(), QStringLiteral("Номер"));
 
         model.setColumns({ds::GridColumn(QStringLiteral("Name"), QStringLiteral("ПІБ"), 180),
-                          ds::GridColumn(QStringLiteral("Num"), {}, 10)});
+                          ds::GridColumn(QStringLiteral("Num"), {}, 10),
+                          ds::GridColumn(QStringLiteral("Num"), QStringLiteral("Параметр (від) Параметр (до)"), 10)});
         QTableView view;
         ds::DataSetView binding(&view, &model);
-        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.columnCount(), 3);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ПІБ"));
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Номер"));
         QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("00042"));
@@ -178,6 +182,11 @@ private Q_SLOTS:
         const double digit = view.fontMetrics().horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
         QCOMPARE(view.columnWidth(0), int(180 * std::max(1.0, digit / 6.0) + 0.5));
         QVERIFY(view.columnWidth(1) > view.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Номер")));
+        // The selected row's column titles are drawn bold: a title fits bold, with the header's margins.
+        QFont bold = view.horizontalHeader()->font();
+        bold.setBold(true);
+        const int margin = view.horizontalHeader()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view.horizontalHeader());
+        QVERIFY(view.columnWidth(2) >= QFontMetrics(bold).horizontalAdvance(model.headerData(2, Qt::Horizontal).toString()) + 2 * margin + 4);
         // Columns stay on their fields when the data set is opened again.
         d->close();
         d->open();

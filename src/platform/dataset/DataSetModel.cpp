@@ -1,6 +1,8 @@
 #include "DataSetModel.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -583,12 +585,15 @@ void DataSetView::applyColumnWidths()
 {
     if (!m_view || !m_model)
         return;
-    // The widths were laid out for the small dialog font of the original desktop (six pixels a
-    // digit): they grow with a wider font, and a column is never narrower than its
-    // title, so that dates and titles stay readable.
+    // The widths are given for a small dialog font (six pixels a digit): they grow with a wider
+    // font, and a column is never narrower than its title, so that dates and titles stay
+    // readable. A title is measured bold: the header draws the titles of the selected row's
+    // columns bold.
     const QList<GridColumn> columns = m_model->columns();
     const double scale = std::max(1.0, m_view->fontMetrics().horizontalAdvance(QStringLiteral("0123456789")) / 60.0);
-    const QFontMetrics titleMetrics(m_view->horizontalHeader()->font());
+    QFont titleFont = m_view->horizontalHeader()->font();
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
     for (int c = 0; c < columns.size(); ++c) {
         if (columns[c].width <= 0)
             continue;

@@ -145,7 +145,37 @@ void showHelp(const QString &topic, QWidget *from)
     window->activateWindow();
 }
 
-QAction *bindHelpKey(QWidget *window, const QString &topic)
+QString helpTopicName(HelpTopic topic)
+{
+    switch (topic) {
+    case HelpTopic::None: return {};
+    case HelpTopic::Contents: return QStringLiteral("tavo");
+    case HelpTopic::Lists: return QStringLiteral("Lists");
+    case HelpTopic::User: return QStringLiteral("User");
+    case HelpTopic::Administrator: return QStringLiteral("Administrator");
+    case HelpTopic::Setup: return QStringLiteral("Setup");
+    case HelpTopic::Score: return QStringLiteral("Score");
+    case HelpTopic::Seek: return QStringLiteral("Seek");
+    case HelpTopic::Select: return QStringLiteral("Select");
+    case HelpTopic::Payment: return QStringLiteral("Payment");
+    case HelpTopic::TaxBlank: return QStringLiteral("TaxBlank");
+    }
+    return {};
+}
+
+QList<HelpTopic> helpTopics()
+{
+    return {HelpTopic::Contents, HelpTopic::Lists,  HelpTopic::User,   HelpTopic::Administrator,
+            HelpTopic::Setup,    HelpTopic::Score,  HelpTopic::Seek,   HelpTopic::Select,
+            HelpTopic::Payment,  HelpTopic::TaxBlank};
+}
+
+void showHelp(HelpTopic topic, QWidget *from)
+{
+    showHelp(helpTopicName(topic), from);
+}
+
+QAction *bindHelpKey(QWidget *window, HelpTopic topic)
 {
     auto *action = new QAction(window);
     action->setShortcut(QKeySequence(Qt::Key_F1));

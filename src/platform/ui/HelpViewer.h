@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,15 @@ QString helpDir();
 // A topic is a plain name: letters, digits, '_' and '-' only, so no path can be slipped in.
 bool isValidHelpTopic(const QString &topic);
 
+// The topics the program's windows ask for. Windows name a topic only through this list, so a
+// test can walk every topic and find its page.
+enum class HelpTopic { None, Contents, Lists, User, Administrator, Setup, Score, Seek, Select, Payment, TaxBlank };
+
+// The page name of a topic ("tavo" for the contents); empty for None.
+QString helpTopicName(HelpTopic topic);
+// Every topic but None.
+QList<HelpTopic> helpTopics();
+
 // The page of the topic (the empty topic is the index), or an empty text when the name is not a
 // valid topic or no regular file holds its page.
 QString helpFilePath(const QString &topic);
@@ -25,9 +35,10 @@ QString helpFilePath(const QString &topic);
 // window of `from`, so it can be used while a modal dialog is open. A topic without a page shows
 // "Розділ довідки не знайдено".
 void showHelp(const QString &topic, QWidget *from = nullptr);
+void showHelp(HelpTopic topic, QWidget *from = nullptr);
 
 // F1 anywhere in the window opens the topic. The action belongs to the window.
-QAction *bindHelpKey(QWidget *window, const QString &topic);
+QAction *bindHelpKey(QWidget *window, HelpTopic topic);
 
 // For tests: records the requested topics instead of showing the window. Restores the previous
 // state when it goes out of scope.
