@@ -1,6 +1,6 @@
 // Without libFuzzer: runs every file of the corpus folders given on the command line through the
 // target once (the seeds and the inputs that once crashed stay regression cases).
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDirIterator>
 #include <QFile>
 
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         QDirIterator it(QString::fromLocal8Bit(argv[i]), QDir::Files, QDirIterator::Subdirectories);

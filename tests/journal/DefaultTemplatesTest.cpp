@@ -608,7 +608,7 @@ private Q_SLOTS:
         QStringList rows;
         for (int row = 0; row < sheet.rowCount(); ++row) {
             QStringList cells;
-            for (int column = 0; column < sheet.rows.at(row).size(); ++column)
+            for (int column = 0; column < sheet.columnCount(row); ++column)
                 if (!sheet.text(row, column).isEmpty())   // the group separator is a no-break space
                     cells << sheet.text(row, column).replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
             if (!cells.isEmpty())

@@ -224,7 +224,7 @@ private Q_SLOTS:
             for (const QVariant &v : row)
                 cells.append(v.typeId() == QMetaType::QString ? excel::Cell{excel::CellType::Text, v}
                                                                : excel::Cell{excel::CellType::Number, v});
-            sheet.rows.append(cells);
+            sheet.appendRow(cells);
         }
         const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheet);
         m.dm1.TbAgrUser->beforePost = original;

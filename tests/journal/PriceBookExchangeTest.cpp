@@ -26,31 +26,6 @@ using testsupport::fileBytes;
 
 namespace {
 
-using Columns = QList<QPair<QString, QString>>;
-
-// The nine tables of a price book as other installations hold them.
-void createPriceBook(const QString &folder)
-{
-    const QList<QPair<QString, Columns>> tables{
-        {"Service.db", {{"ID_Service", "I"}, {"Name", "A250"}, {"Date", "@"}, {"Created", "@"}, {"Edited", "@"}}},
-        {"ServiceList.db", {{"ID_ServiceList", "I"}, {"ID_Service", "I"}, {"ID_ServiceLnk", "I"}, {"ID_ServiceType", "I"},
-                            {"Number", "I"}, {"Table", "A50"}, {"Small", "A50"}, {"Name", "A250"}, {"Note", "M40"},
-                            {"Created", "@"}, {"Edited", "@"}}},
-        {"ServiceCat.db", {{"ID_ServiceCat", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"Name", "M40"}}},
-        {"ServiceParam.DB", {{"ID_ServiceParam", "I"}, {"ID_ServiceList", "I"}, {"ID_TypeParameter", "I"},
-                             {"ID_TypeValue", "I"}, {"Number", "I"}, {"Name", "A250"}}},
-        {"ServiceTbl.db", {{"ID_ServiceTbl", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"ID_Category", "I"},
-                           {"Parameter2", "N"}, {"A", "N"}, {"B", "N"}}},
-        {"ServiceNote.DB", {{"ID_ServiceNote", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"Name", "M40"},
-                            {"ID_TypeParameter", "I"}, {"Kof", "N"}}},
-        {"TypeParameter.db", {{"ID_TypeParameter", "I"}, {"Name", "A250"}, {"ID_TypeValue", "I"}}},
-        {"ListService.DB", {{"ID_ListService", "+"}, {"ID_ListServive", "I"}, {"Name", "A250"}, {"Note", "A250"}}},
-        {"ListServiceLnk.db", {{"ID_ListServiceLnk", "I"}, {"ID_ListService", "I"}, {"Number", "I"}, {"ID_Service", "I"},
-                               {"ID_ServiceList", "I"}, {"ID_ServiceType", "I"}, {"Name", "A250"}, {"Note", "A250"}}},
-    };
-    for (const auto &[file, columns] : tables)
-        testsupport::createParadoxTable(QDir(folder).filePath(file), columns, 1251);
-}
 
 const QString kLongNote = QString("Примітка до розділу, що не вміщається у поле. ").repeated(20);
 
@@ -111,7 +86,7 @@ private Q_SLOTS:
     void exportedPriceBookImportsBackAsTheSameCatalog()
     {
         QTemporaryDir book;
-        createPriceBook(book.path());
+        testsupport::createPriceBook(book.path());
         TDM5 dm5;
         {
             Catalog source;
@@ -184,7 +159,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QTemporaryDir book;
-        createPriceBook(book.path());
+        testsupport::createPriceBook(book.path());
         TDM5 dm5;
         Catalog source;
         source.seed();

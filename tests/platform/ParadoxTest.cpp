@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ParadoxFiles.h"
@@ -175,6 +176,10 @@ private Q_SLOTS:
         QTest::newRow("wrong file type") << "type" << "не є придатною таблицею";
         QTest::newRow("header garbage") << "garbage" << "не є придатною таблицею";
         QTest::newRow("empty file") << "empty" << "закороткий";
+        // The library would follow these links for minutes.
+        QTest::newRow("block chain past the end") << "chain-past-end" << "ланцюжок блоків";
+        QTest::newRow("block chain in a loop") << "chain-loop" << "ланцюжок блоків";
+        QTest::newRow("more records than blocks hold") << "records" << "кількість записів";
     }
 
     void refusesDamagedFiles()
@@ -191,8 +196,19 @@ private Q_SLOTS:
             bytes[4] = 1;   // a primary index, not a table
         else if (damage == "garbage")
             bytes.replace(0, 64, QByteArray(64, '\x7f'));
-        else
+        else if (damage == "empty")
             bytes.clear();
+        const auto u16 = [&](int at) { return int(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
+        const int firstBlockAt = u16(0x02) + (u16(0x0E) - 1) * quint8(bytes[0x05]) * 1024;
+        if (damage == "chain-past-end") {
+            bytes[firstBlockAt] = '\xFF';
+            bytes[firstBlockAt + 1] = '\x7F';
+        } else if (damage == "chain-loop") {
+            bytes[firstBlockAt] = bytes[0x0E];
+            bytes[firstBlockAt + 1] = bytes[0x0F];
+        } else if (damage == "records") {
+            bytes.replace(0x06, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
+        }
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -306,6 +322,89 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(dir.filePath("Zov.DB")), db);
         QCOMPARE(fileBytes(dir.filePath("Zov.mb")), mb);
         QCOMPARE(backend.recordCount("Zov"), 1);
+    }
+
+    // The program killed at a moment of a transaction (a child process that ends without a word,
+    // as after SIGKILL): whoever opens the folder next finds the tables as they were before it.
+    void killedTransactionIsPutBackOnNextOpen_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("after the first copy") << 0;
+        QTest::newRow("table emptied") << 1;
+        QTest::newRow("refilled, not committed") << 2;
+        QTest::newRow("second table changed too") << 3;
+    }
+    void killedTransactionIsPutBackOnNextOpen()
+    {
+        QFETCH(int, stage);
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        testsupport::createParadoxTable(dir.filePath("Other.db"), {{"Code", "I"}});
+        {
+            px::ParadoxBackend backend(dir.path());
+            backend.appendRows("Note", {{{"Code", 1}, {"Note", QString("стара примітка ").repeated(50)}},
+                                        {{"Code", 2}, {"Note", "коротка"}}});
+            backend.appendRows("Other", {{{"Code", 7}}});
+        }
+        const QStringList files{"Note.DB", "Note.mb", "Other.db"};
+        QList<QByteArray> before;
+        for (const QString &f : files)
+            before << fileBytes(dir.filePath(f));
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            px::ParadoxBackend backend(dir.path());
+            backend.begin();
+            if (stage == 0)
+                backend.appendRows("Note", {});
+            if (stage >= 1)
+                backend.emptyTable("Note");
+            if (stage >= 2)
+                backend.appendRows("Note", {{{"Code", 3}, {"Note", QString("нова примітка ").repeated(80)}}});
+            if (stage >= 3)
+                backend.updateRows("Other", {{"Code", 7}}, {{"Code", 8}});
+            ::_exit(0);   // no rollback, no destructor: as a kill
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (stage >= 1)
+            QVERIFY(fileBytes(dir.filePath("Note.DB")) != before.at(0));   // the child did change it
+
+        px::ParadoxBackend next(dir.path());
+        for (int i = 0; i < files.size(); ++i)
+            QVERIFY2(fileBytes(dir.filePath(files[i])) == before.at(i), qPrintable(files[i]));
+        QCOMPARE(next.recordCount("Note"), 2);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({".tavo-undo.lock", "Note.DB", "Note.mb", "Other.db"}));
+        // And the folder takes the next transaction as usual.
+        next.emptyTable("Note");
+        QCOMPARE(next.recordCount("Note"), 0);
+    }
+
+    // A table emptied and filled again holds its memos once, however often that is done.
+    void refillingKeepsTheBlobFileItsSize()
+    {
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        px::ParadoxBackend backend(dir.path());
+        QList<QVariantMap> rows;
+        for (int i = 0; i < 20; ++i)
+            rows << QVariantMap{{"Code", i}, {"Note", QString("примітка до розділу %1 ").arg(i).repeated(40)}};
+        QList<qint64> sizes;
+        for (int round = 0; round < 3; ++round) {
+            backend.begin();
+            backend.emptyTable("Note");
+            backend.appendRows("Note", rows);
+            backend.commit();
+            sizes << QFileInfo(dir.filePath("Note.mb")).size();
+        }
+        QCOMPARE(sizes.at(1), sizes.at(0));
+        QCOMPARE(sizes.at(2), sizes.at(0));
+        QCOMPARE(backend.recordCount("Note"), 20);
+        ParadoxTable t(dir.filePath("Note.DB"), ParadoxTable::Access::Read);
+        QCOMPARE(t.record(19).at(1).toString(), rows.at(19).value("Note").toString());
     }
 
     void tableHeldByAnotherProgramIsRefused()

@@ -8,6 +8,7 @@
 #include "SharedFixtures.h"
 #include "SpreadsheetWriter.h"
 #include "TestRegistry.h"
+#include "WorkDirs.h"
 #include "excel/Workbook.h"
 #include "excel/WorkbookError.h"
 #include "excel/XlsReader.h"
@@ -214,6 +215,50 @@ private slots:
                 }
         }
         QCOMPARE(onlyOwn, formulaCells);
+    }
+
+    // One value far to the right in every row: each row holds that one cell, not the width of
+    // the sheet up to it.
+    void sparseRowsStaySparse()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sparse.xlsx");
+        QList<QVariantList> rows;
+        for (int r = 0; r < 50; ++r) {
+            QVariantList row(16384);
+            row[16383] = r + 1;
+            if (r == 0)
+                row[0] = QStringLiteral("перша");
+            rows << row;
+        }
+        testsupport::writeXlsx(path, {rows});
+        const excel::Sheet sheet = excel::Workbook::open(path).active();
+        QCOMPARE(sheet.rowCount(), 50);
+        for (int r = 0; r < 50; ++r) {
+            QCOMPARE(sheet.rows.at(r).size(), r == 0 ? 2 : 1);
+            QCOMPARE(sheet.columnCount(r), 16384);
+            QCOMPARE(sheet.cell(r, 16383).value.toInt(), r + 1);
+            QCOMPARE(sheet.cell(r, 100).type, CellType::Empty);
+        }
+        QCOMPARE(sheet.text(0, 0), QStringLiteral("перша"));
+    }
+
+    // Excel 5 and 95 workbooks go through the record reader too: texts in the workbook's code
+    // page; a text that claims more than its record holds reads what is there.
+    void readsExcel95Workbooks()
+    {
+        const QString corpus = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/Xls/");
+        const excel::Workbook book = excel::Workbook::open(corpus + "biff5-cp1251.xls");
+        QCOMPARE(book.sheets.size(), 1);
+        const excel::Sheet &sheet = book.active();
+        QCOMPARE(sheet.name, QStringLiteral("Аркуш"));
+        QCOMPARE(sheet.text(0, 0), QStringLiteral("Земельна ділянка"));
+        QCOMPARE(sheet.cell(0, 1).value.toDouble(), 1234.5);
+        QCOMPARE(sheet.cell(2, 3).value.toDouble(), 25.0);
+        QCOMPARE(sheet.text(3, 255), QStringLiteral("Z"));
+        const excel::Workbook cut = excel::Workbook::open(corpus + "biff5-label-past-end.xls");
+        QCOMPARE(cut.active().text(3, 255), QStringLiteral("Z"));
+        QCOMPARE(cut.active().text(0, 0), QStringLiteral("Земельна ділянка"));
     }
 
     void damagedFixtureRefused()

@@ -20,6 +20,7 @@
 #include "ModalDriver.h"
 #include "ReportFixture.h"
 #include "TestRegistry.h"
+#include "WorkDirs.h"
 #include "report/PageSetupDialog.h"
 #include "report/PreparedReportFile.h"
 #include "report/Report.h"
@@ -222,6 +223,30 @@ private Q_SLOTS:
         QCOMPARE(preview.pageCount(), m_invoice.pageCount());
         QVERIFY(preview.action(QStringLiteral("actionPrint"))->isEnabled());
         QVERIFY_THROWS_EXCEPTION(report::ReportError, report::loadPreparedReport(bad));
+    }
+
+    // Counts and sizes a file claims beyond what it holds: refused before anything is reserved
+    // for them (the fuzz corpus keeps these files).
+    void claimsBeyondTheFileAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("lines of a text object") << "lines-count-huge.tvp";
+        QTest::newRow("pages") << "pages-count-huge.tvp";
+        QTest::newRow("unpacked size") << "size-claim-huge.tvp";
+    }
+    void claimsBeyondTheFileAreRefused()
+    {
+        QFETCH(QString, file);
+        const QString path = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/Tvp/") + file;
+        QVERIFY(QFile::exists(path));
+        try {
+            report::loadPreparedReport(path);
+            QFAIL("the file was read");
+        } catch (const report::ReportError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("пошкоджений")), e.what());
+        } catch (const std::bad_alloc &) {
+            QFAIL("memory was reserved for what the file claims");
+        }
     }
 
     void openedFileIsNoPreparation()

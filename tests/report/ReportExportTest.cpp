@@ -155,7 +155,7 @@ QString cellName(int row, int column)
 QPair<int, int> cellWith(const excel::Sheet &sheet, const QString &text)
 {
     for (int r = 0; r < sheet.rowCount(); ++r)
-        for (int c = 0; c < sheet.rows.at(r).size(); ++c)
+        for (int c = 0; c < sheet.columnCount(r); ++c)
             if (sheet.text(r, c) == text)
                 return {r, c};
     return {-1, -1};
@@ -311,7 +311,7 @@ private Q_SLOTS:
         const excel::Sheet sheet = excel::Workbook::open(file).active();
         int heads = 0;
         for (int r = 0; r < sheet.rowCount(); ++r)
-            for (int c = 0; c < sheet.rows.at(r).size(); ++c)
+            for (int c = 0; c < sheet.columnCount(r); ++c)
                 heads += sheet.text(r, c) == QStringLiteral("Рахунок № 15");
         QCOMPARE(heads, 2);
         QTemporaryDir unpacked;

@@ -282,7 +282,7 @@ private Q_SLOTS:
             const excel::Sheet sheet = excel::Workbook::open(path).active();
             const auto rowOf = [&](const QString &text) {
                 for (int r = 0; r < sheet.rowCount(); ++r)
-                    for (int c = 0; c < sheet.rows.at(r).size(); ++c)
+                    for (int c = 0; c < sheet.columnCount(r); ++c)
                         if (sheet.text(r, c) == text)
                             return r;
                 return -1;

@@ -96,6 +96,31 @@ void createTablesOf(const QList<ds::DataSet *> &sets, const QString &folder, con
     }
 }
 
+// The nine tables of a price book as other installations hold them.
+void createPriceBook(const QString &folder)
+{
+    using Columns = QList<QPair<QString, QString>>;
+    const QList<QPair<QString, Columns>> tables{
+        {"Service.db", {{"ID_Service", "I"}, {"Name", "A250"}, {"Date", "@"}, {"Created", "@"}, {"Edited", "@"}}},
+        {"ServiceList.db", {{"ID_ServiceList", "I"}, {"ID_Service", "I"}, {"ID_ServiceLnk", "I"}, {"ID_ServiceType", "I"},
+                            {"Number", "I"}, {"Table", "A50"}, {"Small", "A50"}, {"Name", "A250"}, {"Note", "M40"},
+                            {"Created", "@"}, {"Edited", "@"}}},
+        {"ServiceCat.db", {{"ID_ServiceCat", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"Name", "M40"}}},
+        {"ServiceParam.DB", {{"ID_ServiceParam", "I"}, {"ID_ServiceList", "I"}, {"ID_TypeParameter", "I"},
+                             {"ID_TypeValue", "I"}, {"Number", "I"}, {"Name", "A250"}}},
+        {"ServiceTbl.db", {{"ID_ServiceTbl", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"ID_Category", "I"},
+                           {"Parameter2", "N"}, {"A", "N"}, {"B", "N"}}},
+        {"ServiceNote.DB", {{"ID_ServiceNote", "I"}, {"ID_ServiceList", "I"}, {"Number", "I"}, {"Name", "M40"},
+                            {"ID_TypeParameter", "I"}, {"Kof", "N"}}},
+        {"TypeParameter.db", {{"ID_TypeParameter", "I"}, {"Name", "A250"}, {"ID_TypeValue", "I"}}},
+        {"ListService.DB", {{"ID_ListService", "+"}, {"ID_ListServive", "I"}, {"Name", "A250"}, {"Note", "A250"}}},
+        {"ListServiceLnk.db", {{"ID_ListServiceLnk", "I"}, {"ID_ListService", "I"}, {"Number", "I"}, {"ID_Service", "I"},
+                               {"ID_ServiceList", "I"}, {"ID_ServiceType", "I"}, {"Name", "A250"}, {"Note", "A250"}}},
+    };
+    for (const auto &[file, columns] : tables)
+        createParadoxTable(QDir(folder).filePath(file), columns, 1251);
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);

@@ -22,6 +22,9 @@ void createParadoxTable(const QString &path, const QList<QPair<QString, QString>
 // order), one per file, leaving out `without`.
 void createTablesOf(const QList<ds::DataSet *> &sets, const QString &folder, const QList<ds::DataSet *> &without = {});
 
+// The nine empty tables of a price book as other installations hold them.
+void createPriceBook(const QString &folder);
+
 // A file's bytes (empty when it cannot be read), to show that a refused write left it alone.
 QByteArray fileBytes(const QString &path);
 

@@ -51,11 +51,11 @@ excel::Sheet invoiceSheet(int rows, int first)
     QList<Cell> header;
     for (int c = 1; c <= 17; ++c)
         header.append(text(QStringLiteral("Колонка %1").arg(c)));
-    sheet.rows.append(header);
+    sheet.appendRow(header);
     for (int i = first; i < first + rows; ++i) {
         const bool firm = i % 3 == 0;
         const QString n = QString::number(i);
-        sheet.rows.append({text(QStringLiteral("K-") + n), text(QStringLiteral("%1 березня 2009").arg(1 + i % 28)),
+        sheet.appendRow({text(QStringLiteral("K-") + n), text(QStringLiteral("%1 березня 2009").arg(1 + i % 28)),
                            firm ? text(QStringLiteral("ТОВ Ділянка ") + n) : Cell{},
                            firm ? text(QString::number(30000000 + i)) : Cell{},
                            firm ? text(QString::number(100000000000LL + i)) : Cell{},

@@ -10,15 +10,16 @@
 
 #include "excel/NumberFormat.h"
 #include "excel/WorkbookError.h"
+#include "paradox/CodePage.h"
 
 namespace excel {
 
 namespace {
 
 enum Record : quint16 {
-    Formula = 0x0006, Eof = 0x000A, DateMode = 0x0022, Continue = 0x003C, Window1 = 0x003D,
+    Formula = 0x0006, Eof = 0x000A, DateMode = 0x0022, Continue = 0x003C, Window1 = 0x003D, CodePage = 0x0042,
     BoundSheet = 0x0085, MulRk = 0x00BD, Xf = 0x00E0, Sst = 0x00FC, LabelSst = 0x00FD,
-    Number = 0x0203, Label = 0x0204, BoolErr = 0x0205, String = 0x0207, Rk = 0x027E,
+    RString = 0x00D6, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205, String = 0x0207, Rk = 0x027E,
     Format = 0x041E, Bof = 0x0809
 };
 
@@ -128,6 +129,16 @@ QString readString(const Rec &rec, qsizetype &at, bool shortCount)
     return text;
 }
 
+// Excel 5 and 95 keep texts as bytes in the workbook's code page, after an 8- or 16-bit count.
+QString readByteString(const Rec &rec, qsizetype &at, bool shortCount, const px::CodePage &codePage)
+{
+    const int chars = shortCount ? u8(rec.data, at) : u16(rec.data, at);
+    at += shortCount ? 1 : 2;
+    const QByteArray bytes = rec.data.mid(at, chars);
+    at += bytes.size();
+    return codePage.decode(bytes);
+}
+
 QString errorText(quint8 code)
 {
     switch (code) {
@@ -166,11 +177,18 @@ QList<Rec> readRecords(const QByteArray &stream, qsizetype at, const Damaged &da
 
 }  // namespace
 
-Workbook readBiff8(const QByteArray &stream, const QString &fileName)
+Workbook readBiff(const QByteArray &stream, const QString &fileName)
 {
     const Damaged damaged(fileName);
-    if (u16(stream, 0) != Bof || u16(stream, 4) != 0x0600)
-        damaged("не BIFF8");
+    const quint16 version = u16(stream, 4);
+    if (u16(stream, 0) != Bof || (version != 0x0600 && version != 0x0500))
+        damaged("не BIFF5 чи BIFF8");
+    const bool biff5 = version == 0x0500;
+    // Excel 5 and 95 name their code page; 1252 when a workbook does not.
+    px::CodePage codePage(1252);
+    const auto text = [&](const Rec &rec, qsizetype &at, bool shortCount) {
+        return biff5 ? readByteString(rec, at, shortCount, codePage) : readString(rec, at, shortCount);
+    };
     struct SheetRef {
         QString name;
         quint32 offset;
@@ -185,9 +203,15 @@ Workbook readBiff8(const QByteArray &stream, const QString &fileName)
     for (const Rec &rec : readRecords(stream, 0, damaged)) {
         qsizetype at = 0;
         switch (rec.type) {
+        case CodePage: {
+            const int number = u16(rec.data, 0);
+            if (number >= 437 && number <= 1258 && number != 1200)
+                codePage = px::CodePage(number);
+            break;
+        }
         case BoundSheet:
             at = 6;
-            refs.append({readString(rec, at, true), u32(rec.data, 0), u8(rec.data, 5)});
+            refs.append({text(rec, at, true), u32(rec.data, 0), u8(rec.data, 5)});
             break;
         case Sst: {
             const quint32 count = u32(rec.data, 4);
@@ -198,7 +222,7 @@ Workbook readBiff8(const QByteArray &stream, const QString &fileName)
         }
         case Format:
             at = 2;
-            formats.insert(u16(rec.data, 0), classifyFormat(readString(rec, at, false)));
+            formats.insert(u16(rec.data, 0), classifyFormat(text(rec, at, biff5)));
             break;
         case Xf: {
             const int id = u16(rec.data, 2);
@@ -225,12 +249,7 @@ Workbook readBiff8(const QByteArray &stream, const QString &fileName)
         const auto put = [&](int row, int column, const Cell &cell) {
             if (row >= 65536 || column >= 256)
                 damaged("комірка поза аркушем");
-            if (row >= sheet.rows.size())
-                sheet.rows.resize(row + 1);
-            QList<Cell> &cells = sheet.rows[row];
-            if (column >= cells.size())
-                cells.resize(column + 1);
-            cells[column] = cell;
+            sheet.put(row, column, cell);
         };
         const auto styled = [&](int xf, double value) {
             return numberCell(value, xf < xfs.size() ? xfs.at(xf) : DateKind::None, date1904);
@@ -259,7 +278,8 @@ Workbook readBiff8(const QByteArray &stream, const QString &fileName)
                 put(row, column, {CellType::Text, strings.at(int(index))});
                 break;
             }
-            case Label: put(row, column, {CellType::Text, readString(rec, at, false)}); break;
+            case Label:
+            case RString: put(row, column, {CellType::Text, text(rec, at, false)}); break;
             case BoolErr:
                 if (u8(rec.data, 7))
                     put(row, column, {CellType::Error, errorText(u8(rec.data, 6))});
@@ -284,7 +304,7 @@ Workbook readBiff8(const QByteArray &stream, const QString &fileName)
             case String:
                 if (formulaRow >= 0) {
                     at = 0;
-                    put(formulaRow, formulaColumn, {CellType::Text, readString(rec, at, false)});
+                    put(formulaRow, formulaColumn, {CellType::Text, text(rec, at, false)});
                     formulaRow = -1;
                 }
                 break;

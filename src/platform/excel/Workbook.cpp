@@ -17,8 +17,30 @@ Cell Sheet::cell(int row, int column) const
 {
     if (row < 0 || row >= rows.size() || column < 0)
         return {};
-    const QList<Cell> &cells = rows.at(row);
-    return column < cells.size() ? cells.at(column) : Cell{};
+    return rows.at(row).value(column);
+}
+
+int Sheet::columnCount(int row) const
+{
+    if (row < 0 || row >= rows.size() || rows.at(row).isEmpty())
+        return 0;
+    return rows.at(row).lastKey() + 1;
+}
+
+void Sheet::put(int row, int column, const Cell &cell)
+{
+    if (row >= rows.size())
+        rows.resize(row + 1);
+    rows[row].insert(column, cell);
+}
+
+void Sheet::appendRow(const QList<Cell> &cells)
+{
+    QMap<int, Cell> row;
+    for (int column = 0; column < cells.size(); ++column)
+        if (cells.at(column).type != CellType::Empty)
+            row.insert(column, cells.at(column));
+    rows.append(row);
 }
 
 QString Sheet::text(int row, int column) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -15,12 +16,19 @@ struct Cell {
     QVariant value;   // double, QString, bool, QDate, QDateTime, QTime; an error's text
 };
 
-// One worksheet: rows of cells, counted from 0; rows may have different lengths.
+// One worksheet: rows of cells, counted from 0. A row holds only the cells that have a value,
+// keyed by column, so that one value far to the right costs one cell, not the whole width.
 struct Sheet {
     QString name;
-    QList<QList<Cell>> rows;
+    QList<QMap<int, Cell>> rows;
 
     int rowCount() const { return int(rows.size()); }
+    // One past the row's last stored cell (0 for an empty row or one outside the sheet).
+    int columnCount(int row) const;
+    // Stores a cell, adding the rows up to it.
+    void put(int row, int column, const Cell &cell);
+    // Adds a row of cells from column 0 on; empty ones are left out.
+    void appendRow(const QList<Cell> &cells);
     // An empty cell outside the stored range.
     Cell cell(int row, int column) const;
     // The cell as text, the way the program shows such a value: numbers in plain decimal notation
@@ -29,7 +37,7 @@ struct Sheet {
     QString text(int row, int column) const;
 };
 
-// A whole workbook read into memory: .xls (BIFF, through freexl) or .xlsx (Office Open XML).
+// A whole workbook read into memory: .xls (BIFF 5 to 8) or .xlsx (Office Open XML).
 // Reading only; formulas give the value last computed and stored in the file.
 class Workbook {
 public:

@@ -188,14 +188,11 @@ QByteArray checkCompoundFile(const QString &path)
 
 Workbook readXls(const QString &path)
 {
-    const QByteArray stream = checkCompoundFile(path);
-    // Excel 97 to 2003 workbooks go through our own record reader: freexl leaves out the values
-    // of formula cells (a sum computed in the sheet would read as blank) and gives up on some
-    // workbooks with charts. freexl reads the older BIFF versions.
-    constexpr quint32 kBof = 0x0809, kBiff8 = 0x0600;
-    if ((le32(stream, 0) & 0xFFFF) == kBof && (le32(stream, 4) & 0xFFFF) == kBiff8)
-        return readBiff8(stream, QFileInfo(path).fileName());
-    return readXlsFreexl(path);
+    // Every version a compound file holds (Excel 5 to 2003) goes through our own record reader,
+    // which checks each read against the stream's end: freexl leaves out the values of formula
+    // cells, gives up on some workbooks with charts and reads past its buffers on damaged older
+    // workbooks.
+    return readBiff(checkCompoundFile(path), QFileInfo(path).fileName());
 }
 
 Workbook readXlsFreexl(const QString &path)
@@ -229,16 +226,13 @@ Workbook readXlsFreexl(const QString &path)
             damaged(path, rc);
         sheet.rows.resize(qsizetype(rows));
         for (unsigned int r = 0; r < rows; ++r) {
-            QList<Cell> &cells = sheet.rows[qsizetype(r)];
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue value;
                 if ((rc = freexl_get_cell_value(xls.m_handle, r, c, &value)) != FREEXL_OK)
                     damaged(path, rc);
                 const Cell cell = toCell(value);
-                if (cell.type != CellType::Empty) {
-                    cells.resize(c);
-                    cells.append(cell);
-                }
+                if (cell.type != CellType::Empty)
+                    sheet.put(int(r), c, cell);
             }
         }
         book.sheets.append(sheet);

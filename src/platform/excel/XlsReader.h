@@ -6,10 +6,11 @@
 
 namespace excel {
 
-// A BIFF workbook (.xls): Excel 97 to 2003 (BIFF8) through our own record reader, older
-// versions through freexl. Throws WorkbookError.
+// A BIFF workbook (.xls) of Excel 5 to 2003 through our own record reader. Throws WorkbookError.
 Workbook readXls(const QString &path);
-// Any BIFF version through freexl, which leaves formula cells empty (to compare the readers).
+// The same through freexl, which leaves formula cells empty, only for the tests that compare the
+// readers on known files: freexl reads out of bounds on damaged workbooks, so no file from
+// outside may reach it.
 Workbook readXlsFreexl(const QString &path);
 
 }  // namespace excel

@@ -49,7 +49,11 @@ public:
             damaged(m_path, QStringLiteral("немає частини %1").arg(name));
         // A part far larger than any worksheet the program reads is a damaged or crafted file.
         constexpr zip_uint64_t kLargestPart = 512ull * 1024 * 1024;
-        if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kLargestPart)
+        // The size is reserved before a byte is inflated: it must be one the stored bytes can
+        // give (deflate expands about a thousandfold at most).
+        constexpr zip_uint64_t kMostInflation = 1032;
+        if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE) || stat.size > kLargestPart
+            || stat.size > stat.comp_size * kMostInflation + 1024)
             damaged(m_path, QStringLiteral("частина %1 завелика").arg(name));
         zip_file_t *entry = zip_fopen(m_zip, name.toUtf8().constData(), 0);
         if (!entry)
@@ -265,11 +269,8 @@ Sheet readSheet(const Archive &zip, const QString &path, const QString &part, co
         }
         if (!hasValue)
             continue;
-        if (rowIndex >= sheet.rows.size())
-            sheet.rows.resize(rowIndex + 1);
-        QList<Cell> &cells = sheet.rows[rowIndex];
         if (column < 0)
-            column = int(cells.size());
+            column = sheet.columnCount(rowIndex);
         if (column >= kMaxColumns)
             damaged(path, QStringLiteral("%1: комірка %2").arg(part, ref.toString()));
 
@@ -299,9 +300,7 @@ Sheet readSheet(const Archive &zip, const QString &path, const QString &part, co
             const DateKind kind = style >= 0 && style < styles.size() ? styles.at(style) : DateKind::None;
             cell = numberCell(number, kind, date1904);
         }
-        if (column >= cells.size())
-            cells.resize(column + 1);
-        cells[column] = cell;
+        sheet.put(rowIndex, column, cell);
     }
     checkXml(xml, path, part);
     return sheet;

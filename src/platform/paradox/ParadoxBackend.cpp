@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "dataset/DataSetError.h"
@@ -77,14 +81,91 @@ bool matches(const ParadoxTable &t, const QVariantList &row, const QVariantMap &
     return true;
 }
 
+// The undo journal of a folder: lines "table file<TAB>its copy" (names in the folder), the copies
+// named after it, and a lock file held by the program whose transaction the journal belongs to.
+const QString kJournal = QStringLiteral(".tavo-undo");
+const QString kJournalLock = QStringLiteral(".tavo-undo.lock");
+
+[[noreturn]] void writeFailed(const QString &path)
+{
+    throw ds::DataSetError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(QDir::toNativeSeparators(path)));
+}
+
+// Flushes a file's or a folder's entries to the disk (errors only mean a power cut may undo it).
+void syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Gives `path` the bytes whole or leaves it as it was: written beside it, flushed, then renamed.
+void writeDurably(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {})
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile f(temporary);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()
+        || ::fsync(f.handle()) != 0) {
+        f.remove();
+        writeFailed(path);
+    }
+    f.close();
+    if (permissions)
+        f.setPermissions(permissions);
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        writeFailed(path);
+    }
+}
+
+QByteArray wholeFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ds::DataSetError(QStringLiteral("Не вдалося прочитати файл \"%1\"").arg(QDir::toNativeSeparators(path)));
+    return f.readAll();
+}
+
 }  // namespace
+
+// A write outside a transaction runs as a transaction of its own, so that it too survives a kill.
+class ParadoxBackend::WriteUnit {
+public:
+    explicit WriteUnit(ParadoxBackend &backend) : m_backend(backend), m_own(!backend.inTransaction())
+    {
+        if (m_own)
+            m_backend.begin();
+    }
+    ~WriteUnit()
+    {
+        if (m_own)
+            m_backend.rollback();
+    }
+    void done()
+    {
+        if (m_own) {
+            m_own = false;
+            m_backend.commit();
+        }
+    }
+
+private:
+    ParadoxBackend &m_backend;
+    bool m_own;
+};
 
 ParadoxBackend::ParadoxBackend(const QString &folder)
 {
     setFolder(folder);
 }
 
-ParadoxBackend::~ParadoxBackend() = default;
+ParadoxBackend::~ParadoxBackend()
+{
+    // Changes of a transaction never committed go back, as after a kill.
+    finishJournal(false);
+}
 
 void ParadoxBackend::setFolder(const QString &folder)
 {
@@ -92,6 +173,112 @@ void ParadoxBackend::setFolder(const QString &folder)
     while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
         f.chop(1);
     m_folder = f;
+    recoverInterrupted();
+}
+
+void ParadoxBackend::recoverInterrupted()
+{
+    if (m_folder.isEmpty() || !m_levels.empty() || m_journalLock >= 0)
+        return;
+    const QDir dir(m_folder);
+    if (!QFileInfo::exists(dir.filePath(kJournal)))
+        return;
+    const int lock = ::open(QFile::encodeName(dir.filePath(kJournalLock)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock < 0)
+        return;   // a folder we may not write: nothing can be put back from here
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);   // the program whose journal it is still runs
+        return;
+    }
+    QFile journal(dir.filePath(kJournal));
+    if (!journal.open(QIODevice::ReadOnly)) {
+        ::close(lock);
+        return;
+    }
+    const QList<QByteArray> lines = journal.readAll().split('\n');
+    journal.close();
+    m_journal.clear();
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> names = line.split('\t');
+        if (names.size() == 2)
+            m_journal.append({dir.filePath(QString::fromUtf8(names.at(0))), dir.filePath(QString::fromUtf8(names.at(1)))});
+    }
+    m_journalLock = lock;
+    finishJournal(false);
+}
+
+// The outermost transaction's copy of a table's files, made once, before its first change.
+void ParadoxBackend::keepOnDisk(const QString &dbPath)
+{
+    Level &outermost = m_levels.front();
+    if (outermost.contains(dbPath))
+        return;
+    const QDir dir(m_folder);
+    if (m_journalLock < 0) {
+        const QString lockPath = dir.filePath(kJournalLock);
+        const int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock < 0)
+            writeFailed(lockPath);
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            ::close(lock);
+            throw ds::DataSetError(QStringLiteral("Таблиці у теці \"%1\" зараз змінює інша програма; спробуйте пізніше")
+                                       .arg(QDir::toNativeSeparators(m_folder)));
+        }
+        m_journalLock = lock;
+    }
+    QList<QPair<QString, QString>> journal = m_journal;
+    for (const QString &file : ParadoxTable::filesOf(dbPath)) {
+        const QString copy = dir.filePath(kJournal + QLatin1Char('.') + QString::number(journal.size() + 1));
+        writeDurably(copy, wholeFile(file));
+        journal.append({file, copy});
+    }
+    QByteArray text;
+    for (const auto &[live, copy] : journal)
+        text += QFileInfo(live).fileName().toUtf8() + '\t' + QFileInfo(copy).fileName().toUtf8() + '\n';
+    // The journal names a copy only once the copy is whole on disk.
+    writeDurably(dir.filePath(kJournal), text);
+    syncToDisk(m_folder);
+    m_journal = journal;
+    outermost.insert(dbPath, {});
+}
+
+// Ends the journal: the changed files flushed (keepChanges) or their copies put back, then the
+// journal removed (the moment the transaction counts as done) and the copies after it. A copy
+// that cannot be put back (disk full) leaves the journal for the next open to try again; no
+// throw, as rollback runs while another error is on its way.
+void ParadoxBackend::finishJournal(bool keepChanges)
+{
+    if (m_journalLock < 0)
+        return;
+    const QDir dir(m_folder);
+    bool whole = true;
+    if (keepChanges) {
+        for (const auto &[live, copy] : std::as_const(m_journal))
+            syncToDisk(live);
+    } else {
+        for (const auto &[live, copy] : std::as_const(m_journal)) {
+            if (!QFileInfo::exists(copy))
+                continue;   // not made before the journal named it: the file was never changed
+            try {
+                writeDurably(live, wholeFile(copy), QFile::permissions(live));
+            } catch (const ds::DataSetError &) {
+                whole = false;
+            }
+        }
+        m_cache.clear();
+    }
+    syncToDisk(m_folder);
+    if (whole) {
+        QFile::remove(dir.filePath(kJournal));
+        syncToDisk(m_folder);
+        for (const auto &[live, copy] : std::as_const(m_journal))
+            QFile::remove(copy);
+    }
+    m_journal.clear();
+    ::close(m_journalLock);
+    m_journalLock = -1;
+    if (!whole)
+        qWarning("Paradox tables in %s not put back yet; the next open tries again", qPrintable(m_folder));
 }
 
 bool ParadoxBackend::exists(const QString &table) const
@@ -167,6 +354,7 @@ QList<ds::ResultColumn> ParadoxBackend::beginFetch(const ds::FetchSpec &spec)
 {
     if (spec.table.isEmpty())
         throw ds::DataSetError(QStringLiteral("Таблиці Paradox не виконують запитів SQL"));
+    recoverInterrupted();
     Cached &t = cached(pathOf(spec.table));
     const auto columnIndex = [&](const QString &name) {
         for (int i = 0; i < t.names.size(); ++i)
@@ -284,7 +472,8 @@ QStringList ParadoxBackend::indexColumns(const QString &table, const QString &in
 void ParadoxBackend::keepBeforeChange(const QString &dbPath)
 {
     forget(dbPath);
-    if (m_levels.empty() || m_levels.back().contains(dbPath))
+    keepOnDisk(dbPath);
+    if (m_levels.size() == 1 || m_levels.back().contains(dbPath))
         return;
     QList<Snapshot> files;
     for (const QString &path : ParadoxTable::filesOf(dbPath)) {
@@ -307,64 +496,85 @@ void ParadoxBackend::restore(const QList<Snapshot> &files)
 
 void ParadoxBackend::emptyTable(const QString &table)
 {
+    WriteUnit unit(*this);
     const QString path = pathOf(table);
-    ParadoxTable t(path, ParadoxTable::Access::Write);   // exclusive: refused while another holds it
-    keepBeforeChange(path);
-    t.removeAll();
+    {
+        ParadoxTable t(path, ParadoxTable::Access::Write);   // exclusive: refused while another holds it
+        keepBeforeChange(path);
+        t.removeAll();
+    }
+    unit.done();
 }
 
 void ParadoxBackend::appendRows(const QString &table, const QList<QVariantMap> &rows)
 {
+    WriteUnit unit(*this);
     const QString path = pathOf(table);
-    ParadoxTable t(path, ParadoxTable::Access::Write);
-    keepBeforeChange(path);
-    for (const QVariantMap &values : rows)
-        t.append(rowFor(t, values));
+    {
+        ParadoxTable t(path, ParadoxTable::Access::Write);
+        keepBeforeChange(path);
+        for (const QVariantMap &values : rows)
+            t.append(rowFor(t, values));
+    }
+    unit.done();
 }
 
 QVariant ParadoxBackend::insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn)
 {
+    WriteUnit unit(*this);
     const QString path = pathOf(table);
-    ParadoxTable t(path, ParadoxTable::Access::Write);
-    keepBeforeChange(path);
-    QVariantList stored;
-    t.append(rowFor(t, values), &stored);
-    if (identityColumn.isEmpty())
-        return {};
-    const int i = t.columnIndex(identityColumn);
-    return i >= 0 ? stored.value(i) : QVariant();
+    QVariant identity;
+    {
+        ParadoxTable t(path, ParadoxTable::Access::Write);
+        keepBeforeChange(path);
+        QVariantList stored;
+        t.append(rowFor(t, values), &stored);
+        const int i = identityColumn.isEmpty() ? -1 : t.columnIndex(identityColumn);
+        if (i >= 0)
+            identity = stored.value(i);
+    }
+    unit.done();
+    return identity;
 }
 
 int ParadoxBackend::updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values)
 {
+    WriteUnit unit(*this);
     const QString path = pathOf(table);
-    ParadoxTable t(path, ParadoxTable::Access::Write);
-    keepBeforeChange(path);
-    // Every record is read before the first write: the library does not read back what it wrote
-    // through the same handle.
     std::vector<std::pair<int, QVariantList>> changed;
-    for (int r = 0; r < t.recordCount(); ++r) {
-        const QVariantList row = t.record(r);
-        if (matches(t, row, where))
-            changed.emplace_back(r, rowFor(t, values, row));
+    {
+        ParadoxTable t(path, ParadoxTable::Access::Write);
+        keepBeforeChange(path);
+        // Every record is read before the first write: the library does not read back what it
+        // wrote through the same handle.
+        for (int r = 0; r < t.recordCount(); ++r) {
+            const QVariantList row = t.record(r);
+            if (matches(t, row, where))
+                changed.emplace_back(r, rowFor(t, values, row));
+        }
+        for (const auto &[r, row] : changed)
+            t.update(r, row);
     }
-    for (const auto &[r, row] : changed)
-        t.update(r, row);
+    unit.done();
     return int(changed.size());
 }
 
 int ParadoxBackend::deleteRows(const QString &table, const QVariantMap &where)
 {
+    WriteUnit unit(*this);
     const QString path = pathOf(table);
-    ParadoxTable t(path, ParadoxTable::Access::Write);
-    keepBeforeChange(path);
-    // Every record is read before the first one goes: the library renumbers as it deletes.
     std::vector<int> doomed;
-    for (int r = 0; r < t.recordCount(); ++r)
-        if (matches(t, t.record(r), where))
-            doomed.push_back(r);
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-        t.remove(*it);
+    {
+        ParadoxTable t(path, ParadoxTable::Access::Write);
+        keepBeforeChange(path);
+        // Every record is read before the first one goes: the library renumbers as it deletes.
+        for (int r = 0; r < t.recordCount(); ++r)
+            if (matches(t, t.record(r), where))
+                doomed.push_back(r);
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+            t.remove(*it);
+    }
+    unit.done();
     return int(doomed.size());
 }
 
@@ -398,6 +608,8 @@ qlonglong ParadoxBackend::nextNumber(const QString &table, const QString &column
 
 void ParadoxBackend::begin()
 {
+    if (m_levels.empty())
+        recoverInterrupted();
     m_levels.emplace_back();
 }
 
@@ -415,6 +627,7 @@ void ParadoxBackend::commit()
         return;
     }
     m_participants.clear();
+    finishJournal(true);
 }
 
 void ParadoxBackend::rollback()
@@ -428,6 +641,7 @@ void ParadoxBackend::rollback()
         forget(it.key());
     }
     if (m_levels.empty()) {
+        finishJournal(false);
         const auto participants = m_participants;
         m_participants.clear();
         for (db::TransactionParticipant *p : participants)

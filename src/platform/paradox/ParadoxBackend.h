@@ -17,9 +17,12 @@ namespace px {
 // (".db" added when the name has no extension, letter case as the files have it), read whole at
 // open, ordered by columns and narrowed to a master's values in memory.
 //
-// Paradox has no transactions; this backend gives them anyway by keeping a copy of each table's
-// files before its first change inside a transaction, and putting the copies back on rollback.
-// So a post with its events, or a whole export, either lands or leaves the files as they were.
+// Paradox has no transactions; this backend gives them anyway. Before a table's first change in
+// a transaction its files are copied beside it on disk and listed in an undo journal in the
+// folder; commit removes the journal, rollback puts the copies back. A program killed in between
+// leaves the journal, and the next backend that opens the folder puts the copies back before it
+// reads or writes. So a post with its events, or a whole export, either lands or leaves the files
+// as they were, whenever the program stops. A write outside a transaction is one of its own.
 class ParadoxBackend : public ds::DataSetBackend {
 public:
     explicit ParadoxBackend(const QString &folder = {});
@@ -59,13 +62,22 @@ public:
 
     bool inTransaction() const { return !m_levels.empty(); }
 
+    // Puts back the tables of a transaction a killed program left unfinished in the folder;
+    // nothing when there is none or its program still runs. Called before the folder is used.
+    void recoverInterrupted();
+
 private:
     struct Snapshot {
         QString path;
         QByteArray bytes;
     };
-    using Level = QHash<QString, QList<Snapshot>>;   // table path -> its files as they were
+    // Table path -> its files as they were: kept in memory for a nested level, on disk (listed
+    // in the journal, `bytes` empty) for the outermost one.
+    using Level = QHash<QString, QList<Snapshot>>;
+    class WriteUnit;
     void keepBeforeChange(const QString &dbPath);
+    void keepOnDisk(const QString &dbPath);
+    void finishJournal(bool keepChanges);
     static void restore(const QList<Snapshot> &files);
 
     // Tables read whole and kept while their files stay unchanged, with hash indexes on the link
@@ -87,6 +99,9 @@ private:
     std::size_t m_next = 0;
     std::vector<Level> m_levels;
     QList<db::TransactionParticipant *> m_participants;
+    // The outermost transaction's journal: the lock held while it runs and the files listed.
+    int m_journalLock = -1;
+    QList<QPair<QString, QString>> m_journal;   // live file -> its copy
 };
 
 }  // namespace px

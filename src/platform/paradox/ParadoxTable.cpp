@@ -120,6 +120,7 @@ ParadoxTable::ParadoxTable(const QString &path, Access access)
             fail(QStringLiteral("файл не читається"));
         const QByteArray head = probe.read(kHeaderProbe);
         checkHeader(head, probe.size());
+        checkBlockChain(head, probe);
         probe.close();
 
         m_doc = PX_new3(&ErrorSink::handler, nullptr, nullptr, nullptr, m_errors.get());
@@ -206,6 +207,45 @@ void ParadoxTable::checkHeader(const QByteArray &head, qint64 fileSize) const
     if (fileSize < headerSize || (fileSize - headerSize) % blockSize != 0
         || headerSize + qint64(fileBlocks) * blockSize > fileSize)
         fail(QStringLiteral("файл обрізано"));
+}
+
+// The library follows the data blocks' links without checking them: a link past the end of the
+// file or back into the chain keeps it reading for minutes. The chain is walked here first; each
+// block must lie inside the file, be reached once, and the records it holds must add up to the
+// header's count.
+void ParadoxTable::checkBlockChain(const QByteArray &h, QFile &file) const
+{
+    const int recordSize = u16(h, 0x00);
+    const int headerSize = u16(h, 0x02);
+    const qint64 blockSize = qint64(quint8(h[0x05])) * 1024;
+    const qint64 records = qint64(u16(h, 0x06)) | (qint64(u16(h, 0x08)) << 16);
+    const int fileBlocks = u16(h, 0x0C);
+    const int firstBlock = u16(h, 0x0E);
+    constexpr int kBlockHead = 6;
+    const qint64 perBlock = (blockSize - kBlockHead) / recordSize;
+    if (records < 0 || records > qint64(fileBlocks) * perBlock)
+        fail(QStringLiteral("кількість записів більша, ніж уміщає файл"));
+    std::vector<bool> seen(std::size_t(fileBlocks) + 1, false);
+    qint64 found = 0;
+    for (int block = firstBlock; block != 0;) {
+        if (block > fileBlocks || seen[std::size_t(block)])
+            fail(QStringLiteral("ланцюжок блоків пошкоджено"));
+        seen[std::size_t(block)] = true;
+        if (!file.seek(headerSize + qint64(block - 1) * blockSize))
+            fail(QStringLiteral("ланцюжок блоків пошкоджено"));
+        const QByteArray b = file.read(kBlockHead);
+        if (b.size() < kBlockHead)
+            fail(QStringLiteral("ланцюжок блоків пошкоджено"));
+        const int lastOffset = qint16(u16(b, 4));
+        if (lastOffset >= 0) {
+            if (lastOffset % recordSize != 0 || lastOffset / recordSize >= perBlock)
+                fail(QStringLiteral("блок даних пошкоджено"));
+            found += lastOffset / recordSize + 1;
+        }
+        block = u16(b, 0);
+    }
+    if (found != records)
+        fail(QStringLiteral("кількість записів не відповідає блокам даних"));
 }
 
 QString ParadoxTable::blobFileFor(const QString &dbPath)
@@ -607,6 +647,15 @@ void ParadoxTable::removeAll()
 {
     for (int i = recordCount() - 1; i >= 0; --i)
         remove(i);
+    // No record points into the memo file any longer: its values go too (its first block is its
+    // header), or a table emptied and filled again would hold every memo once per filling.
+    constexpr qint64 kBlobHeader = 4096;
+    if (m_blobPath.isEmpty())
+        return;
+    m_blob.reset();
+    QFile mb(m_blobPath);
+    if (mb.size() > kBlobHeader && (!mb.open(QIODevice::ReadWrite) || !mb.resize(kBlobHeader)))
+        throw ds::DataSetError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(fileLabel(m_blobPath)));
 }
 
 }  // namespace px

@@ -59,6 +59,7 @@ public:
     void append(const QVariantList &values, QVariantList *stored = nullptr);
     void update(int index, const QVariantList &values);
     void remove(int index);
+    // Every record, and with them the values in the ".mb" file.
     void removeAll();
     // The number the table gives the next record's auto-increment column.
     qint64 nextAutoInc();
@@ -70,6 +71,7 @@ public:
 
 private:
     void checkHeader(const QByteArray &head, qint64 fileSize) const;
+    void checkBlockChain(const QByteArray &head, QFile &file) const;
     QVariant decode(const Column &c, char *record) const;
     void encode(const Column &c, const QVariant &value, char *record);
     QByteArray readBlob(const Column &c, const char *field) const;

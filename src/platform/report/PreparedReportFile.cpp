@@ -38,10 +38,31 @@ bool plausible(QDataStream &in, quint32 count)
     return in.status() == QDataStream::Ok && count <= quint64(in.device()->bytesAvailable());
 }
 
+// A list as QDataStream writes it, read one entry at a time: QDataStream itself reserves room
+// for the count the file claims before it reads a single entry.
+template <typename T>
+bool readList(QDataStream &in, QList<T> &list)
+{
+    quint32 count = 0;
+    in >> count;
+    if (!plausible(in, count))
+        return false;
+    list.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        T value;
+        in >> value;
+        list.append(std::move(value));
+    }
+    return in.status() == QDataStream::Ok;
+}
+
 bool read(QDataStream &in, BarcodeShape &b)
 {
     quint32 labels = 0;
-    in >> b.size >> b.bars >> b.text >> labels;
+    in >> b.size;
+    if (!readList(in, b.bars))
+        return false;
+    in >> b.text >> labels;
     if (!plausible(in, labels))
         return false;
     for (quint32 i = 0; i < labels; ++i) {
@@ -60,8 +81,11 @@ bool read(QDataStream &in, PreparedItem &it)
     quint32 alignment = 0;
     qint32 frame = 0;
     bool hasBarcode = false;
-    in >> type >> it.name >> it.rect >> it.lines >> it.font >> alignment >> it.lineHeight >> it.color >> it.fill
-        >> frame >> it.lineWidth >> it.line >> it.image >> it.html >> hasBarcode;
+    in >> type >> it.name >> it.rect;
+    if (!readList(in, it.lines))
+        return false;
+    in >> it.font >> alignment >> it.lineHeight >> it.color >> it.fill >> frame >> it.lineWidth >> it.line >> it.image
+        >> it.html >> hasBarcode;
     if (in.status() != QDataStream::Ok || type > quint8(ItemType::RichText))
         return false;
     it.type = ItemType(type);
@@ -154,7 +178,16 @@ PreparedReport loadPreparedReport(const QString &fileName)
     header >> version;
     if (version != kVersion)
         throw refuse();
-    const QByteArray data = qUncompress(bytes.mid(kMagic.size() + 4));
+    // qUncompress reserves the size the data claims before it inflates a byte; deflate never
+    // expands more than about a thousandfold, so a larger claim is a damaged file.
+    const QByteArray compressed = bytes.mid(kMagic.size() + 4);
+    constexpr qint64 kMostInflation = 1032;
+    QDataStream claim(compressed);
+    quint32 claimed = 0;
+    claim >> claimed;
+    if (claim.status() != QDataStream::Ok || qint64(claimed) > (compressed.size() - 4) * kMostInflation)
+        throw refuse();
+    const QByteArray data = qUncompress(compressed);
     PreparedReport report;
     if (data.isEmpty() || !fromPayload(data, report))
         throw refuse();
