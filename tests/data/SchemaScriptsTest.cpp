@@ -554,6 +554,9 @@ private Q_SLOTS:
             expected << QString::fromLatin1(t.table) + QStringLiteral(".Sql");
         for (const Marker &m : kMarkers)
             expected << QString::fromLatin1(m.script) + QStringLiteral(".Sql");
+        // The server's grants, which the embedded engine has no counterpart of.
+        if (engine == QLatin1String("pgsql"))
+            expected << QStringLiteral("Rights.Sql");
         expected.sort();
         QStringList present = QDir(scriptFolder(*c)).entryList({QStringLiteral("*.Sql")}, QDir::Files, QDir::Name);
         present.sort();
