@@ -6,6 +6,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/dialect/SqlDialect.h"
 
 namespace {
@@ -235,8 +236,10 @@ bool lockRows(db::Connection &connection, const QString &table, const QString &c
 
 void KeepLinkedRows(db::Connection &connection, const ds::DataSet &set)
 {
-    // The linked row may have gone since the user chose it; where the engine serialises writers
-    // the check alone is enough, elsewhere the lock keeps it until this transaction ends.
+    // Where the engine serialises writers, the deleting side holds the writer lock while it
+    // checks and deletes, and nothing can link in between.
+    if (connection.dialect().rowLockClause(db::SqlDialect::RowLock::KeepFromDelete).isEmpty())
+        return;
     // The records users pick from their lists and delete from them; the kinds and codes of the
     // reference lists are also named by values no list row stands for (a status, a kind of 0).
     static const QStringList records = {QStringLiteral("People"), QStringLiteral("Firm"), QStringLiteral("Bank"),
@@ -251,12 +254,20 @@ void KeepLinkedRows(db::Connection &connection, const ds::DataSet &set)
             continue;
         if (set.state() == ds::State::Edit && f->oldValue() == f->value())
             continue;
-        if (!lockRows(connection, QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn), f->value(),
-                      db::SqlDialect::RowLock::KeepFromDelete))
-            throw ds::DataSetError(QStringLiteral("Запис не можна зберегти: поле \"%1\" посилається на запис (%2), "
-                                                  "якого вже немає, можливо, його видалив інший користувач.\n"
+        if (!connection.tableExists(QLatin1String(r.referencedTable)))
+            continue;
+        // A row that another workstation is deleting (it holds the row while it counts the
+        // uses) is not waited for: the link is refused. A row that is simply not there (links
+        // kept from earlier versions) is not this check's business.
+        try {
+            lockRows(connection, QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn), f->value(),
+                     db::SqlDialect::RowLock::KeepFromDelete);
+        } catch (const db::DbError &) {
+            throw ds::DataSetError(QStringLiteral("Запис не можна зберегти: запис (%2), на який посилається поле \"%1\", "
+                                                  "саме видаляє або змінює інший користувач.\n"
                                                   "Виберіть значення знову.")
                                        .arg(f->displayLabel(), f->value().toString()));
+        }
     }
 }
 

@@ -31,7 +31,7 @@ void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set);
 
 // Locks, until the transaction ends, every person, firm, bank and decision that the current
 // record of `set` newly links to (the values of its reference columns set or changed), so that no other workstation can delete
-// it meanwhile; throws ds::DataSetError when such a row is gone. The delete side locks the row
+// it meanwhile; throws ds::DataSetError when another workstation is deleting such a row. The delete side locks the row
 // before it counts its uses, so the check and the delete are one unit against a linking post.
 void KeepLinkedRows(db::Connection &connection, const ds::DataSet &set);
 

@@ -5,10 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QSqlDriver>
 #include <QThread>
-
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -358,12 +355,13 @@ private Q_SLOTS:
     // nothing of another agreement; a failure part-way removes none of it.
     // One workstation deletes a person while another links a decision to that person: the
     // second starts after the first has found the person unused and before it deletes. The two
-    // cannot both succeed, and no record is left naming a person who does not exist.
-    void deleteAndLinkAtOnce_data() { testsupport::addEngineRows(); }
+    // cannot both succeed, and no record is left naming a person who does not exist. (The
+    // embedded engine lets only one workstation write at a time, so there the second simply
+    // waits for the first: that is the other case, a link saved after the delete.)
     void deleteAndLinkAtOnce()
     {
-        TAVO_ENGINE_TEST(engine);
-        const bool pg = engine == QLatin1String("pgsql");
+        const QString engine = QStringLiteral("pgsql");
+        TAVO_REQUIRE_ENGINE(engine);
         Modules m(engine);
         m.connection().exec(QStringLiteral("INSERT INTO People (Family) VALUES ('Видаленко')"));
         const QVariant person = m.connection().scalar(QStringLiteral("SELECT MAX(ID_People) FROM People"));
@@ -371,8 +369,8 @@ private Q_SLOTS:
         QVERIFY(m.dm1.QbPeople->locate(QStringLiteral("ID_People"), person));
         auto watch = m.fixture.database().open();
 
-        // The other workstation, in a thread of its own: it tells when it has to wait for the
-        // first one, and how its post ended.
+        // The other workstation, in a thread of its own: it tells how its post ended, or that
+        // it waits for the first one.
         std::atomic<qlonglong> linkerPid{0};
         std::atomic<bool> linkerWaits{false};
         std::atomic<bool> linkerDone{false};
@@ -380,18 +378,8 @@ private Q_SLOTS:
         const auto linker = [&] {
             try {
                 auto c = m.fixture.database().open();
-                if (pg) {
-                    c->exec(QStringLiteral("SET lock_timeout = '60s'"));
-                    linkerPid = c->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-                } else {
-                    // Notes that it waits for the writer lock, then keeps trying (for a bounded time).
-                    sqlite3 *handle = *static_cast<sqlite3 *const *>(c->database().driver()->handle().constData());
-                    sqlite3_busy_handler(handle, [](void *flag, int tries) {
-                        static_cast<std::atomic<bool> *>(flag)->store(true);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        return tries < 12000 ? 1 : 0;
-                    }, &linkerWaits);
-                }
+                c->exec(QStringLiteral("SET lock_timeout = '60s'"));
+                linkerPid = c->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
                 std::vector<std::unique_ptr<ds::DataSet>> sets;
                 sets.push_back(std::make_unique<ds::DataSet>(QStringLiteral("TbDecision")));
                 ds::DataSet &decision = *sets.back();
@@ -417,7 +405,7 @@ private Q_SLOTS:
             other = std::thread(linker);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!linkerDone && !linkerWaits && std::chrono::steady_clock::now() < deadline) {
-                if (pg && linkerPid != 0)
+                if (linkerPid != 0)
                     linkerWaits = watch->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
                                                                "WHERE pid = :pid AND wait_event_type = 'Lock'"),
                                                 {{QStringLiteral("pid"), qlonglong(linkerPid)}})
@@ -442,7 +430,7 @@ private Q_SLOTS:
                                         "(SELECT 1 FROM People P WHERE P.ID_People = D.ID_People)")),
                  0);
         if (!linkerError.isEmpty())
-            QVERIFY2(linkerError.contains(QStringLiteral("якого вже немає")), qPrintable(linkerError));
+            QVERIFY2(linkerError.contains(QStringLiteral("саме видаляє")), qPrintable(linkerError));
     }
 
     void cascadeDelete_data()

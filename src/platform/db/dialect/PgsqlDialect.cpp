@@ -214,8 +214,9 @@ void PgsqlDialect::endOutsideRead(Connection &connection, const QVariant &state)
 QString PgsqlDialect::rowLockClause(RowLock lock) const
 {
     // KEY SHARE is what the server's own foreign keys take: it conflicts with a delete (and a
-    // key change), not with ordinary updates of the linked row.
-    return lock == RowLock::ForDelete ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR KEY SHARE");
+    // key change), not with ordinary updates of the linked row. The linking side does not wait
+    // for a row being deleted: it is refused at once.
+    return lock == RowLock::ForDelete ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR KEY SHARE NOWAIT");
 }
 
 void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table) const

@@ -83,8 +83,9 @@ public:
     virtual void endOutsideRead(Connection &connection, const QVariant &state) const = 0;
 
     // The clause that ends a SELECT of rows to lock them until the transaction ends: against a
-    // concurrent delete (shared, taken by a row that links to them) or for one (exclusive, taken
-    // before checking that nothing links to a row and deleting it). Empty where the engine's
+    // concurrent delete (shared, taken by a row that links to them; fails at once when a delete
+    // holds the row) or for one (exclusive, taken before checking that nothing links to a row
+    // and deleting it). Empty where the engine's
     // outermost transaction already holds the writer lock, which serialises both sides.
     enum class RowLock { KeepFromDelete, ForDelete };
     virtual QString rowLockClause(RowLock lock) const = 0;
