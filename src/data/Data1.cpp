@@ -875,5 +875,10 @@ void TDM1::DataModuleCreate()
     // 10. The rest, without announcement.
     open({QbDecision, TrBankScore, TcBankScore, TpBankscore, TrWorking, TcWorking, TtWorking});
 
+    // The server's grants follow the rules of the groups; the catalog's owner brings them up to
+    // date for every table there is now (an engine without grants has no such script).
+    if (dialect.ownsCatalog(m_dm2.connection()))
+        ExecSqlFile(m_dm2.SqlFolder() + QStringLiteral("/Rights.Sql"));
+
     // Dates are bound as values on both engines, so the connection needs no date-order setting.
 }

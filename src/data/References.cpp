@@ -1,10 +1,13 @@
 #include "data/References.h"
 
+#include <QSqlQuery>
 #include <QStringList>
 
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/dialect/SqlDialect.h"
 
 namespace {
 
@@ -20,6 +23,14 @@ bool isReferenced(const QString &table)
 {
     for (const RowReference &r : RowReferences())
         if (table.compare(QLatin1String(r.referencedTable), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isLinking(const QString &table)
+{
+    for (const RowReference &r : RowReferences())
+        if (table.compare(QLatin1String(r.table), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -196,11 +207,89 @@ void RefuseDeleteOfUsedTerritory(db::Connection &connection, TerritoryLevel leve
         refuseDelete(uses);
 }
 
+namespace {
+
+// A value that names a row: empty texts and keys of 0 or below name none.
+bool namesARow(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return false;
+    bool number = false;
+    const qlonglong n = value.toLongLong(&number);
+    return number ? n > 0 : !value.toString().trimmed().isEmpty();
+}
+
+// Locks the rows of `table` whose `column` equals `value` for the rest of the transaction;
+// answers whether there is one. Names come from the list of references, never from outside.
+bool lockRows(db::Connection &connection, const QString &table, const QString &column, const QVariant &value,
+              db::SqlDialect::RowLock lock)
+{
+    const db::SqlDialect &d = connection.dialect();
+    QSqlQuery q = connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :Value")
+                                      .arg(d.quoteIdentifier(table), d.quoteIdentifier(column))
+                                      + d.rowLockClause(lock),
+                                  {{QStringLiteral("Value"), value}});
+    return q.next();
+}
+
+}  // namespace
+
+void KeepLinkedRows(db::Connection &connection, const ds::DataSet &set)
+{
+    // Where the engine serialises writers, the deleting side holds the writer lock while it
+    // checks and deletes, and nothing can link in between.
+    if (connection.dialect().rowLockClause(db::SqlDialect::RowLock::KeepFromDelete).isEmpty())
+        return;
+    // The records users pick from their lists and delete from them; the kinds and codes of the
+    // reference lists are also named by values no list row stands for (a status, a kind of 0).
+    static const QStringList records = {QStringLiteral("People"), QStringLiteral("Firm"), QStringLiteral("Bank"),
+                                        QStringLiteral("Decision")};
+    const QString table = tableOf(set);
+    for (const RowReference &r : RowReferences()) {
+        if (table.compare(QLatin1String(r.table), Qt::CaseInsensitive) != 0
+            || !records.contains(QLatin1String(r.referencedTable), Qt::CaseInsensitive))
+            continue;
+        const ds::Field *f = set.findField(QLatin1String(r.column));
+        if (!f || f->kind() != ds::FieldKind::Data || !namesARow(f->value()))
+            continue;
+        if (set.state() == ds::State::Edit && f->oldValue() == f->value())
+            continue;
+        if (!connection.tableExists(QLatin1String(r.referencedTable)))
+            continue;
+        // A row that another workstation is deleting (it holds the row while it counts the
+        // uses) is not waited for: the link is refused. A row that is simply not there (links
+        // kept from earlier versions) is not this check's business.
+        try {
+            lockRows(connection, QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn), f->value(),
+                     db::SqlDialect::RowLock::KeepFromDelete);
+        } catch (const db::DbError &) {
+            throw ds::DataSetError(QStringLiteral("Запис не можна зберегти: запис (%2), на який посилається поле \"%1\", "
+                                                  "саме видаляє або змінює інший користувач.\n"
+                                                  "Виберіть значення знову.")
+                                       .arg(f->displayLabel(), f->value().toString()));
+        }
+    }
+}
+
 void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set)
 {
     if (!set.isActive() || set.isEmpty())
         return;
     const QString table = tableOf(set);
+    // The row is locked before anything is counted: a workstation that links to it meanwhile
+    // either has committed (and is counted) or waits until the row is gone (and is refused).
+    QStringList locked;
+    for (const RowReference &r : RowReferences()) {
+        if (table.compare(QLatin1String(r.referencedTable), Qt::CaseInsensitive) != 0
+            || locked.contains(QLatin1String(r.referencedColumn), Qt::CaseInsensitive))
+            continue;
+        const ds::Field *key = set.findField(QLatin1String(r.referencedColumn));
+        if (!key || key->isNull())
+            continue;
+        lockRows(connection, table, QLatin1String(r.referencedColumn), key->value(),
+                 db::SqlDialect::RowLock::ForDelete);
+        locked << QLatin1String(r.referencedColumn);
+    }
     std::vector<std::pair<const char *, qlonglong>> counts;
     for (const RowReference &r : RowReferences()) {
         if (table.compare(QLatin1String(r.referencedTable), Qt::CaseInsensitive) != 0)
@@ -237,6 +326,14 @@ void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set)
 void GuardReferencedRows(db::Connection &connection, const std::vector<std::unique_ptr<ds::DataSet>> &dataSets)
 {
     for (const auto &set : dataSets) {
+        if (isLinking(tableOf(*set))) {
+            ds::DataSet::Event own = set->beforePost;
+            set->beforePost = [&connection, own](ds::DataSet &s) {
+                if (own)
+                    own(s);
+                KeepLinkedRows(connection, s);
+            };
+        }
         if (!isReferenced(tableOf(*set)))
             continue;
         ds::DataSet::Event own = set->beforeDelete;

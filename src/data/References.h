@@ -29,6 +29,12 @@ const std::vector<RowReference> &RowReferences();
 // Throws ds::DataSetError naming what uses the current row of `set` when anything does.
 void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set);
 
+// Locks, until the transaction ends, every person, firm, bank and decision that the current
+// record of `set` newly links to (the values of its reference columns set or changed), so that no other workstation can delete
+// it meanwhile; throws ds::DataSetError when another workstation is deleting such a row. The delete side locks the row
+// before it counts its uses, so the check and the delete are one unit against a linking post.
+void KeepLinkedRows(db::Connection &connection, const ds::DataSet &set);
+
 // The four levels of the territorial directory. A level's row is in use while a row of the level
 // below names it, or while a KOATUU code (of a person, firm, street or decision) begins with the
 // digits that name it: deleting it would leave those codes naming nothing.
@@ -43,5 +49,6 @@ QString TerritoryCodePrefix(TerritoryLevel level, const ds::DataSet &set);
 void RefuseDeleteOfUsedTerritory(db::Connection &connection, TerritoryLevel level, const ds::DataSet &set);
 
 // Puts the refusal in front of the own before-delete event of every data set of a module that
-// stands on a reference table; call once the module's events are attached.
+// stands on a reference table, and KeepLinkedRows after the own before-post event of every data
+// set that stands on a table linking to one; call once the module's events are attached.
 void GuardReferencedRows(db::Connection &connection, const std::vector<std::unique_ptr<ds::DataSet>> &dataSets);

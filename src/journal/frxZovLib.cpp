@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QLocale>
@@ -18,7 +19,9 @@
 #include "dataset/DataSetError.h"
 #include "dataset/DataSetRegistry.h"
 #include "dataset/SqlBackend.h"
+#include "db/DbError.h"
 #include "db/dialect/SqlDialect.h"
+#include "report/ScriptWatchdog.h"
 
 namespace {
 
@@ -307,9 +310,12 @@ QString singleStatement(const QString &sql)
 {
     static const QStringList statements = {QStringLiteral("SELECT"), QStringLiteral("WITH"),
                                            QStringLiteral("VALUES")};
-    // Functions that change the connection's settings from inside a query.
-    static const QStringList connectionFunctions = {QStringLiteral("set_config"),
-                                                    QStringLiteral("load_extension")};
+    // Functions that change the connection's settings from inside a query, or hold a lock on
+    // the session after it (which would hold up other workstations' numbering).
+    static const QStringList connectionFunctions = {
+        QStringLiteral("set_config"), QStringLiteral("load_extension"), QStringLiteral("pg_advisory_lock"),
+        QStringLiteral("pg_advisory_lock_shared"), QStringLiteral("pg_try_advisory_lock"),
+        QStringLiteral("pg_try_advisory_lock_shared")};
     const std::array<SqlShape, 3> shapes{scanSql(sql, SqlLexis::Sqlite), scanSql(sql, SqlLexis::Postgres),
                                          scanSql(sql, SqlLexis::PostgresBackslash)};
     for (const SqlShape &shape : shapes) {
@@ -464,10 +470,22 @@ bool TfrxZovLib::OpenQuerySQL(const QString &sql)
     query.setSql(statement);
     // The rows are all read while the data set opens, so the read-only transaction that keeps
     // the text from writing or changing the connection ends right after it.
-    if (connection)
-        connection->runReadOnly(statement, [&query] { query.open(); });
-    else
+    if (connection) {
+        // A query is part of the script call that runs it and gets the same bound.
+        const int limit = report::ScriptWatchdog::limitsFromSettings().scriptMilliseconds;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            connection->runReadOnly(statement, [&query] { query.open(); }, limit);
+        } catch (const db::DbError &) {
+            if (clock.elapsed() < limit)
+                throw;
+            throw ds::DataSetError(QStringLiteral("QuerySQL: запит виконувався довше за %1 с і його зупинено")
+                                       .arg(limit / 1000.0));
+        }
+    } else {
         query.open();
+    }
     return query.isActive();
 }
 

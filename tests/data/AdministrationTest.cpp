@@ -636,6 +636,101 @@ private Q_SLOTS:
         QCOMPARE(dm.connection().scalar(QStringLiteral("SELECT count(*) FROM TypeRole WHERE ID_TypeRole IN (70, 77)")).toInt(), 2);
     }
 
+    // The server itself holds each login to its group's rules: a login of a group without rules,
+    // and one of the administrators' group, try with their own passwords what the program would
+    // not let them do. Rules changed in the administration change what the server allows at once.
+    void serverEnforcesTheRules()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        Office office(QStringLiteral("pgsql"));
+        TDM2 &dm = office.dm();
+        auto check = office.check();
+        check->exec(QStringLiteral("INSERT INTO Agreement (Cust_Name) VALUES ('Колос')"));
+        check->exec(QStringLiteral("INSERT INTO AgrObject (ID_Agreement, Address) SELECT MAX(ID_Agreement), 'Поле' FROM Agreement"));
+        check->exec(QStringLiteral("INSERT INTO EventEdit (TableName, Note) VALUES ('Agreement', 'створено')"));
+
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const int nothing = office.newGroup(QStringLiteral("Без правил"), {});
+        const int payments = office.newGroup(QStringLiteral("Каса"), {71});
+        const QString nobody = unique(QStringLiteral("nobody"));
+        const QString boss = unique(QStringLiteral("boss"));
+        const QString cashier = unique(QStringLiteral("cashier"));
+        office.newAccount(nobody, QStringLiteral("Nobody-1"), nothing);
+        office.newAccount(boss, QStringLiteral("Boss-1"), 1);
+        office.newAccount(cashier, QStringLiteral("Cash-1"), payments);
+        const QString victim = unique(QStringLiteral("victim"));
+        office.newAccount(victim, QStringLiteral("Victim-1"), nothing);
+
+        struct Case {
+            const char *sql;
+            bool nobody, boss, cashier;   // allowed for each
+        };
+        const QString owner = office.adminLogin;
+        const Case cases[] = {
+            {"SELECT count(*) FROM Agreement", true, true, true},
+            {"INSERT INTO People (Family) VALUES ('Новенький')", true, true, true},
+            {"INSERT INTO EventEdit (TableName, Note) VALUES ('Agreement', 'друк')", true, true, true},
+            {"UPDATE Agreement SET Cust_Name = 'Інший'", false, true, false},
+            {"UPDATE Agreement SET Payment_Sum = 1, Edited = now()", false, true, true},
+            {"DELETE FROM AgrObject", false, true, false},
+            {"INSERT INTO AgrPay (Number) VALUES ('1')", false, true, true},
+            {"INSERT INTO AgrTax (Number) VALUES ('1')", false, true, false},
+            {"DELETE FROM EventEdit", false, false, false},
+            {"UPDATE EventEdit SET Note = 'нічого не було'", false, false, false},
+            {"TRUNCATE EventEdit", false, false, false},
+            {"UPDATE EventUser SET Login = 'хтось'", false, false, false},
+            {"DELETE FROM Access", false, true, false},
+            {"GRANT pg_execute_server_program TO CURRENT_USER", false, false, false},
+            {"CREATE ROLE tavo_t_intruder LOGIN", false, false, false},
+            {"ALTER ROLE %OWNER% PASSWORD 'taken'", false, false, false},
+            {"SELECT zov_login_password('%OWNER%', 'taken')", false, false, false},
+            {"SELECT zov_login_create('pg_intruder', 'x')", false, false, false},
+            {"SELECT zov_login_active('%VICTIM%', false)", false, true, false},
+        };
+        const QList<std::pair<QString, QString>> logins{{nobody, QStringLiteral("Nobody-1")},
+                                                        {boss, QStringLiteral("Boss-1")},
+                                                        {cashier, QStringLiteral("Cash-1")}};
+        for (int who = 0; who < logins.size(); ++who) {
+            db::Connection own;
+            own.open(as(office.params(), logins[who].first, logins[who].second));
+            for (const Case &c : cases) {
+                QString sql = QString::fromUtf8(c.sql);
+                sql.replace(QStringLiteral("%OWNER%"), owner).replace(QStringLiteral("%VICTIM%"), victim);
+                const bool allowed = who == 0 ? c.nobody : who == 1 ? c.boss : c.cashier;
+                own.begin();
+                const QString message = refusal([&] { own.exec(sql); });
+                own.rollback();
+                QVERIFY2(message.isEmpty() == allowed,
+                         qPrintable(logins[who].first + QStringLiteral(": ") + sql + QStringLiteral(": ")
+                                    + (message.isEmpty() ? QStringLiteral("allowed") : message)));
+            }
+        }
+        QVERIFY(office.canLogIn(owner, office.adminPassword));
+        QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM EventEdit")).toInt(), 1);
+        QCOMPARE(check->scalar(QStringLiteral("SELECT rolcreaterole FROM pg_roles WHERE rolname = :r"),
+                               {{QStringLiteral("r"), boss}})
+                     .toBool(),
+                 false);
+
+        // Rule 70 given to the cash desk's group and taken back: the server follows at once.
+        db::Connection own;
+        own.open(as(office.params(), cashier, QStringLiteral("Cash-1")));
+        const QString edit = QStringLiteral("UPDATE Agreement SET Cust_Name = 'Каса'");
+        QVERIFY(!refusal([&] { own.exec(edit); }).isEmpty());
+        QVERIFY(dm.TbRole->locate(QStringLiteral("ID_Role"), payments));
+        dm.TbRoleLnk->append();
+        dm.TbRoleLnk->fieldByName(QStringLiteral("ID_TypeRole")).setValue(70);
+        dm.TbRoleLnk->post();
+        QCOMPARE(refusal([&] { own.exec(edit); }), QString());
+        QVERIFY(dm.TbRoleLnk->locate(QStringLiteral("ID_TypeRole"), 70));
+        dm.TbRoleLnk->remove();
+        QVERIFY(!refusal([&] { own.exec(edit); }).isEmpty());
+        // An account moved into the administrators' group gets the administrators' rights.
+        office.editAccount(cashier, [](ds::DataSet &a) { setField(a, "ID_Role", 1); });
+        QCOMPARE(refusal([&] { own.exec(edit); }), QString());
+        dm.EndAdministration();
+    }
+
 private:
     void runClerk(Office &office, const QString &clerk, const QString &password, int clerks)
     {

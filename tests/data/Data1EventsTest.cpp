@@ -5,7 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
@@ -13,6 +18,7 @@
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "data/Data4.h"
+#include "data/References.h"
 #include "dataset/ValueConvert.h"
 #include "platform/registry/Registry.h"
 #include "ui/MessageBoxes.h"
@@ -347,6 +353,86 @@ private Q_SLOTS:
     // Deleting an agreement removes its parcels, subjects of right, work rows, visits,
     // documents, estimate sections with their parameters and values, and its payment links, and
     // nothing of another agreement; a failure part-way removes none of it.
+    // One workstation deletes a person while another links a decision to that person: the
+    // second starts after the first has found the person unused and before it deletes. The two
+    // cannot both succeed, and no record is left naming a person who does not exist. (The
+    // embedded engine lets only one workstation write at a time, so there the second simply
+    // waits for the first: that is the other case, a link saved after the delete.)
+    void deleteAndLinkAtOnce()
+    {
+        const QString engine = QStringLiteral("pgsql");
+        TAVO_REQUIRE_ENGINE(engine);
+        Modules m(engine);
+        m.connection().exec(QStringLiteral("INSERT INTO People (Family) VALUES ('Видаленко')"));
+        const QVariant person = m.connection().scalar(QStringLiteral("SELECT MAX(ID_People) FROM People"));
+        m.dm1.QbPeople->requery();
+        QVERIFY(m.dm1.QbPeople->locate(QStringLiteral("ID_People"), person));
+        auto watch = m.fixture.database().open();
+
+        // The other workstation, in a thread of its own: it tells how its post ended, or that
+        // it waits for the first one.
+        std::atomic<qlonglong> linkerPid{0};
+        std::atomic<bool> linkerWaits{false};
+        std::atomic<bool> linkerDone{false};
+        QString linkerError;
+        const auto linker = [&] {
+            try {
+                auto c = m.fixture.database().open();
+                c->exec(QStringLiteral("SET lock_timeout = '60s'"));
+                linkerPid = c->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+                std::vector<std::unique_ptr<ds::DataSet>> sets;
+                sets.push_back(std::make_unique<ds::DataSet>(QStringLiteral("TbDecision")));
+                ds::DataSet &decision = *sets.back();
+                decision.setConnection(c.get());
+                decision.setTable(QStringLiteral("Decision"));
+                decision.setIdentityField(QStringLiteral("ID_Decision"));
+                GuardReferencedRows(*c, sets);
+                decision.open();
+                decision.append();
+                decision.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Рішення"));
+                decision.fieldByName(QStringLiteral("ID_People")).setValue(person);
+                decision.post();
+            } catch (const std::exception &e) {
+                linkerError = QString::fromUtf8(e.what());
+            }
+            linkerDone = true;
+        };
+
+        std::thread other;
+        const ds::DataSet::Event guarded = m.dm1.QbPeople->beforeDelete;
+        m.dm1.QbPeople->beforeDelete = [&](ds::DataSet &set) {
+            guarded(set);   // the person is found unused
+            other = std::thread(linker);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!linkerDone && !linkerWaits && std::chrono::steady_clock::now() < deadline) {
+                if (linkerPid != 0)
+                    linkerWaits = watch->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                                               "WHERE pid = :pid AND wait_event_type = 'Lock'"),
+                                                {{QStringLiteral("pid"), qlonglong(linkerPid)}})
+                                      .toInt() > 0;
+                QThread::msleep(5);
+            }
+            QVERIFY2(linkerDone || linkerWaits, "the other workstation neither finished nor waited");
+        };
+        QString deleteError;
+        try {
+            m.dm1.QbPeople->remove();
+        } catch (const std::exception &e) {
+            deleteError = QString::fromUtf8(e.what());
+        }
+        if (other.joinable())
+            other.join();
+        QVERIFY(linkerDone);
+        // Exactly one of the two went through.
+        QVERIFY2(deleteError.isEmpty() != linkerError.isEmpty(),
+                 qPrintable(QStringLiteral("delete: \"%1\"; link: \"%2\"").arg(deleteError, linkerError)));
+        QCOMPARE(m.count(QStringLiteral("SELECT COUNT(*) FROM Decision D WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM People P WHERE P.ID_People = D.ID_People)")),
+                 0);
+        if (!linkerError.isEmpty())
+            QVERIFY2(linkerError.contains(QStringLiteral("саме видаляє")), qPrintable(linkerError));
+    }
+
     void cascadeDelete_data()
     {
         QTest::addColumn<QString>("engine");

@@ -554,9 +554,9 @@ private Q_SLOTS:
             expected << QString::fromLatin1(t.table) + QStringLiteral(".Sql");
         for (const Marker &m : kMarkers)
             expected << QString::fromLatin1(m.script) + QStringLiteral(".Sql");
-        // Widening account numbers: only the server keeps widths.
+        // Only the server keeps widths and grants: widening account numbers, and its rights.
         if (engine == QLatin1String("pgsql"))
-            expected << QStringLiteral("UpdateAccountNumber.Sql");
+            expected << QStringLiteral("UpdateAccountNumber.Sql") << QStringLiteral("Rights.Sql");
         expected.sort();
         QStringList present = QDir(scriptFolder(*c)).entryList({QStringLiteral("*.Sql")}, QDir::Files, QDir::Name);
         present.sort();

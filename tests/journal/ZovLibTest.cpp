@@ -2,6 +2,7 @@
 // of the free-SQL and posting tests).
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <exception>
@@ -15,6 +16,7 @@
 #include "dataset/ValueConvert.h"
 #include "db/Connection.h"
 #include "journal/frxZovLib.h"
+#include "registry/Registry.h"
 #include "report/Report.h"
 #include "report/ReportExport.h"
 
@@ -745,6 +747,60 @@ private Q_SLOTS:
                 f.conn->rollback();
         }
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Agreement")), 3);
+    }
+
+    // A template's query leaves nothing on the session that outlives it (a lock that would hold
+    // up every workstation's invoice numbering, a temporary table) and runs no longer than a
+    // script call may ("ReportScriptSeconds", here 1 s).
+    void querySqlLeavesNothingBehindAndIsBounded_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("outcome");   // "open", "refused" (by the library), "any" (may fail)
+        const auto row = [](const char *engine, const char *tag, const char *sql, const char *outcome) {
+            QTest::addRow("%s: %s", engine, tag) << QString::fromLatin1(engine) << QString::fromUtf8(sql)
+                                                 << QString::fromLatin1(outcome);
+        };
+        row("pgsql", "session advisory lock", "select pg_advisory_lock(hashtext('agreement'))", "refused");
+        row("pgsql", "shared lock, quoted and qualified",
+            "select pg_catalog.\"pg_try_advisory_lock_shared\"(hashtext('agreement'))", "refused");
+        row("pgsql", "advisory lock inside a text",
+            "select query_to_xml('select pg_advisory_lock(hashtext(''agreement'')), pg_advisory_lock(7, -3)', "
+            "false, false, '')", "open");
+        row("pgsql", "temporary table", "select 1 as a into temporary table left_behind", "any");
+        row("pgsql", "long query", "select pg_sleep(30)", "stopped");
+        row("sqlite", "long query",
+            "with recursive c(x) as (select 1 union all select x + 1 from c where x < 400000000) "
+            "select count(*) from c", "stopped");
+    }
+    void querySqlLeavesNothingBehindAndIsBounded()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, sql);
+        QFETCH(QString, outcome);
+        const QString key = QStringLiteral("\\SOFTWARE\\Tavo2");
+        const QString setting = QStringLiteral("ReportScriptSeconds");
+        QVERIFY(platform::Registry::writeString(HKEY_LOCAL_MACHINE, key, setting, QStringLiteral("1")));
+        const auto restore = qScopeGuard([&] { platform::Registry::writeString(HKEY_LOCAL_MACHINE, key, setting, QString()); });
+        Fixture f(engine);
+        TfrxZovLib lib;
+        const QString message = failureOf([&] { lib.call(QStringLiteral("QUERYSQL"), {sql}); });
+        if (outcome == QLatin1String("open"))
+            QCOMPARE(message, QStringLiteral("<no error>"));
+        else if (outcome == QLatin1String("refused"))
+            QVERIFY2(message.startsWith(QStringLiteral("QuerySQL: не можна")), qPrintable(message));
+        else if (outcome == QLatin1String("stopped"))
+            QVERIFY2(message.startsWith(QStringLiteral("QuerySQL: запит виконувався довше")), qPrintable(message));
+        QVERIFY(!f.conn->inTransaction());
+        if (engine != QLatin1String("pgsql"))
+            return;
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                        "AND pid = pg_backend_pid()")),
+                 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relpersistence = 't'")), 0);
+        QCOMPARE(f.conn->scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("0"));
+        auto other = f.tdb.open();
+        QCOMPARE(other->scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('agreement'))")).toBool(), true);
     }
 
     void querySqlWithoutItsDataSetIsFalse()

@@ -17,6 +17,7 @@
 #include "dataset/ValueConvert.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "ui/MessageBoxes.h"
 
 using ds::DataSet;
 using ds::FieldDef;
@@ -705,6 +706,90 @@ private Q_SLOTS:
         QCOMPARE(countRows(*c, QStringLiteral("Obj")), 0);
         QCOMPARE(countRows(*c, QStringLiteral("Lnk")), 0);
         QVERIFY(agr->isEmpty());
+    }
+
+    // Two workstations change the same invoice. A value the other one stored since this one read
+    // the row is not overwritten (the post is refused, the record named, a re-read offered); a
+    // change of another column is kept beside this one's. Numbers and dates read from the row
+    // compare equal to what is stored, so an untouched neighbour never counts as a conflict.
+    void concurrentEditsOfOneRow_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<bool>("conflict");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const auto row = [engine](const char *name) -> QTestData & { return QTest::addRow("%s: %s", engine, name) << QString::fromLatin1(engine); };
+            row("same text, read empty") << QStringLiteral("Name") << QStringLiteral("Name") << true;
+            row("same number") << QStringLiteral("Summ") << QStringLiteral("Summ") << true;
+            row("same date") << QStringLiteral("Created") << QStringLiteral("Created") << true;
+            row("text beside number") << QStringLiteral("Name") << QStringLiteral("Summ") << false;
+            row("number beside text") << QStringLiteral("Summ") << QStringLiteral("Name") << false;
+            row("date beside text") << QStringLiteral("Created") << QStringLiteral("Name") << false;
+        }
+    }
+    void concurrentEditsOfOneRow()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(bool, conflict);
+        testsupport::TestDatabase tdb(engine);
+        auto c1 = tdb.open();
+        createSchema(*c1, engine);
+        addAgr(*c1, QStringLiteral("001"), QString(), 0);
+        c1->exec(QStringLiteral("UPDATE Agr SET Summ = :s, Created = :d"),
+                 {{QStringLiteral("s"), 0.1 + 0.2}, {QStringLiteral("d"), QDateTime(QDate(2026, 3, 1), QTime(13, 45, 7))}});
+        const auto value = [](const QString &field, bool ours) -> QVariant {
+            if (field == QLatin1String("Name"))
+                return ours ? QStringLiteral("мій") : QStringLiteral("їхній");
+            if (field == QLatin1String("Summ"))
+                return ours ? 2.2 : 3.3;
+            return QDateTime(QDate(2026, 4, ours ? 1 : 2), QTime(9, 0));
+        };
+        const auto stored = [&](const QString &field) {
+            return ds::toFieldType(agrSet(*c1)->fieldByName(field).type(),
+                                   c1->scalar(QStringLiteral("SELECT %1 FROM Agr").arg(field)));
+        };
+        auto ours = agrSet(*c1);
+        ours->open();
+        auto c2 = tdb.open();
+        auto other = agrSet(*c2);
+        other->open();
+
+        ours->edit();
+        ours->fieldByName(mine).setValue(value(mine, true));
+        other->edit();
+        other->fieldByName(theirs).setValue(value(theirs, false));
+        other->post();
+
+        if (!conflict) {
+            ours->post();
+            QCOMPARE(stored(mine), value(mine, true));
+            QCOMPARE(stored(theirs), value(theirs, false));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(ds::DataSetConflict, ours->post());
+        QCOMPARE(stored(mine), value(theirs, false));
+        QVERIFY(ours->isEditing());
+        QCOMPARE(ours->fieldByName(mine).value(), value(mine, true));
+
+        // The box names the record; "Так" reads what is stored and leaves the record in edit state.
+        ui::MessageBoxScript answers({ui::Answer::Yes});
+        try {
+            ours->post();
+            QFAIL("the conflicting post went through");
+        } catch (...) {
+            ui::showCurrentException();
+        }
+        QCOMPARE(answers.shown().size(), 1);
+        QVERIFY2(answers.shown().first().text.contains(QStringLiteral("Agr (ID_Agr = 1)")),
+                 qPrintable(answers.shown().first().text));
+        QVERIFY(ours->isEditing());
+        QCOMPARE(ours->fieldByName(mine).value(), value(theirs, false));
+        ours->fieldByName(mine).setValue(value(mine, true));
+        ours->post();
+        QCOMPARE(stored(mine), value(mine, true));
     }
 
     // A post whose BEGIN is refused (another workstation holds the catalog's writer lock) must

@@ -1328,10 +1328,16 @@ void DataSet::post()
                     changed.insert(column, now);
             }
             if (!changed.isEmpty()) {
-                const int affected = backend.updateRows(table, whereForRow(m_original), changed);
-                if (affected == 0)
-                    throw DataSetError(QStringLiteral("%1: запис не знайдено — його змінив або видалив інший користувач")
-                                           .arg(name()));
+                // Each changed column must still hold the value read: a value another workstation
+                // stored since then is not overwritten; its changes to other columns are kept.
+                QVariantMap where = whereForRow(m_original);
+                for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+                    const Field &f = fieldByName(it.key());
+                    if (f.type() != FieldType::Blob)
+                        where.insert(it.key(), m_original.value(f.m_slot));
+                }
+                if (backend.updateRows(table, where, changed) == 0)
+                    throw DataSetConflict(conflictText(table), this);
             }
         }
 
@@ -1406,6 +1412,28 @@ void DataSet::post()
         Q_EMIT recordChanged();
     }
     Q_EMIT linkChanged();
+}
+
+QString DataSet::conflictText(const QString &table) const
+{
+    QStringList key;
+    for (const QString &k : m_keyFields)
+        key << k + QStringLiteral(" = ") + m_original.value(fieldByName(k).m_slot).toString();
+    const QString record = key.isEmpty() ? table : table + QStringLiteral(" (") + key.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("Запис %1 змінив або видалив інший користувач після того, як ви його прочитали; "
+                          "ваші зміни не збережено, щоб не затерти його змін.\n"
+                          "Перечитати запис? Ваші зміни в ньому буде втрачено.")
+        .arg(record);
+}
+
+void DataSet::rereadRecord()
+{
+    requireActive();
+    const bool wasEditing = m_state == State::Edit;
+    cancel();
+    refresh();
+    if (wasEditing && !isEmpty() && !isReadOnly())
+        edit();
 }
 
 void DataSet::cancel()

@@ -163,6 +163,9 @@ public:
     void post();
     void cancel();
     void remove();
+    // After a post refused as DataSetConflict: drops the pending change, reads the rows again
+    // and, when the record was being changed, puts it back into edit state with what is stored.
+    void rereadRecord();
     // Posts a pending change when there is one, else cancels an untouched new record.
     void checkBrowseMode();
 
@@ -230,6 +233,7 @@ private:
     // Rethrows the exception being handled; a rule of the table that the database enforced is
     // told in the user's words, naming the fields by their labels.
     [[noreturn]] void rethrowExplained() const;
+    QString conflictText(const QString &table) const;
     // Reads the rows of a begun fetch into the store (columns as the fields were built for).
     void readRows(DataSetBackend &backend, const QList<ResultColumn> &columns);
     // A fetch-by-key table: reads the rows with this key when none is held yet.

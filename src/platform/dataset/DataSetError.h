@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <stdexcept>
@@ -17,6 +19,18 @@ public:
 
 private:
     QString m_message;
+};
+
+// A post refused because another workstation stored a change to the same values since this one
+// read the row (or deleted the row). The message names the record; the data set it came from can
+// re-read it (DataSet::rereadRecord).
+class DataSetConflict : public DataSetError {
+public:
+    DataSetConflict(const QString &message, QObject *dataSet) : DataSetError(message), m_dataSet(dataSet) {}
+    QObject *dataSet() const { return m_dataSet.data(); }
+
+private:
+    QPointer<QObject> m_dataSet;
 };
 
 }  // namespace ds

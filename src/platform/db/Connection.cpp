@@ -386,23 +386,33 @@ void Connection::execScript(const QString &script)
     transaction.commit();
 }
 
-void Connection::runReadOnly(const QString &sql, const std::function<void()> &work)
+void Connection::runReadOnly(const QString &sql, const std::function<void()> &work, int milliseconds)
 {
     requireOpen(sql);
     if (!m_dialect->statementOnlyReads(*this, sql))
         throw DbError(QStringLiteral("Дозволено лише читання, а інструкція змінює дані"), sql);
     begin();
+    QVariant outside;
+    bool guarded = false;
+    const auto end = [&] {
+        if (guarded)
+            m_dialect->endOutsideRead(*this, outside);
+    };
     try {
         m_dialect->makeTransactionReadOnly(*this);
+        outside = m_dialect->beginOutsideRead(*this, milliseconds);
+        guarded = true;
         work();
     } catch (...) {
         try {
             rollback();
+            end();
         } catch (const DbError &) {
         }
         throw;
     }
     rollback();
+    end();
 }
 
 bool Connection::tableExists(const QString &table)

@@ -93,8 +93,10 @@ public:
     // Runs `work` (statements that only read, such as a data set opening on `sql`) in a
     // transaction of its own that cannot write and is always rolled back, so that nothing the
     // statement did, a changed session setting included, outlives it. Throws DbError, before
-    // anything runs, when the engine can tell that `sql` would write.
-    void runReadOnly(const QString &sql, const std::function<void()> &work);
+    // anything runs, when the engine can tell that `sql` would write. Outside text (a
+    // template's query) also gets a time bound (milliseconds, 0 none) and leaves nothing on the
+    // session: what the engine keeps beyond a transaction is taken back afterwards.
+    void runReadOnly(const QString &sql, const std::function<void()> &work, int milliseconds = 0);
     // Holds "maximum plus one" numbering of a table for the current transaction.
     void lockForNumbering(const QString &table);
 

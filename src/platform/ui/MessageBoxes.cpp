@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "db/DbError.h"
 
@@ -89,7 +90,26 @@ void showError(const QString &text, QWidget *parent)
 
 void showCurrentException(QWidget *parent)
 {
-    showError(currentExceptionText(), parent);
+    // A change refused because another workstation changed the record meanwhile: the user may
+    // take what is stored now and make the change again.
+    try {
+        throw;
+    } catch (const ds::DataSetConflict &e) {
+        auto *set = qobject_cast<ds::DataSet *>(e.dataSet());
+        if (!set) {
+            showError(e.message(), parent);
+            return;
+        }
+        if (messageBox(e.message(), Icon::Warning, Buttons::YesNo, {}, parent) != Answer::Yes)
+            return;
+        try {
+            set->rereadRecord();
+        } catch (...) {
+            showError(currentExceptionText(), parent);
+        }
+    } catch (...) {
+        showError(currentExceptionText(), parent);
+    }
 }
 
 QString currentExceptionText()

@@ -39,6 +39,9 @@ public:
     QString beginTransactionSql() const override;
     void makeTransactionReadOnly(Connection &connection) const override;
     bool statementOnlyReads(Connection &connection, const QString &sql) const override;
+    QVariant beginOutsideRead(Connection &connection, int milliseconds) const override;
+    QString rowLockClause(RowLock lock) const override;
+    void endOutsideRead(Connection &connection, const QVariant &state) const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;
     QString returningClause(const QString &keyColumn) const override;
 
@@ -62,6 +65,7 @@ public:
     void dropLogin(Connection &connection, const QString &login) const override;
     void setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
                        LoginGroup to) const override;
+    bool ownsCatalog(Connection &connection) const override;
     QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
                            const std::function<void(const ConnectParams &)> &verify,
                            const std::function<void()> &pump) const override;

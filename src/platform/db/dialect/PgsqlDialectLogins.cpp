@@ -27,52 +27,28 @@ QString lastServerError(PGconn *conn)
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
 }
 
-// libpq's own quoting, which knows the connection's encoding and the server's rules.
-QString escaped(PGconn *conn, const QString &text, bool identifier)
-{
-    const QByteArray bytes = text.toUtf8();
-    char *quoted = identifier ? PQescapeIdentifier(conn, bytes.constData(), size_t(bytes.size()))
-                              : PQescapeLiteral(conn, bytes.constData(), size_t(bytes.size()));
-    if (!quoted)
-        throw DbError(lastServerError(conn));
-    const QString result = QString::fromUtf8(quoted);
-    PQfreemem(quoted);
-    return result;
-}
-
-QString identifier(PGconn *conn, const QString &name)
-{
-    return escaped(conn, name, true);
-}
-
 // The SCRAM verifier is computed here, so the password itself never reaches the server, its
 // statement log or a statement shown in an error box.
-QString passwordLiteral(PGconn *conn, const QString &login, const QString &password)
+QString verifier(PGconn *conn, const QString &login, const QString &password)
 {
     const QByteArray user = login.toUtf8();
     const QByteArray secret = password.toUtf8();
-    char *verifier = PQencryptPasswordConn(conn, secret.constData(), user.constData(), "scram-sha-256");
-    if (!verifier)
+    char *text = PQencryptPasswordConn(conn, secret.constData(), user.constData(), "scram-sha-256");
+    if (!text)
         throw DbError(lastServerError(conn));
-    const QString text = QString::fromUtf8(verifier);
-    PQfreemem(verifier);
-    return escaped(conn, text, false);
+    const QString result = QString::fromUtf8(text);
+    PQfreemem(text);
+    return result;
 }
 
-// A role statement fails with the server's message only: its text may hold a verifier.
-void runRoleStatement(Connection &connection, const QString &sql)
+// A login function fails with the server's message only, never with the values it was given.
+void runLoginFunction(Connection &connection, const QString &sql, const QVariantMap &params)
 {
     try {
-        connection.exec(sql);
+        connection.exec(sql, params);
     } catch (const DbError &e) {
         throw DbError(e.message());
     }
-}
-
-QString groupRole(SqlDialect::LoginGroup group)
-{
-    return QString::fromLatin1(group == SqlDialect::LoginGroup::Administrators ? PgsqlDialect::kAdministratorsRole
-                                                                               : PgsqlDialect::kUsersRole);
 }
 
 }  // namespace
@@ -85,53 +61,57 @@ bool PgsqlDialect::loginExists(Connection &connection, const QString &login) con
            > 0;
 }
 
+// Logins are made and changed through the catalog's functions (sql/pgsql/Rights.Sql): they run
+// as the catalog's owner and touch only the register's own logins, so an administrator needs no
+// right of the server's to create or change roles.
 void PgsqlDialect::createLogin(Connection &connection, const QString &login, const QString &password) const
 {
     PGconn *conn = serverHandle(connection);
-    runRoleStatement(connection, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2")
-                                     .arg(identifier(conn, login), passwordLiteral(conn, login, password)));
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_create(:login, :verifier)"),
+                     {{QStringLiteral("login"), login}, {QStringLiteral("verifier"), verifier(conn, login, password)}});
 }
 
 void PgsqlDialect::renameLogin(Connection &connection, const QString &from, const QString &to) const
 {
-    PGconn *conn = serverHandle(connection);
-    runRoleStatement(connection, QStringLiteral("ALTER ROLE %1 RENAME TO %2").arg(identifier(conn, from), identifier(conn, to)));
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_rename(:login, :to)"),
+                     {{QStringLiteral("login"), from}, {QStringLiteral("to"), to}});
 }
 
 void PgsqlDialect::setLoginPassword(Connection &connection, const QString &login, const QString &password) const
 {
     PGconn *conn = serverHandle(connection);
-    runRoleStatement(connection, QStringLiteral("ALTER ROLE %1 PASSWORD %2")
-                                     .arg(identifier(conn, login), passwordLiteral(conn, login, password)));
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_password(:login, :verifier)"),
+                     {{QStringLiteral("login"), login}, {QStringLiteral("verifier"), verifier(conn, login, password)}});
 }
 
 void PgsqlDialect::setLoginActive(Connection &connection, const QString &login, bool active) const
 {
-    PGconn *conn = serverHandle(connection);
-    runRoleStatement(connection, QStringLiteral("ALTER ROLE %1 %2")
-                                     .arg(identifier(conn, login), active ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN")));
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_active(:login, :active)"),
+                     {{QStringLiteral("login"), login}, {QStringLiteral("active"), active}});
 }
 
 void PgsqlDialect::dropLogin(Connection &connection, const QString &login) const
 {
-    runRoleStatement(connection, QStringLiteral("DROP ROLE %1").arg(identifier(serverHandle(connection), login)));
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_drop(:login)"), {{QStringLiteral("login"), login}});
 }
 
 void PgsqlDialect::setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
                                  LoginGroup to) const
 {
-    if (from && *from == to)
-        return;
-    const QString role = identifier(serverHandle(connection), login);
-    if (from) {
-        runRoleStatement(connection, QStringLiteral("REVOKE %1 FROM %2").arg(groupRole(*from), role));
-        if (*from == LoginGroup::Administrators)
-            runRoleStatement(connection, QStringLiteral("ALTER ROLE %1 NOCREATEROLE").arg(role));
-    }
-    runRoleStatement(connection, QStringLiteral("GRANT %1 TO %2").arg(groupRole(to), role));
-    // Keeping the logins needs the server's right to create and change roles.
-    if (to == LoginGroup::Administrators)
-        runRoleStatement(connection, QStringLiteral("ALTER ROLE %1 CREATEROLE").arg(role));
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    // The server roles follow the rules of the account's group (the catalog's triggers grant
+    // them when the account row is written); this brings a login made outside the register in
+    // line with what the catalog already says.
+    runLoginFunction(connection, QStringLiteral("SELECT zov_sync_login(:login)"), {{QStringLiteral("login"), login}});
+}
+
+bool PgsqlDialect::ownsCatalog(Connection &connection) const
+{
+    return connection
+        .scalar(QStringLiteral("SELECT pg_has_role(current_user, relowner, 'MEMBER') FROM pg_class "
+                               "WHERE oid = to_regclass('access')"))
+        .toBool();
 }
 
 }  // namespace db

@@ -73,6 +73,23 @@ public:
     // tell before running it (its read-only transaction refuses the write then).
     virtual bool statementOnlyReads(Connection &connection, const QString &sql) const = 0;
 
+    // Around a read of outside text (a template's query) in its own read-only transaction:
+    // begin, right after the transaction was made read-only, bounds the time of what runs until
+    // end (0: no bound) and notes what the session holds; end, after the transaction was rolled
+    // back (also when the read failed), takes back what the text could have left on the session
+    // beyond that transaction (the server's session-level advisory locks) and lifts the bound.
+    // What begin answers is handed to end.
+    virtual QVariant beginOutsideRead(Connection &connection, int milliseconds) const = 0;
+    virtual void endOutsideRead(Connection &connection, const QVariant &state) const = 0;
+
+    // The clause that ends a SELECT of rows to lock them until the transaction ends: against a
+    // concurrent delete (shared, taken by a row that links to them; fails at once when a delete
+    // holds the row) or for one (exclusive, taken before checking that nothing links to a row
+    // and deleting it). Empty where the engine's
+    // outermost transaction already holds the writer lock, which serialises both sides.
+    enum class RowLock { KeepFromDelete, ForDelete };
+    virtual QString rowLockClause(RowLock lock) const = 0;
+
     // Serialises numbering of a table between workstations until the current transaction ends.
     // Must be called inside a transaction.
     virtual void lockForNumbering(Connection &connection, const QString &table) const = 0;
@@ -175,6 +192,8 @@ public:
     // the accounts and logins, users only work in the register.
     virtual void setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
                                LoginGroup to) const = 0;
+    // Whether the logged-in user owns the catalog (and so keeps its grants up to date).
+    virtual bool ownsCatalog(Connection &connection) const = 0;
 
 protected:
     // A column type as the upgrade lists write it, in pieces: "Varchar(50) Not Null" gives

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#include <chrono>
 #include <unistd.h>
 
 #include "db/ConnectParams.h"
@@ -317,6 +319,40 @@ bool SqliteDialect::statementOnlyReads(Connection &connection, const QString &sq
 QString SqliteDialect::beginTransactionSql() const
 {
     return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+namespace {
+// Asked by the engine every few thousand steps of a statement; a true answer interrupts it.
+int pastDeadline(void *deadline)
+{
+    return std::chrono::steady_clock::now() >= *static_cast<std::chrono::steady_clock::time_point *>(deadline) ? 1 : 0;
+}
+}  // namespace
+
+QVariant SqliteDialect::beginOutsideRead(Connection &connection, int milliseconds) const
+{
+    // A query can leave nothing on this engine's session beyond its transaction (no attach,
+    // pragma or extension gets past the statement checks); only its time needs a bound.
+    if (milliseconds <= 0)
+        return {};
+    auto *deadline = new std::chrono::steady_clock::time_point(std::chrono::steady_clock::now()
+                                                               + std::chrono::milliseconds(milliseconds));
+    sqlite3_progress_handler(rawHandle(connection.database()), 1000, pastDeadline, deadline);
+    return QVariant::fromValue(quintptr(deadline));
+}
+
+void SqliteDialect::endOutsideRead(Connection &connection, const QVariant &state) const
+{
+    if (!state.isValid())
+        return;
+    sqlite3_progress_handler(rawHandle(connection.database()), 0, nullptr, nullptr);
+    delete reinterpret_cast<std::chrono::steady_clock::time_point *>(state.value<quintptr>());
+}
+
+QString SqliteDialect::rowLockClause(RowLock) const
+{
+    // The outermost BEGIN IMMEDIATE already holds the writer lock for the whole transaction.
+    return {};
 }
 
 void SqliteDialect::lockForNumbering(Connection &, const QString &) const
@@ -756,6 +792,12 @@ void SqliteDialect::setLoginGroup(Connection &, const QString &, std::optional<L
 {
     // The embedded engine grants no rights: whoever may open the file may write every table, so
     // a group lives only in the register's own accounts.
+}
+
+bool SqliteDialect::ownsCatalog(Connection &) const
+{
+    // Whoever may open the file owns everything in it; there are no grants to keep.
+    return true;
 }
 
 }  // namespace db
