@@ -255,9 +255,7 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
         result.kinds = importKeyed(*m_dm5.TbTypeParameter, *m_dm2.TbTypeParameter, s("ID_TypeParameter"), m_kindMap, nullptr);
         result.collections = importKeyed(*m_dm5.TbService, *m_dm4.TbService, s("ID_Service"), m_serviceMap, progress);
 
-        // Each section with its rows whole or not at all (committed in groups); sections and
-        // their rows keep their keys.
-        db::GroupedCommits commits(connection);
+        // Each section with its rows in one transaction; sections and their rows keep their keys.
         DataSet &bookSections = *m_dm5.TbServiceList, &sections = *m_dm4.TsServiceLst;
         const QString sectionKey = s("ID_ServiceList");
         const QList<std::tuple<DataSet *, DataSet *, QString>> sectionTables{
@@ -266,7 +264,7 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
             {m_dm5.TbSrvTable, m_dm4.TsSrvTable, s("ID_ServiceTbl")},
             {m_dm5.TbSrvNote, m_dm4.TsSrvNote, s("ID_ServiceNote")}};
         for (bookSections.first(); !bookSections.eof(); bookSections.next()) {
-            commits.beginRecord();
+            connection.begin();
             try {
                 copyInto(sections, {sectionKey}, {bookSections[sectionKey].value()}, bookSections, {s("Note")}, {});
                 sections[s("Note")].setValue(bookSections[s("Note")].asString());
@@ -277,12 +275,12 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
                         to->post();
                         ++result.rows;
                     }
-                commits.commitRecord();
+                connection.commit();
             } catch (...) {
                 for (DataSet *set : {&sections, m_dm4.TsSrvCat, m_dm4.TsSrvParam, m_dm4.TsSrvTable, m_dm4.TsSrvNote})
                     if (set->isEditing())
                         set->cancel();
-                commits.rollbackRecord();
+                connection.rollback();
                 throw;
             }
             ++result.sections;
@@ -294,8 +292,6 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
                 }
             }
         }
-
-        commits.commitGroup();
 
         DataSet &bookTemplates = *m_dm5.TbListService, &bookItems = *m_dm5.TbListServiceLnk;
         DataSet &templates = *m_dm4.TbListService, &items = *m_dm4.TbListServiceLnk;
