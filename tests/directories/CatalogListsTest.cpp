@@ -268,7 +268,7 @@ private Q_SLOTS:
         });
         SrvTableList()->exec();
         rows.beforePost = before;
-        QVERIFY(!s.timedOut);
+        QVERIFY(!s.timedOut());
         QCOMPARE(openAfterFirstClose, refusedOnce);
         QCOMPARE(boxes.texts().size(), refusedOnce ? 1 : 0);
         if (refusedOnce)

@@ -779,7 +779,7 @@ void ListEditorFrameworkTest::refusedInputKeepsTheBox()
     editor.setHint(QStringLiteral("Edit"));
     editor.exec();
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Поле \"Код\": \"abc\" не є числом. Введіть число.")});
     QCOMPARE(focusAfter, code);
     QCOMPARE(selectedAfter, QStringLiteral("abc"));
@@ -848,7 +848,7 @@ void ListEditorFrameworkTest::pickListBelongsToItsOpener()
         pick.exec();
     }
 
-    QVERIFY(!robot.timedOut);
+    QVERIFY(!robot.timedOut());
     QVERIFY(pickShown);
     QCOMPARE(ownerSeen, fromEditor ? editor.windowHandle() : mainWindow.windowHandle());
 }

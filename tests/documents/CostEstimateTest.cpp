@@ -611,7 +611,7 @@ private Q_SLOTS:
         // The area offers the section's price ranges, one entry per range; a note's parameter the
         // ranges of its notes, none where it has a single note.
         list->setCurrentCell(1, 1);
-        QCOMPARE(editor.pickList(1), QStringList({QStringLiteral("10"), QStringLiteral("12.3456")}));
+        QCOMPARE(editor.pickList(1), QStringList({QStringLiteral("10"), QStringLiteral("12,3456")}));
         list->setCurrentCell(2, 1);
         QVERIFY(editor.pickList(2).isEmpty());
         list->item(3, 1)->setText(QStringLiteral("1:500"));

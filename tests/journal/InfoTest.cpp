@@ -146,7 +146,11 @@ private Q_SLOTS:
             return false;
         };
         ui::MessageBoxScript boxes;
-        main.StatusBar1MouseUp(150);
+        // Half-way along the second panel, the mail's, whatever the panels' widths.
+        const auto *web = main.findChild<QLabel *>(QStringLiteral("StatusPanel0"));
+        const auto *mail = main.findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+        QVERIFY(web && mail);
+        main.StatusBar1MouseUp(web->width() + 2 + mail->width() / 2);
         QCOMPARE(urls, QStringList{QString::fromLatin1(TMain::kSupportMail) + QStringLiteral(" | Re: TAVO v.2.0.1.2 LT | ")
                                    + QStringLiteral("   Добрый день, Admin !\r")});
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Auto method failed.")});

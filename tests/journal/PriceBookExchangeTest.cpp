@@ -210,7 +210,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, stop);
         QTemporaryDir book;
-        createPriceBook(book.path());
+        testsupport::createPriceBook(book.path());
         TDM5 dm5;
         {
             Catalog source;
