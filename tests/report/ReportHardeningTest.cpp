@@ -149,7 +149,7 @@ private Q_SLOTS:
         const bool memory = reason == QStringLiteral("пам'яті");
         const QString key = QStringLiteral("\\SOFTWARE\\Tavo2");
         QVERIFY(platform::Registry::writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("ReportScriptSeconds"),
-                                                memory ? QStringLiteral("60") : QStringLiteral("1")));
+                                                memory ? QStringLiteral("600") : QStringLiteral("1")));
         QVERIFY(platform::Registry::writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("ReportMemoryMB"),
                                                 QStringLiteral("200")));
         Fixture fixture;
@@ -164,8 +164,9 @@ private Q_SLOTS:
         }
         report::Report report;
         QVERIFY(report.loadFromFile(file));
-        // Which guard stopped it shows in the message (time: "довше", memory: "пам'яті", with a
-        // minute's time allowed there); how long it took depends on the machine, not on the guard.
+        // Which guard stopped it shows in the message (time: "довше", memory: "пам'яті"). The
+        // memory row allows ten minutes of script time, so that on a slow, busy machine the time
+        // guard cannot stop the allocation before the memory guard does.
         QString message;
         try {
             report.prepare();
