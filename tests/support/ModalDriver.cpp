@@ -42,8 +42,6 @@ void ModalWatchdog::install()
         g_watchdog = new ModalWatchdog;
 }
 
-int ModalWatchdog::closedCount() { return g_closed; }
-
 void ModalWatchdog::touch()
 {
     if (g_watchdog)

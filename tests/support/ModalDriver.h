@@ -23,8 +23,6 @@ constexpr int kModalIdleMs = 10000;
 class ModalWatchdog : public QObject {
 public:
     static void install();
-    // Counts the windows the watchdog had to close so far in this process.
-    static int closedCount();
     // A step started or ended: the window on top is being worked on.
     static void touch();
     static void setBusy(QWidget *window, bool busy);
@@ -64,7 +62,6 @@ public:
     ~ModalDriver() override;
 
     void stop();
-    bool stopped() const { return !m_poll.isActive(); }
     // The watchdog closed a window while this driver was alive.
     bool timedOut() const;
 
@@ -108,7 +105,6 @@ public:
           })
     {
     }
-    bool answered() const { return m_answered; }
 
 private:
     bool m_answered = false;
