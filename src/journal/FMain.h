@@ -242,6 +242,8 @@ private:
     // cannot be read.
     void loadTemplate(const QString &name);
     void printAgreementDocument(const QString &firmTemplate, const QString &personTemplate, int copies);
+    // The name a printed document of the current invoice is proposed under ("Кошторис № 12/03/26").
+    static QString agreementDocumentName(const QString &templateName);
     void periodReport(bool invoices);
     // The template the user picks in the templates folder; empty when cancelled.
     QString chooseTemplate();

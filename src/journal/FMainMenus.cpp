@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -224,6 +225,7 @@ void TMain::buildMenus()
         [this](const QString &path, QWidget *parent) {
             PrintMark = false;
             frxReport.loadFromFile(path);
+            frxReport.setDocumentName(agreementDocumentName(QFileInfo(path).fileName()));
             frxReport.showPreview(parent);
         },
         [this](const QString &path, QWidget *parent) {

@@ -119,11 +119,18 @@ void TMain::printAgreementDocument(const QString &firmTemplate, const QString &p
         name = firm ? firmTemplate : personTemplate;
     }
     loadTemplate(name);
-    const QString number = name == kAgreementFirm || name == kAgreementPerson ? QStringLiteral("Agreement_Num")
-        : name == kAktFirm || name == kAktPerson                              ? QStringLiteral("Akt_Num")
-                                                                              : QStringLiteral("Score_Num");
-    frxReport.setDocumentName(documentName(name, currentText(DM1()->QbAgreement, number)));
+    frxReport.setDocumentName(agreementDocumentName(name));
     frxReport.showPreview(this);
+}
+
+// An agreement and an act go by their own numbers, every other document of the invoice by the
+// invoice's number.
+QString TMain::agreementDocumentName(const QString &templateName)
+{
+    const QString number = templateName == kAgreementFirm || templateName == kAgreementPerson ? QStringLiteral("Agreement_Num")
+        : templateName == kAktFirm || templateName == kAktPerson                              ? QStringLiteral("Akt_Num")
+                                                                                              : QStringLiteral("Score_Num");
+    return documentName(templateName, currentText(DM1()->QbAgreement, number));
 }
 
 void TMain::mPrintScoreClick()

@@ -30,6 +30,7 @@
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
+#include "documents/EdAgreement.h"
 #include "documents/FSelect.h"
 #include "documents/FSelectDate.h"
 #include "documents/LstSelect.h"
@@ -345,6 +346,49 @@ private Q_SLOTS:
             numbers << select.fieldByName(QStringLiteral("Score_Num")).asString();
         QCOMPARE(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         select.close();
+    }
+
+    // A document of the invoice is proposed for a printed file under its own name and the
+    // number the customer knows it by, whichever window printed it: the estimate previewed from
+    // the agreement editor's estimate tab (Ctrl+P there) as from the main window.
+    void printedFileNames_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("estimate, agreement editor") << 0 << QStringLiteral("Кошторис № 15-03-26");
+        QTest::newRow("estimate, main window") << 1 << QStringLiteral("Кошторис № 15-03-26");
+        QTest::newRow("agreement, main window") << 2 << QStringLiteral("Договір № Д-7");
+    }
+    void printedFileNames()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, proposed);
+        Modules m;
+        const qint64 invoice = m.insert(QStringLiteral("Agreement"),
+                                        {{QStringLiteral("Score_Num"), QStringLiteral("15/03/26")},
+                                         {QStringLiteral("Agreement_Num"), QStringLiteral("Д-7")},
+                                         {QStringLiteral("Cust_TypeUser"), 3}},
+                                        QStringLiteral("ID_Agreement"));
+        QTemporaryDir dir;
+        for (const QString &name : {QStringLiteral("Смета.fr3"), QStringLiteral("Договор для юридических лиц.fr3")})
+            writeTemplate(dir.path(), name);
+        ShownMainWindow w(m.dm1);
+        w.main.PathReports = dir.path();
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
+        QString shown;
+        ModalAnswer<report::ReportPreview> user([&](report::ReportPreview *preview) {
+            shown = preview->documentName();
+            preview->action(QStringLiteral("actionClose"))->trigger();
+        });
+        if (command == 0) {
+            QVERIFY(TNewAgreement::estimateReports.preview);
+            TNewAgreement::estimateReports.preview(dir.filePath(QStringLiteral("Смета.fr3")), &w.main);
+        } else if (command == 1) {
+            w.main.mPrintCostClick();
+        } else {
+            w.main.mPrintAgreementClick();
+        }
+        QCOMPARE(shown, proposed);
     }
 
     // The invoice's bar code, printed from the preview to a PDF and read back by a scanner
