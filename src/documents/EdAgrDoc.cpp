@@ -98,9 +98,7 @@ void TNewAgrDoc::sbChooseClick()
 // folder; a file that cannot be opened is not reported.
 void TNewAgrDoc::sbViewClick()
 {
-    const QString file = editorparts::documentFile(TrimText(edAttachDoc->text()));
-    if (!file.isEmpty() && openDocument)
-        openDocument(QUrl::fromLocalFile(file));
+    editorparts::openDocumentFile(TrimText(edAttachDoc->text()), openDocument);
 }
 
 bool TNewAgrDoc::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,10 @@
 #include "documents/EdParam.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -10,12 +12,14 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "data/Data2.h"
 #include "data/Data4.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
+#include "documents/EditorParts.h"
 #include "documents/ParamKinds.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SingleWindow.h"
@@ -28,16 +32,39 @@ ui::SingleWindow<TEditParam> g_editParam;
 const int kPickRole = Qt::UserRole + 1;
 const QString kTypeParameter = QStringLiteral("ID_TypeParameter");
 
-// The value column edits in a drop-down that also takes typed text.
+// Hands a double-click on the watched box to `act`; the box keeps it (selecting a word) unless
+// `act` took it.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(std::function<bool()> act, QObject *parent) : QObject(parent), m_act(std::move(act)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick && m_act())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_act;
+};
+
+// The value column edits in a drop-down that also takes typed text. A cell becomes editable as
+// soon as it is current, so a double-click on a value lands in its editor: the editor passes it
+// on with the text it shows.
 class PickDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    PickDelegate(std::function<bool(const QString &)> doubleClicked, QObject *parent)
+        : QStyledItemDelegate(parent), m_doubleClicked(std::move(doubleClicked))
+    {
+    }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setMaxVisibleItems(20);
         combo->addItems(index.data(kPickRole).toStringList());
+        const auto act = m_doubleClicked;
+        combo->lineEdit()->installEventFilter(new DoubleClickFilter([act, combo] { return act(combo->currentText()); }, combo));
         return combo;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -48,6 +75,9 @@ public:
     {
         model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
     }
+
+private:
+    std::function<bool(const QString &)> m_doubleClicked;
 };
 
 QString cleanCategory(QString text)
@@ -92,7 +122,7 @@ TEditParam::TEditParam(QWidget *parent) : QDialog(parent)
     ListEdit->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значення")});
     ListEdit->horizontalHeader()->setStretchLastSection(true);
     ListEdit->setColumnWidth(0, 300);
-    ListEdit->setItemDelegateForColumn(1, new PickDelegate(ListEdit));
+    ListEdit->setItemDelegateForColumn(1, new PickDelegate([this](const QString &value) { return ListEditDblClick(value); }, ListEdit));
     ListEdit->setEditTriggers(QAbstractItemView::AllEditTriggers);
     ListMemo = new QPlainTextEdit(across);
     ListMemo->setObjectName(QStringLiteral("ListMemo"));
@@ -104,6 +134,11 @@ TEditParam::TEditParam(QWidget *parent) : QDialog(parent)
     connect(ListEdit, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *) {
         if (!m_busy)
             ListChanged = true;
+    });
+    openDocument = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    connect(ListEdit, &QTableWidget::cellDoubleClicked, this, [this](int row) {
+        if (const QTableWidgetItem *value = ListEdit->item(row, 1))
+            ListEditDblClick(value->text());
     });
     connect(ListEdit, &QTableWidget::currentCellChanged, this, [this] {
         if (!m_busy)
@@ -153,6 +188,11 @@ void TEditParam::done(int result)
     }
     if (stored)
         QDialog::done(result);
+}
+
+bool TEditParam::ListEditDblClick(const QString &value)
+{
+    return editorparts::openDocumentFile(value.trimmed(), openDocument);
 }
 
 QStringList TEditParam::pickList(int row) const

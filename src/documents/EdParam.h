@@ -5,9 +5,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QPlainTextEdit;
 class QTableView;
 class QTableWidget;
+class QUrl;
 
 // "Параметри кошториса": the parameter values of the estimate's sections, one row per parameter
 // of the current section, each shown in the form of its kind and offering the values the price
@@ -39,6 +42,12 @@ public:
 
     // The choices the current row's drop-down offers.
     QStringList pickList(int row) const;
+
+    // A double-click on the value list: a value that names an existing file opens it through the
+    // desktop, as a document of the agreement does; true when it did.
+    bool ListEditDblClick(const QString &value);
+    // Where such a file goes; tests replace it (default: the desktop's handler for the file's type).
+    std::function<void(const QUrl &)> openDocument;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QUrl>
 
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
@@ -28,6 +29,15 @@ QString documentFile(const QString &name)
         return {};
     const QFileInfo info(QDir(DM2()->WorkDir).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))));
     return info.isFile() ? info.absoluteFilePath() : QString();
+}
+
+bool openDocumentFile(const QString &name, const std::function<void(const QUrl &)> &open)
+{
+    const QString file = documentFile(name);
+    if (file.isEmpty() || !open)
+        return false;
+    open(QUrl::fromLocalFile(file));
+    return true;
 }
 
 void runReporting(QWidget *window, const std::function<void()> &step)

@@ -15,6 +15,7 @@ class QPushButton;
 class QString;
 class QTableView;
 class QToolButton;
+class QUrl;
 class QWidget;
 
 namespace ds {
@@ -73,5 +74,8 @@ void settleOnClose(QString &hint, ds::DataSet *set, std::initializer_list<const 
 // existing regular file, a relative name taken from the working folder ("\\" read as "/").
 // Empty when the value names no such file.
 QString documentFile(const QString &name);
+// Hands the document a value names (documentFile) to `open`; false, and nothing opened, when the
+// value names no such file.
+bool openDocumentFile(const QString &name, const std::function<void(const QUrl &)> &open);
 
 }  // namespace editorparts

@@ -3,12 +3,15 @@
 // new agreement; and the parameter editor, which stores only what the user changed.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 #include <memory>
@@ -566,6 +569,56 @@ private Q_SLOTS:
         QVERIFY(!m.dm4.TbCostValue->isEditing());
         QCOMPARE(m.connection().scalar(QStringLiteral("Select Kof From CostValue")).toDouble(), 3.0);
         DestroyNewAgreement();
+    }
+
+    // A double-click on a parameter's row, on its name or on its value, opens the file the value
+    // names through the desktop: only an existing regular file, never a missing one or a folder.
+    void parameterValueOpensItsFile_data()
+    {
+        QTest::addColumn<QString>("value");   // under the temporary folder
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("opened");
+        for (const auto &[where, column] : {std::pair{"name", 0}, std::pair{"value", 1}}) {
+            QTest::addRow("existing file, %s", where) << QStringLiteral("план.pdf") << column << true;
+            QTest::addRow("missing file, %s", where) << QStringLiteral("немає.pdf") << column << false;
+            QTest::addRow("folder, %s", where) << QStringLiteral("папка.d") << column << false;
+        }
+    }
+    void parameterValueOpensItsFile()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, column);
+        QFETCH(bool, opened);
+        Estimate m(QStringLiteral("sqlite"));
+        m.agreementWithParcels(false);
+        m.addSection(11);
+        TCostEstimate(m.dm4, *DM2()).FillCostParams();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("план.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("папка.d")));
+
+        TEditParam editor;
+        QList<QUrl> handed;
+        editor.openDocument = [&handed](const QUrl &url) { handed << url; };
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTableWidget *list = editor.ListEdit;
+        QVERIFY(list->rowCount() > 1);
+        list->item(1, 1)->setText(dir.filePath(value));
+        // Where the user double-clicks: the first click makes the cell current (a value cell
+        // then shows its editor), the double-click lands on whatever lies there.
+        const QPoint at = list->visualRect(list->model()->index(1, column)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QWidget *target = list->viewport()->childAt(at);
+        if (!target)
+            target = list->viewport();
+        QCOMPARE(target != list->viewport(), column == 1);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(list->viewport(), at));
+        QCOMPARE(handed, opened ? QList<QUrl>{QUrl::fromLocalFile(dir.filePath(value))} : QList<QUrl>{});
+        ui::MessageBoxScript boxes({ui::Answer::Ok});
+        editor.reject();
     }
 
     // The parameter editor shows each value in its kind's form and stores only the rows the user
