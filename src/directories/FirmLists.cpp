@@ -257,8 +257,6 @@ private:
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
-        for (int c = 0; c < columns.size(); ++c)
-            view->setColumnWidth(c, columns.at(c).width);
         return view;
     }
 

@@ -71,11 +71,6 @@ ListForm::ListForm(ListDescriptor descriptor, QWidget *parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->setShowGrid(true);
-    for (int c = 0; c < m_desc.columns.size(); ++c) {
-        const ds::GridColumn &col = m_desc.columns.at(c);
-        if (col.width > 0)
-            m_grid->setColumnWidth(c, col.width);
-    }
     m_grid->addActions({m_create, m_change, m_delete, m_choose});
     layout->addWidget(m_grid, 1);
 

@@ -117,8 +117,6 @@ void TListSelect::buildColumns(bool parcels)
         columns << column("Termin_Date", QStringLiteral("Термін здачі робіт"), 90)
                 << column("Cust_Name", QStringLiteral("Замовник"), 200) << column("Summ", QStringLiteral("Сума"), 65);
     m_model->setColumns(columns);
-    for (int i = 0; i < columns.size(); ++i)
-        DBGrid->setColumnWidth(i, columns.at(i).width);
 }
 
 void TListSelect::showEvent(QShowEvent *event)

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QImage>
+#include <QHeaderView>
+#include <QStyle>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -278,6 +280,36 @@ private Q_SLOTS:
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceTbl Where ID_ServiceList = 11")), stored);
         if (stored)
             QCOMPARE(c.fixture.connection().scalar(QStringLiteral("Select A From ServiceTbl")).toDouble(), 150.0);
+    }
+
+    // The price table's column heads are whole when the list first shows: each column is as wide
+    // as its title drawn bold (the header marks the current row's columns so) with the header's
+    // margins, whatever narrower width the list gives it.
+    void tableHeadsWholeOnFirstShow()
+    {
+        Catalog c(QStringLiteral("sqlite"));
+        c.subSection();
+        c.fixture.connection().insert(QStringLiteral("ServiceTbl"), {{QStringLiteral("ID_ServiceTbl"), 1}, {QStringLiteral("ID_ServiceList"), 11},
+                                                                     {QStringLiteral("Number"), 1}, {QStringLiteral("A"), 100.0}});
+        c.dm4.TbSrvTable->requery();
+        ListForm *table = SrvTableList();
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+        if (!keep.isEmpty())
+            table->grab().save(keep + QStringLiteral("/price-table.png"));
+        QHeaderView *header = table->grid()->horizontalHeader();
+        QFont bold = header->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        QVERIFY(header->count() >= 9);
+        for (int column = 0; column < header->count(); ++column) {
+            const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(title) + margins,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(title).arg(header->sectionSize(column)).arg(metrics.horizontalAdvance(title) + margins)));
+        }
+        table->close();
     }
 
     // The delete questions of the catalog and detail lists, in the program's words, and a
