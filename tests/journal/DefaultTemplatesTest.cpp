@@ -7,20 +7,26 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
-
 #include "ModuleFixture.h"
+#include "core/ZovFunctions.h"
 #include "dataset/FieldBinders.h"
 #include "ui/MessageBoxes.h"
 #include "documents/EdTaxBlank.h"
 #include "documents/EdPayment.h"
-#include "documents/CostEstimate.h"
+#include "documents/EdAgrObject.h"
+#include "documents/EdAgrService.h"
+#include "documents/EdAgrUser.h"
+#include "documents/EdAgreement.h"
+#include "documents/EdParam.h"
 #include "ModalScript.h"
 #include "ShownMainWindow.h"
 #include "journal/frxZovLib.h"
@@ -38,11 +44,6 @@
 #include "report/ReportTemplate.h"
 
 namespace {
-
-QDateTime day(int y, int m, int d)
-{
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
-}
 
 QString templatesDir()
 {
@@ -169,10 +170,10 @@ QStringList missingOrEmpty(const TemplateNames &names, const report::Report &rep
 
 // A day's work of the office, entered as the program enters it. The directories hold what the
 // office typed into them once (the office and a farm with their accounts and heads, a person),
-// posted through their data sets; the price catalog has two sections. The invoices, their parcels, subjects and works are posted
-// through the business module (numbering, bar code, totals as the agreement editor saves them);
-// the estimate is filled and calculated by the estimate's routines; the payment order and the
-// tax invoice come from Ctrl+P and Ctrl+T on the main window, their editors saved by "Зберегти".
+// posted through their data sets; the price catalog has two sections. The invoices are made in
+// the agreement editor opened by the register's "Створити", their parcels, subjects and works in
+// the editors its tabs open, the estimate by its tab's commands; the payment order and the tax
+// invoice come from Ctrl+P and Ctrl+T on the main window, their editors saved by "Зберегти".
 struct Catalog : testsupport::BusinessModules {
     Catalog() : BusinessModules(QStringLiteral("sqlite")), dm4(fixture.dm2(), TDM4::NoStartup{})
     {
@@ -249,14 +250,6 @@ struct Catalog : testsupport::BusinessModules {
             if (set && set->isActive())
                 set->requery();
 
-        // The firm's invoice in hectares, the person's in square metres; VAT is a sixth of each.
-        firmInvoice = invoice(QStringLiteral("12/03/26"), 3, farm, QStringLiteral("ПП \"Агроколос\""), 1,
-                              {{"5324081200:00:001:0012", "с. Мачухи, поле № 3", 50000.0, 3000.0},
-                               {"5324081200:00:001:0013", "с. Мачухи, вул. Миру, 3", 2500.0, 600.0}});
-        personInvoice = invoice(QStringLiteral("13/03/26"), 1, person, QStringLiteral("Шевченко Марія Петрівна"), 0,
-                                {{"5310136300:12:004:0155", "м. Полтава, вул. Шевченка, 5", 25000.0, 1800.0}});
-        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));
-        estimate();
     }
     ~Catalog() { setDM4(nullptr); }
 
@@ -301,84 +294,125 @@ struct Catalog : testsupport::BusinessModules {
     struct Parcel {
         const char *ikn;
         const char *address;
-        double squareMetres;
-        double sum;
+        const char *squareMetres;
+        const char *sum;
     };
-    // An invoice as the agreement editor saves it: the record, then its parcels with a subject of
-    // right and a work each; the parcel totals go into the invoice with its next save.
-    qint64 invoice(const QString &number, int kind, qint64 customer, const QString &name, int areaUnit, const QList<Parcel> &parcels)
+    struct Invoice {
+        QString number;
+        int kind;           // customer kind: 1 a person, 3 a firm
+        QString code;       // the customer's tax code, typed to choose the customer
+        QString subject;    // the subject of right of every parcel
+        int ownership;      // its form of ownership (TypeOwner)
+        bool hectares;      // the area unit
+        const char *sum;
+        const char *vat;
+        QList<Parcel> parcels;
+        bool estimate;      // the two catalog sections, filled and calculated
+    };
+
+    // An invoice as the office clerk makes it: "Створити" in the invoice register opens the
+    // agreement editor; the numbers, dates, performer, customer (chosen by typing its tax code),
+    // sums and area unit are typed into its boxes; each parcel is added in the parcel editor with
+    // its subject of right and a work step in theirs; a firm's estimate gets its sections from
+    // "Додати розділ" (the catalog picker answered as the user picks), "Змінити параметри" and
+    // "Розрахувати кошторис"; then "Зберегти". The key of the stored invoice.
+    qint64 invoice(TMain &main, const Invoice &spec)
     {
+        const auto date = [](ds::CheckDateEdit *picker, int y, int m, int d) { picker->setValue(QDate(y, m, d)); };
+        QString failure;
+        testsupport::ModalScript editor;
+        editor.add(QStringLiteral("NewAgreement"), [&](QWidget *w) {
+            auto *e = static_cast<TNewAgreement *>(w);
+            e->edScoreNum->setText(spec.number);
+            e->edAgreementNum->setText(spec.number);
+            e->edAktNum->setText(spec.number);
+            date(e->pScore_date, 2026, 3, 2);
+            date(e->pAgreement_date, 2026, 3, 2);
+            date(e->pAkt_Date, 2026, 4, 15);
+            date(e->pTermin_Date, 2026, 4, 1);
+            e->pPayment_Date->setChecked(false);
+            pick(e->cbRegFirm, QStringLiteral("Земельне бюро"));
+            pick(e->cbRegBankScore, QStringLiteral("26004052712345"));
+            pick(e->cbRegPeople, QStringLiteral("Коваленко Петро Іванович"));
+            e->edSumFull->setText(QString::fromUtf8(spec.sum));
+            e->edSumPDV->setText(QString::fromUtf8(spec.vat));
+            e->edTermin->setText(QStringLiteral("30"));
+            (spec.hectares ? e->rbAreaHectares : e->rbAreaMeters)->click();
+
+            e->PageControl1->setCurrentWidget(e->tsCustomer);
+            pick(e->DBLookupComboBox7, DM2()->TbTypeUser->lookup(QStringLiteral("ID_TypeUser"), spec.kind, QStringLiteral("Name")).toString());
+            e->edUserCode->setFocus();
+            QTest::keyClicks(e->edUserCode, spec.code);
+            if (e->cbUserName->text().isEmpty())
+                failure = QStringLiteral("the tax code chose no customer");
+
+            e->PageControl1->setCurrentWidget(e->tsObjects);
+            for (const Parcel &p : spec.parcels) {
+                testsupport::whenModalOf<TNewAgrObject>([p](TNewAgrObject *o) {
+                    o->edIKN->setText(QString::fromUtf8(p.ikn));
+                    o->edAddress->setText(QString::fromUtf8(p.address));
+                    o->edArea->setText(QString::fromUtf8(p.squareMetres));
+                    o->edSumm->setText(QString::fromUtf8(p.sum));
+                    o->btSave->click();
+                });
+                e->MenuItem1->trigger();
+                testsupport::whenModalOf<TNewAgrUser>([&spec](TNewAgrUser *u) {
+                    pick(u->cbTypeOwner, DM2()->TbTypeOwner->lookup(QStringLiteral("ID_TypeOwner"), spec.ownership, QStringLiteral("NameFull")).toString());
+                    u->cbUserName->setText(spec.subject);
+                    u->edDateFirst->setText(QStringLiteral("02.03.2026"));
+                    u->btSave->click();
+                });
+                e->nUserAdd->trigger();
+                testsupport::whenModalOf<TNewAgrService>([](TNewAgrService *w) {
+                    w->cbType->setEditText(QStringLiteral("Геодезична зйомка"));
+                    w->DateFirst->setValue(QDate(2026, 3, 3));
+                    w->btSave->click();
+                });
+                e->nServiceAdd->trigger();
+            }
+
+            e->PageControl1->setCurrentWidget(e->tsCost);
+            const TNewAgreement::CatalogWindows windows = TNewAgreement::catalogWindows;
+            TNewAgreement::catalogWindows.pickSections = [](QWidget *, const TNewAgreement::AddSection &add) {
+                add(QStringLiteral("Польові геодезичні роботи"), 11, 0);
+                add(QStringLiteral("Камеральні роботи"), 12, 0);
+            };
+            if (spec.estimate)
+                e->MenuItem5->trigger();
+            TNewAgreement::catalogWindows = windows;
+            // The parameter editor closed as it opened: the parcel totals reach the invoice.
+            testsupport::whenModalOf<TEditParam>([](TEditParam *p) { p->accept(); });
+            e->nEditParam->trigger();
+            if (spec.estimate)
+                e->N8->trigger();
+            e->SpeedButton1->click();
+            if (e->isVisible())
+                failure = QStringLiteral("the agreement editor did not save");
+        });
+        ui::MessageBoxScript boxes;
+        main.mScoreNew->trigger();
+        if (!boxes.texts().isEmpty())
+            failure += boxes.texts().join(QLatin1Char('\n'));
+        if (editor.timedOut() || !editor.steps.isEmpty())
+            failure += QStringLiteral("the agreement editor did not show or was left waiting");
+        [&] { QVERIFY2(failure.isEmpty(), qPrintable(failure)); }();
         ds::DataSet &agr = *dm1.QbAgreement;
-        agr.append();
-        const auto set = [&agr](const char *field, const QVariant &value) { agr.fieldByName(QLatin1String(field)).setValue(value); };
-        set("Score_Num", number);
-        set("Score_Date", day(2026, 3, 2));
-        set("Agreement_Num", number);
-        set("Agreement_Date", day(2026, 3, 2));
-        set("Akt_Num", number);
-        set("Akt_Date", day(2026, 4, 15));
-        set("Reg_Firm", office);
-        set("Reg_Name", QStringLiteral("ТОВ \"Земельне бюро\""));
-        set("Cust_TypeUser", kind);
-        set(kind > 2 ? "Cust_Firm" : "Cust_People", customer);
-        set("Cust_Name", name);
-        double sum = 0;
-        for (const Parcel &p : parcels)
-            sum += p.sum;
-        set("Sum_Full", sum);
-        set("Sum_PDV", std::round(sum / 6 * 100) / 100);
-        set("Termin", 30);
-        set("Termin_Date", day(2026, 4, 1));
-        set("Area_Show", areaUnit);
-        agr.post();
-        const qint64 id = agr.fieldByName(QStringLiteral("ID_Agreement")).asLargeInt();
-        for (const Parcel &p : parcels) {
-            ds::DataSet &objects = *dm1.TbAgrObject;
-            objects.append();
-            objects.fieldByName(QStringLiteral("IKN")).setValue(QString::fromUtf8(p.ikn));
-            objects.fieldByName(QStringLiteral("Address")).setValue(QString::fromUtf8(p.address));
-            objects.fieldByName(QStringLiteral("Area")).setValue(p.squareMetres);
-            objects.fieldByName(QStringLiteral("Summ")).setValue(p.sum);
-            objects.post();
-            const QVariant object = objects.fieldByName(QStringLiteral("ID_AgrObject")).value();
-            ds::DataSet &users = *dm1.TbAgrUser;
-            users.append();
-            users.fieldByName(QStringLiteral("ID_AgrObject")).setValue(object);
-            users.fieldByName(QStringLiteral("DateFirst")).setValue(day(2026, 3, 2));
-            users.fieldByName(QStringLiteral("NameUser")).setValue(name);
-            users.post();
-            ds::DataSet &works = *dm1.TbAgrService;
-            works.append();
-            works.fieldByName(QStringLiteral("ID_AgrObject")).setValue(object);
-            works.fieldByName(QStringLiteral("DateFirst")).setValue(day(2026, 3, 3));
-            works.fieldByName(QStringLiteral("NameTypeWork")).setValue(QStringLiteral("Геодезична зйомка"));
-            works.post();
-        }
-        TCostEstimate(dm4, *DM2()).UpdateObjectTotals(agr, *dm1.TbAgrObject);
-        if (agr.isEditing())
-            agr.post();
-        return id;
+        return agr.locate(QStringLiteral("Score_Num"), spec.number) ? agr.fieldByName(QStringLiteral("ID_Agreement")).asLargeInt() : 0;
     }
 
-    // The firm's estimate as "Додати розділ" builds it: both sections, then fill and calculation.
-    void estimate()
+    // The day's invoices: the firm's in hectares with its estimate, the person's in square
+    // metres; VAT is a sixth of each.
+    void invoices(TMain &main)
     {
-        ds::DataSet &sections = *dm4.TbCostLnk;
-        for (const auto &[list, name] : {std::pair{11, "Польові геодезичні роботи"}, std::pair{12, "Камеральні роботи"}}) {
-            sections.append();
-            sections.fieldByName(QStringLiteral("ID_Agreement")).setValue(firmInvoice);
-            sections.fieldByName(QStringLiteral("ID_Service")).setValue(1);
-            sections.fieldByName(QStringLiteral("ID_ServiceList")).setValue(list);
-            sections.fieldByName(QStringLiteral("ID_ServiceType")).setValue(0);
-            sections.fieldByName(QStringLiteral("Name")).setValue(QString::fromUtf8(name));
-            sections.post();
-        }
-        TCostEstimate estimate(dm4, *DM2());
-        estimate.FillCostParams();
-        estimate.UpdateObjectTotals(*dm1.QbAgreement, *dm1.TbAgrObject);
-        if (dm1.QbAgreement->isEditing())
-            dm1.QbAgreement->post();
-        estimate.CalcCostValues();
+        firmInvoice = invoice(main, {QStringLiteral("12/03/26"), 3, QStringLiteral("23456781"), QStringLiteral("ПП \"Агроколос\""), 4,
+                                     true, "3600", "600",
+                                     {{"5324081200:00:001:0012", "с. Мачухи, поле № 3", "50000", "3000"},
+                                      {"5324081200:00:001:0013", "с. Мачухи, вул. Миру, 3", "2500", "600"}},
+                                     true});
+        personInvoice = invoice(main, {QStringLiteral("13/03/26"), 1, QStringLiteral("2876512345"), QStringLiteral("Шевченко Марія Петрівна"), 1,
+                                       false, "1800", "300",
+                                       {{"5310136300:12:004:0155", "м. Полтава, вул. Шевченка, 5", "25000", "1800"}},
+                                       false});
     }
 
     // Chooses the entry of a combo box as the user does.
@@ -394,6 +428,14 @@ struct Catalog : testsupport::BusinessModules {
     // payment order, each editor given its date and number and saved.
     void documents(TMain &main)
     {
+        invoices(main);
+        QVERIFY(firmInvoice && personInvoice);
+        // Everything the editors were given was stored: the invoices, a parcel, subject and work
+        // step each, the firm's two estimate sections with their value rows.
+        for (const auto &[table, rows] : {std::pair{"Agreement", 2}, std::pair{"AgrObject", 3}, std::pair{"AgrUser", 3},
+                                          std::pair{"AgrService", 3}, std::pair{"CostLnk", 2}})
+            QCOMPARE(connection().scalar(QStringLiteral("Select Count(*) From ") + QLatin1String(table)).toInt(), rows);
+        QVERIFY(connection().scalar(QStringLiteral("Select Count(*) From CostValue")).toInt() > 0);
         QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));
         testsupport::ModalScript editors;
         editors.add(QStringLiteral("NewPayment"), [](QWidget *w) {
@@ -490,9 +532,11 @@ private Q_SLOTS:
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         }
 
-        // The invoice takes its payment date from the payment order as Ctrl+P creates it (today);
-        // the date typed afterwards in the order's editor does not reach it.
+        // The invoice takes its payment date from the payment order as Ctrl+P creates it (today),
+        // and its due date from that and its 30 days' term; the date typed afterwards in the
+        // order's editor does not reach it.
         QString stable = text;
+        stable.replace(DateWrite(QDate::currentDate().addDays(30)), QStringLiteral("<сьогодні + 30 днів>"));
         stable.replace(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("<сьогодні>"));
         const QString expectedFile = expectedDir() + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".txt");
         if (qEnvironmentVariableIsSet("TAVO_UPDATE_GOLDEN")) {
