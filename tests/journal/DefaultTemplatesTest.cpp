@@ -236,6 +236,15 @@ struct Catalog : testsupport::BusinessModules {
         office = firm(QStringLiteral("ТОВ \"Земельне бюро\""), QStringLiteral("Земельне бюро"), 34567812,
                       QStringLiteral("м. Полтава, вул. Соборності, 12"), QStringLiteral("(0532) 56-12-34"), QStringLiteral("345678116021"),
                       QStringLiteral("26004052712345"), director, 1);
+        // The office's accountant, who draws up its tax invoices.
+        post(*fixture.dm2().TbTypeWorking, {{QStringLiteral("ID_TypeWorking"), 3}, {QStringLiteral("Name"), QStringLiteral("бухгалтер")},
+                                            {QStringLiteral("Name2"), QStringLiteral("бухгалтеру")},
+                                            {QStringLiteral("Name3"), QStringLiteral("бухгалтера")}},
+             {});
+        const qint64 accountant = people(QStringLiteral("Литвин Оксана Петрівна"), QStringLiteral("Литвин Оксані Петрівні"),
+                                         QStringLiteral("Литвин Оксани Петрівни"));
+        QVERIFY(dm1.QbFirm->locate(QStringLiteral("ID_Firm"), office));
+        post(*dm1.TbWorking, {{QStringLiteral("ID_People"), accountant}, {QStringLiteral("ID_TypeWorking"), 3}}, {});
         farm = firm(QStringLiteral("ПП \"Агроколос\""), QStringLiteral("Агроколос"), 23456781, QStringLiteral("с. Мачухи, вул. Миру, 3"),
                     QStringLiteral("(0532) 60-11-22"), QStringLiteral("234567816011"), QStringLiteral("26002000011111"), farmer, 2);
         for (ds::DataSet *set : {dm1.TsPayment, dm1.QbBank, dm1.QsBank, dm1.QsPeople, dm1.QbFirm, dm1.QsFirm, dm1.QbPeople,
@@ -449,7 +458,7 @@ struct Catalog : testsupport::BusinessModules {
             e->edDate->setValue(QDate(2026, 3, 10));
             e->edNumber->setText(QStringLiteral("31"));
             pick(e->cbRegFirm, QStringLiteral("ТОВ \"Земельне бюро\""));
-            pick(e->cbRegPeople, QStringLiteral("Коваленко Петро Іванович"));
+            pick(e->cbRegPeople, QStringLiteral("Литвин Оксана Петрівна"));
             e->SpeedButton1->click();
         });
         ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
