@@ -78,7 +78,6 @@ public:
             kind->setMaximumWidth(kind->fontMetrics().horizontalAdvance(QStringLiteral("WWW")));
             binders()->lineEdit(kind, set, QStringLiteral("ID_TypePlace"));
             extendBoxRow(name, {kind}, {});
-            setTabOrder(kind, name);
         }
         for (const Authority &a : authorities)
             addAuthority(a);
@@ -309,7 +308,7 @@ const std::array<LevelSpec, 4> &levelSpecs()
          "Перед збереженням необхідно заповнити поля \"Код області\" и \"Назва області\" !"},
         {"TListRegion", "TNewRegion", "Список районів", &TDM2::TbRegion, "ID_Region", false,
          "Ви впевнені, що бажаєте видалити район - ", "Створення району", "Зміна параметрів району",
-         {{"ID_Region", "Код району"}, {"Name", "Найменування"}, {"Length", "Выдстань"}, {"Time", "Час"}},
+         {{"ID_Region", "Код району"}, {"Name", "Найменування"}, {"Length", "Відстань"}, {"Time", "Час"}},
          {QStringLiteral("Name"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
          "Перед збереженням потрібно заповнити поля \"Код області\", \"Код району\" и \"Найменування району\" !"},
         {"TListAdvice", "TNewAdvice", "Список рад", &TDM2::TbAdvice, "ID_Advice", true,

@@ -4,6 +4,8 @@
 // search boxes (TAVO_NEEDS_PGSQL: both engines).
 #include <QAction>
 #include <QApplication>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -258,6 +260,7 @@ private Q_SLOTS:
         QTest::newRow("council filled") << 2 << "" << "";
         QTest::newRow("settlement without a name") << 3 << "Name" << place;
         QTest::newRow("settlement without its code") << 3 << "ID_Place" << place;
+        QTest::newRow("settlement filled") << 3 << "" << "";
     }
     void editorsRequireTheirBoxes()
     {
@@ -306,6 +309,73 @@ private Q_SLOTS:
         QVERIFY2(boxes.texts() == (message.isEmpty() ? QStringList() : QStringList{message}), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         QCOMPARE(stayedOpen, !message.isEmpty());
         QCOMPARE(t.count(table), before + (message.isEmpty() ? 1 : 0));
+    }
+
+    // Tab from the box that has the focus on opening walks every box of the editor in the order
+    // the window shows them, top to bottom and left to right, then its buttons, and comes back.
+    void editorsTabThroughTheirBoxesInOrder_data()
+    {
+        QTest::addColumn<int>("level");   // 4: the street editor
+        QTest::addColumn<QStringList>("cycle");
+        const QStringList buttons{QStringLiteral("Зберегти"), QStringLiteral("Відмінити")};
+        QTest::newRow("area") << 0
+                              << QStringList{"ID_Area", "Name", "NameSmall", "Length", "Time", "Rda_Firm", "Rda_People",
+                                             "Lnd_Firm", "Lnd_People"} + buttons;
+        QTest::newRow("district") << 1
+                                  << QStringList{"ID_Region", "Name", "Length", "Time", "Rda_Firm", "Rda_People",
+                                                 "Lnd_Firm", "Lnd_People"} + buttons;
+        QTest::newRow("council") << 2
+                                 << QStringList{"ID_Code", "ID_TypePlace", "Name", "ID_Area", "ID_Region", "ID_Advice",
+                                                "Length", "Time", "Rda_Firm", "Rda_People"} + buttons;
+        QTest::newRow("settlement") << 3
+                                    << QStringList{"ID_Code", "ID_TypePlace", "Name", "ID_Area", "ID_Region",
+                                                   "ID_Advice", "ID_Place", "Length", "Time", "Rda_Firm", "Rda_People"}
+                                           + buttons;
+        QTest::newRow("street") << 4
+                                << QStringList{"ID_TypeStreet", "NameStreet", "NameWhom", "ID_Index", "Note"} + buttons
+                                       + QStringList{"ID_Kuatu"};
+    }
+    void editorsTabThroughTheirBoxesInOrder()
+    {
+        QFETCH(int, level);
+        QFETCH(QStringList, cycle);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
+        TDM2 &dm = t.dm2();
+        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
+        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
+        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        ListForm *list = level < 4 ? KuatuList(Level(level), nullptr) : StreetList(nullptr);
+        QStringList walked;
+        QString lengthCaption;
+        testsupport::whenModalOf<EditorForm>([&](EditorForm *editor) {
+            const auto name = [](QWidget *w) {
+                if (!w)
+                    return QStringLiteral("(none)");
+                if (auto *b = qobject_cast<QPushButton *>(w))
+                    return b->text();
+                return w->objectName();
+            };
+            if (level < 4) {
+                // Every level calls its distance by the same word.
+                auto *caption = qobject_cast<QLabel *>(
+                    editor->findChild<QFormLayout *>()->labelForField(editor->box(QStringLiteral("Length"))));
+                lengthCaption = caption ? caption->text() : QString();
+            }
+            QWidget *first = QApplication::focusWidget();
+            walked << name(first);
+            for (int i = 0; i < 30; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (QApplication::focusWidget() == first)
+                    break;
+                walked << name(QApplication::focusWidget());
+            }
+            editor->cancelEdit();
+        });
+        list->createRow();
+        QCOMPARE(walked, cycle);
+        if (level < 4)
+            QCOMPARE(lengthCaption, QStringLiteral("Відстань"));
     }
 
     // The decision search window: every kind of search takes typed quotes as text.
