@@ -118,9 +118,10 @@ private:
         return fieldText(dm1->QsPeople, "Family");
     }
 
-    QToolButton *smallButton(const QString &tip)
+    QToolButton *smallButton(const QString &tip, const QString &field)
     {
         auto *b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("sb") + field);
         b->setText(QStringLiteral("..."));
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
@@ -139,9 +140,10 @@ private:
             number->setMaximumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("000000000")));
             binders()->lineEdit(number, set, field);
             name = new QLineEdit(this);
+            name->setObjectName(field + QStringLiteral("Name"));
             name->setReadOnly(true);
             name->setFocusPolicy(Qt::ClickFocus);
-            button = smallButton(caption);
+            button = smallButton(caption, field);
             auto *row = new QHBoxLayout;
             row->addWidget(number);
             row->addWidget(name, 1);
