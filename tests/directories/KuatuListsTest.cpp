@@ -118,6 +118,16 @@ QStringList listNames(const QList<Step> &steps)
     return names;
 }
 
+// The territorial lists stand on the area 05, the district 123, the council 10000 and its
+// settlement 10005.
+void standOnSettlement(TDM2 &dm)
+{
+    QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
+    QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
+    QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+    QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10005));
+}
+
 // The lists go before the data modules their data sets belong to.
 struct ListsGone {
     ~ListsGone()
@@ -276,11 +286,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         testsupport::Territory t(QStringLiteral("sqlite"));
         ListsGone listsGone;
-        TDM2 &dm = t.dm2();
-        // The levels above stand on the area 05, the district 123 and the council 1.
-        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
-        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
-        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        standOnSettlement(t.dm2());
+        if (QTest::currentTestFailed())
+            return;
         static const char *const tables[] = {"Area", "Region", "Advice", "Place"};
         static const char *const codes[] = {"ID_Area", "ID_Region", "ID_Advice", "ID_Place"};
         const QString table = QLatin1String(tables[level]);
@@ -338,10 +346,9 @@ private Q_SLOTS:
         QFETCH(QStringList, cycle);
         testsupport::Territory t(QStringLiteral("sqlite"));
         ListsGone listsGone;
-        TDM2 &dm = t.dm2();
-        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
-        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
-        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        standOnSettlement(t.dm2());
+        if (QTest::currentTestFailed())
+            return;
         ListForm *list = level < 4 ? KuatuList(Level(level), nullptr) : StreetList(nullptr);
         QStringList walked;
         QString lengthCaption;
@@ -446,10 +453,9 @@ private Q_SLOTS:
         TDM2 &dm = t.dm2();
         for (ds::DataSet *set : {t.dm1.QbFirm, t.dm1.QbPeople, t.dm1.QsPeople, dm.TbArea, dm.TbRegion, dm.TbAdvice, dm.TbPlace})
             set->requery();
-        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
-        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
-        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
-        QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10005));
+        standOnSettlement(dm);
+        if (QTest::currentTestFailed())
+            return;
         InstallFirmStaffChoosers(nullptr);
 
         static const QStringList nameBoxes{"Rda_FirmName", "Rda_PeopleName", "Lnd_FirmName", "Lnd_PeopleName"};
