@@ -119,7 +119,7 @@ public:
         form->addRow(QStringLiteral("представник"), personRow);
         connect(m_pickBody, &QToolButton::clicked, this, [this] { pickBody(); });
         connect(m_pickPerson, &QToolButton::clicked, this, [this] { pickRepresentative(); });
-        setTabOrder(m_name, code);
+        keepTabOrder(m_name, code);
     }
 
     int exec() override

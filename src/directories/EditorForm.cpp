@@ -23,6 +23,27 @@
 
 namespace {
 
+// The widgets of a form row's item that Tab stops at, left to right; of a widget made of others,
+// its own parts (not their inner pieces, such as a date box's text).
+void collectTabStops(QLayoutItem *item, QList<QWidget *> &stops)
+{
+    if (!item)
+        return;
+    if (QWidget *w = item->widget()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            stops << w;
+            return;
+        }
+        for (QWidget *part : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!part->isWindow() && (part->focusPolicy() & Qt::TabFocus))
+                stops << part;
+        return;
+    }
+    if (QLayout *line = item->layout())
+        for (int i = 0; i < line->count(); ++i)
+            collectTabStops(line->itemAt(i), stops);
+}
+
 // Blanks and control characters: what a trim takes off either end.
 bool isTrimmed(QChar c)
 {
@@ -247,11 +268,31 @@ void EditorForm::done(int result)
 void EditorForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
+        orderTabs();
         markRequiredCaptions();
         markEmptyChoices();
         ui::centreOnScreen(this);
     }
     QDialog::showEvent(event);
+}
+
+void EditorForm::keepTabOrder(QWidget *first, QWidget *second)
+{
+    m_keptTabOrder.append(qMakePair(first, second));
+}
+
+void EditorForm::orderTabs()
+{
+    QList<QWidget *> stops;
+    for (int row = 0; row < m_form->rowCount(); ++row)
+        for (QFormLayout::ItemRole role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+            collectTabStops(m_form->itemAt(row, role), stops);
+    stops << m_save << m_cancel;
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        if (stops[i - 1] != stops[i])
+            setTabOrder(stops[i - 1], stops[i]);
+    for (const auto &[first, second] : std::as_const(m_keptTabOrder))
+        setTabOrder(first, second);
 }
 
 QComboBox *EditorForm::choiceOf(const QString &field) const

@@ -114,8 +114,15 @@ protected:
     // The form row holding a widget (alone or in a row of widgets); the last row when none does.
     int rowOf(QWidget *widget) const;
     static void tint(QWidget *box, const char *colour);
+    // Where the typing order deliberately leaves the window's order: `second` comes right after
+    // `first` when Tab is pressed (set over the order of the rows on every showing).
+    void keepTabOrder(QWidget *first, QWidget *second);
 
 private:
+    // Tab goes through the boxes in the order of the form's rows and left to right within a row,
+    // whichever the boxes were made in (a subclass adds rows after the buttons exist), then to
+    // the buttons.
+    void orderTabs();
     void abandonPending();
     // Captions of the form's rows: bold where the row edits a required column, plain where it
     // edits others, whoever added the row; rows bound to no column keep their look.
@@ -133,6 +140,7 @@ private:
     ds::BinderGroup *m_binders = nullptr;
     QFormLayout *m_form = nullptr;
     QList<QLineEdit *> m_boxes;
+    QList<QPair<QWidget *, QWidget *>> m_keptTabOrder;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     QStatusBar *m_status = nullptr;

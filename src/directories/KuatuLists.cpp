@@ -78,7 +78,6 @@ public:
             kind->setMaximumWidth(kind->fontMetrics().horizontalAdvance(QStringLiteral("WWW")));
             binders()->lineEdit(kind, set, QStringLiteral("ID_TypePlace"));
             extendBoxRow(name, {kind}, {});
-            setTabOrder(kind, name);
         }
         for (const Authority &a : authorities)
             addAuthority(a);
@@ -119,9 +118,10 @@ private:
         return fieldText(dm1->QsPeople, "Family");
     }
 
-    QToolButton *smallButton(const QString &tip)
+    QToolButton *smallButton(const QString &tip, const QString &field)
     {
         auto *b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("sb") + field);
         b->setText(QStringLiteral("..."));
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
@@ -140,9 +140,10 @@ private:
             number->setMaximumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("000000000")));
             binders()->lineEdit(number, set, field);
             name = new QLineEdit(this);
+            name->setObjectName(field + QStringLiteral("Name"));
             name->setReadOnly(true);
             name->setFocusPolicy(Qt::ClickFocus);
-            button = smallButton(caption);
+            button = smallButton(caption, field);
             auto *row = new QHBoxLayout;
             row->addWidget(number);
             row->addWidget(name, 1);
@@ -309,7 +310,7 @@ const std::array<LevelSpec, 4> &levelSpecs()
          "Перед збереженням необхідно заповнити поля \"Код області\" и \"Назва області\" !"},
         {"TListRegion", "TNewRegion", "Список районів", &TDM2::TbRegion, "ID_Region", false,
          "Ви впевнені, що бажаєте видалити район - ", "Створення району", "Зміна параметрів району",
-         {{"ID_Region", "Код району"}, {"Name", "Найменування"}, {"Length", "Выдстань"}, {"Time", "Час"}},
+         {{"ID_Region", "Код району"}, {"Name", "Найменування"}, {"Length", "Відстань"}, {"Time", "Час"}},
          {QStringLiteral("Name"), QStringLiteral("ID_Region"), QStringLiteral("ID_Area")},
          "Перед збереженням потрібно заповнити поля \"Код області\", \"Код району\" и \"Найменування району\" !"},
         {"TListAdvice", "TNewAdvice", "Список рад", &TDM2::TbAdvice, "ID_Advice", true,

@@ -369,7 +369,7 @@ public:
                             box(QStringLiteral("Name")), box(QStringLiteral("NameSmall2")),
                             m_combo, m_number, saveButton(), cancelButton()};
         for (size_t i = 1; i < std::size(chain); ++i)
-            setTabOrder(chain[i - 1], chain[i]);
+            keepTabOrder(chain[i - 1], chain[i]);
     }
 
 private:

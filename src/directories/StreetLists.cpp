@@ -76,8 +76,6 @@ public:
         m_note->setMaximumHeight(m_note->fontMetrics().lineSpacing() * 4);
         binders()->memo(m_note, streets, QStringLiteral("Note"));
         boxLayout()->addRow(QStringLiteral("Коментарі"), m_note);
-        setTabOrder(code, m_kind);
-        setTabOrder(m_kind, box(QStringLiteral("NameStreet")));
     }
 
     // The names of the area, district, council and settlement a code stands for.

@@ -4,23 +4,31 @@
 // search boxes (TAVO_NEEDS_PGSQL: both engines).
 #include <QAction>
 #include <QApplication>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QComboBox>
 #include <QTimer>
 #include <QToolBar>
 
 #include <functional>
 
+#include "KeyTyping.h"
 #include "ModalDriver.h"
+#include "ModalScript.h"
 #include "TerritoryFixture.h"
 #include "TestRegistry.h"
 #include "data/Data1.h"
+#include "db/Connection.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "directories/DecisionLists.h"
+#include "directories/DirectoryChoosers.h"
 #include "directories/EditorForm.h"
 #include "directories/FNewForAll.h"
 #include "directories/FSeekDecision.h"
@@ -110,10 +118,21 @@ QStringList listNames(const QList<Step> &steps)
     return names;
 }
 
+// The territorial lists stand on the area 05, the district 123, the council 10000 and its
+// settlement 10005.
+void standOnSettlement(TDM2 &dm)
+{
+    QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
+    QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
+    QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+    QVERIFY(dm.TbPlace->locate(QStringLiteral("ID_Place"), 10005));
+}
+
 // The lists go before the data modules their data sets belong to.
 struct ListsGone {
     ~ListsGone()
     {
+        DestroyPersonFirmLists();
         DestroyStreetList();
         DestroyDecisionLists();
         DestroyKuatuLists();
@@ -258,6 +277,7 @@ private Q_SLOTS:
         QTest::newRow("council filled") << 2 << "" << "";
         QTest::newRow("settlement without a name") << 3 << "Name" << place;
         QTest::newRow("settlement without its code") << 3 << "ID_Place" << place;
+        QTest::newRow("settlement filled") << 3 << "" << "";
     }
     void editorsRequireTheirBoxes()
     {
@@ -266,11 +286,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         testsupport::Territory t(QStringLiteral("sqlite"));
         ListsGone listsGone;
-        TDM2 &dm = t.dm2();
-        // The levels above stand on the area 05, the district 123 and the council 1.
-        QVERIFY(dm.TbArea->locate(QStringLiteral("ID_Area"), 5));
-        QVERIFY(dm.TbRegion->locate(QStringLiteral("ID_Region"), 123));
-        QVERIFY(dm.TbAdvice->locate(QStringLiteral("ID_Advice"), 10000));
+        standOnSettlement(t.dm2());
+        if (QTest::currentTestFailed())
+            return;
         static const char *const tables[] = {"Area", "Region", "Advice", "Place"};
         static const char *const codes[] = {"ID_Area", "ID_Region", "ID_Advice", "ID_Place"};
         const QString table = QLatin1String(tables[level]);
@@ -279,16 +297,7 @@ private Q_SLOTS:
 
         ui::MessageBoxScript boxes;
         bool stayedOpen = false;
-        int ticks = 0;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &poll, [&] {
-            auto *editor = qobject_cast<EditorForm *>(QApplication::activeModalWidget());
-            if (!editor) {
-                if (++ticks > 2000)   // ten seconds without the editor: give up, the checks fail
-                    poll.stop();
-                return;
-            }
-            poll.stop();
+        testsupport::whenModalOf<EditorForm>([&](EditorForm *editor) {
             const auto fill = [&](const QString &field, const QString &text) {
                 if (QLineEdit *box = editor->box(field))
                     box->setText(field == blank ? QString() : text);
@@ -301,11 +310,281 @@ private Q_SLOTS:
             if (editor->isVisible())
                 editor->cancelEdit();
         });
-        poll.start(5);
         list->createRow();
         QVERIFY2(boxes.texts() == (message.isEmpty() ? QStringList() : QStringList{message}), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         QCOMPARE(stayedOpen, !message.isEmpty());
         QCOMPARE(t.count(table), before + (message.isEmpty() ? 1 : 0));
+    }
+
+    // Tab from the box that has the focus on opening walks every box of the editor in the order
+    // the window shows them, top to bottom and left to right, then its buttons, and comes back.
+    void editorsTabThroughTheirBoxesInOrder_data()
+    {
+        QTest::addColumn<int>("level");   // 4: the street editor
+        QTest::addColumn<QStringList>("cycle");
+        const QStringList buttons{QStringLiteral("Зберегти"), QStringLiteral("Відмінити")};
+        QTest::newRow("area") << 0
+                              << QStringList{"ID_Area", "Name", "NameSmall", "Length", "Time", "Rda_Firm", "Rda_People",
+                                             "Lnd_Firm", "Lnd_People"} + buttons;
+        QTest::newRow("district") << 1
+                                  << QStringList{"ID_Region", "Name", "Length", "Time", "Rda_Firm", "Rda_People",
+                                                 "Lnd_Firm", "Lnd_People"} + buttons;
+        QTest::newRow("council") << 2
+                                 << QStringList{"ID_Code", "ID_TypePlace", "Name", "ID_Area", "ID_Region", "ID_Advice",
+                                                "Length", "Time", "Rda_Firm", "Rda_People"} + buttons;
+        QTest::newRow("settlement") << 3
+                                    << QStringList{"ID_Code", "ID_TypePlace", "Name", "ID_Area", "ID_Region",
+                                                   "ID_Advice", "ID_Place", "Length", "Time", "Rda_Firm", "Rda_People"}
+                                           + buttons;
+        QTest::newRow("street") << 4
+                                << QStringList{"ID_TypeStreet", "NameStreet", "NameWhom", "ID_Index", "Note"} + buttons
+                                       + QStringList{"ID_Kuatu"};
+    }
+    void editorsTabThroughTheirBoxesInOrder()
+    {
+        QFETCH(int, level);
+        QFETCH(QStringList, cycle);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
+        standOnSettlement(t.dm2());
+        if (QTest::currentTestFailed())
+            return;
+        ListForm *list = level < 4 ? KuatuList(Level(level), nullptr) : StreetList(nullptr);
+        QStringList walked;
+        QString lengthCaption;
+        testsupport::whenModalOf<EditorForm>([&](EditorForm *editor) {
+            const auto name = [](QWidget *w) {
+                if (!w)
+                    return QStringLiteral("(none)");
+                if (auto *b = qobject_cast<QPushButton *>(w))
+                    return b->text();
+                return w->objectName();
+            };
+            if (level < 4) {
+                // Every level calls its distance by the same word.
+                auto *caption = qobject_cast<QLabel *>(
+                    editor->findChild<QFormLayout *>()->labelForField(editor->box(QStringLiteral("Length"))));
+                lengthCaption = caption ? caption->text() : QString();
+            }
+            QWidget *first = QApplication::focusWidget();
+            walked << name(first);
+            for (int i = 0; i < 30; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (QApplication::focusWidget() == first)
+                    break;
+                walked << name(QApplication::focusWidget());
+            }
+            editor->cancelEdit();
+        });
+        list->createRow();
+        QCOMPARE(walked, cycle);
+        if (level < 4)
+            QCOMPARE(lengthCaption, QStringLiteral("Відстань"));
+    }
+
+    // The firm and head buttons of the authority lines: what each answer of the firm and staff
+    // lists stores in the row and shows beside the numbers; answers that choose nothing, and a
+    // firm number that names no firm, change nothing.
+    void authorityButtons_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("button");       // the column whose button is pressed
+        QTest::addColumn<QVariantMap>("before");   // authority columns of the row
+        QTest::addColumn<QString>("answer");       // "firm N", "staff N", "close", "" (no list)
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QStringList>("names");    // every name box, in the window's order
+        using M = QVariantMap;
+        const QString council = QStringLiteral("Сільська рада"), noStaff = QStringLiteral("Без штату"),
+                      land = QStringLiteral("Земельний відділ");
+        const QString head = QStringLiteral("Ковальчук Іван Петрович"), chief = QStringLiteral("Бондар Олена Василівна");
+        QTest::newRow("settlement: a council with staff gives its head")
+            << 3 << "Rda_Firm" << M{} << "firm 801" << M{{"Rda_Firm", 801}, {"Rda_People", 901}}
+            << QStringList{council, ""};
+        QTest::newRow("settlement: a council without staff clears the head")
+            << 3 << "Rda_Firm" << M{{"Rda_Firm", 801}, {"Rda_People", 901}} << "firm 802"
+            << M{{"Rda_Firm", 802}, {"Rda_People", QVariant()}} << QStringList{"", ""};
+        QTest::newRow("settlement: firm list closed")
+            << 3 << "Rda_Firm" << M{{"Rda_Firm", 801}, {"Rda_People", 901}} << "close"
+            << M{{"Rda_Firm", 801}, {"Rda_People", 901}} << QStringList{"", head};
+        QTest::newRow("council: the head chosen from the staff")
+            << 2 << "Rda_People" << M{{"Rda_Firm", 803}} << "staff 902"
+            << M{{"Rda_Firm", 803}, {"Rda_People", 902}} << QStringList{land, chief};
+        QTest::newRow("council: a firm number that names no firm")
+            << 2 << "Rda_People" << M{{"Rda_Firm", 999}, {"Rda_People", 901}} << ""
+            << M{{"Rda_Firm", 999}, {"Rda_People", 901}} << QStringList{"", head};
+        QTest::newRow("district: a council without staff keeps the head")
+            << 1 << "Rda_Firm" << M{{"Rda_Firm", 801}, {"Rda_People", 901}} << "firm 802"
+            << M{{"Rda_Firm", 802}, {"Rda_People", 901}} << QStringList{noStaff, head, "", ""};
+        QTest::newRow("district: the land chief leaves the head's name")
+            << 1 << "Lnd_People" << M{{"Rda_People", 901}, {"Lnd_Firm", 803}} << "staff 902"
+            << M{{"Rda_People", 901}, {"Lnd_Firm", 803}, {"Lnd_People", 902}} << QStringList{"", head, "", chief};
+        QTest::newRow("district: staff list closed")
+            << 1 << "Lnd_People" << M{{"Lnd_Firm", 803}, {"Lnd_People", 901}} << "close"
+            << M{{"Lnd_Firm", 803}, {"Lnd_People", 901}} << QStringList{"", "", "", head};
+        QTest::newRow("area: the firm button picks as the district's")
+            << 0 << "Lnd_Firm" << M{} << "firm 801" << M{{"Lnd_Firm", 801}, {"Lnd_People", 901}}
+            << QStringList{"", "", council, ""};
+    }
+    void authorityButtons()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, button);
+        QFETCH(QVariantMap, before);
+        QFETCH(QString, answer);
+        QFETCH(QVariantMap, stored);
+        QFETCH(QStringList, names);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
+        db::Connection &c = t.connection();
+        c.insert(QStringLiteral("Firm"), {{QStringLiteral("ID_Firm"), 801}, {QStringLiteral("Name_Who"), QStringLiteral("Сільська рада")}});
+        c.insert(QStringLiteral("Firm"), {{QStringLiteral("ID_Firm"), 802}, {QStringLiteral("Name_Who"), QStringLiteral("Без штату")}});
+        c.insert(QStringLiteral("Firm"), {{QStringLiteral("ID_Firm"), 803}, {QStringLiteral("Name_Who"), QStringLiteral("Земельний відділ")}});
+        c.insert(QStringLiteral("People"), {{QStringLiteral("ID_People"), 901}, {QStringLiteral("Family"), QStringLiteral("Ковальчук Іван Петрович")}});
+        c.insert(QStringLiteral("People"), {{QStringLiteral("ID_People"), 902}, {QStringLiteral("Family"), QStringLiteral("Бондар Олена Василівна")}});
+        c.insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), 801}, {QStringLiteral("ID_People"), 901}, {QStringLiteral("ID_TypeWorking"), 0}});
+        c.insert(QStringLiteral("Working"), {{QStringLiteral("ID_Firm"), 803}, {QStringLiteral("ID_People"), 902}, {QStringLiteral("ID_TypeWorking"), 0}});
+        static const char *const tables[] = {"Area", "Region", "Advice", "Place"};
+        static const char *const rows[] = {"ID_Area = 5", "ID_Area = 5 and ID_Region = 123", "ID_Code = 1", "ID_Code = 1"};
+        static const char *const editors[] = {"TNewArea", "TNewRegion", "TNewAdvice", "TNewPlace"};
+        const QString where = QStringLiteral(" where ") + QLatin1String(rows[level]);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            c.exec(QStringLiteral("update %1 set %2 = :Value").arg(QLatin1String(tables[level]), it.key()) + where,
+                   {{QStringLiteral("Value"), it.value()}});
+        TDM2 &dm = t.dm2();
+        for (ds::DataSet *set : {t.dm1.QbFirm, t.dm1.QbPeople, t.dm1.QsPeople, dm.TbArea, dm.TbRegion, dm.TbAdvice, dm.TbPlace})
+            set->requery();
+        standOnSettlement(dm);
+        if (QTest::currentTestFailed())
+            return;
+        InstallFirmStaffChoosers(nullptr);
+
+        static const QStringList nameBoxes{"Rda_FirmName", "Rda_PeopleName", "Lnd_FirmName", "Lnd_PeopleName"};
+        QStringList shown;
+        testsupport::ModalScript script;
+        script.add(QLatin1String(editors[level]), [&](QWidget *w) {
+            auto *editor = static_cast<EditorForm *>(w);
+            auto *pick = editor->findChild<QToolButton *>(QStringLiteral("sb") + button);
+            QVERIFY(pick && pick->isEnabled());
+            QTest::mouseClick(pick, Qt::LeftButton);
+            for (const QString &box : nameBoxes)
+                if (auto *name = editor->findChild<QLineEdit *>(box))
+                    shown << name->text();
+            editor->saveButton()->click();
+        });
+        const QString list = answer.startsWith(QLatin1String("staff")) || button.endsWith(QLatin1String("People"))
+                                 ? QStringLiteral("TListWorking")
+                                 : QStringLiteral("TListFirm");
+        const QVariant chosen = answer.section(QLatin1Char(' '), 1).toInt();
+        if (answer == QLatin1String("close"))
+            script.add(list, [](QWidget *w) { w->close(); });
+        else if (!answer.isEmpty())
+            script.add(list, [chosen](QWidget *w) {
+                auto *l = qobject_cast<ListForm *>(w);
+                const QString key = w->objectName() == QLatin1String("TListFirm") ? QStringLiteral("ID_Firm")
+                                                                                    : QStringLiteral("ID_People");
+                QVERIFY(l->descriptor().dataSet->locate(key, chosen));
+                l->chooseAction()->trigger();
+            });
+        KuatuList(Level(level), nullptr)->changeRow();
+        QVERIFY(!script.timedOut());
+        QVERIFY2(script.steps.isEmpty(), qPrintable(script.steps.value(0).window));
+        QCOMPARE(shown, names);
+        // A column left empty holds no value at all (not an empty text, not 0).
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const QString select = QStringLiteral("select %1 from %2").arg(it.key(), QLatin1String(tables[level])) + where;
+            const QString isNull = QStringLiteral("select count(*) from %1").arg(QLatin1String(tables[level])) + where
+                                   + QStringLiteral(" and %1 is null").arg(it.key());
+            QCOMPARE(c.scalar(isNull).toInt(), it.value().isNull() ? 1 : 0);
+            if (!it.value().isNull())
+                QCOMPARE(c.scalar(select).toLongLong(), it.value().toLongLong());
+        }
+    }
+
+    // The street editor as a user fills it: a kind chosen by key, texts typed, "Зберегти" clicked.
+    // Each missing box is refused with the one message while the editor keeps what was typed and
+    // the focus; once the missing box is filled the same click stores the street.
+    void streetEditorRequiresItsBoxes_data()
+    {
+        QTest::addColumn<QString>("missing");   // "kind", "name", "blanks", "code", "" (nothing)
+        QTest::newRow("kind") << "kind";
+        QTest::newRow("name") << "name";
+        QTest::newRow("name of blanks only") << "blanks";
+        QTest::newRow("settlement code") << "code";
+        QTest::newRow("filled") << "";
+    }
+    void streetEditorRequiresItsBoxes()
+    {
+        QFETCH(QString, missing);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
+        db::Connection &c = t.connection();
+        c.insert(QStringLiteral("TypeStreet"), {{QStringLiteral("ID_TypeStreet"), 1}, {QStringLiteral("Name"), QStringLiteral("вулиця")},
+                                                {QStringLiteral("NameSmall"), QStringLiteral("вул.")}});
+        t.addStreet(QStringLiteral("0512310006"), QStringLiteral("Шевченка"));
+        t.dm2().TbTypeStreet->requery();
+        ds::DataSet *streets = t.dm2().TbStreet;
+        streets->setFilterText(QString());
+        streets->requery();
+        QVERIFY(streets->locate(QStringLiteral("NameStreet"), QStringLiteral("Шевченка")));
+        const int before = t.count(QStringLiteral("Street"));
+        ListForm *list = StreetList(nullptr);
+        list->setHint(QStringLiteral("ShowAll"));
+
+        ui::MessageBoxScript boxes;
+        QStringList refusals;
+        bool keptOpen = false, focusKept = false;
+        QString nameKept;
+        testsupport::whenModalOf<EditorForm>([&](EditorForm *editor) {
+            auto *kind = editor->findChild<QComboBox *>(QStringLiteral("ID_TypeStreet"));
+            QLineEdit *name = editor->box(QStringLiteral("NameStreet"));
+            QLineEdit *code = editor->box(QStringLiteral("ID_Kuatu"));
+            const auto chooseKind = [kind] {
+                kind->setFocus();
+                QTest::keyClick(kind, Qt::Key_Down);
+            };
+            const auto typeName = [name](const QString &text) { testsupport::typeInto(name, text); };
+            if (missing != QLatin1String("kind"))
+                chooseKind();
+            if (missing == QLatin1String("blanks"))
+                typeName(QStringLiteral("   "));
+            else if (missing != QLatin1String("name"))
+                typeName(QStringLiteral("Садова"));
+            if (missing == QLatin1String("code"))
+                testsupport::typeInto(code, QString());
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+            refusals = boxes.texts();
+            keptOpen = editor->isVisible();
+            if (!keptOpen)
+                return;
+            nameKept = name->text();
+            focusKept = QApplication::activeModalWidget() == editor && editor->isAncestorOf(QApplication::focusWidget());
+            if (missing == QLatin1String("kind"))
+                chooseKind();
+            else if (missing == QLatin1String("code"))
+                testsupport::typeInto(code, QStringLiteral("0512310005"));
+            else
+                typeName(QStringLiteral("Садова"));
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+            if (editor->isVisible())
+                editor->cancelEdit();
+        });
+        list->createRow();
+
+        const QString message =
+            QStringLiteral("Перед збереженням необхідно заповнити поля \"Вид вулиці\", \"Найменування\" та \"Код КУАТУ\" !");
+        QCOMPARE(refusals, missing.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(keptOpen, !missing.isEmpty());
+        if (keptOpen) {
+            QVERIFY(focusKept);
+            QCOMPARE(nameKept, missing == QLatin1String("blanks") ? QStringLiteral("   ")
+                               : missing == QLatin1String("name") ? QString() : QStringLiteral("Садова"));
+        }
+        QCOMPARE(boxes.texts().size(), refusals.size());   // the second click stored without a word
+        QCOMPARE(t.count(QStringLiteral("Street")), before + 1);
+        const QVariantMap added{{QStringLiteral("Name"), QStringLiteral("Садова")}};
+        QCOMPARE(c.scalar(QStringLiteral("select ID_TypeStreet from Street where NameStreet = :Name"), added).toInt(), 1);
+        QCOMPARE(c.scalar(QStringLiteral("select ID_Kuatu from Street where NameStreet = :Name"), added).toString(),
+                 missing == QLatin1String("code") ? QStringLiteral("0512310005") : QStringLiteral("0512310006"));
     }
 
     // The decision search window: every kind of search takes typed quotes as text.

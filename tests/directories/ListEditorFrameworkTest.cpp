@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "KeyTyping.h"
 #include "ModalDriver.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
@@ -155,20 +156,7 @@ private:
     testsupport::ModalDriver m_driver;
 };
 
-void typeInto(QLineEdit *box, const QString &text)
-{
-    QVERIFY(box);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    // Key by key, as typed; QTest's own typing takes Latin-1 only.
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
+using testsupport::typeInto;
 
 void doubleClickRow(QTableView *grid, int row)
 {

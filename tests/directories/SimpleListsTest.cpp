@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "KeyTyping.h"
 #include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
@@ -247,20 +248,7 @@ QLineEdit *boxOf(QWidget *editor, const QString &field)
     return e;
 }
 
-void typeInto(QLineEdit *box, const QString &text)
-{
-    QVERIFY(box);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    // Key by key, as typed; QTest's own typing takes Latin-1 only.
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
+using testsupport::typeInto;
 
 // "Field=text;Field=text", typed in that order.
 QList<QPair<QString, QString>> parseValues(const QString &values)

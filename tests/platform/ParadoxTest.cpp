@@ -305,6 +305,51 @@ private Q_SLOTS:
         QCOMPARE(backend->deleteRows("Detail", {{"ID", 1}}), 0);
     }
 
+    // A delete on a table another program wrote, matching records spread over its blocks,
+    // removes those alone: every other record stays, in its order, with its values.
+    void deleteOnAForeignTableRemovesTheMatchesOnly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("cp 866 text, across blocks") << "of_cp866.db" << "Примечание"
+                                                    << QVariant(QStringLiteral("ДЕПАРТАМЕНТ ЗДРАВООХР-Я")) << 39;
+        QTest::newRow("cp 866 number, most of the table") << "of_cp866.db" << "Переоценка %" << QVariant(154) << 1516;
+        QTest::newRow("cp 850, one block") << "country.db" << "Continent" << QVariant("South America") << 11;
+        QTest::newRow("records with memos") << "biolife.db" << "Category" << QVariant("Snapper") << 3;
+        QTest::newRow("no record matches") << "country.db" << "Continent" << QVariant("Antarctica") << 0;
+    }
+    void deleteOnAForeignTableRemovesTheMatchesOnly()
+    {
+        TAVO_SHARED_FIXTURE(fixtures, QStringLiteral("paradox"));
+        QFETCH(QString, file);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(int, matches);
+        QTemporaryDir dir;
+        for (const QString &name : QDir(fixtures).entryList({QFileInfo(file).completeBaseName() + ".*"}, QDir::Files))
+            copyInto(dir, QDir(fixtures).filePath(name));
+        QList<QVariantList> kept;
+        {
+            ParadoxTable t(dir.filePath(file), ParadoxTable::Access::Read);
+            const int c = t.columnIndex(column);
+            QVERIFY(c >= 0);
+            for (int r = 0; r < t.recordCount(); ++r) {
+                const QVariantList row = t.record(r);
+                if (row.at(c).toString() != value.toString())
+                    kept << row;
+            }
+            QCOMPARE(t.recordCount() - int(kept.size()), matches);
+        }
+        px::ParadoxBackend backend(dir.path());
+        QCOMPARE(backend.deleteRows(QFileInfo(file).completeBaseName(), {{column, value}}), matches);
+        ParadoxTable after(dir.filePath(file), ParadoxTable::Access::Read);
+        QCOMPARE(after.recordCount(), int(kept.size()));
+        for (int r = 0; r < after.recordCount(); ++r)
+            QVERIFY2(after.record(r) == kept.at(r), qPrintable(QString::number(r)));
+    }
+
     void transactionsPutTheFilesBack()
     {
         QTemporaryDir dir;

@@ -546,6 +546,8 @@ MemoBinder::MemoBinder(DataSet &dataSet, const QString &fieldName, QPlainTextEdi
 {
     connect(edit, &QPlainTextEdit::textChanged, this, &MemoBinder::textChanged);
     edit->installEventFilter(this);
+    // A memo is one box of a form: Tab goes on to the next box, Enter starts a new line.
+    edit->setTabChangesFocus(true);
     start();
 }
 
@@ -554,6 +556,8 @@ MemoBinder::MemoBinder(DataSet &dataSet, const QString &fieldName, QTextEdit *ed
 {
     connect(edit, &QTextEdit::textChanged, this, &MemoBinder::textChanged);
     edit->installEventFilter(this);
+    // A memo is one box of a form: Tab goes on to the next box, Enter starts a new line.
+    edit->setTabChangesFocus(true);
     start();
 }
 

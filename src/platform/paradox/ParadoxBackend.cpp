@@ -567,12 +567,10 @@ int ParadoxBackend::deleteRows(const QString &table, const QVariantMap &where)
     {
         ParadoxTable t(path, ParadoxTable::Access::Write);
         keepBeforeChange(path);
-        // Every record is read before the first one goes: the library renumbers as it deletes.
         for (int r = 0; r < t.recordCount(); ++r)
             if (matches(t, t.record(r), where))
                 doomed.push_back(r);
-        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-            t.remove(*it);
+        t.removeRecords(doomed);
     }
     unit.done();
     return int(doomed.size());

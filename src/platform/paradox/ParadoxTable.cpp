@@ -287,7 +287,7 @@ int ParadoxTable::primaryKeyFields() const
     return m_doc->px_head->px_primarykeyfields;
 }
 
-QVariantList ParadoxTable::record(int index) const
+std::vector<char> ParadoxTable::rawRecord(int index) const
 {
     std::vector<char> buffer(std::size_t(m_recordSize) + 1, 0);
     int deleted = 0;
@@ -298,6 +298,12 @@ QVariantList ParadoxTable::record(int index) const
         throw ds::DataSetError(QStringLiteral("Таблиця \"%1\": не вдалося прочитати запис %2 (%3)")
                                    .arg(fileLabel(m_path)).arg(index + 1).arg(detail));
     }
+    return buffer;
+}
+
+QVariantList ParadoxTable::record(int index) const
+{
+    std::vector<char> buffer = rawRecord(index);
     QVariantList values;
     values.reserve(m_columns.size());
     for (const Column &c : m_columns)
@@ -634,19 +640,48 @@ void ParadoxTable::update(int index, const QVariantList &values)
     throwIfLibraryFailed(QStringLiteral("запис не змінено"));
 }
 
-void ParadoxTable::remove(int index)
+void ParadoxTable::removeLast()
 {
     if (m_access != Access::Write)
         throw ds::DataSetError(QStringLiteral("Таблицю \"%1\" відкрито лише для читання").arg(fileLabel(m_path)));
     m_errors->last.clear();
-    if (PX_delete_record(m_doc, index) < 0)
+    if (PX_delete_record(m_doc, recordCount() - 1) < 0)
         throwIfLibraryFailed(QStringLiteral("запис не видалено"));
+}
+
+// The library leaves a block whose last record went in the chain, and then counts it as full of
+// records: every later record would be looked for in the wrong place (read as another one, or
+// deleted instead of it). So records only ever go from the end, where an emptied block has none
+// behind it, and those that stay are written again from the first block on.
+void ParadoxTable::removeRecords(const std::vector<int> &indices)
+{
+    if (indices.empty())
+        return;
+    const int n = recordCount();
+    std::vector<std::vector<char>> kept;
+    auto doomed = indices.cbegin();
+    for (int r = indices.front(); r < n; ++r) {
+        if (doomed != indices.cend() && *doomed == r) {
+            ++doomed;
+            continue;
+        }
+        kept.push_back(rawRecord(r));
+    }
+    for (int r = n - 1; r >= indices.front(); --r)
+        removeLast();
+    // Memo and picture values stay in the ".mb" file where the records point.
+    for (std::vector<char> &record : kept) {
+        m_errors->last.clear();
+        if (PX_put_recordn(m_doc, record.data(), recordCount()) < 0)
+            throwIfLibraryFailed(QStringLiteral("запис не записано знову"));
+        throwIfLibraryFailed(QStringLiteral("запис не записано знову"));
+    }
 }
 
 void ParadoxTable::removeAll()
 {
-    for (int i = recordCount() - 1; i >= 0; --i)
-        remove(i);
+    while (recordCount() > 0)
+        removeLast();
     // No record points into the memo file any longer: its values go too (its first block is its
     // header), or a table emptied and filled again would hold every memo once per filling.
     constexpr qint64 kBlobHeader = 4096;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 #include "dataset/FieldType.h"
 #include "paradox/CodePage.h"
@@ -58,7 +59,8 @@ public:
     // null gets the table's next number; the value stored is returned in `stored`.
     void append(const QVariantList &values, QVariantList *stored = nullptr);
     void update(int index, const QVariantList &values);
-    void remove(int index);
+    // The records at these indices (ascending); the others keep their order and their bytes.
+    void removeRecords(const std::vector<int> &indices);
     // Every record, and with them the values in the ".mb" file.
     void removeAll();
     // The number the table gives the next record's auto-increment column.
@@ -72,6 +74,8 @@ public:
 private:
     void checkHeader(const QByteArray &head, qint64 fileSize) const;
     void checkBlockChain(const QByteArray &head, QFile &file) const;
+    std::vector<char> rawRecord(int index) const;
+    void removeLast();
     QVariant decode(const Column &c, char *record) const;
     void encode(const Column &c, const QVariant &value, char *record);
     QByteArray readBlob(const Column &c, const char *field) const;
