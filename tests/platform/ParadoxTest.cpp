@@ -180,6 +180,10 @@ private Q_SLOTS:
         QTest::newRow("block chain past the end") << "chain-past-end" << "ланцюжок блоків";
         QTest::newRow("block chain in a loop") << "chain-loop" << "ланцюжок блоків";
         QTest::newRow("more records than blocks hold") << "records" << "кількість записів";
+        // The library unscrambles the blocks of a table under a password and walks links that
+        // were never checked.
+        QTest::newRow("under a password, key in the second part") << "password" << "захищено паролем";
+        QTest::newRow("under a password, key in the first part") << "first-key" << "захищено паролем";
     }
 
     void refusesDamagedFiles()
@@ -208,6 +212,11 @@ private Q_SLOTS:
             bytes[firstBlockAt + 1] = bytes[0x0F];
         } else if (damage == "records") {
             bytes.replace(0x06, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
+        } else if (damage == "password") {
+            QCOMPARE(bytes.mid(0x25, 4), QByteArray("\x00\xFF\x00\xFF", 4));   // the key follows in the second part
+            bytes[0x5F] = '\x80';
+        } else if (damage == "first-key") {
+            bytes.replace(0x25, 4, QByteArray("\x01\x02\x03\x04", 4));
         }
         {
             QFile f(path);
@@ -252,6 +261,45 @@ private Q_SLOTS:
         QCOMPARE(second.at(t.columnIndex("Ok")), QVariant(false));
         QVERIFY(second.at(t.columnIndex("Day")).isNull());
         QVERIFY(second.at(t.columnIndex("Sum")).isNull());
+    }
+
+    // A timestamp is a count of milliseconds since day zero, kept as a floating-point number; one
+    // that names no moment of years 1 to 9999 reads as unset.
+    void timestampsOutsideTheCalendarReadAsUnset_data()
+    {
+        QTest::addColumn<QByteArray>("stored");   // as in the file: big-endian, sign bit flipped
+        QTest::addColumn<QVariant>("expected");
+        const QVariant unset(QMetaType::fromType<QDateTime>());
+        QTest::newRow("first moment of year 1") << QByteArray("\xC1\x94\x99\x70\0\0\0\0", 8)
+                                                << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+        QTest::newRow("not a number") << QByteArray(8, '\xFF') << unset;
+        QTest::newRow("infinite") << QByteArray("\xFF\xF0\0\0\0\0\0\0", 8) << unset;
+        QTest::newRow("more than a 64-bit count") << QByteArray("\xC3\xE0\0\0\0\0\0\0", 8) << unset;
+        QTest::newRow("before day zero") << QByteArray("\x40\x0F\xFF\xFF\xFF\xFF\xFF\xFF", 8) << unset;
+    }
+
+    void timestampsOutsideTheCalendarReadAsUnset()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QVariant, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Stamp.DB");
+        testsupport::createParadoxTable(path, {{"Code", "+"}, {"Stamp", "@"}});
+        px::ParadoxBackend(dir.path() + "/").insertRow("stamp", QVariantMap{{"Stamp", QDateTime(QDate(2009, 1, 2), QTime(3, 4))}}, "Code");
+        QByteArray bytes = fileBytes(path);
+        const auto u16 = [&](int at) { return int(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
+        // The first record of the first block, after the block's 6-byte head and the 4-byte code.
+        const int at = u16(0x02) + (u16(0x0E) - 1) * quint8(bytes[0x05]) * 1024 + 6 + 4;
+        bytes.replace(at, 8, stored);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        ParadoxTable t(path, ParadoxTable::Access::Read);
+        const QVariant read = t.record(0).at(1);
+        QCOMPARE(read.isNull(), expected.isNull());
+        QCOMPARE(read, expected);
     }
 
     void dataSetReadsOrdersLinksAndWrites()

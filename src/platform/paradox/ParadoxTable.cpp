@@ -31,6 +31,8 @@ constexpr int kHeaderProbe = 0x78;
 constexpr qint64 kMsPerDay = 86400000LL;
 // Day 1 of Paradox dates is 1 January of year 1 (proleptic Gregorian).
 constexpr qint64 kJulianDayOfDayZero = 1721425;
+// The first moment after 31 December 9999, in milliseconds since day zero.
+constexpr double kLastTimestampMs = 3652060.0 * double(kMsPerDay);
 
 quint16 u16(const QByteArray &b, int at)
 {
@@ -203,6 +205,17 @@ void ParadoxTable::checkHeader(const QByteArray &head, qint64 fileSize) const
     if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 && blockKb != 16
         && blockKb != 32)
         fail(QStringLiteral("заголовок пошкоджено"));
+    // A table kept under a password has its data blocks scrambled with a key from the header.
+    // The library unscrambles them as it walks the chain, so the links it follows are not the
+    // bytes checked below; any one of them can send it round for ever. Such tables are refused.
+    // From version 5 on, the marker below means the key is kept in the second part of the
+    // header (older versions have no second part: there the marker is a key like any other).
+    constexpr quint32 kKeyInSecondPart = 0xFF00FF00u;
+    quint32 key = u32(head.constData() + 0x25);
+    if (key == kKeyInSecondPart && version >= 5)
+        key = u32(head.constData() + 0x5C);
+    if (key != 0)
+        fail(QStringLiteral("таблицю захищено паролем"));
     const qint64 blockSize = qint64(blockKb) * 1024;
     if (fileSize < headerSize || (fileSize - headerSize) % blockSize != 0
         || headerSize + qint64(fileBlocks) * blockSize > fileSize)
@@ -357,6 +370,10 @@ QVariant ParadoxTable::decode(const Column &c, char *record) const
         return v;
     }
     case pxfBCD: {
+        // The first byte holds the sign and the number of decimals; a value whose decimals are not
+        // the column's is refused by the library, which then loses the text it made for it.
+        if (data[0] == 0 || (quint8(data[0]) & 0x3F) != c.decimals)
+            return QVariant(QMetaType::fromType<double>());
         char *text = nullptr;
         if (PX_get_data_bcd(m_doc, reinterpret_cast<unsigned char *>(data), c.decimals, &text) <= 0 || !text)
             return QVariant(QMetaType::fromType<double>());
@@ -379,7 +396,8 @@ QVariant ParadoxTable::decode(const Column &c, char *record) const
     }
     case pxfTimestamp: {
         double v = 0;
-        if (PX_get_data_double(m_doc, data, c.length, &v) <= 0)
+        // Outside years 1 to 9999 (or not a number at all) the value cannot be a moment.
+        if (PX_get_data_double(m_doc, data, c.length, &v) <= 0 || !(v >= 0 && v < kLastTimestampMs))
             return QVariant(QMetaType::fromType<QDateTime>());
         const qint64 ms = qint64(v);
         const QDate d = QDate::fromJulianDay(kJulianDayOfDayZero + ms / kMsPerDay);
