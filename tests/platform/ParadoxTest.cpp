@@ -184,6 +184,9 @@ private Q_SLOTS:
         // were never checked.
         QTest::newRow("under a password, key in the second part") << "password" << "захищено паролем";
         QTest::newRow("under a password, key in the first part") << "first-key" << "захищено паролем";
+        // A memo or blob value ends in 10 bytes that place it in the ".mb" file: a shorter one
+        // has no room for them.
+        QTest::newRow("picture field of 7 bytes") << "short-blob" << "опис поля";
     }
 
     void refusesDamagedFiles()
@@ -217,6 +220,9 @@ private Q_SLOTS:
             bytes[0x5F] = '\x80';
         } else if (damage == "first-key") {
             bytes.replace(0x25, 4, QByteArray("\x01\x02\x03\x04", 4));
+        } else if (damage == "short-blob") {
+            QCOMPARE(bytes.mid(0x7A, 2), QByteArray("\x01\x07", 2));   // the second field: text of 7
+            bytes[0x7A] = '\x10';                                    // now a picture
         }
         {
             QFile f(path);

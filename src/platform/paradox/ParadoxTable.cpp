@@ -28,6 +28,7 @@ namespace px {
 namespace {
 
 constexpr int kHeaderProbe = 0x78;
+constexpr int kBlobTail = 10;
 constexpr qint64 kMsPerDay = 86400000LL;
 // Day 1 of Paradox dates is 1 January of year 1 (proleptic Gregorian).
 constexpr qint64 kJulianDayOfDayZero = 1721425;
@@ -143,6 +144,9 @@ ParadoxTable::ParadoxTable(const QString &path, Access access)
             c.decimals = f->px_fdc;
             c.offset = offset;
             c.type = fieldTypeOf(c.pxType);
+            // A memo or blob value ends in 10 bytes that place it in the ".mb" file.
+            if (isBlobType(c.pxType) && c.length < kBlobTail)
+                fail(QStringLiteral("опис поля \"%1\" пошкоджено").arg(c.name));
             offset += c.length;
             m_columns << c;
         }
@@ -431,7 +435,7 @@ QVariant ParadoxTable::decode(const Column &c, char *record) const
 // length (4 bytes) and a change count (2 bytes). A value that fits the leader is not in the file.
 QByteArray ParadoxTable::readBlob(const Column &c, const char *field) const
 {
-    const int leader = c.length - 10;
+    const int leader = c.length - kBlobTail;
     const quint32 place = u32(field + leader);
     const quint32 length = u32(field + leader + 4);
     if (length == 0)
@@ -493,7 +497,7 @@ QByteArray ParadoxTable::readBlob(const Column &c, const char *field) const
 // to the ".mb" file.
 void ParadoxTable::writeBlob(const Column &c, const QByteArray &bytes, char *field)
 {
-    const int leader = c.length - 10;
+    const int leader = c.length - kBlobTail;
     std::memset(field, 0, std::size_t(c.length));
     if (bytes.isEmpty())
         return;
