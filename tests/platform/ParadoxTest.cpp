@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "AddressSpaceLimit.h"
 #include "ParadoxFiles.h"
 #include "SharedFixtures.h"
 #include "TestRegistry.h"
@@ -306,6 +307,39 @@ private Q_SLOTS:
         const QVariant read = t.record(0).at(1);
         QCOMPARE(read.isNull(), expected.isNull());
         QCOMPARE(read, expected);
+    }
+
+    // The length of a memo comes from the record; a length the ".mb" file cannot hold is refused
+    // before any room is made for it (here the process may not take another 256 MB).
+    void memoLongerThanTheBlobFileIsRefused()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit allows");
+#endif
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Notes.DB");
+        testsupport::createParadoxTable(path, {{"Code", "+"}, {"Note", "M20"}});
+        px::ParadoxBackend(dir.path() + "/").insertRow("notes", QVariantMap{{"Note", QString(100, 'x')}}, "Code");
+        QByteArray bytes = fileBytes(path);
+        const auto u16 = [&](int at) { return int(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
+        // The first record of the first block: the block's 6-byte head, the 4-byte code, the
+        // memo's 10-byte leader and its 4-byte place in the ".mb" file, then its length.
+        const int at = u16(0x02) + (u16(0x0E) - 1) * quint8(bytes[0x05]) * 1024 + 6 + 4 + 10 + 4;
+        QCOMPARE(bytes.mid(at, 4), QByteArray("\x64\0\0\0", 4));
+        bytes.replace(at, 4, QByteArray("\xF0\xFF\xFF\x7F", 4));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        ParadoxTable t(path, ParadoxTable::Access::Read);
+        testsupport::AddressSpaceLimit limit(256 << 20);
+        try {
+            t.record(0);
+            QFAIL("a memo longer than its file was read");
+        } catch (const ds::DataSetError &e) {
+            QVERIFY2(e.message().contains("пошкоджено"), qPrintable(e.message()));
+        }
     }
 
     void dataSetReadsOrdersLinksAndWrites()

@@ -482,7 +482,8 @@ QByteArray ParadoxTable::readBlob(const Column &c, const char *field) const
             throw broken();
         dataStart = blockStart + qint64(quint8(entry[0])) * 16;
     }
-    if (!mb.seek(dataStart))
+    // The length comes from the record: the file must hold it before room is made for it.
+    if (qint64(length) > mb.size() - dataStart || !mb.seek(dataStart))
         throw broken();
     QByteArray bytes = mb.read(qint64(length));
     if (bytes.size() != qint64(length))
