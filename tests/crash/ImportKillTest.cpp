@@ -2,6 +2,7 @@
 // catalog holds only whole invoices, each with its customer, numbers, bar code, parcel and
 // subject, and no customer without its invoice; the run after the last kill brings the rest.
 #include <QDateTime>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -122,7 +123,14 @@ private Q_SLOTS:
 
         QProcess last;
         last.start(QStringLiteral(TAVO_IMPORT_WORKER), {catalog, QString::number(kRows)});
-        QVERIFY(last.waitForFinished(120000));
+        // The last run brings every invoice still missing, which on a busy machine can take
+        // minutes: it is bounded by a stall (the catalog file unchanged for a minute), not by a total.
+        QDateTime changed;
+        while (!last.waitForFinished(60000)) {
+            const QDateTime now = QFileInfo(catalog).lastModified();
+            QVERIFY2(now != changed, "the last import left the catalog unchanged for a minute");
+            changed = now;
+        }
         QCOMPARE(last.exitCode(), 0);
         int invoices = 0;
         const QStringList broken = brokenInvariants(catalog, &invoices);
