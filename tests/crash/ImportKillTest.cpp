@@ -1,6 +1,7 @@
-// The Excel import killed with SIGKILL at random moments, again and again: after every kill the
-// catalog holds only whole invoices, each with its customer, numbers, bar code, parcel and
-// subject, and no customer without its invoice; the run after the last kill brings the rest.
+// The Excel import and the previous-version import killed with SIGKILL at random moments, again
+// and again: after every kill the catalog holds only whole invoices, each with its customer,
+// numbers, bar code, parcel and subject, and no customer without its invoice; the run after the
+// last kill brings the rest, none twice.
 #include <QDateTime>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -75,8 +76,16 @@ QStringList brokenInvariants(const QString &catalog, int *invoices)
 class ImportKillTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void onlyWholeInvoicesSurvive_data()
+    {
+        QTest::addColumn<QStringList>("mode");
+        QTest::newRow("excel") << QStringList();
+        QTest::newRow("previous version") << QStringList{QStringLiteral("tavo1")};
+    }
     void onlyWholeInvoicesSurvive()
     {
+        QFETCH(QStringList, mode);
+        const QStringList arguments = mode;
         QTemporaryDir dir;
         const QString catalog = dir.filePath(QStringLiteral("ZOV.sqlite"));
         const quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
@@ -86,7 +95,7 @@ private Q_SLOTS:
         int killedMidImport = 0;
         for (int run = 0; run < kKills; ++run) {
             QProcess worker;
-            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), {catalog, QString::number(kRows)});
+            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog, QString::number(kRows)} + arguments);
             QVERIFY(worker.waitForStarted());
             // Every fifth kill lands while the catalog is being opened or set up; the others
             // after the worker said it began importing, whatever the machine's speed.
@@ -121,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(killedMidImport >= kKills / 4);
 
         QProcess last;
-        last.start(QStringLiteral(TAVO_IMPORT_WORKER), {catalog, QString::number(kRows)});
+        last.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog, QString::number(kRows)} + arguments);
         QVERIFY(last.waitForFinished(120000));
         QCOMPARE(last.exitCode(), 0);
         int invoices = 0;

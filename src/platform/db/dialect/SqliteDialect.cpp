@@ -697,6 +697,36 @@ QStringList SqliteDialect::splitScript(const QString &script) const
     return splitStatements(script, false, true);
 }
 
+SqliteDialect::ServerFilled SqliteDialect::serverFilled(Connection &connection, const QString &table) const
+{
+    ServerFilled filled;
+    QSqlQuery columns = connection.exec(
+        QStringLiteral("SELECT name, hidden, dflt_value FROM pragma_table_xinfo(:table) ORDER BY cid"),
+        {{QStringLiteral("table"), table}});
+    while (columns.next()) {
+        // hidden 2 and 3: a generated column, virtual or stored.
+        if (columns.value(1).toInt() >= 2)
+            filled.generated << columns.value(0).toString();
+        else if (!columns.value(2).isNull())
+            filled.defaulted << columns.value(0).toString();
+    }
+    filled.triggers = connection
+                          .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' "
+                                                 "AND lower(tbl_name) = lower(:table)"),
+                                  {{QStringLiteral("table"), table}})
+                          .toInt()
+                      > 0;
+    return filled;
+}
+
+bool SqliteDialect::indexExists(Connection &connection, const QString &index) const
+{
+    return connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(:index)"),
+                             {{QStringLiteral("index"), index}})
+               .toInt()
+           > 0;
+}
+
 QStringList SqliteDialect::indexColumns(Connection &connection, const QString &table, const QString &index) const
 {
     const QStringList named = firstColumn(connection.exec(
