@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kRows = 3000;
 constexpr int kKills = 20;
 
 QStringList brokenInvariants(const QString &catalog, int *invoices)
@@ -71,6 +70,16 @@ QStringList brokenInvariants(const QString &catalog, int *invoices)
     return broken;
 }
 
+// The last "posted N" the worker printed, 0 before the first.
+int postedSoFar(const QByteArray &out)
+{
+    const qsizetype at = out.lastIndexOf("posted ");
+    if (at < 0)
+        return 0;
+    const qsizetype end = out.indexOf('\n', at);
+    return end < 0 ? 0 : out.mid(at + 7, end - at - 7).toInt();
+}
+
 }  // namespace
 
 class ImportKillTest : public QObject {
@@ -79,13 +88,16 @@ private Q_SLOTS:
     void onlyWholeInvoicesSurvive_data()
     {
         QTest::addColumn<QStringList>("mode");
-        QTest::newRow("excel") << QStringList();
-        QTest::newRow("previous version") << QStringList{QStringLiteral("tavo1")};
+        QTest::addColumn<int>("rows");
+        QTest::newRow("excel") << QStringList() << 3000;
+        // Fewer: the old tables are slow to write (once per catalog) and quick to import.
+        QTest::newRow("previous version") << QStringList{QStringLiteral("tavo1")} << 1500;
     }
     void onlyWholeInvoicesSurvive()
     {
         QFETCH(QStringList, mode);
-        const QStringList arguments = mode;
+        QFETCH(int, rows);
+        const QStringList arguments = QStringList{QString::number(rows)} + mode;
         QTemporaryDir dir;
         const QString catalog = dir.filePath(QStringLiteral("ZOV.sqlite"));
         const quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
@@ -93,21 +105,27 @@ private Q_SLOTS:
         qInfo("seed %u", seed);
         int before = 0;
         int killedMidImport = 0;
+        int killedAfterCommits = 0;   // kills that left some of the rows stored, not all
         for (int run = 0; run < kKills; ++run) {
             QProcess worker;
-            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog, QString::number(kRows)} + arguments);
+            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments);
             QVERIFY(worker.waitForStarted());
             // Every fifth kill lands while the catalog is being opened or set up; the others
-            // after the worker said it began importing, whatever the machine's speed.
+            // once the worker has posted a random number of the invoices still missing (it counts
+            // them aloud), whatever the machine's speed, and a moment later.
             bool started = false;
             int delay = int(random.bounded(0, 300));
             if (run % 5 != 0) {
                 QByteArray out;
-                while (!out.contains("started") && worker.waitForReadyRead(60000))
+                // The first run of the previous version writes its old tables before it starts.
+                while (!out.contains("started") && worker.waitForReadyRead(240000))
                     out += worker.readAllStandardOutput();
                 started = out.contains("started");
                 QVERIFY2(started, "the worker did not begin its import");
-                delay = int(random.bounded(0, 800));
+                const int target = 1 + int(random.bounded(rows - before));
+                while (postedSoFar(out) < target && worker.waitForReadyRead(60000))
+                    out += worker.readAllStandardOutput();
+                delay = int(random.bounded(0, 50));
             }
             QThread::msleep(ulong(delay));
             // A worker that already ended has no process left to kill (and pid 0 would mean the
@@ -115,28 +133,33 @@ private Q_SLOTS:
             const qint64 pid = worker.processId();
             if (worker.state() == QProcess::Running && pid > 0)
                 ::kill(pid_t(pid), SIGKILL);
-            QVERIFY(worker.waitForFinished(30000));
+            // (Waiting on a process that already ended answers false.)
+            QVERIFY(worker.state() == QProcess::NotRunning || worker.waitForFinished(30000));
             int invoices = 0;
             const QStringList broken = brokenInvariants(catalog, &invoices);
             QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("run %1 (killed after %2 ms): %3")
                                                       .arg(run).arg(delay).arg(broken.join(QStringLiteral("; ")))));
             QVERIFY(invoices >= before);
-            if (started && invoices < kRows)
+            if (started && invoices < rows)
                 ++killedMidImport;
+            if (invoices > before && invoices < rows)
+                ++killedAfterCommits;
             before = invoices;
         }
-        qInfo("%d of %d kills landed during the import; %d invoices before the last run", killedMidImport, kKills,
-              before);
+        qInfo("%d of %d kills landed during the import, %d of them after some rows were stored; %d invoices before "
+              "the last run",
+              killedMidImport, kKills, killedAfterCommits, before);
         QVERIFY(killedMidImport >= kKills / 4);
+        QVERIFY(killedAfterCommits >= 1);
 
         QProcess last;
-        last.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog, QString::number(kRows)} + arguments);
+        last.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments);
         QVERIFY(last.waitForFinished(120000));
         QCOMPARE(last.exitCode(), 0);
         int invoices = 0;
         const QStringList broken = brokenInvariants(catalog, &invoices);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral("; "))));
-        QCOMPARE(invoices, kRows);
+        QCOMPARE(invoices, rows);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,7 +240,7 @@ private Q_SLOTS:
             QList<excel::Cell> cells;
             for (const QVariant &v : row)
                 cells.append(excel::Cell{excel::CellType::Text, v});
-            sheet.rows.append(cells);
+            sheet.appendRow(cells);
         }
         const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheet);
         QCOMPARE(result.imported, duplicate ? 0 : 1);
@@ -257,9 +258,15 @@ private Q_SLOTS:
             while (q.next())
                 plan << q.value(3).toString();
         } else {
+            // EXPLAIN cannot be prepared: the number goes in as a literal.
             db::Transaction transaction(m.connection());
             m.connection().exec(QStringLiteral("SET LOCAL enable_seqscan = off"));
-            QSqlQuery q = m.connection().exec(QStringLiteral("EXPLAIN ") + lookUp, {{QStringLiteral("n"), typed}});
+            QString literal = typed;
+            literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+            QSqlQuery q(m.connection().database());
+            QVERIFY2(q.exec(QStringLiteral("EXPLAIN ")
+                            + QString(lookUp).replace(QStringLiteral(":n"), QLatin1Char('\'') + literal + QLatin1Char('\''))),
+                     qPrintable(q.lastError().text()));
             while (q.next())
                 plan << q.value(0).toString();
         }

@@ -17,7 +17,7 @@ void writeOldAgreements(const QString &folder, int rows)
     px::ParadoxBackend old(folder);
     QList<QVariantMap> agreements, people, objects;
     for (int i = 1; i <= rows; ++i) {
-        agreements.append({{"ID_agreements", i}, {"Score_num", 1000 + i}, {"Score_date", QDate(2005, 1, 1).addDays(i % 300)},
+        agreements.append({{"ID_agreements", i}, {"Score_num", 1000 + i}, {"Agreement_num", 1000 + i}, {"Score_date", QDate(2005, 1, 1).addDays(i % 300)},
                            {"Cust_Type", 0}, {"Cust_Working", i}, {"Sum", 100.0 + i}, {"Sum_Full", 100.0 + i}});
         people.append({{"ID_People", i}, {"Family", QStringLiteral("Особа%1").arg(i)}, {"Name", "Іван"},
                        {"TaxCode", QStringLiteral("%1").arg(1000000000LL + i)}});
