@@ -352,6 +352,20 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
     return value;
 }
 
+QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery query = runKeptSelect(sql, params);
+    QVariantList values;
+    if (query.next()) {
+        const int columns = query.record().count();
+        values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            values.append(query.value(i));
+    }
+    query.finish();
+    return values;
+}
+
 QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
 {
     QSqlQuery query = runKeptSelect(sql, params);

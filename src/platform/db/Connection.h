@@ -59,6 +59,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     // The first row of a SELECT, column name to value; empty when there is none.
     QVariantMap firstRow(const QString &sql, const QVariantMap &params = {});
+    // The values of the first row of a SELECT in the order of its columns; empty when there is
+    // none. Kept prepared like scalar().
+    QVariantList firstRowValues(const QString &sql, const QVariantMap &params = {});
     // A forward-only result read through the engine's own interface (no Qt value per cell), or
     // null where the engine offers none. Finish with it before the next statement runs.
     std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});

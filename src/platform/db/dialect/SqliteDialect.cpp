@@ -237,6 +237,9 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
         QSqlQuery pragma(database);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
+    // The pages a savepoint changes are kept aside until it ends; an import holds one savepoint
+    // for every record, and in a temporary file they were written out record after record.
+    QSqlQuery(database).exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
 
     // A connection that names a login is checked as a server checks it; one without (tools and
     // tests that open the catalog file directly) is not, since whoever has the file can read it
