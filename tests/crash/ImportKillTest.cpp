@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 #include "TestRegistry.h"
@@ -111,8 +112,10 @@ private Q_SLOTS:
             worker.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments);
             QVERIFY(worker.waitForStarted());
             // Every fifth kill lands while the catalog is being opened or set up; the others
-            // once the worker has posted a random number of the invoices still missing (it counts
-            // them aloud), whatever the machine's speed, and a moment later.
+            // once the worker has posted a random number of the first half of the invoices still
+            // missing (it counts them aloud), whatever the machine's speed, and a moment later: the
+            // other half is room for this test to be slow to react, so that it kills before the
+            // import ends (the runs after a finished import would have nothing left to cut short).
             bool started = false;
             int delay = int(random.bounded(0, 300));
             if (run % 5 != 0) {
@@ -122,7 +125,7 @@ private Q_SLOTS:
                     out += worker.readAllStandardOutput();
                 started = out.contains("started");
                 QVERIFY2(started, "the worker did not begin its import");
-                const int target = 1 + int(random.bounded(rows - before));
+                const int target = 1 + int(random.bounded(std::max(1, (rows - before) / 2)));
                 while (postedSoFar(out) < target && worker.waitForReadyRead(60000))
                     out += worker.readAllStandardOutput();
                 delay = int(random.bounded(0, 50));
