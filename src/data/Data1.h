@@ -64,7 +64,8 @@ public:
     // throws and leaves QbPeople inserting.
     // Many posts in a row (an import): the re-reads of whole data sets after each post wait until
     // EndBulkPosting, which re-reads each of them once. Each post still reads its own row back, so
-    // the sets hold what was stored meanwhile. Calls nest.
+    // the sets hold what was stored meanwhile. The invoice numbering options are read once, when
+    // the outermost call begins. Calls nest.
     void BeginBulkPosting();
     void EndBulkPosting();
     int FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QString &Family,
@@ -348,6 +349,7 @@ private:
     // The re-read after a post (or of a look-up copy after an insert), put off while bulk posting.
     void RefreshAfterPost(ds::DataSet &set);
     int m_bulkPosting = 0;
+    std::optional<NumberingSettings> m_bulkNumbering;   // read once while bulk posting
     std::vector<ds::DataSet *> m_refreshAfterBulk;
 
     // The agreement row the payment effect writes: the register may not show it (filter) and must

@@ -39,12 +39,13 @@ const QString kLastTaxBlankSql =
 // whole table, whatever a register shows; 0 and empty when there is none.
 std::pair<qint64, QString> lastAgreement(db::Connection &connection, const QString &column)
 {
-    QSqlQuery last = connection.exec(QStringLiteral("Select ID_Agreement, %1 From Agreement "
-                                                    "Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
-                                         .arg(column));
-    if (!last.next())
+    const QVariantList last = connection.firstRowValues(
+        QStringLiteral("Select ID_Agreement, %1 From Agreement "
+                       "Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
+            .arg(column));
+    if (last.isEmpty())
         return {0, QString()};
-    return {last.value(0).toLongLong(), last.value(1).toString()};
+    return {last.at(0).toLongLong(), last.at(1).toString()};
 }
 
 Field &fld(DataSet &set, const char *name)
@@ -468,13 +469,17 @@ void TDM1::RefreshAfterPost(DataSet &set)
 
 void TDM1::BeginBulkPosting()
 {
-    ++m_bulkPosting;
+    // The numbering options cannot change while an import holds the screen; reading them for
+    // every invoice (the registry file each time) cost more than storing the invoice.
+    if (m_bulkPosting++ == 0)
+        m_bulkNumbering = NumberingSettings::Current();
 }
 
 void TDM1::EndBulkPosting()
 {
     if (m_bulkPosting == 0 || --m_bulkPosting > 0)
         return;
+    m_bulkNumbering.reset();
     std::vector<DataSet *> sets = std::exchange(m_refreshAfterBulk, {});
     // Look-up copies first: the calculated fields of the others read them.
     std::stable_partition(sets.begin(), sets.end(), [this](DataSet *set) { return set == QsPeople || set == QsFirm; });
@@ -611,10 +616,10 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
     QStringList columns;
     for (const char *name : inherited)
         columns << QLatin1String(name);
-    QSqlQuery last = m_dm2.connection().execForwardOnly(
+    const QVariantList last = m_dm2.connection().firstRowValues(
         QStringLiteral("Select %1 From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
             .arg(columns.join(QStringLiteral(", "))));
-    const bool hasLast = last.next();
+    const bool hasLast = !last.isEmpty();
     stampCreated(set);
     fld(set, "Score_Date").setValue(today());
     fld(set, "Agreement_Date").setValue(today());
@@ -627,7 +632,6 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
             if (!value.isNull())
                 fld(set, inherited[i]).setValue(value);
         }
-        last.finish();
     } else {
         fld(set, "Score_Num").setValue(QStringLiteral("1"));
         fld(set, "Agreement_Num").setValue(QStringLiteral("1"));
@@ -654,7 +658,8 @@ void TDM1::QbAgreementBeforePost(DataSet &set)
     numbers.Akt_Num = fld(set, "Akt_Num").asString();
     numbers.Number = fld(set, "Number").asInteger();
     try {
-        NumberNewInvoice(m_dm2.connection(), NumberingSettings::Current(), fld(set, "Score_Date").displayText(),
+        NumberNewInvoice(m_dm2.connection(), m_bulkNumbering ? *m_bulkNumbering : NumberingSettings::Current(),
+                         fld(set, "Score_Date").displayText(),
                          fld(set, "Reg_Firm").value(), numbers);
     } catch (const db::DbError &error) {
         ui::messageBox(QStringLiteral("Не можливо виконати SQL запрос:\n") + error.statement(), ui::Icon::Error);

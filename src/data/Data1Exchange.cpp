@@ -7,14 +7,11 @@
 QVariant TDM1::FindAgreementByScoreNum(const QString &scoreNum)
 {
     db::Connection &connection = m_dm2.connection();
-    // A number without a letter that has a case (most are digits) equals only itself: then the
-    // index on Score_Num finds it, instead of lower-casing every invoice's number on each row
-    // of an import.
-    const bool caseless = scoreNum.toLower() == scoreNum && scoreNum.toUpper() == scoreNum;
-    const QString match = caseless ? QStringLiteral("Score_Num = :num")
-                                   : connection.dialect().equalsInsensitive(QStringLiteral("Score_Num"),
-                                                                            QStringLiteral(":num"));
-    return connection.scalar(QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE ") + match
+    // Spelled as the index IX_Agreement_ScoreFold is made, so that the engine looks the number up
+    // in it instead of folding every stored number for every row of an import.
+    return connection.scalar(QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE ")
+                                 + connection.dialect().equalsInsensitive(QStringLiteral("Score_Num"),
+                                                                          QStringLiteral(":num"))
                                  + QStringLiteral(" ORDER BY ID_Agreement"),
                              {{QStringLiteral("num"), scoreNum}});
 }

@@ -178,6 +178,8 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
         bool ended = false;
     } bulk(m_dm1);
     QVariant lastRead;
+    // Declared after the bulk posting, so that it commits before the sets are re-read.
+    db::GroupedCommits commits(connection);
     for (int row = 1; !TrimText(sheet.text(row, ScoreNum)).isEmpty(); ++row) {
         ++result.rowsRead;
         Row data;
@@ -190,16 +192,19 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
                 QStringLiteral("рядок %1: рахунок № %2 вже є в реєстрі").arg(row + 1).arg(data.scoreNum));
             lastRead = existing;
         } else {
-            db::Transaction transaction(connection);
             try {
+                commits.beginRecord();
                 importRow(data);
-                transaction.commit();
+                commits.commitRecord();
                 ++result.imported;
                 lastRead = QVariant();
             } catch (...) {
                 const QString message = ui::currentExceptionText();
                 cancelPending();
-                transaction.rollback();
+                try {
+                    commits.rollbackRecord();
+                } catch (...) {
+                }
                 result.stoppedAt = QStringLiteral("рядок %1: %2").arg(row + 1).arg(message);
                 break;
             }
@@ -211,6 +216,7 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
+    commits.commitGroup();
     bulk.end();
     // The register stays on the invoice of the last row read, also when that one was known.
     if (lastRead.isValid() && m_dm1.QbAgreement->isActive())

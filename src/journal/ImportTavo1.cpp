@@ -400,27 +400,42 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
             progress->show();
             progress->PBar->setMaximum(std::max(1, m_dm3.TbAgreements->recordCount()));
         }
-        db::Connection &connection = m_dm2.connection();
+        // The details of the invoices are re-read once at the end, not after every post.
+        m_dm1.BeginBulkPosting();
+        struct EndBulk {
+            TDM1 &dm1;
+            ~EndBulk()
+            {
+                try {
+                    dm1.EndBulkPosting();
+                } catch (...) {
+                    // The sets re-read on their next refresh.
+                }
+            }
+        } endBulk{m_dm1};
+        db::GroupedCommits commits(m_dm2.connection());
         DataSet &old = *m_dm3.TbAgreements;
         for (old.first(); !old.eof(); old.next()) {
             const QString number = old[s("Score_num")].asString();
             // The whole table counts, not only what the register's filter shows: an agreement
             // hidden by "за станом" is there all the same.
-            if (m_dm1.FindAgreementByScoreNum(number).isValid()) {
+            if (const QVariant present = m_dm1.FindAgreementByScoreNum(number); present.isValid()) {
                 ++summary.present;
+                current = present;
             } else {
-                connection.begin();
                 try {
+                    commits.beginRecord();
                     ImportAgreement();
-                    connection.commit();
+                    commits.commitRecord();
                     ++summary.imported;
+                    current = inv[s("ID_Agreement")].value();
                 } catch (...) {
                     const QString why = errorText();
+                    CancelPending();
                     try {
-                        connection.rollback();
+                        commits.rollbackRecord();
                     } catch (...) {
                     }
-                    CancelPending();
                     summary.skipped << s("рахунок № %1: %2").arg(number, why);
                 }
             }
@@ -432,7 +447,8 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
                 }
             }
         }
-        if (!inv.isEmpty())
+        commits.commitGroup();
+        if (!current.isValid() && !inv.isEmpty())
             current = inv[s("ID_Agreement")].value();
     } catch (...) {
         m_dm3.CloseLegacy();

@@ -255,7 +255,9 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
         result.kinds = importKeyed(*m_dm5.TbTypeParameter, *m_dm2.TbTypeParameter, s("ID_TypeParameter"), m_kindMap, nullptr);
         result.collections = importKeyed(*m_dm5.TbService, *m_dm4.TbService, s("ID_Service"), m_serviceMap, progress);
 
-        // Each section with its rows in one transaction; sections and their rows keep their keys.
+        // Each section with its rows whole or not at all (committed in groups); sections and
+        // their rows keep their keys.
+        db::GroupedCommits commits(connection);
         DataSet &bookSections = *m_dm5.TbServiceList, &sections = *m_dm4.TsServiceLst;
         const QString sectionKey = s("ID_ServiceList");
         const QList<std::tuple<DataSet *, DataSet *, QString>> sectionTables{
@@ -264,7 +266,7 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
             {m_dm5.TbSrvTable, m_dm4.TsSrvTable, s("ID_ServiceTbl")},
             {m_dm5.TbSrvNote, m_dm4.TsSrvNote, s("ID_ServiceNote")}};
         for (bookSections.first(); !bookSections.eof(); bookSections.next()) {
-            connection.begin();
+            commits.beginRecord();
             try {
                 copyInto(sections, {sectionKey}, {bookSections[sectionKey].value()}, bookSections, {s("Note")}, {});
                 sections[s("Note")].setValue(bookSections[s("Note")].asString());
@@ -275,12 +277,12 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
                         to->post();
                         ++result.rows;
                     }
-                connection.commit();
+                commits.commitRecord();
             } catch (...) {
                 for (DataSet *set : {&sections, m_dm4.TsSrvCat, m_dm4.TsSrvParam, m_dm4.TsSrvTable, m_dm4.TsSrvNote})
                     if (set->isEditing())
                         set->cancel();
-                connection.rollback();
+                commits.rollbackRecord();
                 throw;
             }
             ++result.sections;
@@ -292,6 +294,8 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
                 }
             }
         }
+
+        commits.commitGroup();
 
         DataSet &bookTemplates = *m_dm5.TbListService, &bookItems = *m_dm5.TbListServiceLnk;
         DataSet &templates = *m_dm4.TbListService, &items = *m_dm4.TbListServiceLnk;

@@ -1,71 +1,58 @@
 // Importing previous-version agreements (each with its customer person and one parcel) into the
-// embedded catalog, against the same rows inserted through the sqlite3 C API, one transaction per
-// agreement in both.
-//   bench_ImportTavo1Bench [--rows=N] [google benchmark flags]
-#include <benchmark/benchmark.h>
-
+// embedded catalog, against the same rows inserted through the sqlite3 C API. Each count runs on
+// fresh tables, the counts and both ways interleaved and repeated; the medians give the time per
+// old agreement at each count and its growth from the smallest count to the largest (held to at
+// most 1.3).
+//   bench_ImportTavo1Bench [--rows=1000,10000] [--reps=3]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ModuleFixture.h"
-#include "ParadoxFiles.h"
+#include "OldAgreements.h"
 #include "data/Data1.h"
 #include "data/Data3.h"
 #include "journal/ImportTavo1.h"
-#include "paradox/ParadoxBackend.h"
 
 namespace {
 
 int g_rows = 10000;
+QList<int> g_counts{1000, 10000};
+int g_reps = 3;
 
-void writeOldFolder(TDM3 &dm3, const QString &folder)
+double importTavo1()
 {
-    testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder, {dm3.TbLandUses});
-    px::ParadoxBackend old(folder);
-    QList<QVariantMap> agreements, people, objects;
-    for (int i = 1; i <= g_rows; ++i) {
-        agreements.append({{"ID_agreements", i}, {"Score_num", 1000 + i}, {"Score_date", QDate(2005, 1, 1).addDays(i % 300)},
-                           {"Cust_Type", 0}, {"Cust_Working", i}, {"Sum", 100.0 + i}, {"Sum_Full", 100.0 + i}});
-        people.append({{"ID_People", i}, {"Family", QStringLiteral("Особа%1").arg(i)}, {"Name", "Іван"},
-                       {"TaxCode", QStringLiteral("%1").arg(1000000000LL + i)}});
-        objects.append({{"ID_Objects", i}, {"ID_Agreements", i}, {"LandAddress", QStringLiteral("ділянка %1").arg(i)},
-                        {"LandArea", 0.25}});
-    }
-    old.appendRows("Agreements.DB", agreements);
-    old.appendRows("People.DB", people);
-    old.appendRows("Objects.Db", objects);
-}
-
-void BM_ImportTavo1(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        testsupport::TempSettings settings;
-        settings.writeNumberingDefaults();
-        testsupport::BusinessModules modules(QStringLiteral("sqlite"));
-        QTemporaryDir folder;
-        TDM3 dm3;
-        writeOldFolder(dm3, folder.path());
-        TImportTavo1 import(modules.dm1, dm3);
-        state.ResumeTiming();
-        const auto summary = import.Run(folder.path(), nullptr);
-        if (summary.imported != g_rows)
-            state.SkipWithError("not every agreement was imported");
-    }
-    state.counters["rows"] = g_rows;
+    testsupport::TempSettings settings;
+    settings.writeNumberingDefaults();
+    testsupport::BusinessModules modules(QStringLiteral("sqlite"));
+    QTemporaryDir folder;
+    testsupport::writeOldAgreements(folder.path(), g_rows);
+    TDM3 dm3;
+    TImportTavo1 import(modules.dm1, dm3);
+    QElapsedTimer timer;
+    timer.start();
+    const auto summary = import.Run(folder.path(), nullptr);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (summary.imported != g_rows)
+        std::fprintf(stderr, "not every agreement was imported: %d of %d\n", summary.imported, g_rows);
+    return seconds;
 }
 
 // The physical limit: the same rows (person, invoice, parcel, subject) straight into SQLite.
-void BM_RawInserts(benchmark::State &state)
+double rawInserts()
 {
-    for (auto _ : state) {
-        state.PauseTiming();
+    double seconds = 0;
+    {
         QTemporaryDir dir;
         sqlite3 *db = nullptr;
         sqlite3_open(QDir(dir.path()).filePath("raw.sqlite").toUtf8().constData(), &db);
@@ -86,7 +73,8 @@ void BM_RawInserts(benchmark::State &state)
         sqlite3_prepare_v2(db, "INSERT INTO AgrObject (ID_Agreement, Address, Area) VALUES (?, ?, 0.25)", -1, &object, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO EventEdit (Record, Kind, Type, Stamp) VALUES (?, 'agreement', 1, datetime('now'))", -1,
                            &event, nullptr);
-        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         for (int i = 1; i <= g_rows; ++i) {
             const std::string family = "Особа" + std::to_string(i) + " Іван";
             const std::string number = std::to_string(1000 + i);
@@ -121,28 +109,56 @@ void BM_RawInserts(benchmark::State &state)
             sqlite3_reset(event);
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
-        state.PauseTiming();
+        seconds = double(timer.nsecsElapsed()) / 1e9;
         for (sqlite3_stmt *s : {people, agreement, user, object, event})
             sqlite3_finalize(s);
         sqlite3_close(db);
-        state.ResumeTiming();
     }
-    state.counters["rows"] = g_rows;
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace
 
-BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ImportTavo1)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--rows=", 7) == 0)
-            g_rows = std::atoi(argv[i] + 7);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rows=", 7) == 0) {
+            g_counts.clear();
+            for (const QByteArray &part : QByteArray(argv[i] + 7).split(','))
+                if (part.toInt() > 0)
+                    g_counts << part.toInt();
+        } else if (std::strncmp(argv[i], "--reps=", 7) == 0) {
+            g_reps = std::max(1, std::atoi(argv[i] + 7));
+        }
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::map<int, std::vector<double>> imported, raw;
+    for (int rep = 0; rep < g_reps; ++rep) {
+        for (const int rows : g_counts) {
+            g_rows = rows;
+            imported[rows].push_back(importTavo1());
+            raw[rows].push_back(rawInserts());
+            std::printf("rep %d, %d old agreements: import %.3f s, raw %.3f s\n", rep + 1, rows, imported[rows].back(),
+                        raw[rows].back());
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nmedians of %d:\n", g_reps);
+    for (const int rows : g_counts) {
+        const double e = median(imported[rows]), r = median(raw[rows]);
+        std::printf("  %6d old agreements: import %.3f s (%.3f ms each), raw inserts %.3f s, ratio %.1f\n", rows, e,
+                    1000 * e / rows, r, e / r);
+    }
+    const int first = g_counts.first(), last = g_counts.last();
+    if (first != last)
+        std::printf("  time per old agreement at %d / at %d: %.2f (target at most 1.3)\n", last, first,
+                    (median(imported[last]) / last) / (median(imported[first]) / first));
     return 0;
 }

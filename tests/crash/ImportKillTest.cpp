@@ -1,6 +1,7 @@
-// The Excel import killed with SIGKILL at random moments, again and again: after every kill the
-// catalog holds only whole invoices, each with its customer, numbers, bar code, parcel and
-// subject, and no customer without its invoice; the run after the last kill brings the rest.
+// The Excel import and the previous-version import killed with SIGKILL at random moments, again
+// and again: after every kill the catalog holds only whole invoices, each with its customer,
+// numbers, bar code, parcel and subject, and no customer without its invoice; the run after the
+// last kill brings the rest, none twice.
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 #include "TestRegistry.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr int kRows = 3000;
 constexpr int kKills = 20;
 
 QStringList brokenInvariants(const QString &catalog, int *invoices)
@@ -71,13 +72,34 @@ QStringList brokenInvariants(const QString &catalog, int *invoices)
     return broken;
 }
 
+// The last "posted N" the worker printed, 0 before the first.
+int postedSoFar(const QByteArray &out)
+{
+    const qsizetype at = out.lastIndexOf("posted ");
+    if (at < 0)
+        return 0;
+    const qsizetype end = out.indexOf('\n', at);
+    return end < 0 ? 0 : out.mid(at + 7, end - at - 7).toInt();
+}
+
 }  // namespace
 
 class ImportKillTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void onlyWholeInvoicesSurvive_data()
+    {
+        QTest::addColumn<QStringList>("mode");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("excel") << QStringList() << 3000;
+        // Fewer: the old tables are slow to write (once per catalog) and quick to import.
+        QTest::newRow("previous version") << QStringList{QStringLiteral("tavo1")} << 1500;
+    }
     void onlyWholeInvoicesSurvive()
     {
+        QFETCH(QStringList, mode);
+        QFETCH(int, rows);
+        const QStringList arguments = QStringList{QString::number(rows)} + mode;
         QTemporaryDir dir;
         const QString catalog = dir.filePath(QStringLiteral("ZOV.sqlite"));
         const quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
@@ -85,21 +107,29 @@ private Q_SLOTS:
         qInfo("seed %u", seed);
         int before = 0;
         int killedMidImport = 0;
+        int killedAfterCommits = 0;   // kills that left some of the rows stored, not all
         for (int run = 0; run < kKills; ++run) {
             QProcess worker;
-            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), {catalog, QString::number(kRows)});
+            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments);
             QVERIFY(worker.waitForStarted());
             // Every fifth kill lands while the catalog is being opened or set up; the others
-            // after the worker said it began importing, whatever the machine's speed.
+            // once the worker has posted a random number of the first half of the invoices still
+            // missing (it counts them aloud), whatever the machine's speed, and a moment later: the
+            // other half is room for this test to be slow to react, so that it kills before the
+            // import ends (the runs after a finished import would have nothing left to cut short).
             bool started = false;
             int delay = int(random.bounded(0, 300));
             if (run % 5 != 0) {
                 QByteArray out;
-                while (!out.contains("started") && worker.waitForReadyRead(60000))
+                // The first run of the previous version writes its old tables before it starts.
+                while (!out.contains("started") && worker.waitForReadyRead(240000))
                     out += worker.readAllStandardOutput();
                 started = out.contains("started");
                 QVERIFY2(started, "the worker did not begin its import");
-                delay = int(random.bounded(0, 800));
+                const int target = 1 + int(random.bounded(std::max(1, (rows - before) / 2)));
+                while (postedSoFar(out) < target && worker.waitForReadyRead(60000))
+                    out += worker.readAllStandardOutput();
+                delay = int(random.bounded(0, 50));
             }
             QThread::msleep(ulong(delay));
             // A worker that already ended has no process left to kill (and pid 0 would mean the
@@ -107,22 +137,27 @@ private Q_SLOTS:
             const qint64 pid = worker.processId();
             if (worker.state() == QProcess::Running && pid > 0)
                 ::kill(pid_t(pid), SIGKILL);
-            QVERIFY(worker.waitForFinished(30000));
+            // (Waiting on a process that already ended answers false.)
+            QVERIFY(worker.state() == QProcess::NotRunning || worker.waitForFinished(30000));
             int invoices = 0;
             const QStringList broken = brokenInvariants(catalog, &invoices);
             QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("run %1 (killed after %2 ms): %3")
                                                       .arg(run).arg(delay).arg(broken.join(QStringLiteral("; ")))));
             QVERIFY(invoices >= before);
-            if (started && invoices < kRows)
+            if (started && invoices < rows)
                 ++killedMidImport;
+            if (invoices > before && invoices < rows)
+                ++killedAfterCommits;
             before = invoices;
         }
-        qInfo("%d of %d kills landed during the import; %d invoices before the last run", killedMidImport, kKills,
-              before);
+        qInfo("%d of %d kills landed during the import, %d of them after some rows were stored; %d invoices before "
+              "the last run",
+              killedMidImport, kKills, killedAfterCommits, before);
         QVERIFY(killedMidImport >= kKills / 4);
+        QVERIFY(killedAfterCommits >= 1);
 
         QProcess last;
-        last.start(QStringLiteral(TAVO_IMPORT_WORKER), {catalog, QString::number(kRows)});
+        last.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments);
         // The last run brings every invoice still missing, which on a busy machine can take
         // minutes: it is bounded by a stall (the catalog file unchanged for a minute), not by a total.
         QDateTime changed;
@@ -135,7 +170,7 @@ private Q_SLOTS:
         int invoices = 0;
         const QStringList broken = brokenInvariants(catalog, &invoices);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral("; "))));
-        QCOMPARE(invoices, kRows);
+        QCOMPARE(invoices, rows);
     }
 };
 

@@ -554,6 +554,8 @@ private Q_SLOTS:
             expected << QString::fromLatin1(t.table) + QStringLiteral(".Sql");
         for (const Marker &m : kMarkers)
             expected << QString::fromLatin1(m.script) + QStringLiteral(".Sql");
+        // Both engines add the index of case-folded invoice numbers to older catalogs.
+        expected << QStringLiteral("UpdateScoreFold.Sql");
         // Only the server keeps widths and grants: widening account numbers, and its rights.
         if (engine == QLatin1String("pgsql"))
             expected << QStringLiteral("UpdateAccountNumber.Sql") << QStringLiteral("Rights.Sql");

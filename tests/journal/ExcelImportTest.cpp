@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
+#include "db/dialect/SqlDialect.h"
 #include "excel/Workbook.h"
 #include "excel/WorkbookError.h"
 #include "journal/ExcelImport.h"
@@ -198,6 +201,77 @@ private Q_SLOTS:
         QCOMPARE(again.imported, 0);
         QCOMPARE(again.skipped.size(), 9);
         QCOMPARE(m.count(QStringLiteral("Agreement")), 6);
+    }
+
+    // An invoice number already stored in another letter case (Cyrillic or Latin) is a duplicate,
+    // found through the index of folded numbers; a number differing in more than case is not.
+    void duplicatesInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("duplicate");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const auto row = [&](const char *name, const char *stored, const char *typed, bool duplicate) {
+                QTest::addRow("%s %s", engine, name) << QString::fromLatin1(engine) << QString::fromUtf8(stored)
+                                                     << QString::fromUtf8(typed) << duplicate;
+            };
+            row("cyrillic lower", "К-15/Ж", "к-15/ж", true);
+            row("cyrillic upper", "рахунок-Є7", "РАХУНОК-є7", true);
+            row("latin", "ab-7", "AB-7", true);
+            row("mixed scripts", "Kв-3", "kВ-3", true);
+            row("other number", "К-15/Ж", "к-16/ж", false);
+            row("latin for cyrillic", "К-1", "K-1", false);
+        }
+    }
+    void duplicatesInAnyLetterCase()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, duplicate);
+        Modules m(engine);
+        m.connection().exec(QStringLiteral("INSERT INTO Agreement (Score_Num, Agreement_Num, Akt_Num, Cust_Name, Barcode, "
+                                           "Number) VALUES (:n, :n, :n, 'Є', '4820000000002', 2)"),
+                            {{QStringLiteral("n"), stored}});
+        excel::Sheet sheet;
+        for (const QVariantList &row : {kHeader, invoiceRow(typed, "5 березня 2009", {}, {}, {}, {}, "Петренко Іван", "",
+                                                            "10", "a")}) {
+            QList<excel::Cell> cells;
+            for (const QVariant &v : row)
+                cells.append(excel::Cell{excel::CellType::Text, v});
+            sheet.appendRow(cells);
+        }
+        const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheet);
+        QCOMPARE(result.imported, duplicate ? 0 : 1);
+        QCOMPARE(result.skipped.size(), duplicate ? 1 : 0);
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num IN (:a, :b)"),
+                         {{QStringLiteral("a"), stored}, {QStringLiteral("b"), typed}}),
+                 duplicate ? 1 : 2);
+
+        // The look-up goes through the index of folded numbers, not through every stored number.
+        const QString lookUp = QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE ")
+                               + m.connection().dialect().equalsInsensitive(QStringLiteral("Score_Num"), QStringLiteral(":n"));
+        QStringList plan;
+        if (engine == QLatin1String("sqlite")) {
+            QSqlQuery q = m.connection().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + lookUp, {{QStringLiteral("n"), typed}});
+            while (q.next())
+                plan << q.value(3).toString();
+        } else {
+            // EXPLAIN cannot be prepared: the number goes in as a literal.
+            db::Transaction transaction(m.connection());
+            m.connection().exec(QStringLiteral("SET LOCAL enable_seqscan = off"));
+            QString literal = typed;
+            literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+            QSqlQuery q(m.connection().database());
+            QVERIFY2(q.exec(QStringLiteral("EXPLAIN ")
+                            + QString(lookUp).replace(QStringLiteral(":n"), QLatin1Char('\'') + literal + QLatin1Char('\''))),
+                     qPrintable(q.lastError().text()));
+            while (q.next())
+                plan << q.value(0).toString();
+        }
+        QVERIFY2(plan.join(QLatin1Char(' ')).contains(QStringLiteral("ix_agreement_scorefold"), Qt::CaseInsensitive),
+                 qPrintable(plan.join(QLatin1Char('\n'))));
     }
 
     // A refusal of the database in the middle of a row leaves nothing of that row (not its new

@@ -97,6 +97,7 @@ void DataSet::setBackend(std::shared_ptr<DataSetBackend> backend)
         m_backend->delist(this);
     m_backend = std::move(backend);
     m_tableColumnsKnown = false;
+    m_serverFilledKnown = false;
 }
 
 void DataSet::setTable(const QString &table, const QString &order)
@@ -107,6 +108,7 @@ void DataSet::setTable(const QString &table, const QString &order)
     m_indexName.clear();
     m_indexOrder.clear();
     m_tableColumnsKnown = false;
+    m_serverFilledKnown = false;
 }
 
 void DataSet::setOrder(const QString &order)
@@ -139,6 +141,7 @@ void DataSet::setUpdateTable(const QString &table, const QStringList &keyFields)
     if (!keyFields.isEmpty())
         m_keyFields = keyFields;
     m_tableColumnsKnown = false;
+    m_serverFilledKnown = false;
 }
 
 QString DataSet::updateTable() const
@@ -405,6 +408,7 @@ void DataSet::fetch()
         }
     }
     m_lastMasterValues = masterValues();
+    m_lastInsertedKey = QVariant();
 
     const QList<ResultColumn> columns = backend.beginFetch(spec);
     try {
@@ -482,6 +486,7 @@ void DataSet::fetchKeyRows(const QVariant &key)
     }
     backend.endFetch();
     const bool filtering = m_filtered && (m_filterPredicate || !m_filterExpr.isEmpty());
+    viewChanged();
     for (std::size_t r = before; r < m_store.rowCount(); ++r) {
         const auto row = RowStore::RowId(r);
         if (!filtering || rowPasses(row))
@@ -524,6 +529,7 @@ void DataSet::readAllRows()
 
 void DataSet::rebuildView()
 {
+    viewChanged();
     m_view.clear();
     const std::size_t n = m_store.rowCount();
     m_view.reserve(n);
@@ -740,6 +746,7 @@ void DataSet::close()
     m_state = State::Inactive;
     m_store.clear();
     m_view.clear();
+    viewChanged();
     m_calcCache.clear();
     m_pos = -1;
     m_eof = m_bof = true;
@@ -876,8 +883,12 @@ int DataSet::recNo() const
 void DataSet::setPosition(int pos, bool fire)
 {
     const bool moved = pos != m_pos;
-    if (moved)
+    if (moved) {
+        // Another workstation may add details to it once it is committed: only the move that the
+        // insert itself makes may skip reading them.
+        m_lastInsertedKey = QVariant();
         runEvent(beforeScroll);
+    }
     m_pos = pos;
     if (fire)
         fireScroll();
@@ -1046,33 +1057,153 @@ int DataSet::findRow(const QStringList &fields, const QVariantList &values, Loca
     return scanRows(probes, partial, cs, options);
 }
 
+bool DataSet::rowMatches(RowStore::RowId row, const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs,
+                         LocateOptions options)
+{
+    for (const Probe &p : probes) {
+        bool match;
+        if (p.field->kind() == FieldKind::Data && !p.text.isNull() && cs == Qt::CaseInsensitive) {
+            match = m_store.foldedEquals(row, p.field->m_slot, p.folded, partial);
+        } else if (p.field->kind() == FieldKind::Data && !p.text.isNull() && !partial) {
+            match = !m_store.isNull(row, p.field->m_slot) && m_store.compareText(row, p.field->m_slot, p.text, cs) == 0;
+        } else if (p.field->kind() == FieldKind::Data) {
+            match = sameValue(p.field->type(), m_store.value(row, p.field->m_slot), p.value, options);
+        } else {
+            const qint64 saved = m_overrideRow;
+            m_overrideRow = row;
+            const QVariant v = p.field->value();
+            m_overrideRow = saved;
+            match = sameValue(p.field->type(), v, p.value, options);
+        }
+        if (!match)
+            return false;
+    }
+    return true;
+}
+
 int DataSet::scanRows(const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs, LocateOptions options)
 {
-    for (std::size_t i = 0; i < m_view.size(); ++i) {
-        const RowStore::RowId row = m_view[i];
-        bool match = true;
-        for (const Probe &p : probes) {
-            if (p.field->kind() == FieldKind::Data && !p.text.isNull() && cs == Qt::CaseInsensitive) {
-                match = m_store.foldedEquals(row, p.field->m_slot, p.folded, partial);
-            } else if (p.field->kind() == FieldKind::Data && !p.text.isNull() && !partial) {
-                match = !m_store.isNull(row, p.field->m_slot)
-                        && m_store.compareText(row, p.field->m_slot, p.text, cs) == 0;
-            } else if (p.field->kind() == FieldKind::Data) {
-                match = sameValue(p.field->type(), m_store.value(row, p.field->m_slot), p.value, options);
-            } else {
-                const qint64 saved = m_overrideRow;
-                m_overrideRow = row;
-                const QVariant v = p.field->value();
-                m_overrideRow = saved;
-                match = sameValue(p.field->type(), v, p.value, options);
-            }
-            if (!match)
-                break;
-        }
-        if (match)
+    if (!partial && int(m_view.size()) >= kIndexedLocateMinRows
+        && std::all_of(probes.begin(), probes.end(), [](const Probe &p) { return p.field->kind() == FieldKind::Data; }))
+        return indexedFind(probes, cs, options);
+    for (std::size_t i = 0; i < m_view.size(); ++i)
+        if (rowMatches(m_view[i], probes, partial, cs, options))
             return int(i);
-    }
     return -1;
+}
+
+QByteArray DataSet::locateKeyOf(FieldType type, const QVariant &value, bool folded)
+{
+    if (isNullValue(value))
+        return QByteArrayLiteral("\0N");
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return folded ? value.toString().toCaseFolded().toUtf8() : value.toString().toUtf8();
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QByteArray::number(value.toLongLong());
+    case FieldType::Float: {
+        const double d = value.toDouble();
+        return QByteArray::number(d == 0 ? 0.0 : d, 'g', 17);
+    }
+    case FieldType::DateTime:
+        return value.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
+    case FieldType::Date:
+        return value.toDate().toString(Qt::ISODate).toLatin1();
+    case FieldType::Boolean:
+        return value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case FieldType::Blob:
+        return value.toByteArray();
+    }
+    return {};
+}
+
+QByteArray DataSet::locateKey(const LocateIndex &index, RowStore::RowId row) const
+{
+    QByteArray key;
+    for (const int slot : index.fieldSlots) {
+        key += locateKeyOf(m_store.columnType(slot), m_store.value(row, slot), index.folded);
+        key += '\x1f';
+    }
+    return key;
+}
+
+int DataSet::indexedFind(const std::vector<Probe> &probes, Qt::CaseSensitivity cs, LocateOptions options)
+{
+    const bool folded = cs == Qt::CaseInsensitive;
+    QString name = folded ? QStringLiteral("i") : QStringLiteral("s");
+    for (const Probe &p : probes)
+        name += QLatin1Char(',') + QString::number(p.field->m_slot);
+    LocateIndex &index = m_locateIndexes[name];
+    if (index.epoch != m_viewEpoch) {
+        index.fieldSlots.clear();
+        for (const Probe &p : probes)
+            index.fieldSlots.push_back(p.field->m_slot);
+        index.folded = folded;
+        index.rows.clear();
+        index.rows.reserve(qsizetype(m_view.size()));
+        for (const RowStore::RowId row : m_view)
+            index.rows[locateKey(index, row)].push_back(row);
+        index.epoch = m_viewEpoch;
+    }
+    QByteArray key;
+    for (const Probe &p : probes) {
+        // A text probe compares folded (or exact) text; the key is made the same way.
+        key += locateKeyOf(p.field->type(), p.value, folded);
+        key += '\x1f';
+    }
+    const auto it = index.rows.constFind(key);
+    if (it == index.rows.constEnd())
+        return -1;
+    if (m_rowPosEpoch != m_viewEpoch) {
+        m_rowPos.assign(m_store.rowCount(), -1);
+        for (std::size_t i = 0; i < m_view.size(); ++i)
+            m_rowPos[m_view[i]] = int(i);
+        m_rowPosEpoch = m_viewEpoch;
+    }
+    int found = -1;
+    for (const RowStore::RowId row : *it) {
+        const int pos = row < m_rowPos.size() ? m_rowPos[row] : -1;
+        if (pos >= 0 && (found < 0 || pos < found) && rowMatches(row, probes, false, cs, options))
+            found = pos;
+    }
+    return found;
+}
+
+void DataSet::indexRowAdded(RowStore::RowId row)
+{
+    for (LocateIndex &index : m_locateIndexes)
+        if (index.epoch == m_viewEpoch)
+            index.rows[locateKey(index, row)].push_back(row);
+    if (m_rowPosEpoch == m_viewEpoch) {
+        if (m_rowPos.size() <= row)
+            m_rowPos.resize(std::size_t(row) + 1, -1);
+        m_rowPos[row] = int(m_view.size()) - 1;
+    }
+}
+
+void DataSet::indexRowReplaced(RowStore::RowId row, const QVariantList &before)
+{
+    for (LocateIndex &index : m_locateIndexes) {
+        if (index.epoch != m_viewEpoch)
+            continue;
+        QByteArray old;
+        for (const int slot : index.fieldSlots) {
+            old += locateKeyOf(m_store.columnType(slot), before.value(slot), index.folded);
+            old += '\x1f';
+        }
+        const QByteArray now = locateKey(index, row);
+        if (old == now)
+            continue;
+        auto it = index.rows.find(old);
+        if (it != index.rows.end()) {
+            std::erase(*it, row);
+            if (it->empty())
+                index.rows.erase(it);
+        }
+        index.rows[now].push_back(row);
+    }
 }
 
 bool DataSet::locate(const QStringList &fields, const QVariantList &values, LocateOptions options)
@@ -1266,13 +1397,13 @@ void DataSet::post()
     const State stateBefore = m_state;
     const QVariantList typed = m_buffer;
     const bool modifiedBefore = m_modified;
-    const std::vector<RowStore::RowId> viewBefore = m_view;
     const int posBefore = m_pos;
     const int insertPosBefore = m_insertPos;
     const std::size_t storeRowsBefore = m_store.rowCount();
     RowStore::RowId editedRow = 0;
     QVariantList editedOldValues;
     bool storeChanged = false;
+    quint64 epochAfterStore = 0;
 
     // Posting starts once the transaction is open: a BEGIN refused on a locked catalog must not
     // leave the set believing it posts, or a later rollback would skip its re-read.
@@ -1315,6 +1446,8 @@ void DataSet::post()
             if (!identityColumn.isEmpty()) {
                 const Field &f = fieldByName(identityColumn);
                 stored[f.m_slot] = toFieldType(f.type(), id);
+                m_lastInsertedKey = stored[f.m_slot];
+                m_lastInsertSerial = backend.writeSerial();
             }
         } else {
             QVariantMap changed;
@@ -1341,14 +1474,34 @@ void DataSet::post()
             }
         }
 
-        // Show what the database holds now (generated columns, defaults, triggers).
+        // Show what the database holds now: what it computed itself (generated columns, defaults
+        // of columns the insert left out), or the whole row where triggers may change it. What
+        // this post wrote is already in the row as written.
+        QStringList readBack;
+        bool wholeRow = false;
         if (m_refreshAfterPost && !m_keyFields.isEmpty()) {
+            if (!m_serverFilledKnown) {
+                m_serverFilled = backend.serverFilled(table);
+                m_serverFilledKnown = true;
+            }
+            wholeRow = m_serverFilled.anything;
+            readBack = m_serverFilled.generated;
+            if (stateBefore == State::Insert) {
+                for (const QString &column : std::as_const(m_serverFilled.defaulted)) {
+                    const Field *f = findField(column);
+                    if (!f || f->kind() != FieldKind::Data || isNullValue(stored.value(f->m_slot)))
+                        readBack << column;
+                }
+            }
+        }
+        if (wholeRow || !readBack.isEmpty()) {
             const QVariantList key = keyValues(stored);
             if (!key.isEmpty() && std::none_of(key.begin(), key.end(), isNullValue)) {
                 QVariantMap where;
                 for (int k = 0; k < m_keyFields.size(); ++k)
                     where.insert(m_keyFields[k], key[k]);
-                const QVariantMap row = backend.readRow(table, where);
+                const QVariantMap row =
+                    wholeRow ? backend.readRow(table, where) : backend.readColumns(table, readBack, where);
                 for (auto it = row.begin(); it != row.end(); ++it) {
                     const Field *f = findField(it.key());
                     if (f && f->kind() == FieldKind::Data)
@@ -1359,13 +1512,21 @@ void DataSet::post()
 
         if (stateBefore == State::Insert) {
             const RowStore::RowId row = m_store.add(stored);
+            const bool atEnd = m_insertPos >= int(m_view.size());
             m_view.insert(m_view.begin() + m_insertPos, row);
             m_pos = m_insertPos;
+            if (atEnd)
+                indexRowAdded(row);
+            else
+                viewChanged();
+            epochAfterStore = m_viewEpoch;
         } else {
             editedRow = m_view[std::size_t(m_pos)];
             editedOldValues = m_store.values(editedRow);
             m_store.replace(editedRow, stored);
             m_calcCache.remove(editedRow);
+            indexRowReplaced(editedRow, editedOldValues);
+            epochAfterStore = m_viewEpoch;
         }
         storeChanged = true;
         m_state = State::Browse;
@@ -1380,9 +1541,15 @@ void DataSet::post()
         }
         // The record goes back to where it was: edit or insert state, the values as typed.
         if (storeChanged) {
-            m_view = viewBefore;
-            if (stateBefore == State::Edit)
-                m_store.replace(editedRow, editedOldValues);
+            // Only the one row this post added or replaced differs from before.
+            // (An event that re-read the set meanwhile left nothing of this post to take back.)
+            if (m_viewEpoch == epochAfterStore) {
+                if (stateBefore == State::Insert)
+                    m_view.erase(m_view.begin() + insertPosBefore);
+                else
+                    m_store.replace(editedRow, editedOldValues);
+            }
+            viewChanged();
         }
         m_pos = posBefore;
         m_insertPos = insertPosBefore;
@@ -1499,6 +1666,7 @@ void DataSet::remove()
             throw DataSetError(QStringLiteral("%1: запис не знайдено — його змінив або видалив інший користувач").arg(name()));
         const int at = int(it - m_view.begin());
         m_view.erase(it);
+        viewChanged();
         removedFromView = true;
         m_pos = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
         m_calcCache.remove(row);
@@ -1510,6 +1678,7 @@ void DataSet::remove()
         } catch (...) {
         }
         if (removedFromView) {
+            viewChanged();
             const auto again = std::find(m_view.begin(), m_view.end(), row);
             if (again == m_view.end())
                 m_view.insert(m_view.begin() + std::min<std::size_t>(std::size_t(pos), m_view.size()), row);
@@ -1596,6 +1765,21 @@ void DataSet::setMaster(DataSet *master, const QString &fields)
     setMaster(master, links);
 }
 
+bool DataSet::masterRowIsNew() const
+{
+    const DataSet *master = m_master.data();
+    if (!master || master->m_identityField.isEmpty() || isNullValue(master->m_lastInsertedKey) || m_links.isEmpty()
+        || !m_backend || !master->m_backend || master->m_backend->storage() != m_backend->storage())
+        return false;
+    for (const auto &link : m_links)
+        if (link.second.compare(master->m_identityField, Qt::CaseInsensitive) != 0)
+            return false;
+    const Field *key = master->findField(master->m_identityField);
+    if (!key || !(master->isEditing() || master->recordCount() > 0) || !sameValue(key->type(), key->value(), master->m_lastInsertedKey, {}))
+        return false;
+    return m_backend->lastWriteTo(m_table) < master->m_lastInsertSerial;
+}
+
 void DataSet::masterMoved()
 {
     if (!isActive())
@@ -1610,7 +1794,20 @@ void DataSet::masterMoved()
     if (same)
         return;
     checkBrowseMode();
-    fetch();
+    // A table detail of a master without a key, or of a master row just given its key, has no
+    // rows: nothing to ask the database (an import adds thousands of such masters).
+    const bool noRows = !m_table.isEmpty() && m_fetchByKey.isEmpty() && !m_resultColumnsRaw.isEmpty()
+                        && (std::any_of(values.begin(), values.end(), [](const auto &v) { return isNullValue(v.second); })
+                            || masterRowIsNew());
+    if (noRows) {
+        m_store.clear();
+        m_calcCache.clear();
+        m_lastMasterValues = values;
+        m_allRowsRead = true;
+        rebuildView();
+    } else {
+        fetch();
+    }
     m_pos = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();

@@ -249,6 +249,31 @@ private:
         QByteArray folded;
     };
     int scanRows(const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs, LocateOptions options);
+    bool rowMatches(RowStore::RowId row, const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs,
+                    LocateOptions options);
+    // Whole-value locates of stored fields on a large set go through a hash of the rows by the
+    // located fields, built on first use and kept as rows are posted: find-or-add over every
+    // held person or firm must not scan them all for each imported row. The hash only narrows
+    // the rows down; each is still compared as a scan compares it.
+    struct LocateIndex {
+        std::vector<int> fieldSlots;
+        bool folded = false;
+        quint64 epoch = 0;
+        QHash<QByteArray, std::vector<RowStore::RowId>> rows;
+    };
+    static constexpr int kIndexedLocateMinRows = 64;
+    QByteArray locateKey(const LocateIndex &index, RowStore::RowId row) const;
+    static QByteArray locateKeyOf(FieldType type, const QVariant &value, bool folded);
+    int indexedFind(const std::vector<Probe> &probes, Qt::CaseSensitivity cs, LocateOptions options);
+    // A row was added at the end of the view or had its values replaced: the hashes follow.
+    void indexRowAdded(RowStore::RowId row);
+    void indexRowReplaced(RowStore::RowId row, const QVariantList &before);
+    // The view changed in any other way: the hashes and positions are built again when next used.
+    void viewChanged() { ++m_viewEpoch; }
+    QHash<QString, LocateIndex> m_locateIndexes;
+    quint64 m_viewEpoch = 1;
+    std::vector<int> m_rowPos;      // store row -> position in the view, -1 when not shown
+    quint64 m_rowPosEpoch = 0;
     friend class Field;
 
     // reading
@@ -274,6 +299,9 @@ private:
     void fireScroll();
     void emitReset();
     void masterMoved();
+    // Whether the master's current row got its key from the database in this data set's own
+    // insert after this set's table was last written: then no row of this set can name it yet.
+    bool masterRowIsNew() const;
     void fillLinkFields();
     QList<QPair<QString, QVariant>> masterValues() const;
     void reloadKeepingPosition();
@@ -314,6 +342,8 @@ private:
     QStringList m_resultColumnsRaw;         // result columns as the source named them
     QStringList m_tableColumns;             // cached columns of the base table
     bool m_tableColumnsKnown = false;
+    DataSetBackend::ServerFilled m_serverFilled;   // what the base table's engine fills in
+    bool m_serverFilledKnown = false;
 
     RowStore m_store;
     std::vector<RowStore::RowId> m_view;
@@ -346,6 +376,9 @@ private:
 
     int m_controlsDisabled = 0;
     bool m_posting = false;
+    // The key the database gave this set's last insert, and the backend's write count just after.
+    QVariant m_lastInsertedKey;
+    quint64 m_lastInsertSerial = 0;
     bool m_staleAfterRollback = false;
     bool m_enlisted = false;
 };

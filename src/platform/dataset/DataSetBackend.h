@@ -69,8 +69,38 @@ public:
     virtual int deleteRows(const QString &table, const QVariantMap &where) = 0;
     // Re-reads one row of a table by its key; empty when it is gone.
     virtual QVariantMap readRow(const QString &table, const QVariantMap &key) = 0;
+    // What the backend itself writes into a row of the table besides the values given: columns
+    // it computes (generated ones, defaults of columns left out) and whether anything else may
+    // change a row as it is written (triggers). A post reads back only these.
+    struct ServerFilled {
+        QStringList generated;
+        QStringList defaulted;
+        bool anything = true;
+    };
+    virtual ServerFilled serverFilled(const QString &table)
+    {
+        Q_UNUSED(table);
+        return {};
+    }
+    // Re-reads only these columns of one row; empty when it is gone.
+    virtual QVariantMap readColumns(const QString &table, const QStringList &columns, const QVariantMap &key)
+    {
+        Q_UNUSED(columns);
+        return readRow(table, key);
+    }
     // Maximum of a column plus one, held for the current transaction against other workstations.
     virtual qlonglong nextNumber(const QString &table, const QString &column) = 0;
+
+    // What holds the rows: backends on one database answer the same (counts are comparable).
+    virtual const void *storage() const { return this; }
+    // Writes counted by the backend (see db::Connection::writeSerial); 0 where it counts none.
+    virtual quint64 writeSerial() const { return 0; }
+    // The count at the last write to the table; never below writeSerial() where none are counted.
+    virtual quint64 lastWriteTo(const QString &table) const
+    {
+        Q_UNUSED(table);
+        return ~quint64(0);
+    }
 
     virtual void begin() = 0;
     virtual void commit() = 0;

@@ -15,6 +15,7 @@ namespace ds {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kFirstChunk = 1 << 12;
 
 }  // namespace
 
@@ -70,7 +71,9 @@ char *RowStore::allocate(std::size_t size)
 {
     size = (size + 7) & ~std::size_t(7);
     if (m_chunks.empty() || m_chunkUsed + size > m_chunkSize) {
-        const std::size_t chunk = std::max(kChunk, size);
+        // Small sets (a detail's few rows, read again whenever its master moves) take small
+        // chunks; the chunks grow with the rows up to kChunk.
+        const std::size_t chunk = std::max(size, std::min(kChunk, std::max(kFirstChunk, m_bytes)));
         m_chunks.emplace_back(new char[chunk]);
         m_chunkSize = chunk;
         m_chunkUsed = 0;

@@ -245,6 +245,27 @@ QVariantMap SqlBackend::readRow(const QString &table, const QVariantMap &key)
     return conn().firstRow(sql, params);
 }
 
+DataSetBackend::ServerFilled SqlBackend::serverFilled(const QString &table)
+{
+    db::SqlDialect::ServerFilled filled = conn().dialect().serverFilled(conn(), table);
+    return {filled.generated, filled.defaulted, filled.triggers};
+}
+
+QVariantMap SqlBackend::readColumns(const QString &table, const QStringList &columns, const QVariantMap &key)
+{
+    const db::SqlDialect &d = conn().dialect();
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << d.quoteIdentifier(column);
+    QVariantMap params;
+    QString sql = QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                  + d.quoteIdentifier(table);
+    const QString w = whereClause(key, params, QStringLiteral("__k"));
+    if (!w.isEmpty())
+        sql += QStringLiteral(" WHERE ") + w;
+    return conn().firstRow(sql, params);
+}
+
 qlonglong SqlBackend::nextNumber(const QString &table, const QString &column)
 {
     db::Connection &c = conn();

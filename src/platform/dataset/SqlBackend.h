@@ -29,6 +29,14 @@ public:
     int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) override;
     int deleteRows(const QString &table, const QVariantMap &where) override;
     QVariantMap readRow(const QString &table, const QVariantMap &key) override;
+    ServerFilled serverFilled(const QString &table) override;
+    const void *storage() const override { return m_connection; }
+    quint64 writeSerial() const override { return m_connection ? m_connection->writeSerial() : 0; }
+    quint64 lastWriteTo(const QString &table) const override
+    {
+        return m_connection ? m_connection->lastWriteTo(table) : ~quint64(0);
+    }
+    QVariantMap readColumns(const QString &table, const QStringList &columns, const QVariantMap &key) override;
     qlonglong nextNumber(const QString &table, const QString &column) override;
 
     void begin() override;

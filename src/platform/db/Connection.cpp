@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -202,9 +203,35 @@ QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &par
     return run(sql, params, true);
 }
 
+void Connection::noteWrite(const QString &sql)
+{
+    ++m_writeSerial;
+    // The table follows INSERT ... INTO, DELETE FROM or UPDATE [OR ...]; a statement whose
+    // table cannot be told so (any other that is not a SELECT) counts as a write to every table.
+    const QStringList words = sql.simplified().split(QLatin1Char(' '));
+    const QString first = words.value(0).toUpper();
+    int at = -1;
+    if (first == QLatin1String("INSERT") || first == QLatin1String("REPLACE")) {
+        for (int i = 1; i < words.size() && at < 0; ++i)
+            if (words.at(i).compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
+                at = i + 1;
+    } else if (first == QLatin1String("DELETE"))
+        at = 2;
+    else if (first == QLatin1String("UPDATE"))
+        at = words.value(1).compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0 ? 3 : 1;
+    QString table = at > 0 ? words.value(at).section(QLatin1Char('('), 0, 0) : QString();
+    table.remove(QLatin1Char('"'));
+    if (table.isEmpty())
+        m_anyTableWrite = m_writeSerial;
+    else
+        m_lastWrite.insert(table.toLower(), m_writeSerial);
+}
+
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
 {
     requireOpen(sql);
+    if (!startsWithWord(sql, QLatin1StringView("SELECT")))
+        noteWrite(sql);
     if (!params.isEmpty() && changesRows(sql))
         return runPrepared(sql, params);
     QSqlQuery query(m_db);
@@ -278,6 +305,7 @@ std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVar
 void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
 {
     requireOpen(sql);
+    noteWrite(sql);
     try {
         m_dialect->execRows(m_db, sql, rows);
     } catch (const DbError &) {
@@ -322,6 +350,20 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
     // A kept query must not hold its read of the database open until its next use.
     query.finish();
     return value;
+}
+
+QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery query = runKeptSelect(sql, params);
+    QVariantList values;
+    if (query.next()) {
+        const int columns = query.record().count();
+        values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            values.append(query.value(i));
+    }
+    query.finish();
+    return values;
 }
 
 QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
@@ -586,6 +628,69 @@ void Transaction::commit()
     if (!m_open)
         return;
     m_open = false;
+    m_connection.commit();
+}
+
+GroupedCommits::GroupedCommits(Connection &connection, int recordsPerGroup, int millisecondsPerGroup)
+    : m_connection(connection), m_recordsPerGroup(std::max(1, recordsPerGroup)),
+      m_millisecondsPerGroup(millisecondsPerGroup)
+{
+}
+
+GroupedCommits::~GroupedCommits()
+{
+    try {
+        if (m_recordOpen)
+            rollbackRecord();
+        commitGroup();
+    } catch (...) {
+        // Leaving with an error already; the group is rolled back with the connection's level.
+        if (m_groupOpen && m_connection.inTransaction()) {
+            try {
+                m_connection.rollback();
+            } catch (...) {
+            }
+        }
+    }
+}
+
+void GroupedCommits::beginRecord()
+{
+    if (!m_groupOpen) {
+        m_connection.begin();
+        m_groupOpen = true;
+        m_records = 0;
+        m_groupStarted = QDateTime::currentMSecsSinceEpoch();
+    }
+    m_connection.begin();
+    m_recordOpen = true;
+}
+
+void GroupedCommits::commitRecord()
+{
+    if (!m_recordOpen)
+        return;
+    m_recordOpen = false;
+    m_connection.commit();
+    ++m_records;
+    if (m_records >= m_recordsPerGroup
+        || QDateTime::currentMSecsSinceEpoch() - m_groupStarted >= m_millisecondsPerGroup)
+        commitGroup();
+}
+
+void GroupedCommits::rollbackRecord()
+{
+    if (!m_recordOpen)
+        return;
+    m_recordOpen = false;
+    m_connection.rollback();
+}
+
+void GroupedCommits::commitGroup()
+{
+    if (!m_groupOpen)
+        return;
+    m_groupOpen = false;
     m_connection.commit();
 }
 

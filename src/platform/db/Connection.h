@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -57,6 +59,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     // The first row of a SELECT, column name to value; empty when there is none.
     QVariantMap firstRow(const QString &sql, const QVariantMap &params = {});
+    // The values of the first row of a SELECT in the order of its columns; empty when there is
+    // none. Kept prepared like scalar().
+    QVariantList firstRowValues(const QString &sql, const QVariantMap &params = {});
     // A forward-only result read through the engine's own interface (no Qt value per cell), or
     // null where the engine offers none. Finish with it before the next statement runs.
     std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});
@@ -99,6 +104,14 @@ public:
     void runReadOnly(const QString &sql, const std::function<void()> &work, int milliseconds = 0);
     // Holds "maximum plus one" numbering of a table for the current transaction.
     void lockForNumbering(const QString &table);
+    // Every INSERT, UPDATE or DELETE run here counts one: the count so far, and the count at the
+    // last one that named the table (0 when none did). Lets a data set know that no row of a
+    // table can hold a key generated after that table was last written.
+    quint64 writeSerial() const { return m_writeSerial; }
+    quint64 lastWriteTo(const QString &table) const
+    {
+        return std::max(m_anyTableWrite, m_lastWrite.value(table.toLower()));
+    }
 
 Q_SIGNALS:
     void closed();
@@ -141,6 +154,10 @@ private:
         QStringList names;   // the parameters it was bound with
     };
     std::unordered_map<QString, Prepared> m_prepared;
+    void noteWrite(const QString &sql);
+    quint64 m_writeSerial = 0;
+    quint64 m_anyTableWrite = 0;
+    QHash<QString, quint64> m_lastWrite;   // lower-case table -> serial of its last write
 };
 
 // Scope guard: begins on construction, rolls back on destruction unless committed.
@@ -157,6 +174,42 @@ public:
 private:
     Connection &m_connection;
     bool m_open = true;
+};
+
+// The transactions of an import: each record in a savepoint of its own, so that it lands whole or
+// not at all, and the records committed in groups, so that the import waits for the disk once a
+// group rather than once a record. A crash loses at most the group being filled: whole records
+// that a rerun brings again.
+class GroupedCommits {
+public:
+    // A group is committed after this many records or this many milliseconds, whichever comes
+    // first (the time also bounds how long other workstations wait on the group's locks).
+    static constexpr int kRecordsPerGroup = 500;
+    static constexpr int kMillisecondsPerGroup = 1000;
+
+    explicit GroupedCommits(Connection &connection, int recordsPerGroup = kRecordsPerGroup,
+                            int millisecondsPerGroup = kMillisecondsPerGroup);
+    // Takes back a record still open and commits the records of the group before it.
+    ~GroupedCommits();
+    GroupedCommits(const GroupedCommits &) = delete;
+    GroupedCommits &operator=(const GroupedCommits &) = delete;
+
+    void beginRecord();
+    // The record stays; the group is committed when full. Throws DbError.
+    void commitRecord();
+    // Takes back everything of the record since beginRecord; the group's earlier records stay.
+    void rollbackRecord();
+    // Commits the records of the group so far. Throws DbError.
+    void commitGroup();
+
+private:
+    Connection &m_connection;
+    const int m_recordsPerGroup;
+    const int m_millisecondsPerGroup;
+    bool m_groupOpen = false;
+    bool m_recordOpen = false;
+    int m_records = 0;
+    qint64 m_groupStarted = 0;
 };
 
 }  // namespace db

@@ -262,6 +262,39 @@ QStringList PgsqlDialect::splitScript(const QString &script) const
     return splitStatements(script, true, false);
 }
 
+PgsqlDialect::ServerFilled PgsqlDialect::serverFilled(Connection &connection, const QString &table) const
+{
+    ServerFilled filled;
+    QSqlQuery columns = connection.exec(
+        QStringLiteral("SELECT column_name, is_generated, column_default FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() AND lower(table_name) = lower(:table) "
+                       "ORDER BY ordinal_position"),
+        {{QStringLiteral("table"), table}});
+    while (columns.next()) {
+        if (columns.value(1).toString() == QLatin1String("ALWAYS"))
+            filled.generated << columns.value(0).toString();
+        else if (!columns.value(2).isNull())
+            filled.defaulted << columns.value(0).toString();
+    }
+    filled.triggers = connection
+                          .scalar(QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
+                                                 "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                                                 "WHERE n.nspname = current_schema() AND lower(t.relname) = lower(:table) "
+                                                 "AND NOT g.tgisinternal"),
+                                  {{QStringLiteral("table"), table}})
+                          .toInt()
+                      > 0;
+    return filled;
+}
+
+bool PgsqlDialect::indexExists(Connection &connection, const QString &index) const
+{
+    return connection.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(:index)"),
+                             {{QStringLiteral("index"), index}})
+               .toInt()
+           > 0;
+}
+
 QStringList PgsqlDialect::indexColumns(Connection &connection, const QString &table, const QString &index) const
 {
     const QStringList named = firstColumn(connection.exec(

@@ -106,6 +106,16 @@ public:
     // Columns of a named index of a table, in index order; a name that no index has but that
     // begins with "PR_" means the primary key. Empty when neither is found.
     virtual QStringList indexColumns(Connection &connection, const QString &table, const QString &index) const = 0;
+    // What the engine writes into a row of the table besides the values a statement gives:
+    // generated columns, columns with a default, and whether triggers may change it too.
+    struct ServerFilled {
+        QStringList generated;
+        QStringList defaulted;
+        bool triggers = false;
+    };
+    virtual ServerFilled serverFilled(Connection &connection, const QString &table) const = 0;
+    // Whether the catalog has an index of this name (expression indexes included).
+    virtual bool indexExists(Connection &connection, const QString &index) const = 0;
 
     // A value as it is bound: dates and times as the engine stores them, booleans as the engine
     // compares them. Everything bound goes through here.

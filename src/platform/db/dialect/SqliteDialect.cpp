@@ -237,6 +237,9 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
         QSqlQuery pragma(database);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
+    // The pages a savepoint changes are kept aside until it ends; an import holds one savepoint
+    // for every record, and in a temporary file they were written out record after record.
+    QSqlQuery(database).exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
 
     // A connection that names a login is checked as a server checks it; one without (tools and
     // tests that open the catalog file directly) is not, since whoever has the file can read it
@@ -695,6 +698,36 @@ QStringList SqliteDialect::resultDeclaredTypes(QSqlQuery &query) const
 QStringList SqliteDialect::splitScript(const QString &script) const
 {
     return splitStatements(script, false, true);
+}
+
+SqliteDialect::ServerFilled SqliteDialect::serverFilled(Connection &connection, const QString &table) const
+{
+    ServerFilled filled;
+    QSqlQuery columns = connection.exec(
+        QStringLiteral("SELECT name, hidden, dflt_value FROM pragma_table_xinfo(:table) ORDER BY cid"),
+        {{QStringLiteral("table"), table}});
+    while (columns.next()) {
+        // hidden 2 and 3: a generated column, virtual or stored.
+        if (columns.value(1).toInt() >= 2)
+            filled.generated << columns.value(0).toString();
+        else if (!columns.value(2).isNull())
+            filled.defaulted << columns.value(0).toString();
+    }
+    filled.triggers = connection
+                          .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' "
+                                                 "AND lower(tbl_name) = lower(:table)"),
+                                  {{QStringLiteral("table"), table}})
+                          .toInt()
+                      > 0;
+    return filled;
+}
+
+bool SqliteDialect::indexExists(Connection &connection, const QString &index) const
+{
+    return connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(:index)"),
+                             {{QStringLiteral("index"), index}})
+               .toInt()
+           > 0;
 }
 
 QStringList SqliteDialect::indexColumns(Connection &connection, const QString &table, const QString &index) const

@@ -46,6 +46,8 @@ public:
     QStringList tables(Connection &connection) const override;
     QStringList columns(Connection &connection, const QString &table) const override;
     QStringList indexColumns(Connection &connection, const QString &table, const QString &index) const override;
+    bool indexExists(Connection &connection, const QString &index) const override;
+    ServerFilled serverFilled(Connection &connection, const QString &table) const override;
 
     QVariant toDatabase(const QVariant &value) const override;
 
