@@ -225,11 +225,12 @@ bool lockRows(db::Connection &connection, const QString &table, const QString &c
               db::SqlDialect::RowLock lock)
 {
     const db::SqlDialect &d = connection.dialect();
-    QSqlQuery q = connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :Value")
-                                      .arg(d.quoteIdentifier(table), d.quoteIdentifier(column))
-                                      + d.rowLockClause(lock),
-                                  {{QStringLiteral("Value"), value}});
-    return q.next();
+    return !connection
+                .firstRowValues(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :Value")
+                                    .arg(d.quoteIdentifier(table), d.quoteIdentifier(column))
+                                    + d.rowLockClause(lock),
+                                {{QStringLiteral("Value"), value}})
+                .isEmpty();
 }
 
 }  // namespace
@@ -259,9 +260,15 @@ void KeepLinkedRows(db::Connection &connection, const ds::DataSet &set)
         // A row that another workstation is deleting (it holds the row while it counts the
         // uses) is not waited for: the link is refused. A row that is simply not there (links
         // kept from earlier versions) is not this check's business.
+        // A row this transaction inserted or has already kept is nobody else's to delete (an
+        // import links each new customer two or three times).
+        if (connection.holdsRow(QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn), f->value()))
+            continue;
         try {
-            lockRows(connection, QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn), f->value(),
-                     db::SqlDialect::RowLock::KeepFromDelete);
+            if (lockRows(connection, QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn), f->value(),
+                         db::SqlDialect::RowLock::KeepFromDelete))
+                connection.noteRowHeld(QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn),
+                                       f->value());
         } catch (const db::DbError &) {
             throw ds::DataSetError(QStringLiteral("Запис не можна зберегти: запис (%2), на який посилається поле \"%1\", "
                                                   "саме видаляє або змінює інший користувач.\n"

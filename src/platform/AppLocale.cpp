@@ -5,11 +5,21 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace platform {
 
 void applyUkrainianLocale()
 {
     QLocale::setDefault(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+    // With TZ unset the C library looks at /etc/localtime again on every local-time
+    // conversion (a file system call each); a record stamped with the time costs several.
+    // Naming the same file once keeps the machine's zone and reads it once.
+    if (!qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
 }
 
 bool installQtTranslations()

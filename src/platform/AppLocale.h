@@ -5,7 +5,9 @@
 namespace platform {
 
 // The program writes dates as dd.MM.yyyy and numbers with a decimal comma whatever the machine's
-// own locale is, so every "system format" text comes out the same on every workstation.
+// own locale is, so every "system format" text comes out the same on every workstation. Also
+// fixes the machine's time zone for the process (see the definition); call it before any thread
+// starts.
 void applyUkrainianLocale();
 
 // Qt's own dialogs and texts (file and print dialogs, the XML reader's errors) in Ukrainian, from

@@ -316,7 +316,10 @@ int main(int argc, char **argv)
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
+        testsupport::releaseCatalogTemplates();
         return 1;
     }
+    // Dropped while the application still runs: a server template is dropped through a connection.
+    testsupport::releaseCatalogTemplates();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Importing previous-version agreements (each with its customer person and one parcel) into the
-// embedded catalog, against the same rows inserted through the sqlite3 C API. Each count runs on
+// embedded catalog, against the same rows inserted through the sqlite3 C API with prepared
+// statements in one transaction (the physical limit). Each count runs on
 // fresh tables, the counts and both ways interleaved and repeated; the medians give the time per
 // old agreement at each count and its growth from the smallest count to the largest (held to at
 // most 1.3).
@@ -23,6 +24,7 @@
 #include "data/Data1.h"
 #include "data/Data3.h"
 #include "journal/ImportTavo1.h"
+#include "platform/AppLocale.h"
 
 namespace {
 
@@ -75,11 +77,11 @@ double rawInserts()
                            &event, nullptr);
         QElapsedTimer timer;
         timer.start();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 1; i <= g_rows; ++i) {
             const std::string family = "Особа" + std::to_string(i) + " Іван";
             const std::string number = std::to_string(1000 + i);
             const std::string address = "ділянка " + std::to_string(i);
-            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             sqlite3_bind_text(people, 1, family.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(people, 2, family.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(people, 3, family.c_str(), -1, SQLITE_TRANSIENT);
@@ -107,8 +109,8 @@ double rawInserts()
             sqlite3_bind_int64(event, 1, id);
             sqlite3_step(event);
             sqlite3_reset(event);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         seconds = double(timer.nsecsElapsed()) / 1e9;
         for (sqlite3_stmt *s : {people, agreement, user, object, event})
             sqlite3_finalize(s);
@@ -139,6 +141,7 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::applyUkrainianLocale();
     std::map<int, std::vector<double>> imported, raw;
     for (int rep = 0; rep < g_reps; ++rep) {
         for (const int rows : g_counts) {
@@ -160,5 +163,6 @@ int main(int argc, char **argv)
     if (first != last)
         std::printf("  time per old agreement at %d / at %d: %.2f (target at most 1.3)\n", last, first,
                     (median(imported[last]) / last) / (median(imported[first]) / first));
+    testsupport::releaseCatalogTemplates();
     return 0;
 }

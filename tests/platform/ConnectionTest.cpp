@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -415,6 +416,228 @@ private Q_SLOTS:
         QCOMPARE(rowsSeenAtClose, 0);
         QCOMPARE(c->transactionDepth(), 0);
         QCOMPARE(count(*tdb.open(), QStringLiteral("T")), 0);
+    }
+
+    // An import's record: the posts inside it take no savepoints of their own, so any of them
+    // failing takes the whole record back, never a part of it; the group's earlier records stay.
+    void joinedLevelsStandOrFallWithTheirRecord_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("ending");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")}) {
+            for (const char *ending : {"all posts commit", "a post rolled back", "a statement failed"})
+                QTest::addRow("%s, %s", qPrintable(engine), ending) << engine << QString::fromLatin1(ending);
+        }
+    }
+    void joinedLevelsStandOrFallWithTheirRecord()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, ending);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer)"));
+        auto put = [&](int n) {
+            c->exec(QStringLiteral("INSERT INTO T (N) VALUES (:n)"), {{QStringLiteral("n"), n}});
+        };
+        Recorder inPost;
+        const bool whole = ending == QLatin1String("all posts commit");
+
+        c->begin();   // the group
+        c->begin(db::Connection::Inner::Joined);
+        put(1);
+        c->commit();   // an earlier record of the group
+        c->begin(db::Connection::Inner::Joined);
+        put(2);
+        c->begin();   // a post: no savepoint of its own
+        QCOMPARE(c->transactionDepth(), 3);
+        put(3);
+        c->begin();   // an event the post writes
+        put(4);
+        c->commit();
+        c->commit();
+        c->begin();
+        c->enlist(&inPost);
+        if (ending == QLatin1String("a statement failed")) {
+            QVERIFY_THROWS_EXCEPTION(db::DbError, c->exec(QStringLiteral("INSERT INTO Missing (N) VALUES (5)")));
+            c->rollback();
+        } else {
+            put(5);
+            if (whole)
+                c->commit();
+            else
+                c->rollback();
+        }
+        QCOMPARE(c->transactionDepth(), 2);
+        QCOMPARE(inPost.told, 0);   // nothing was taken back yet
+        if (whole) {
+            c->commit();
+            QCOMPARE(intColumn(*c, QStringLiteral("SELECT N FROM T ORDER BY N")), QList<int>({1, 2, 3, 4, 5}));
+        } else {
+            // The record cannot land with a part missing; committing it takes it back whole.
+            QVERIFY_THROWS_EXCEPTION(db::DbError, c->commit());
+            QCOMPARE(c->transactionDepth(), 1);
+            QCOMPARE(inPost.told, 1);
+            QCOMPARE(intColumn(*c, QStringLiteral("SELECT N FROM T ORDER BY N")), QList<int>({1}));
+        }
+        // The group goes on with its next record and lands.
+        c->begin(db::Connection::Inner::Joined);
+        put(6);
+        c->commit();
+        c->commit();
+        QVERIFY(!c->inTransaction());
+        QCOMPARE(intColumn(*tdb.open(), QStringLiteral("SELECT N FROM T ORDER BY N")),
+                 whole ? QList<int>({1, 2, 3, 4, 5, 6}) : QList<int>({1, 6}));
+    }
+
+    // The first row of a statement comes through the engine's own interface where the Qt driver
+    // would prepare it each time; each value must be what the Qt driver gives for it.
+    void firstRowsReadAsTheQtDriverReadsThem_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("sql");
+        const QList<QPair<const char *, const char *>> both = {
+            {"integer", "SELECT 42"},
+            {"text", "SELECT 'Київ, вул. Б. Хмельницького'"},
+            {"empty text", "SELECT ''"},
+            {"real", "SELECT 0.25 * 3"},
+            {"null", "SELECT NULL"},
+            {"typed null", "SELECT CAST(NULL AS INTEGER)"},
+            {"no row", "SELECT 1 WHERE 1 = 0"},
+            {"aggregate of nothing", "SELECT max(N) FROM (SELECT 1 AS N WHERE 1 = 0) AS NoRows"},
+        };
+        const QList<QPair<const char *, const char *>> server = {
+            {"bigint", "SELECT CAST(5000000000 AS BIGINT)"},
+            {"numeric", "SELECT CAST(12345.67 AS NUMERIC(12,2))"},
+            {"double", "SELECT CAST(0.1 AS DOUBLE PRECISION)"},
+            {"boolean true", "SELECT TRUE"},
+            {"boolean false", "SELECT 1 = 2"},
+            {"date", "SELECT DATE '2020-02-29'"},
+            {"time", "SELECT TIME '23:59:58'"},
+            {"timestamp", "SELECT TIMESTAMP '2020-01-01 00:30:00'"},
+            {"timestamp with fractions", "SELECT TIMESTAMP '2020-07-15 12:00:01.25'"},
+            {"timestamp with zone", "SELECT TIMESTAMPTZ '2020-07-15 12:00:00+03'"},
+            {"typed null date", "SELECT CAST(NULL AS DATE)"},
+        };
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")}) {
+            for (const auto &[name, sql] : both)
+                QTest::addRow("%s, %s", qPrintable(engine), name) << engine << QString::fromUtf8(sql);
+        }
+        for (const auto &[name, sql] : server)
+            QTest::addRow("pgsql, %s", name) << QStringLiteral("pgsql") << QString::fromUtf8(sql);
+    }
+    void firstRowsReadAsTheQtDriverReadsThem()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, sql);
+        ZoneGuard zone("EET-2EEST,M3.5.0/3,M10.5.0/4");
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->begin();   // a lock taken by the statement needs a transaction to live in
+        // Through the Qt driver: a statement that is not kept (it has no parameters and is read
+        // as a result set, not one row).
+        QSqlQuery qt = c->exec(sql);
+        const bool found = qt.next();
+        const QVariant expected = found ? qt.value(0) : QVariant();
+        const QString expectedName = qt.record().count() > 0 ? qt.record().fieldName(0) : QString();
+        qt.finish();
+
+        const QVariant got = c->scalar(sql);
+        QCOMPARE(got.isValid(), expected.isValid());
+        QCOMPARE(got.isNull(), expected.isNull());
+        if (expected.isValid() && !expected.isNull()) {
+            const auto integral = [](const QVariant &v) {
+                const int id = v.metaType().id();
+                return id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::LongLong
+                       || id == QMetaType::ULongLong;
+            };
+            // A whole number may come signed or not (the driver gives bigint unsigned); its value counts.
+            if (integral(expected)) {
+                QVERIFY2(integral(got), got.typeName());
+                QCOMPARE(got.toLongLong(), expected.toLongLong());
+            } else {
+                QCOMPARE(got.metaType(), expected.metaType());
+            }
+            if (expected.metaType().id() == QMetaType::QDateTime) {
+                QCOMPARE(got.toDateTime().toMSecsSinceEpoch(), expected.toDateTime().toMSecsSinceEpoch());
+                QCOMPARE(got.toDateTime().timeSpec(), expected.toDateTime().timeSpec());
+            } else if (!integral(expected)) {
+                QCOMPARE(got, expected);
+            }
+        }
+        const QVariantList values = c->firstRowValues(sql);
+        QCOMPARE(values.isEmpty(), !found);
+        const QVariantMap row = c->firstRow(sql);
+        QCOMPARE(row.isEmpty(), !found);
+        if (found)
+            QCOMPARE(row.firstKey(), expectedName);
+        c->rollback();
+    }
+
+    // A row the transaction inserted or keeps needs no lock of its own until the transaction
+    // ends; a rollback lets such locks go, so it forgets them all.
+    void heldRowsLastAsLongAsTheirTransaction_data() { testsupport::addEngineRows(); }
+    void heldRowsLastAsLongAsTheirTransaction()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE Firm (ID_Firm %1, Name varchar(40))").arg(identityColumn(engine)));
+        const auto add = [&] {
+            return c->insert(QStringLiteral("Firm"), {{QStringLiteral("Name"), QStringLiteral("Перша")}},
+                             QStringLiteral("ID_Firm"));
+        };
+        const auto held = [&](const QVariant &key) {
+            return c->holdsRow(QStringLiteral("firm"), QStringLiteral("id_firm"), key);
+        };
+        QVERIFY(!held(add()));   // outside a transaction nothing is held
+        c->begin();
+        const QVariant inserted = add();
+        QVERIFY(held(inserted));
+        QVERIFY(!c->holdsRow(QStringLiteral("Firm"), QStringLiteral("Name"), inserted));
+        c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), 1);
+        QVERIFY(held(1));
+        c->begin();
+        const QVariant inner = add();
+        QVERIFY(held(inner));
+        c->commit();
+        QVERIFY(held(inner));
+        c->begin();
+        c->rollback();
+        QVERIFY(!held(inserted));
+        QVERIFY(!held(1));
+        c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), 1);
+        c->commit();
+        QVERIFY(!held(1));
+        c->begin();
+        QVERIFY(!held(1));
+        c->rollback();
+    }
+
+    // The list of tables is asked before many posts and kept; a table made or dropped here, or
+    // taken back by a rollback, shows at once.
+    void tablesFollowWhatThisConnectionDoes_data() { testsupport::addEngineRows(); }
+    void tablesFollowWhatThisConnectionDoes()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        QVERIFY(!c->tableExists(QStringLiteral("Visit")));
+        c->begin();
+        c->exec(QStringLiteral("CREATE TABLE Visit (N integer)"));
+        QVERIFY(c->tableExists(QStringLiteral("visit")));
+        c->rollback();
+        QVERIFY(!c->tableExists(QStringLiteral("Visit")));
+        c->exec(QStringLiteral("CREATE TABLE Visit (N integer)"));
+        QVERIFY(c->tableExists(QStringLiteral("Visit")));
+        c->begin();
+        c->begin();
+        c->exec(QStringLiteral("DROP TABLE Visit"));
+        QVERIFY(!c->tableExists(QStringLiteral("Visit")));
+        c->rollback();
+        QVERIFY(c->tableExists(QStringLiteral("Visit")));
+        c->commit();
+        c->execScript(QStringLiteral("DROP TABLE Visit;"));
+        QVERIFY(!c->tableExists(QStringLiteral("Visit")));
     }
 
     void participantRemovedWhileBeingToldIsNotCalled_data() { testsupport::addEngineRows(); }

@@ -193,7 +193,7 @@ Field &DataSet::addField(const FieldDef &def)
     auto field = std::make_unique<Field>(*this, def, int(m_fields.size()));
     field->m_declared = true;
     Field &ref = *field;
-    m_fieldIndex.insert(def.name.toLower(), int(m_fields.size()));
+    indexField(def.name, int(m_fields.size()));
     m_fields.push_back(std::move(field));
     return ref;
 }
@@ -258,9 +258,19 @@ void DataSet::rethrowExplained() const
     }
 }
 
+void DataSet::indexField(const QString &name, int index)
+{
+    m_fieldIndex.insert(name.toLower(), index);
+    m_fieldIndex.insert(name, index);
+}
+
 Field *DataSet::findField(const QString &name) const
 {
-    const auto it = m_fieldIndex.constFind(name.toLower());
+    // The name as declared is found without folding it: code names fields as they are declared,
+    // and folding each name cost more than the rest of setting a value.
+    auto it = m_fieldIndex.constFind(name);
+    if (it == m_fieldIndex.constEnd())
+        it = m_fieldIndex.constFind(name.toLower());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields.at(std::size_t(*it)).get();
 }
 
@@ -311,7 +321,7 @@ void DataSet::buildFields(const QList<ResultColumn> &columns)
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i]->m_index = int(i);
         m_fields[i]->m_slot = -1;
-        m_fieldIndex.insert(m_fields[i]->name().toLower(), int(i));
+        indexField(m_fields[i]->name(), int(i));
     }
 
     m_dataFields.clear();
@@ -329,7 +339,7 @@ void DataSet::buildFields(const QList<ResultColumn> &columns)
             def.name = names[c];
             def.type = columns[c].type;
             auto field = std::make_unique<Field>(*this, def, int(m_fields.size()));
-            m_fieldIndex.insert(def.name.toLower(), int(m_fields.size()));
+            indexField(def.name, int(m_fields.size()));
             f = field.get();
             m_fields.push_back(std::move(field));
         }

@@ -329,7 +329,8 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<FieldDef> m_declared;
-    QHash<QString, int> m_fieldIndex;      // lower-case name -> index
+    QHash<QString, int> m_fieldIndex;      // name as declared and in lower case -> index
+    void indexField(const QString &name, int index);
     QHash<QString, QString> m_fieldLabels; // lower-case name -> label given by a window
     QString m_fetchByKey;
     bool m_rowsOnDemand = false;

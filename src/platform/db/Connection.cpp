@@ -54,6 +54,46 @@ QSqlQuery sharedQuery(const QSqlQuery &query)
     QT_WARNING_POP
 }
 
+// A timestamp as the server writes it ("2009-03-05 10:00:00", fractions of a second, an offset
+// "+02" or "+05:30" for a value with a zone): wall-clock time as stored, or the local time of a
+// moment given with its zone, as the Qt driver gives them.
+QDateTime dateTimeFromText(QString text)
+{
+    text.replace(QLatin1Char(' '), QLatin1Char('T'));
+    const qsizetype sign = std::max(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
+    const bool zoned = sign > text.indexOf(QLatin1Char('T')) && text.indexOf(QLatin1Char('T')) > 0;
+    if (zoned && text.size() - sign == 3)
+        text += QStringLiteral(":00");
+    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (zoned)
+        return parsed.toLocalTime();
+    return QDateTime(parsed.date(), parsed.time());
+}
+
+// A cell of a raw cursor as the Qt driver would give it for a column of that type; a NULL is a
+// null of the column's type (valid, so that "a row was there" stays visible).
+QVariant cellValue(const RawCursor &cursor, int column, QMetaType type)
+{
+    switch (cursor.kind(column)) {
+    case RawCursor::Cell::Null: return QVariant(type);
+    case RawCursor::Cell::Integer: {
+        const qint64 v = cursor.integer(column);
+        return type.id() == QMetaType::Int ? QVariant(int(v)) : QVariant(qlonglong(v));
+    }
+    case RawCursor::Cell::Real: return cursor.real(column);
+    case RawCursor::Cell::Blob: return cursor.bytes(column).toByteArray();
+    case RawCursor::Cell::Text: break;
+    }
+    const QString text = QString::fromUtf8(cursor.bytes(column));
+    switch (type.id()) {
+    case QMetaType::Bool: return text == QLatin1String("t") || text == QLatin1String("true");
+    case QMetaType::QDate: return QDate::fromString(text, Qt::ISODate);
+    case QMetaType::QTime: return QTime::fromString(text, Qt::ISODateWithMs);
+    case QMetaType::QDateTime: return dateTimeFromText(text);
+    default: return text;
+    }
+}
+
 void appendOnce(QList<TransactionParticipant *> &list, TransactionParticipant *participant)
 {
     if (!list.contains(participant))
@@ -126,6 +166,7 @@ void Connection::close()
             for (TransactionParticipant *p : level.participants)
                 appendOnce(rolledBack, p);
         m_levels.clear();
+        m_heldRows.clear();
         if (m_db.isOpen()) {
             QSqlQuery rollbackQuery(m_db);
             rollbackQuery.exec(QStringLiteral("ROLLBACK"));
@@ -170,10 +211,18 @@ void Connection::requireOpen(const QString &sql) const
     m_dialect->beforeStatement(m_db);
 }
 
+void Connection::markFailed()
+{
+    for (qsizetype i = m_levels.size() - 1; i >= 0; --i) {
+        m_levels[i].failed = true;
+        if (!m_levels[i].joined)
+            break;
+    }
+}
+
 void Connection::fail(const QSqlQuery &query, const QString &sql)
 {
-    if (!m_levels.isEmpty())
-        m_levels.last().failed = true;
+    markFailed();
     throw DbError(errorText(query.lastError()), sql, m_dialect->classifyError(query.lastError()));
 }
 
@@ -281,14 +330,14 @@ QSqlQuery Connection::runPrepared(const QString &sql, const QVariantMap &params)
 void Connection::forgetPrepared()
 {
     m_prepared.clear();
+    m_tables.reset();
     if (m_dialect)
         m_dialect->releaseStatements();
 }
 
 void Connection::noteFailure()
 {
-    if (!m_levels.isEmpty())
-        m_levels.last().failed = true;
+    markFailed();
 }
 
 std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVariantMap &params)
@@ -339,12 +388,42 @@ QSqlQuery Connection::runKeptSelect(const QString &sql, const QVariantMap &param
     return sharedQuery(query);
 }
 
+std::optional<Connection::RawRow> Connection::firstRowRaw(const QString &sql, const QVariantMap &params,
+                                                          RawUse use)
+{
+    // Where a SELECT cannot be kept prepared, the Qt driver prepares, runs and releases it: three
+    // round trips to the server for one row. Its own interface runs it in one.
+    if (use == RawUse::WhereNotKept && m_dialect->keepsSelectsPrepared())
+        return std::nullopt;
+    std::unique_ptr<RawCursor> cursor = openCursor(sql, params);
+    if (!cursor)
+        return std::nullopt;
+    RawRow row;
+    const QList<RawCursor::Column> &columns = cursor->columns();
+    for (const RawCursor::Column &c : columns)
+        row.names << c.name;
+    try {
+        if (cursor->next()) {
+            row.found = true;
+            row.values.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                row.values.append(cellValue(*cursor, i, columns[i].type));
+        }
+    } catch (const DbError &) {
+        noteFailure();
+        throw;
+    }
+    return row;
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 {
     if (!startsWithWord(sql, QLatin1StringView("SELECT"))) {
         QSqlQuery query = exec(sql, params);
         return query.next() ? query.value(0) : QVariant();
     }
+    if (const std::optional<RawRow> row = firstRowRaw(sql, params))
+        return row->found ? row->values.value(0) : QVariant();
     QSqlQuery query = runKeptSelect(sql, params);
     const QVariant value = query.next() ? query.value(0) : QVariant();
     // A kept query must not hold its read of the database open until its next use.
@@ -354,6 +433,8 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 
 QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &params)
 {
+    if (std::optional<RawRow> row = firstRowRaw(sql, params))
+        return std::move(row->values);
     QSqlQuery query = runKeptSelect(sql, params);
     QVariantList values;
     if (query.next()) {
@@ -368,6 +449,12 @@ QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &p
 
 QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
 {
+    if (const std::optional<RawRow> raw = firstRowRaw(sql, params)) {
+        QVariantMap row;
+        for (int i = 0; i < raw->values.size(); ++i)
+            row.insert(raw->names.at(i), raw->values.at(i));
+        return row;
+    }
     QSqlQuery query = runKeptSelect(sql, params);
     QVariantMap row;
     if (query.next()) {
@@ -397,8 +484,19 @@ QVariant Connection::insert(const QString &table, const QVariantMap &values, con
     else
         sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
                                                        placeholders.join(QStringLiteral(", ")));
-    if (!identityKey.isEmpty())
-        sql += m_dialect->returningClause(identityKey);
+    const QString returning = identityKey.isEmpty() ? QString() : m_dialect->returningClause(identityKey);
+    sql += returning;
+    if (!returning.isEmpty()) {
+        // The key comes back as a row, which the Qt driver would prepare, run and release on a
+        // server; the engine's own interface also keeps the statement prepared (one per table
+        // and set of columns), where the Qt driver binds each value by its name.
+        noteWrite(sql);
+        if (const std::optional<RawRow> row = firstRowRaw(sql, bound, RawUse::Always)) {
+            const QVariant key = row->values.value(0);
+            noteRowHeld(table, identityKey, key);
+            return key;
+        }
+    }
 
     QSqlQuery query = exec(sql, bound);
     if (identityKey.isEmpty())
@@ -470,7 +568,12 @@ bool Connection::columnExists(const QString &table, const QString &column)
 QStringList Connection::tables()
 {
     requireOpen(QString());
-    return m_dialect->tables(*this);
+    // Asked before many posts (whether a linked table exists); a server answers it from its
+    // catalog views, slower than the post itself. Tables come and go only by statements of
+    // ours that also drop the kept statements (see forgetPrepared) or by a rollback.
+    if (!m_tables)
+        m_tables = m_dialect->tables(*this);
+    return *m_tables;
 }
 
 QStringList Connection::columns(const QString &table)
@@ -487,13 +590,22 @@ void Connection::runControl(const QString &sql)
         throw DbError(errorText(query.lastError()), sql);
 }
 
-void Connection::begin()
+void Connection::begin(Inner inner)
 {
+    Level level;
+    if (!m_levels.isEmpty() && (m_levels.last().joinsInner || m_levels.last().joined)) {
+        // Part of the level around it: a savepoint each would cost a statement (a round trip
+        // to a server) twice per post, for work that is only ever taken back whole.
+        level.joined = true;
+        m_levels.append(level);
+        return;
+    }
     if (m_levels.isEmpty())
         runControl(m_dialect->beginTransactionSql());
     else
         runControl(QStringLiteral("SAVEPOINT sp_%1").arg(m_levels.size()));
-    m_levels.append(Level{});
+    level.joinsInner = inner == Inner::Joined;
+    m_levels.append(level);
 }
 
 void Connection::commit()
@@ -507,9 +619,17 @@ void Connection::commit()
         throw DbError(QStringLiteral("Транзакцію скасовано, бо одна з її команд не виконалася"));
     }
 
+    if (m_levels.last().joined) {
+        const Level level = m_levels.takeLast();
+        for (TransactionParticipant *p : level.participants)
+            appendOnce(m_levels.last().participants, p);
+        return;
+    }
+
     if (m_levels.size() == 1) {
         requireOpen(QStringLiteral("COMMIT"));
         // The driver's commit also notices a server that answered COMMIT with a rollback.
+        m_heldRows.clear();
         if (!m_db.commit()) {
             const QString message = errorText(m_db.lastError());
             const Level level = m_levels.takeLast();
@@ -543,7 +663,20 @@ void Connection::rollback()
     if (m_levels.isEmpty())
         throw DbError(QStringLiteral("Скасування без відкритої транзакції"));
 
+    // A lock taken in a level that is rolled back is let go with it.
+    m_heldRows.clear();
+    if (m_levels.last().joined) {
+        // Nothing of it can be taken back alone: the level around it is failed, and its
+        // participants are told when that one is rolled back.
+        const Level level = m_levels.takeLast();
+        for (TransactionParticipant *p : level.participants)
+            appendOnce(m_levels.last().participants, p);
+        markFailed();
+        return;
+    }
+
     const Level level = m_levels.takeLast();
+    m_tables.reset();
     QString message;
     QString failedSql;
     QSqlQuery query(m_db);
@@ -565,6 +698,26 @@ void Connection::rollback()
     tellRolledBack(level.participants);
     if (!message.isEmpty())
         throw DbError(message, failedSql);
+}
+
+namespace {
+
+QString heldRowKey(const QString &table, const QString &column, const QVariant &value)
+{
+    return table.toLower() + QLatin1Char('\n') + column.toLower() + QLatin1Char('\n') + value.toString();
+}
+
+}  // namespace
+
+void Connection::noteRowHeld(const QString &table, const QString &column, const QVariant &value)
+{
+    if (!m_levels.isEmpty() && value.isValid() && !value.isNull())
+        m_heldRows.insert(heldRowKey(table, column, value));
+}
+
+bool Connection::holdsRow(const QString &table, const QString &column, const QVariant &value) const
+{
+    return !m_levels.isEmpty() && m_heldRows.contains(heldRowKey(table, column, value));
 }
 
 void Connection::enlist(TransactionParticipant *participant)
@@ -662,7 +815,7 @@ void GroupedCommits::beginRecord()
         m_records = 0;
         m_groupStarted = QDateTime::currentMSecsSinceEpoch();
     }
-    m_connection.begin();
+    m_connection.begin(Connection::Inner::Joined);
     m_recordOpen = true;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "db/ConnectParams.h"
@@ -83,7 +85,12 @@ public:
     QStringList columns(const QString &table);
 
     // Nested transactions: the outermost begin/commit are real; inner levels are savepoints.
-    void begin();
+    // A level begun with Inner::Joined gives the levels begun inside it no savepoints: they stand
+    // or fall with it. One of them that is rolled back takes nothing back by itself; it leaves
+    // the joined level failed, so that the level can only be rolled back as a whole (an import's
+    // record, which is rolled back whole whenever any part of it fails).
+    enum class Inner { Savepoints, Joined };
+    void begin(Inner inner = Inner::Savepoints);
     void commit();
     void rollback();
     int transactionDepth() const { return m_levels.size(); }
@@ -102,6 +109,11 @@ public:
     // template's query) also gets a time bound (milliseconds, 0 none) and leaves nothing on the
     // session: what the engine keeps beyond a transaction is taken back afterwards.
     void runReadOnly(const QString &sql, const std::function<void()> &work, int milliseconds = 0);
+    // Rows the open transaction inserted (by their identity key) or keeps from being deleted (see
+    // KeepLinkedRows): no other workstation can delete them before it ends, so they need no lock
+    // of their own. What a rollback takes back is forgotten (every rollback forgets all).
+    void noteRowHeld(const QString &table, const QString &column, const QVariant &value);
+    bool holdsRow(const QString &table, const QString &column, const QVariant &value) const;
     // Holds "maximum plus one" numbering of a table for the current transaction.
     void lockForNumbering(const QString &table);
     // Every INSERT, UPDATE or DELETE run here counts one: the count so far, and the count at the
@@ -122,7 +134,11 @@ private:
         // A statement of this level failed: the level cannot be committed, only rolled back
         // (the server engine refuses everything after a failure anyway).
         bool failed = false;
+        bool joinsInner = false;   // the levels inside it have no savepoints (Inner::Joined)
+        bool joined = false;       // a level without a savepoint: part of the one around it
     };
+    // The level's failure, and the failure of every level it is part of.
+    void markFailed();
     void prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params);
     void bind(QSqlQuery &query, const QVariantMap &params) const;
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
@@ -132,6 +148,17 @@ private:
     // it and then finishes it.
     QSqlQuery runKeptSelect(const QString &sql, const QVariantMap &params);
     void forgetPrepared();
+    // The first row of a statement read through the engine's own interface, each value as the
+    // Qt driver gives it; nullopt where the Qt driver serves the statement better (see the
+    // definition).
+    struct RawRow {
+        bool found = false;
+        QStringList names;
+        QVariantList values;
+    };
+    enum class RawUse { WhereNotKept, Always };
+    std::optional<RawRow> firstRowRaw(const QString &sql, const QVariantMap &params,
+                                      RawUse use = RawUse::WhereNotKept);
     void requireOpen(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     void runControl(const QString &sql);
@@ -154,6 +181,8 @@ private:
         QStringList names;   // the parameters it was bound with
     };
     std::unordered_map<QString, Prepared> m_prepared;
+    std::optional<QStringList> m_tables;   // the catalog's tables, once asked (see tables())
+    QSet<QString> m_heldRows;              // table, column and value of rows held (see holdsRow)
     void noteWrite(const QString &sql);
     quint64 m_writeSerial = 0;
     quint64 m_anyTableWrite = 0;
@@ -177,7 +206,8 @@ private:
 };
 
 // The transactions of an import: each record in a savepoint of its own, so that it lands whole or
-// not at all, and the records committed in groups, so that the import waits for the disk once a
+// not at all (the posts inside it take none of their own: any failure takes the record back whole),
+// and the records committed in groups, so that the import waits for the disk once a
 // group rather than once a record. A crash loses at most the group being filled: whole records
 // that a rerun brings again.
 class GroupedCommits {

@@ -222,8 +222,8 @@ QString PgsqlDialect::rowLockClause(RowLock lock) const
 void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table) const
 {
     // Held until the transaction ends; table names are case-insensitive, so is the key.
-    connection.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:table))"),
-                    {{QStringLiteral("table"), table.toLower()}});
+    connection.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:table))"),
+                      {{QStringLiteral("table"), table.toLower()}});
 }
 
 QString PgsqlDialect::returningClause(const QString &keyColumn) const

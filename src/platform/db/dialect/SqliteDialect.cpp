@@ -363,9 +363,14 @@ void SqliteDialect::lockForNumbering(Connection &, const QString &) const
     // The outermost BEGIN IMMEDIATE already holds the writer lock for the whole transaction.
 }
 
-QString SqliteDialect::returningClause(const QString &) const
+QString SqliteDialect::returningClause(const QString &keyColumn) const
 {
-    return QString();
+    // The key comes back from the insert's own step, so the insert can run as a kept statement
+    // through the engine's interface (see Connection::insert). Engines before 3.35 know no
+    // RETURNING; they read the key with lastInsertId.
+    if (sqlite3_libversion_number() < 3035000)
+        return QString();
+    return QStringLiteral(" RETURNING ") + quoteIdentifier(keyColumn);
 }
 
 QStringList SqliteDialect::tables(Connection &connection) const
