@@ -211,10 +211,31 @@ qint64 TDM1::BarcodeBase(const QString &firmCode, const QString &uniqueCode)
 void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings &settings, const QString &dateText,
                             const QVariant &regFirm, InvoiceNumbers &numbers)
 {
+    QString firmCode;
+    if (!regFirm.isNull() && regFirm.toLongLong() > 0)
+        firmCode = connection
+                       .scalar(QStringLiteral("Select ID_Code From Firm Where ID_Firm = :firm"),
+                               {{QStringLiteral("firm"), regFirm}})
+                       .toString();
+    const qint64 base = BarcodeBase(firmCode, settings.UniqueCode);
+
     // Held until the storing transaction ends: no other workstation reads the maxima in between.
     connection.lockForNumbering(QStringLiteral("Agreement"));
 
-    const auto [lastId, lastNumber] = lastAgreement(connection, QStringLiteral("Score_Num"));
+    // The last invoice, the running number and the bar code range, read in one statement (each
+    // one is a look-up by index). Codes are kept as text; compared as text, a shorter code could
+    // fall inside the range. The range's top is asked for rather than its MAX(): a server that has
+    // no statistics of the table yet plans MAX() as a scan of every code in the range.
+    const QString code = connection.dialect().integerFromText(QStringLiteral("Barcode"));
+    const QVariantList found = connection.firstRowValues(
+        QStringLiteral("Select (Select Max(ID_Agreement) From Agreement), "
+                       "(Select Score_Num From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)), "
+                       "(Select Max(Number) From Agreement), "
+                       "(Select %1 From Agreement Where %1 > :low And %1 < :high Order By %1 Desc Limit 1)")
+            .arg(code),
+        {{QStringLiteral("low"), base}, {QStringLiteral("high"), base + kBarcodeRange}});
+    const qint64 lastId = found.value(0).toLongLong();
+    const QString lastNumber = found.value(1).toString();
 
     if (isBlank(numbers.Score_Num))
         numbers.Score_Num = NextDocumentNumber(lastNumber, dateText, lastId, settings);
@@ -227,20 +248,9 @@ void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings 
 
     // The running number counts over the whole table, whatever the options.
     if (numbers.Number == 0)
-        numbers.Number = connection.scalar(QStringLiteral("Select MAX( Number) From Agreement")).toInt() + 1;
+        numbers.Number = found.value(2).toInt() + 1;
 
-    QString firmCode;
-    if (!regFirm.isNull() && regFirm.toLongLong() > 0)
-        firmCode = connection
-                       .scalar(QStringLiteral("Select ID_Code From Firm Where ID_Firm = :firm"),
-                               {{QStringLiteral("firm"), regFirm}})
-                       .toString();
-    const qint64 base = BarcodeBase(firmCode, settings.UniqueCode);
-    // Codes are kept as text; compared as text, a shorter code could fall inside the range.
-    const QString code = connection.dialect().integerFromText(QStringLiteral("Barcode"));
-    const QVariant greatest = connection.scalar(
-        QStringLiteral("Select MAX(%1) From Agreement Where %1 > :low And %1 < :high").arg(code),
-        {{QStringLiteral("low"), base}, {QStringLiteral("high"), base + kBarcodeRange}});
+    const QVariant greatest = found.value(3);
     qint64 next = greatest.isNull() ? 1 : greatest.toLongLong() + 1;
     if (next < base)
         next += base;

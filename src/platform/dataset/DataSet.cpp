@@ -1430,6 +1430,7 @@ void DataSet::post()
         backend.enlist(this);
 
         QVariantList stored = m_buffer;
+        bool readBackDone = false;
         if (stateBefore == State::Insert) {
             if (!m_maxPlusOneField.isEmpty()) {
                 Field &f = fieldByName(m_maxPlusOneField);
@@ -1438,6 +1439,12 @@ void DataSet::post()
                     stored[f.m_slot] = toFieldType(f.type(), next);
                 }
             }
+            // What the database fills in itself comes back with the insert where the engine can
+            // return it (see the read-back below); not where triggers may change the row after.
+            const bool readsBack = m_refreshAfterPost && !m_keyFields.isEmpty();
+            const QStringList insertReadBack =
+                readsBack ? serverFilledReadBack(backend, table, stored, true) : QStringList();
+            const bool returnsReadBack = readsBack && !m_serverFilled.anything;
             QVariantMap values;
             QString identityColumn;
             for (const QString &column : columns) {
@@ -1452,12 +1459,18 @@ void DataSet::post()
                 if (!isNullValue(v))
                     values.insert(column, v);
             }
-            const QVariant id = backend.insertRow(table, values, identityColumn);
+            const DataSetBackend::Inserted inserted =
+                backend.insertReadingBack(table, values, identityColumn,
+                                          returnsReadBack ? insertReadBack : QStringList());
             if (!identityColumn.isEmpty()) {
                 const Field &f = fieldByName(identityColumn);
-                stored[f.m_slot] = toFieldType(f.type(), id);
+                stored[f.m_slot] = toFieldType(f.type(), inserted.key);
                 m_lastInsertedKey = stored[f.m_slot];
                 m_lastInsertSerial = backend.writeSerial();
+            }
+            if (returnsReadBack && inserted.readBackDone) {
+                readBackDone = true;
+                storeRead(inserted.readBack, stored);
             }
         } else {
             QVariantMap changed;
@@ -1489,20 +1502,9 @@ void DataSet::post()
         // this post wrote is already in the row as written.
         QStringList readBack;
         bool wholeRow = false;
-        if (m_refreshAfterPost && !m_keyFields.isEmpty()) {
-            if (!m_serverFilledKnown) {
-                m_serverFilled = backend.serverFilled(table);
-                m_serverFilledKnown = true;
-            }
+        if (m_refreshAfterPost && !m_keyFields.isEmpty() && !readBackDone) {
+            readBack = serverFilledReadBack(backend, table, stored, stateBefore == State::Insert);
             wholeRow = m_serverFilled.anything;
-            readBack = m_serverFilled.generated;
-            if (stateBefore == State::Insert) {
-                for (const QString &column : std::as_const(m_serverFilled.defaulted)) {
-                    const Field *f = findField(column);
-                    if (!f || f->kind() != FieldKind::Data || isNullValue(stored.value(f->m_slot)))
-                        readBack << column;
-                }
-            }
         }
         if (wholeRow || !readBack.isEmpty()) {
             const QVariantList key = keyValues(stored);
@@ -1510,13 +1512,8 @@ void DataSet::post()
                 QVariantMap where;
                 for (int k = 0; k < m_keyFields.size(); ++k)
                     where.insert(m_keyFields[k], key[k]);
-                const QVariantMap row =
-                    wholeRow ? backend.readRow(table, where) : backend.readColumns(table, readBack, where);
-                for (auto it = row.begin(); it != row.end(); ++it) {
-                    const Field *f = findField(it.key());
-                    if (f && f->kind() == FieldKind::Data)
-                        stored[f->m_slot] = toFieldType(f->type(), it.value());
-                }
+                storeRead(wholeRow ? backend.readRow(table, where) : backend.readColumns(table, readBack, where),
+                          stored);
             }
         }
 
@@ -1589,6 +1586,33 @@ void DataSet::post()
         Q_EMIT recordChanged();
     }
     Q_EMIT linkChanged();
+}
+
+QStringList DataSet::serverFilledReadBack(DataSetBackend &backend, const QString &table, const QVariantList &stored,
+                                          bool inserting)
+{
+    if (!m_serverFilledKnown) {
+        m_serverFilled = backend.serverFilled(table);
+        m_serverFilledKnown = true;
+    }
+    QStringList readBack = m_serverFilled.generated;
+    if (inserting) {
+        for (const QString &column : std::as_const(m_serverFilled.defaulted)) {
+            const Field *f = findField(column);
+            if (!f || f->kind() != FieldKind::Data || isNullValue(stored.value(f->m_slot)))
+                readBack << column;
+        }
+    }
+    return readBack;
+}
+
+void DataSet::storeRead(const QVariantMap &row, QVariantList &stored) const
+{
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const Field *f = findField(it.key());
+        if (f && f->kind() == FieldKind::Data)
+            stored[f->m_slot] = toFieldType(f->type(), it.value());
+    }
 }
 
 QString DataSet::conflictText(const QString &table) const

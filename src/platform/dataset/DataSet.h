@@ -344,6 +344,10 @@ private:
     QStringList m_tableColumns;             // cached columns of the base table
     bool m_tableColumnsKnown = false;
     DataSetBackend::ServerFilled m_serverFilled;   // what the base table's engine fills in
+    // The columns a post reads back (see post), and the read values put into a row to store.
+    QStringList serverFilledReadBack(DataSetBackend &backend, const QString &table, const QVariantList &stored,
+                                     bool inserting);
+    void storeRead(const QVariantMap &row, QVariantList &stored) const;
     bool m_serverFilledKnown = false;
 
     RowStore m_store;

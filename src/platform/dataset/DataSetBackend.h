@@ -64,6 +64,19 @@ public:
     // Inserts a row and returns the new identity value when identityColumn is set.
     virtual QVariant insertRow(const QString &table, const QVariantMap &values,
                                const QString &identityColumn) = 0;
+    // As insertRow, also giving the columns `readBack` of the new row as stored where the
+    // backend has them from the insert itself (readBackDone); else the caller reads them.
+    struct Inserted {
+        QVariant key;
+        QVariantMap readBack;
+        bool readBackDone = false;
+    };
+    virtual Inserted insertReadingBack(const QString &table, const QVariantMap &values,
+                                       const QString &identityColumn, const QStringList &readBack)
+    {
+        Q_UNUSED(readBack);
+        return {insertRow(table, values, identityColumn), {}, false};
+    }
     // Updates/deletes the row(s) matching `where` (null values match nulls); returns rows affected.
     virtual int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) = 0;
     virtual int deleteRows(const QString &table, const QVariantMap &where) = 0;

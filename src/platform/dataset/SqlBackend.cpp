@@ -200,6 +200,17 @@ QVariant SqlBackend::insertRow(const QString &table, const QVariantMap &values, 
     return conn().insert(table, values, identityColumn);
 }
 
+DataSetBackend::Inserted SqlBackend::insertReadingBack(const QString &table, const QVariantMap &values,
+                                                       const QString &identityColumn, const QStringList &readBack)
+{
+    const db::Connection::InsertedRow row = conn().insertRow(table, values, identityColumn, readBack);
+    Inserted inserted{row.key, {}, row.readBackDone};
+    if (row.readBackDone)
+        for (int i = 0; i < readBack.size(); ++i)
+            inserted.readBack.insert(readBack[i], row.readBack.value(i));
+    return inserted;
+}
+
 int SqlBackend::updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values)
 {
     if (values.isEmpty())

@@ -166,7 +166,7 @@ void Connection::close()
             for (TransactionParticipant *p : level.participants)
                 appendOnce(rolledBack, p);
         m_levels.clear();
-        m_heldRows.clear();
+        forgetHeld();
         if (m_db.isOpen()) {
             QSqlQuery rollbackQuery(m_db);
             rollbackQuery.exec(QStringLiteral("ROLLBACK"));
@@ -252,6 +252,12 @@ QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &par
     return run(sql, params, true);
 }
 
+void Connection::noteWriteTo(const QString &table)
+{
+    ++m_writeSerial;
+    m_lastWrite.insert(table.toLower(), m_writeSerial);
+}
+
 void Connection::noteWrite(const QString &sql)
 {
     ++m_writeSerial;
@@ -276,10 +282,10 @@ void Connection::noteWrite(const QString &sql)
         m_lastWrite.insert(table.toLower(), m_writeSerial);
 }
 
-QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
+QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly, bool noteWrites)
 {
     requireOpen(sql);
-    if (!startsWithWord(sql, QLatin1StringView("SELECT")))
+    if (noteWrites && !startsWithWord(sql, QLatin1StringView("SELECT")))
         noteWrite(sql);
     if (!params.isEmpty() && changesRows(sql))
         return runPrepared(sql, params);
@@ -342,9 +348,14 @@ void Connection::noteFailure()
 
 std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVariantMap &params)
 {
+    return openCursorBound(sql, BindValues(params));
+}
+
+std::unique_ptr<RawCursor> Connection::openCursorBound(const QString &sql, const BindValues &params)
+{
     requireOpen(sql);
     try {
-        return m_dialect->openCursor(m_db, sql, params);
+        return m_dialect->openCursor(m_db, sql, params, m_levels.isEmpty() ? 0 : m_holdGeneration);
     } catch (const DbError &) {
         noteFailure();
         throw;
@@ -388,26 +399,26 @@ QSqlQuery Connection::runKeptSelect(const QString &sql, const QVariantMap &param
     return sharedQuery(query);
 }
 
-std::optional<Connection::RawRow> Connection::firstRowRaw(const QString &sql, const QVariantMap &params,
-                                                          RawUse use)
+std::optional<Connection::RawRow> Connection::firstRowRaw(const QString &sql, const BindValues &params,
+                                                          bool withNames)
 {
-    // Where a SELECT cannot be kept prepared, the Qt driver prepares, runs and releases it: three
-    // round trips to the server for one row. Its own interface runs it in one.
-    if (use == RawUse::WhereNotKept && m_dialect->keepsSelectsPrepared())
-        return std::nullopt;
-    std::unique_ptr<RawCursor> cursor = openCursor(sql, params);
+    // Through the engine's own interface: one round trip to a server (the Qt driver prepares,
+    // runs and releases a statement it does not keep: three), and no Qt query, record and value
+    // list made per statement.
+    std::unique_ptr<RawCursor> cursor = openCursorBound(sql, params);
     if (!cursor)
         return std::nullopt;
     RawRow row;
-    const QList<RawCursor::Column> &columns = cursor->columns();
-    for (const RawCursor::Column &c : columns)
-        row.names << c.name;
+    const int columns = cursor->columnCount();
+    if (withNames)
+        for (const RawCursor::Column &c : cursor->columns())
+            row.names << c.name;
     try {
         if (cursor->next()) {
             row.found = true;
-            row.values.reserve(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                row.values.append(cellValue(*cursor, i, columns[i].type));
+            row.values.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row.values.append(cellValue(*cursor, i, cursor->columnType(i)));
         }
     } catch (const DbError &) {
         noteFailure();
@@ -422,7 +433,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
         QSqlQuery query = exec(sql, params);
         return query.next() ? query.value(0) : QVariant();
     }
-    if (const std::optional<RawRow> row = firstRowRaw(sql, params))
+    if (const std::optional<RawRow> row = firstRowRaw(sql, BindValues(params), false))
         return row->found ? row->values.value(0) : QVariant();
     QSqlQuery query = runKeptSelect(sql, params);
     const QVariant value = query.next() ? query.value(0) : QVariant();
@@ -433,7 +444,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 
 QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &params)
 {
-    if (std::optional<RawRow> row = firstRowRaw(sql, params))
+    if (std::optional<RawRow> row = firstRowRaw(sql, BindValues(params), false))
         return std::move(row->values);
     QSqlQuery query = runKeptSelect(sql, params);
     QVariantList values;
@@ -449,7 +460,7 @@ QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &p
 
 QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
 {
-    if (const std::optional<RawRow> raw = firstRowRaw(sql, params)) {
+    if (const std::optional<RawRow> raw = firstRowRaw(sql, BindValues(params), true)) {
         QVariantMap row;
         for (int i = 0; i < raw->values.size(); ++i)
             row.insert(raw->names.at(i), raw->values.at(i));
@@ -468,42 +479,86 @@ QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
 
 QVariant Connection::insert(const QString &table, const QVariantMap &values, const QString &identityKey)
 {
-    QStringList columns;
-    QStringList placeholders;
-    QVariantMap bound;
-    int n = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QString name = QStringLiteral("v%1").arg(n++);
-        columns << m_dialect->quoteIdentifier(it.key());
-        placeholders << QLatin1Char(':') + name;
-        bound.insert(name, it.value());
+    return insertRow(table, values, identityKey).key;
+}
+
+Connection::InsertedRow Connection::insertRow(const QString &table, const QVariantMap &values,
+                                              const QString &identityKey, const QStringList &readBack)
+{
+    // The statement depends only on the table and the names: a data set posting record after
+    // record finds it by them instead of quoting and joining them again.
+    QString shapeKey;
+    shapeKey.reserve(table.size() + identityKey.size() + 16 * (values.size() + readBack.size() + 1));
+    shapeKey += table;
+    shapeKey += QChar(0x1f);
+    shapeKey += identityKey;
+    for (const QString &column : readBack) {
+        shapeKey += QChar(0x1e);
+        shapeKey += column;
     }
-    QString sql = QStringLiteral("INSERT INTO ") + m_dialect->quoteIdentifier(table);
-    if (columns.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
-                                                       placeholders.join(QStringLiteral(", ")));
-    const QString returning = identityKey.isEmpty() ? QString() : m_dialect->returningClause(identityKey);
-    sql += returning;
-    if (!returning.isEmpty()) {
-        // The key comes back as a row, which the Qt driver would prepare, run and release on a
-        // server; the engine's own interface also keeps the statement prepared (one per table
-        // and set of columns), where the Qt driver binds each value by its name.
-        noteWrite(sql);
-        if (const std::optional<RawRow> row = firstRowRaw(sql, bound, RawUse::Always)) {
-            const QVariant key = row->values.value(0);
-            noteRowHeld(table, identityKey, key);
-            return key;
+    shapeKey += QChar(0x1f);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        shapeKey += it.key();
+        shapeKey += QChar(0x1e);
+    }
+    auto shape = m_insertShapes.find(shapeKey);
+    if (shape == m_insertShapes.end()) {
+        QStringList columns;
+        QStringList placeholders;
+        int n = 0;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            columns << m_dialect->quoteIdentifier(it.key());
+            placeholders << QStringLiteral(":v%1").arg(n++);
         }
+        InsertShape made;
+        made.sql = QStringLiteral("INSERT INTO ") + m_dialect->quoteIdentifier(table);
+        if (columns.isEmpty())
+            made.sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
+                                                                placeholders.join(QStringLiteral(", ")));
+        QStringList returned = readBack;
+        if (!identityKey.isEmpty())
+            returned.prepend(identityKey);
+        const QString returning = m_dialect->returningClause(returned);
+        made.returns = !returning.isEmpty();
+        made.sql += returning;
+        if (m_insertShapes.size() >= kPreparedLimit)
+            m_insertShapes.clear();
+        shape = m_insertShapes.emplace(shapeKey, std::move(made)).first;
+    }
+    const InsertShape &statement = shape->second;
+
+    InsertedRow inserted;
+    QVariantList bound;
+    bound.reserve(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        bound.append(it.value());
+    noteWriteTo(table);
+    // Through the engine's own interface, kept prepared, each value bound by its place.
+    if (std::optional<RawRow> row = firstRowRaw(statement.sql, BindValues(bound), false)) {
+        if (statement.returns) {
+            const int offset = identityKey.isEmpty() ? 0 : 1;
+            if (offset)
+                inserted.key = row->values.value(0);
+            inserted.readBack = row->values.mid(offset);
+            inserted.readBackDone = true;
+            noteRowHeld(table, identityKey, inserted.key);
+        }
+        return inserted;
     }
 
-    QSqlQuery query = exec(sql, bound);
+    QVariantMap named;
+    for (int i = 0; i < bound.size(); ++i)
+        named.insert(QStringLiteral("v%1").arg(i), bound.at(i));
+    QSqlQuery query = run(statement.sql, named, false, false);
     if (identityKey.isEmpty())
-        return QVariant();
+        return inserted;
     if (query.isSelect())
-        return query.next() ? query.value(0) : QVariant();
-    return query.lastInsertId();
+        inserted.key = query.next() ? query.value(0) : QVariant();
+    else
+        inserted.key = query.lastInsertId();
+    return inserted;
 }
 
 void Connection::execScript(const QString &script)
@@ -629,7 +684,7 @@ void Connection::commit()
     if (m_levels.size() == 1) {
         requireOpen(QStringLiteral("COMMIT"));
         // The driver's commit also notices a server that answered COMMIT with a rollback.
-        m_heldRows.clear();
+        forgetHeld();
         if (!m_db.commit()) {
             const QString message = errorText(m_db.lastError());
             const Level level = m_levels.takeLast();
@@ -664,7 +719,7 @@ void Connection::rollback()
         throw DbError(QStringLiteral("Скасування без відкритої транзакції"));
 
     // A lock taken in a level that is rolled back is let go with it.
-    m_heldRows.clear();
+    forgetHeld();
     if (m_levels.last().joined) {
         // Nothing of it can be taken back alone: the level around it is failed, and its
         // participants are told when that one is rolled back.
@@ -708,6 +763,13 @@ QString heldRowKey(const QString &table, const QString &column, const QVariant &
 }
 
 }  // namespace
+
+void Connection::forgetHeld()
+{
+    m_heldRows.clear();
+    m_numberingLocks.clear();
+    ++m_holdGeneration;
+}
 
 void Connection::noteRowHeld(const QString &table, const QString &column, const QVariant &value)
 {
@@ -757,7 +819,13 @@ void Connection::lockForNumbering(const QString &table)
 {
     if (m_levels.isEmpty())
         throw DbError(QStringLiteral("Нумерація таблиці %1 можлива лише всередині транзакції").arg(table));
+    // An import numbers thousands of invoices in one transaction; the lock it took for the first
+    // one is still held, unless a rollback has let it go.
+    const QString key = table.toLower();
+    if (m_numberingLocks.contains(key))
+        return;
     m_dialect->lockForNumbering(*this, table);
+    m_numberingLocks.insert(key);
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

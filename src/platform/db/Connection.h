@@ -67,6 +67,7 @@ public:
     // A forward-only result read through the engine's own interface (no Qt value per cell), or
     // null where the engine offers none. Finish with it before the next statement runs.
     std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});
+    std::unique_ptr<RawCursor> openCursorBound(const QString &sql, const BindValues &params);
     // Runs the statement (positional "?" parameters) once per row of values, in the current
     // transaction; throws DbError on the first row the engine refuses.
     void execRows(const QString &sql, const QList<QVariantList> &rows);
@@ -76,6 +77,16 @@ public:
     // Inserts one row; returns the new identity key when keyColumn names an identity column,
     // else an invalid QVariant. Column names are quoted through the dialect.
     QVariant insert(const QString &table, const QVariantMap &values, const QString &identityKey = {});
+    // As insert, also reading the columns `readBack` of the new row as stored (defaults the
+    // server filled in) where the engine returns them from the insert itself; readBackDone is
+    // false where it cannot (the caller then reads them).
+    struct InsertedRow {
+        QVariant key;
+        QVariantList readBack;
+        bool readBackDone = false;
+    };
+    InsertedRow insertRow(const QString &table, const QVariantMap &values, const QString &identityKey,
+                          const QStringList &readBack = {});
     // Runs a script text statement by statement (in one transaction).
     void execScript(const QString &script);
 
@@ -141,7 +152,7 @@ private:
     void markFailed();
     void prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params);
     void bind(QSqlQuery &query, const QVariantMap &params) const;
-    QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly, bool noteWrites = true);
     // Runs a statement through a query kept prepared for its text (see m_prepared).
     QSqlQuery runPrepared(const QString &sql, const QVariantMap &params);
     // Runs a SELECT through its kept query where the engine allows keeping it; the caller reads
@@ -156,9 +167,7 @@ private:
         QStringList names;
         QVariantList values;
     };
-    enum class RawUse { WhereNotKept, Always };
-    std::optional<RawRow> firstRowRaw(const QString &sql, const QVariantMap &params,
-                                      RawUse use = RawUse::WhereNotKept);
+    std::optional<RawRow> firstRowRaw(const QString &sql, const BindValues &params, bool withNames);
     void requireOpen(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     void runControl(const QString &sql);
@@ -183,7 +192,20 @@ private:
     std::unordered_map<QString, Prepared> m_prepared;
     std::optional<QStringList> m_tables;   // the catalog's tables, once asked (see tables())
     QSet<QString> m_heldRows;              // table, column and value of rows held (see holdsRow)
+    QSet<QString> m_numberingLocks;        // lower-case tables whose numbering this transaction holds
+    // What the transaction holds is forgotten at its end and on every rollback: a rolled-back
+    // savepoint lets go of the locks taken after it.
+    void forgetHeld();
+    // Changes whenever what the transaction holds is forgotten (see SqlDialect::openCursor).
+    quint64 m_holdGeneration = 1;
+    // INSERT statements by table, identity key, read-back and value columns (see insertRow).
+    struct InsertShape {
+        QString sql;
+        bool returns = false;   // the statement returns the key and read-back columns
+    };
+    std::unordered_map<QString, InsertShape> m_insertShapes;
     void noteWrite(const QString &sql);
+    void noteWriteTo(const QString &table);
     quint64 m_writeSerial = 0;
     quint64 m_anyTableWrite = 0;
     QHash<QString, quint64> m_lastWrite;   // lower-case table -> serial of its last write

@@ -4,11 +4,44 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 namespace db {
 
 // A result read straight from the engine's own interface, one row at a time, with no Qt value
 // built per cell: the data-set layer copies the cells into its row store as they come.
+// The values a statement's placeholders take: by name (":name", given with or without the
+// colon), or by position, the n-th placeholder of the text taking the n-th value (a row posted
+// with the same statement again and again needs no name looked up per value).
+class BindValues {
+public:
+    explicit BindValues(const QVariantMap &named) : m_named(&named) {}
+    explicit BindValues(const QVariantList &positional) : m_positional(&positional) {}
+    bool isPositional() const { return m_positional != nullptr; }
+    bool isEmpty() const { return m_positional ? m_positional->isEmpty() : m_named->isEmpty(); }
+    // The value of the placeholder at `index` (0-based, in the order of the text) named `name`;
+    // null when none is given.
+    const QVariant *find(int index, const QString &name) const
+    {
+        if (m_positional)
+            return index >= 0 && index < m_positional->size() ? &m_positional->at(index) : nullptr;
+        auto it = m_named->constFind(name);
+        if (it == m_named->constEnd())
+            it = m_named->constFind(QLatin1Char(':') + name);
+        return it == m_named->constEnd() ? nullptr : &it.value();
+    }
+
+private:
+    const QVariantMap *m_named = nullptr;
+    const QVariantList *m_positional = nullptr;
+};
+
+// A text value that is null (not merely empty): the engines store it as NULL.
+inline bool isNullText(const QVariant &value)
+{
+    return value.metaType().id() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
+}
+
 class RawCursor {
 public:
     enum class Cell { Null, Integer, Real, Text, Blob };
@@ -20,6 +53,9 @@ public:
 
     virtual ~RawCursor() = default;
     virtual const QList<Column> &columns() const = 0;
+    // The count and the Qt type of the columns, where the names are not wanted.
+    virtual int columnCount() const { return int(columns().size()); }
+    virtual QMetaType columnType(int column) const { return columns().at(column).type; }
     // Moves to the next row; false after the last.
     virtual bool next() = 0;
     virtual Cell kind(int column) const = 0;

@@ -226,9 +226,14 @@ void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table
                       {{QStringLiteral("table"), table.toLower()}});
 }
 
-QString PgsqlDialect::returningClause(const QString &keyColumn) const
+QString PgsqlDialect::returningClause(const QStringList &columns) const
 {
-    return QStringLiteral(" RETURNING ") + quoteIdentifier(keyColumn);
+    if (columns.isEmpty())
+        return QString();
+    QString clause = QStringLiteral(" RETURNING ");
+    for (int i = 0; i < columns.size(); ++i)
+        clause += (i ? QStringLiteral(", ") : QString()) + quoteIdentifier(columns[i]);
+    return clause;
 }
 
 QStringList PgsqlDialect::tables(Connection &connection) const
@@ -423,13 +428,12 @@ QByteArray parameterText(const QVariant &value, bool &binary)
     switch (value.metaType().id()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        return QLocale::c().toString(dt.date(), QStringLiteral("yyyy-MM-dd")).toLatin1() + ' '
-               + QLocale::c().toString(dt.time(), QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        return (SqlDialect::isoDate(dt.date()) + QLatin1Char(' ') + SqlDialect::isoTime(dt.time(), true)).toLatin1();
     }
     case QMetaType::QDate:
-        return QLocale::c().toString(value.toDate(), QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return SqlDialect::isoDate(value.toDate()).toLatin1();
     case QMetaType::QTime:
-        return QLocale::c().toString(value.toTime(), QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        return SqlDialect::isoTime(value.toTime(), true).toLatin1();
     case QMetaType::Bool:
         return value.toBool() ? "true" : "false";
     case QMetaType::Double:
@@ -465,6 +469,48 @@ QMetaType metaTypeOfOid(Oid oid)
     }
 }
 
+}  // namespace
+
+// What the cursors know of each statement text of one connection: its text with the server's
+// numbered placeholders, and, inside a transaction, whether the server keeps it prepared.
+// A statement the server plans anew for each run (an unnamed one) costs about as much planning as
+// running; one that runs a second time while the transaction holds its tables is prepared once
+// and kept until what the transaction holds changes (see SqlDialect::openCursor). A kept
+// statement outliving that could meet a table another workstation has altered, which the server
+// refuses to run.
+class PgStatements {
+public:
+    struct Entry {
+        QByteArray text;        // with $n placeholders
+        QStringList names;      // the placeholders' names, in the order of their numbers
+        QByteArray prepared;    // the server's name of it while `holding` lasts, else empty
+        quint64 holding = 0;    // what the transaction held when it last ran
+        int runs = 0;           // runs while `holding` lasted
+    };
+
+    explicit PgStatements(PGconn *conn) : m_conn(conn) {}
+    PGconn *conn() const { return m_conn; }
+
+    Entry &entry(const QString &sql);
+    // Whether the statement is to run prepared now; prepares it on its second run under the same
+    // `holding` (non-zero). Throws DbError when the server refuses to prepare it.
+    bool usePrepared(Entry &entry, quint64 holding, const QString &sql, const PgsqlDialect &dialect);
+    // Every kept statement is let go (a table of this connection changed, or it closes).
+    void release();
+
+private:
+    void dropStale();
+
+    PGconn *m_conn;
+    std::unordered_map<QString, Entry> m_entries;
+    std::vector<QByteArray> m_stale;   // prepared names no longer used, to be let go on the server
+    quint64 m_count = 0;
+    static constexpr std::size_t kLimit = 256;
+    static constexpr std::size_t kStaleBatch = 32;
+};
+
+namespace {
+
 class PgsqlCursor;
 
 // The cursor still receiving its rows on each connection: libpq serves one statement at a time,
@@ -477,22 +523,23 @@ void settleStreaming(PGconn *conn);
 // register is never held twice, in libpq's buffers and in the row store, while it is read.
 class PgsqlCursor : public RawCursor {
 public:
-    PgsqlCursor(PGconn *conn, const QString &sql, const QVariantMap &params, const PgsqlDialect &dialect)
-        : m_conn(conn), m_sql(sql), m_dialect(dialect)
+    PgsqlCursor(PgStatements &statements, const QString &sql, const BindValues &params, quint64 holding,
+                const PgsqlDialect &dialect)
+        : m_conn(statements.conn()), m_sql(sql), m_dialect(dialect)
     {
-        QStringList names;
-        const QByteArray text = numberPlaceholders(sql, names);
+        PGconn *conn = m_conn;
+        PgStatements::Entry &entry = statements.entry(sql);
+        const QStringList &names = entry.names;
         std::vector<QByteArray> values(std::size_t(names.size()));
         std::vector<const char *> pointers(std::size_t(names.size()), nullptr);
         std::vector<int> lengths(std::size_t(names.size()), 0), formats(std::size_t(names.size()), 0);
         for (int i = 0; i < names.size(); ++i) {
-            auto it = params.constFind(names[i]);
-            if (it == params.constEnd())
-                it = params.constFind(QLatin1Char(':') + names[i]);
-            if (it == params.constEnd())
+            const QVariant *given = params.find(i, names[i]);
+            if (!given)
                 continue;
-            const QVariant v = dialect.toDatabase(it.value());
-            if (v.isNull() || !v.isValid())
+            const QVariant v = dialect.toDatabase(*given);
+            // A null text is sent as NULL, as the Qt driver sends it.
+            if (v.isNull() || !v.isValid() || isNullText(v))
                 continue;
             bool binary = false;
             values[std::size_t(i)] = parameterText(v, binary);
@@ -505,8 +552,12 @@ public:
         // drops it too before its next statement.
         while (PGresult *pending = PQgetResult(conn))
             PQclear(pending);
-        if (!PQsendQueryParams(conn, text.constData(), int(names.size()), nullptr, pointers.data(), lengths.data(),
-                               formats.data(), 0))
+        const bool prepared = statements.usePrepared(entry, holding, sql, dialect);
+        const int sent = prepared ? PQsendQueryPrepared(conn, entry.prepared.constData(), int(names.size()),
+                                                        pointers.data(), lengths.data(), formats.data(), 0)
+                                  : PQsendQueryParams(conn, entry.text.constData(), int(names.size()), nullptr,
+                                                      pointers.data(), lengths.data(), formats.data(), 0);
+        if (!sent)
             throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), sql,
                           dialect.classifyError(QSqlError(QString(), QString::fromUtf8(PQerrorMessage(conn)),
                                                           QSqlError::StatementError)));
@@ -690,13 +741,86 @@ void PgsqlDialect::beforeStatement(const QSqlDatabase &database) const
         settleStreaming(conn);
 }
 
+PgStatements::Entry &PgStatements::entry(const QString &sql)
+{
+    auto it = m_entries.find(sql);
+    if (it != m_entries.end())
+        return it->second;
+    if (m_entries.size() >= kLimit)
+        release();
+    Entry e;
+    e.text = numberPlaceholders(sql, e.names);
+    return m_entries.emplace(sql, std::move(e)).first->second;
+}
+
+bool PgStatements::usePrepared(Entry &entry, quint64 holding, const QString &sql, const PgsqlDialect &dialect)
+{
+    if (holding == 0)
+        return false;
+    if (entry.holding != holding) {
+        if (!entry.prepared.isEmpty())
+            m_stale.push_back(entry.prepared);
+        entry.prepared.clear();
+        entry.holding = holding;
+        entry.runs = 0;
+    }
+    if (++entry.runs < 2)
+        return false;
+    if (!entry.prepared.isEmpty())
+        return true;
+    dropStale();
+    const QByteArray name = "tavo_kept_" + QByteArray::number(++m_count);
+    PGresult *result = PQprepare(m_conn, name.constData(), entry.text.constData(), int(entry.names.size()), nullptr);
+    const bool ok = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!ok) {
+        const QString message =
+            QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn)).trimmed();
+        const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+        PQclear(result);
+        throw DbError(message, sql, dialect.classifyError(QSqlError(QString(), message, QSqlError::StatementError, state)));
+    }
+    PQclear(result);
+    entry.prepared = name;
+    return true;
+}
+
+void PgStatements::release()
+{
+    for (auto &[sql, e] : m_entries)
+        if (!e.prepared.isEmpty())
+            m_stale.push_back(e.prepared);
+    m_entries.clear();
+}
+
+void PgStatements::dropStale()
+{
+    if (m_stale.size() < kStaleBatch)
+        return;
+    // Names are never used twice, so a batch the server refuses (a failed transaction refuses
+    // everything) only leaves a few idle statements until the session ends.
+    QByteArray sql;
+    for (const QByteArray &name : m_stale)
+        sql += "DEALLOCATE " + name + ";";
+    m_stale.clear();
+    PQclear(PQexec(m_conn, sql.constData()));
+}
+
 std::unique_ptr<RawCursor> PgsqlDialect::openCursor(QSqlDatabase &database, const QString &sql,
-                                                     const QVariantMap &params) const
+                                                     const BindValues &params, quint64 holding) const
 {
     PGconn *conn = connectionOf(database);
     if (!conn)
         return nullptr;
-    return std::make_unique<PgsqlCursor>(conn, sql, params, *this);
+    // The statements belong to their connection: a dialect asked about another one starts anew.
+    if (!m_statements || m_statements->conn() != conn)
+        m_statements = std::make_shared<PgStatements>(conn);
+    return std::make_unique<PgsqlCursor>(*m_statements, sql, params, holding, *this);
+}
+
+void PgsqlDialect::releaseStatements() const
+{
+    if (m_statements)
+        m_statements->release();
 }
 
 }  // namespace db

@@ -4,6 +4,8 @@
 
 namespace db {
 
+class PgStatements;
+
 // A database server. Unquoted names fold to lower case on this engine, so identifiers are quoted
 // in lower case: a script creates a column named by a reserved word as "table" or "default".
 // Case-insensitive matching and the Ukrainian order use the ICU collation, so they hold whatever
@@ -19,9 +21,10 @@ public:
 
     QString scriptFolder() const override;
     QString driverName() const override;
-    std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
-                                          const QVariantMap &params) const override;
+    std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql, const BindValues &params,
+                                          quint64 holding = 0) const override;
     void beforeStatement(const QSqlDatabase &database) const override;
+    void releaseStatements() const override;
     ConstraintViolation classifyError(const QSqlError &error) const override;
     void configure(QSqlDatabase &database, const ConnectParams &params) const override;
     void afterOpen(QSqlDatabase &database) const override;
@@ -43,7 +46,7 @@ public:
     QString rowLockClause(RowLock lock) const override;
     void endOutsideRead(Connection &connection, const QVariant &state) const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;
-    QString returningClause(const QString &keyColumn) const override;
+    QString returningClause(const QStringList &columns) const override;
 
     QStringList tables(Connection &connection) const override;
     QStringList columns(Connection &connection, const QString &table) const override;
@@ -78,6 +81,9 @@ public:
 
     // "host" or "host:port" of a login's server name; port 0 when none is given.
     static void splitServer(const QString &server, QString &host, int &port);
+
+private:
+    mutable std::shared_ptr<PgStatements> m_statements;
 };
 
 }  // namespace db

@@ -1,6 +1,9 @@
 #include "SqlDialect.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QSqlError>
+#include <QTime>
 #include <QSqlQuery>
 
 #include "db/dialect/PgsqlDialect.h"
@@ -326,6 +329,49 @@ void SqlDialect::execRows(QSqlDatabase &database, const QString &sql, const QLis
         if (!query.exec())
             fail();
     }
+}
+
+namespace {
+
+void appendDigits(QString &out, int value, int width)
+{
+    QChar digits[4];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = QChar(u'0' + value % 10);
+    out.append(digits, width);
+}
+
+}  // namespace
+
+QString SqlDialect::isoDate(const QDate &date)
+{
+    // Years the four digits cannot hold keep the locale's own spelling.
+    if (date.year() < 1 || date.year() > 9999)
+        return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
+    QString out;
+    out.reserve(10);
+    appendDigits(out, date.year(), 4);
+    out += QLatin1Char('-');
+    appendDigits(out, date.month(), 2);
+    out += QLatin1Char('-');
+    appendDigits(out, date.day(), 2);
+    return out;
+}
+
+QString SqlDialect::isoTime(const QTime &time, bool milliseconds)
+{
+    QString out;
+    out.reserve(12);
+    appendDigits(out, time.hour(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, time.minute(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, time.second(), 2);
+    if (milliseconds) {
+        out += QLatin1Char('.');
+        appendDigits(out, time.msec(), 3);
+    }
+    return out;
 }
 
 }  // namespace db

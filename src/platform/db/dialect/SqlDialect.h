@@ -12,6 +12,8 @@
 #include "db/DbError.h"
 #include "db/RawCursor.h"
 
+class QDate;
+class QTime;
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -90,13 +92,15 @@ public:
     enum class RowLock { KeepFromDelete, ForDelete };
     virtual QString rowLockClause(RowLock lock) const = 0;
 
-    // Serialises numbering of a table between workstations until the current transaction ends.
-    // Must be called inside a transaction.
+    // Serialises numbering of a table between workstations until the current transaction ends,
+    // or until a rollback to a savepoint taken before it (Connection takes it once per
+    // transaction and forgets it on any rollback). Must be called inside a transaction.
     virtual void lockForNumbering(Connection &connection, const QString &table) const = 0;
 
-    // INSERT ... that reads the new identity key back: the suffix added to the statement
-    // (" RETURNING ID_X") or empty when the key is read with lastInsertId.
-    virtual QString returningClause(const QString &keyColumn) const = 0;
+    // INSERT ... that reads columns of the new row back (its identity key first): the suffix
+    // added to the statement (" RETURNING ID_X, Y") or empty when the engine has none (the key is
+    // then read with lastInsertId, the other columns with a SELECT).
+    virtual QString returningClause(const QStringList &columns) const = 0;
 
     // Introspection; names as the engine stores them.
     virtual QStringList tables(Connection &connection) const = 0;
@@ -127,12 +131,16 @@ public:
 
     // A forward-only result read through the engine's own interface, without a Qt value per cell;
     // null where the engine offers none (the caller then reads through Qt). Throws DbError.
+    // `holding` is non-zero inside a transaction and names what it holds (Connection::holdToken):
+    // while it stays the same, no other workstation can change a table the statement has named,
+    // so an engine that would plan the statement anew for each run may keep it planned.
     virtual std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
-                                                  const QVariantMap &params) const
+                                                  const BindValues &params, quint64 holding = 0) const
     {
         Q_UNUSED(database);
         Q_UNUSED(sql);
         Q_UNUSED(params);
+        Q_UNUSED(holding);
         return nullptr;
     }
 
@@ -158,6 +166,11 @@ public:
     // COMMIT, ROLLBACK, END, SAVEPOINT, RELEASE, START, ABORT), upper-case; empty otherwise. A
     // trigger's or routine's BEGIN ... END body is inside its CREATE statement and does not count.
     static QString transactionControlWord(const QString &statement);
+
+    // "yyyy-MM-dd" and "HH:mm:ss[.zzz]" as the engines read them (every date and time bound is
+    // spelled so; a format string parsed for each value cost an import more than its inserts).
+    static QString isoDate(const QDate &date);
+    static QString isoTime(const QTime &time, bool milliseconds);
 
     // The column types of a result as the tables declare them ("DATETIME", "VARCHAR(30)"), where
     // the driver reports only a storage class; empty when the driver's own types are exact.
@@ -223,6 +236,7 @@ protected:
     // "$$ ... $$" / "$tag$ ... $tag$" texts, and CREATE TRIGGER ... BEGIN ... END.
     static QStringList splitStatements(const QString &script, bool dollarQuotedBodies,
                                        bool triggerBodies);
+
 };
 
 }  // namespace db

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <vector>
 #include <unistd.h>
 
 #include "db/ConnectParams.h"
@@ -363,14 +364,17 @@ void SqliteDialect::lockForNumbering(Connection &, const QString &) const
     // The outermost BEGIN IMMEDIATE already holds the writer lock for the whole transaction.
 }
 
-QString SqliteDialect::returningClause(const QString &keyColumn) const
+QString SqliteDialect::returningClause(const QStringList &columns) const
 {
-    // The key comes back from the insert's own step, so the insert can run as a kept statement
+    // The row comes back from the insert's own step, so the insert can run as a kept statement
     // through the engine's interface (see Connection::insert). Engines before 3.35 know no
     // RETURNING; they read the key with lastInsertId.
-    if (sqlite3_libversion_number() < 3035000)
+    if (sqlite3_libversion_number() < 3035000 || columns.isEmpty())
         return QString();
-    return QStringLiteral(" RETURNING ") + quoteIdentifier(keyColumn);
+    QString clause = QStringLiteral(" RETURNING ");
+    for (int i = 0; i < columns.size(); ++i)
+        clause += (i ? QStringLiteral(", ") : QString()) + quoteIdentifier(columns[i]);
+    return clause;
 }
 
 QStringList SqliteDialect::tables(Connection &connection) const
@@ -397,14 +401,13 @@ QVariant SqliteDialect::toDatabase(const QVariant &value) const
         if (!dt.isValid())
             return QVariant(QMetaType::fromType<QString>());
         // The wall-clock time as given, without a zone: every workstation reads what was typed.
-        return QLocale::c().toString(dt.date(), QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-            + QLocale::c().toString(dt.time(), QStringLiteral("HH:mm:ss"));
+        return isoDate(dt.date()) + QLatin1Char(' ') + isoTime(dt.time(), false);
     }
     case QMetaType::QDate: {
         const QDate d = value.toDate();
         if (!d.isValid())
             return QVariant(QMetaType::fromType<QString>());
-        return QLocale::c().toString(d, QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        return isoDate(d) + QStringLiteral(" 00:00:00");
     }
     case QMetaType::Bool:
         return QVariant(value.toBool() ? 1 : 0);
@@ -473,7 +476,8 @@ namespace {
 int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
 {
     int rc;
-    if (value.isNull() || !value.isValid()) {
+    // A null text is stored as NULL, as the Qt driver stores it.
+    if (value.isNull() || !value.isValid() || isNullText(value)) {
         rc = sqlite3_bind_null(statement, index);
     } else {
         switch (value.metaType().id()) {
@@ -507,7 +511,7 @@ int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
 
 class SqliteCursor : public RawCursor {
 public:
-    SqliteCursor(sqlite3 *handle, const QString &sql, const QVariantMap &params, const SqliteDialect &dialect,
+    SqliteCursor(sqlite3 *handle, const QString &sql, const BindValues &params, const SqliteDialect &dialect,
                  std::shared_ptr<SqliteStatementCache> cache)
         : m_handle(handle), m_cache(std::move(cache)), m_sql(sql)
     {
@@ -519,31 +523,26 @@ public:
         }
         const int count = sqlite3_bind_parameter_count(m_statement);
         for (int i = 1; i <= count; ++i) {
-            const char *name = sqlite3_bind_parameter_name(m_statement, i);
-            if (!name)
-                continue;
-            const QString key = QString::fromUtf8(name + 1);
-            auto it = params.constFind(key);
-            if (it == params.constEnd())
-                it = params.constFind(QLatin1Char(':') + key);
-            if (it == params.constEnd())
-                continue;
-            bind(i, dialect.toDatabase(it.value()), sql);
+            const QVariant *value = nullptr;
+            if (params.isPositional()) {
+                value = params.find(i - 1, QString());
+            } else if (const char *name = sqlite3_bind_parameter_name(m_statement, i)) {
+                value = params.find(i - 1, QString::fromUtf8(name + 1));
+            }
+            if (value)
+                bind(i, dialect.toDatabase(*value), sql);
         }
         step(sql);
-        const int columns = sqlite3_column_count(m_statement);
-        for (int i = 0; i < columns; ++i) {
-            Column c;
-            c.name = QString::fromUtf8(sqlite3_column_name(m_statement, i));
-            const char *declared = sqlite3_column_decltype(m_statement, i);
-            c.declaredType = declared ? QString::fromUtf8(declared).toUpper() : QString();
+        // The engine's type of each column is that of its first cell; text where there is none.
+        m_columnCount = sqlite3_column_count(m_statement);
+        m_types.reserve(std::size_t(m_columnCount));
+        for (int i = 0; i < m_columnCount; ++i) {
             switch (m_hasRow ? sqlite3_column_type(m_statement, i) : SQLITE_TEXT) {
-            case SQLITE_INTEGER: c.type = QMetaType(QMetaType::LongLong); break;
-            case SQLITE_FLOAT: c.type = QMetaType(QMetaType::Double); break;
-            case SQLITE_BLOB: c.type = QMetaType(QMetaType::QByteArray); break;
-            default: c.type = QMetaType(QMetaType::QString); break;
+            case SQLITE_INTEGER: m_types.push_back(QMetaType(QMetaType::LongLong)); break;
+            case SQLITE_FLOAT: m_types.push_back(QMetaType(QMetaType::Double)); break;
+            case SQLITE_BLOB: m_types.push_back(QMetaType(QMetaType::QByteArray)); break;
+            default: m_types.push_back(QMetaType(QMetaType::QString)); break;
             }
-            m_columns << c;
         }
         m_firstPending = m_hasRow;
     }
@@ -555,7 +554,25 @@ public:
             sqlite3_finalize(m_statement);
     }
 
-    const QList<Column> &columns() const override { return m_columns; }
+    // Names and declared types are made only when asked: a kept insert reading its key back
+    // wants neither.
+    const QList<Column> &columns() const override
+    {
+        if (m_columns.size() != m_columnCount) {
+            m_columns.clear();
+            for (int i = 0; i < m_columnCount; ++i) {
+                Column c;
+                c.name = QString::fromUtf8(sqlite3_column_name(m_statement, i));
+                const char *declared = sqlite3_column_decltype(m_statement, i);
+                c.declaredType = declared ? QString::fromUtf8(declared).toUpper() : QString();
+                c.type = m_types[std::size_t(i)];
+                m_columns << c;
+            }
+        }
+        return m_columns;
+    }
+    int columnCount() const override { return m_columnCount; }
+    QMetaType columnType(int column) const override { return m_types.at(std::size_t(column)); }
     bool next() override
     {
         if (m_firstPending) {
@@ -622,7 +639,9 @@ private:
     std::shared_ptr<SqliteStatementCache> m_cache;
     QString m_sql;
     sqlite3_stmt *m_statement = nullptr;
-    QList<Column> m_columns;
+    int m_columnCount = 0;
+    std::vector<QMetaType> m_types;
+    mutable QList<Column> m_columns;
     bool m_hasRow = false;
     bool m_firstPending = false;
     mutable int m_blobColumn = -1;   // the last cell kind() found to be a blob
@@ -631,8 +650,10 @@ private:
 }  // namespace
 
 std::unique_ptr<RawCursor> SqliteDialect::openCursor(QSqlDatabase &database, const QString &sql,
-                                                      const QVariantMap &params) const
+                                                      const BindValues &params, quint64) const
 {
+    // Every statement is kept prepared already, for as long as the connection: the engine
+    // prepares it again by itself when a table changes.
     sqlite3 *handle = rawHandle(database);
     if (!handle)
         return nullptr;
@@ -668,11 +689,7 @@ void SqliteDialect::execRows(QSqlDatabase &database, const QString &sql, const Q
         fail();
     for (const QVariantList &row : rows) {
         for (int i = 0; i < row.size(); ++i) {
-            const QVariant value = toDatabase(row.at(i));
-            // A null text is stored as NULL, as the Qt driver stores it.
-            const bool nullText =
-                value.metaType().id() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
-            if ((nullText ? sqlite3_bind_null(statement, i + 1) : bindCell(statement, i + 1, value)) != SQLITE_OK)
+            if (bindCell(statement, i + 1, toDatabase(row.at(i))) != SQLITE_OK)
                 fail();
         }
         if (sqlite3_step(statement) != SQLITE_DONE)

@@ -41,7 +41,7 @@ public:
     QString rowLockClause(RowLock lock) const override;
     void endOutsideRead(Connection &connection, const QVariant &state) const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;
-    QString returningClause(const QString &keyColumn) const override;
+    QString returningClause(const QStringList &columns) const override;
 
     QStringList tables(Connection &connection) const override;
     QStringList columns(Connection &connection, const QString &table) const override;
@@ -55,8 +55,8 @@ public:
 
     // The driver reports most columns as text; the declared types say which hold dates.
     QStringList resultDeclaredTypes(QSqlQuery &query) const override;
-    std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,
-                                          const QVariantMap &params) const override;
+    std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql, const BindValues &params,
+                                          quint64 holding = 0) const override;
 
     void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const override;
     void releaseStatements() const override;
