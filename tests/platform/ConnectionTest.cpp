@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -935,6 +936,61 @@ private Q_SLOTS:
         QCOMPARE(c->scalar(QStringLiteral("SELECT sum(M) FROM T")).toInt(), 40);
     }
 
+    // A statement run again and again inside a transaction may be kept planned by the server
+    // while the transaction holds its table; once the transaction ends, or a rollback lets the
+    // table go, another workstation may change the table's columns, and the statement must show
+    // them (a plan kept from before would be refused by the server).
+    void statementsKeptInTransactionFollowTheTable_data() { testsupport::addEngineRows(); }
+    void statementsKeptInTransactionFollowTheTable()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto other = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer)"));
+        c->exec(QStringLiteral("INSERT INTO T (N) VALUES (7)"));
+        const QString select = QStringLiteral("SELECT * FROM T WHERE N = :n");
+        QString refused;
+        const auto readThrice = [&] {
+            QVariantList row;
+            try {
+                for (int i = 0; i < 3; ++i)
+                    row = c->firstRowValues(select, {{QStringLiteral("n"), 7}});
+            } catch (const db::DbError &e) {
+                refused = e.message();
+            }
+            return row;
+        };
+
+        c->begin();
+        QCOMPARE(readThrice().size(), 1);
+        c->commit();
+        other->exec(QStringLiteral("ALTER TABLE T ADD COLUMN M integer"));
+        other->exec(QStringLiteral("UPDATE T SET M = 70"));
+        c->begin();
+        const QVariantList afterCommit = readThrice();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(afterCommit.size(), 2);
+        QCOMPARE(afterCommit.at(1).toInt(), 70);
+        c->commit();
+
+        // The embedded engine holds the writer lock for the whole transaction: no other
+        // connection changes a table inside it.
+        if (engine != QLatin1String("pgsql"))
+            return;
+        c->begin();
+        c->begin();
+        QCOMPARE(readThrice().size(), 2);
+        c->rollback();
+        other->exec(QStringLiteral("ALTER TABLE T ADD COLUMN K integer"));
+        other->exec(QStringLiteral("UPDATE T SET K = 700"));
+        const QVariantList afterRollback = readThrice();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(afterRollback.size(), 3);
+        QCOMPARE(afterRollback.at(2).toInt(), 700);
+        c->commit();
+    }
+
     // A cursor read half-way keeps its rows when the connection runs other statements (a
     // query, a write, another cursor read whole) before it is read on.
     void cursorSurvivesOtherStatements_data() { testsupport::addEngineRows(); }
@@ -1069,6 +1125,53 @@ private Q_SLOTS:
         QCOMPARE(c->scalar(QStringLiteral("SELECT count(DISTINCT N) FROM Numbered")).toInt(), 200);
         QCOMPARE(c->scalar(QStringLiteral("SELECT max(N) FROM Numbered")).toInt(), 200);
         QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM Numbered WHERE Who = 2")).toInt(), 100);
+    }
+
+    // The numbering lock is taken once per transaction (an import numbers thousands of invoices
+    // in one), but a rollback to a savepoint taken before it lets it go: numbering after that
+    // must take it again, or another workstation could number in between.
+    void numberingLockOutlivesNothingItsRollbackTookBack_data() { testsupport::addEngineRows(); }
+    void numberingLockOutlivesNothingItsRollbackTookBack()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        db::Connection a;
+        a.open(tdb.params());
+        a.exec(QStringLiteral("CREATE TABLE Numbered (N integer)"));
+        a.begin();
+        a.begin();
+        a.lockForNumbering(QStringLiteral("Numbered"));
+        a.rollback();
+        a.begin(db::Connection::Inner::Joined);
+        a.lockForNumbering(QStringLiteral("Numbered"));
+        a.commit();
+        a.lockForNumbering(QStringLiteral("Numbered"));
+
+        std::atomic<bool> numbered{false};
+        QString error;
+        std::thread other([&] {
+            try {
+                db::Connection b;
+                b.open(tdb.params());
+                db::Transaction t(b);
+                b.lockForNumbering(QStringLiteral("Numbered"));
+                numbered = true;
+                b.exec(QStringLiteral("INSERT INTO Numbered (N) VALUES (2)"));
+                t.commit();
+            } catch (const db::DbError &e) {
+                error = e.message();
+            }
+        });
+        // The other workstation waits for this transaction, however long it takes to start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const bool numberedMeanwhile = numbered;
+        a.exec(QStringLiteral("INSERT INTO Numbered (N) VALUES (1)"));
+        a.commit();
+        other.join();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!numberedMeanwhile);
+        QVERIFY(numbered);
+        QCOMPARE(intColumn(a, QStringLiteral("SELECT N FROM Numbered ORDER BY N")), QList<int>({1, 2}));
     }
 };
 
