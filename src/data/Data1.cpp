@@ -657,6 +657,7 @@ void TDM1::CreateDataSets()
                      const QString &reportName = {}) {
         DataSet *set = table(name, QStringLiteral("dbo.Working"), byFirmAndDate, reportName);
         set->setMaster(master, QList<QPair<QString, QString>>{{idFirm, masterField}});
+        set->setLinkTarget(QStringLiteral("Firm"), idFirm);
         set->setIdentityField(QStringLiteral("ID_Working"));
         workingFields(set, peopleSize);
         set->onCalcFields = staffPeople(this);
@@ -665,6 +666,7 @@ void TDM1::CreateDataSets()
     auto accounts = [&](const QString &name, DataSet *master, const QString &masterField) {
         DataSet *set = table(name, QStringLiteral("dbo.BankScore"), byFirmAndBank);
         set->setMaster(master, QList<QPair<QString, QString>>{{idFirm, masterField}});
+        set->setLinkTarget(QStringLiteral("Firm"), idFirm);
         set->setIdentityField(QStringLiteral("ID_BankScore"));
         return set;
     };

@@ -591,21 +591,32 @@ private Q_SLOTS:
             return c->holdsRow(QStringLiteral("firm"), QStringLiteral("id_firm"), key);
         };
         QVERIFY(!held(add()));   // outside a transaction nothing is held
+        const auto insertedAt = [&](const QVariant &key) {
+            return c->insertedAt(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), key);
+        };
         c->begin();
+        const quint64 before = c->writeSerial();
         const QVariant inserted = add();
         QVERIFY(held(inserted));
+        // The insert is known with its place among the writes; a row only kept has none.
+        QCOMPARE(insertedAt(inserted), before + 1);
         QVERIFY(!c->holdsRow(QStringLiteral("Firm"), QStringLiteral("Name"), inserted));
         c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), 1);
         QVERIFY(held(1));
+        QCOMPARE(insertedAt(1), quint64(0));
+        c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), inserted);
+        QCOMPARE(insertedAt(inserted), before + 1);
         c->begin();
         const QVariant inner = add();
         QVERIFY(held(inner));
         c->commit();
         QVERIFY(held(inner));
+        QVERIFY(insertedAt(inner) > insertedAt(inserted));
         c->begin();
         c->rollback();
         QVERIFY(!held(inserted));
         QVERIFY(!held(1));
+        QCOMPARE(insertedAt(inner), quint64(0));
         c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), 1);
         c->commit();
         QVERIFY(!held(1));

@@ -663,6 +663,64 @@ private Q_SLOTS:
         QVERIFY(obj->isEmpty());
     }
 
+    // A detail whose link names a row of another table (a customer firm of an invoice, and that
+    // firm's staff) shows no rows for a row this transaction has just inserted there, without
+    // asking the database; but rows written after that insert and rows of a row inserted before
+    // the transaction are read.
+    void detailOfNewLinkTargetReadsOnlyWhatCanExist_data() { testsupport::addEngineRows(); }
+    void detailOfNewLinkTargetReadsOnlyWhatCanExist()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto other = tdb.open();
+        createSchema(*c, engine);
+        addAgr(*c, QStringLiteral("001"), QStringLiteral("A"), 1);
+        c->exec(QStringLiteral("INSERT INTO Obj (ID_Agr, Address) VALUES (1, 'а1')"));
+        auto agr = agrSet(*c);
+        agr->open();
+        DataSet lnk(QStringLiteral("Lnk"));
+        lnk.setConnection(c.get());
+        lnk.setTable(QStringLiteral("Lnk"));
+        lnk.open();
+        auto obj = objSet(*c, nullptr);
+        obj->setMaster(&lnk, {{QStringLiteral("ID_Agr"), QStringLiteral("ID_A")}});
+        obj->setLinkTarget(QStringLiteral("Agr"), QStringLiteral("ID_Agr"));
+        obj->open();
+        const auto pointAt = [&](const QVariant &id) {
+            lnk.fieldByName(QStringLiteral("ID_A")).setValue(id);
+            return column(*obj, QStringLiteral("Address"));
+        };
+        const auto addInvoice = [&](const QString &num) {
+            agr->append();
+            agr->fieldByName(QStringLiteral("Num")).setValue(num);
+            agr->post();
+            return agr->fieldByName(QStringLiteral("ID_Agr")).value();
+        };
+
+        c->begin();
+        lnk.append();
+        lnk.fieldByName(QStringLiteral("ID_B")).setValue(0);
+        QCOMPARE(pointAt(1), QStringList({"а1"}));
+        const QVariant fresh = addInvoice(QStringLiteral("002"));
+        QCOMPARE(pointAt(fresh), QStringList());
+        // Written after the insert: read.
+        c->exec(QStringLiteral("INSERT INTO Obj (ID_Agr, Address) VALUES (:id, 'б1')"), {{QStringLiteral("id"), fresh}});
+        QCOMPARE(pointAt(1), QStringList({"а1"}));
+        QCOMPARE(pointAt(fresh), QStringList({"б1"}));
+        lnk.cancel();
+        c->commit();
+
+        // Inserted by an earlier transaction: another workstation may have added rows since.
+        other->exec(QStringLiteral("INSERT INTO Obj (ID_Agr, Address) VALUES (:id, 'б2')"), {{QStringLiteral("id"), fresh}});
+        c->begin();
+        lnk.append();
+        QCOMPARE(pointAt(fresh), QStringList({"б1", "б2"}));
+        lnk.cancel();
+        c->commit();
+
+    }
+
     void cascadeDeleteRollsBackAsOne_data() { testsupport::addEngineRows(); }
     void cascadeDeleteRollsBackAsOne()
     {

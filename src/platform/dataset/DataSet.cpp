@@ -1814,6 +1814,22 @@ bool DataSet::masterRowIsNew() const
     return m_backend->lastWriteTo(m_table) < master->m_lastInsertSerial;
 }
 
+void DataSet::setLinkTarget(const QString &table, const QString &keyColumn)
+{
+    m_linkTargetTable = stripOwner(table);
+    m_linkTargetKey = keyColumn;
+}
+
+bool DataSet::linkTargetIsNew(const QList<QPair<QString, QVariant>> &values) const
+{
+    if (m_linkTargetTable.isEmpty() || values.size() != 1 || !m_backend || isNullValue(values[0].second))
+        return false;
+    // A row of this table can name the target only once the target exists: inserted by this
+    // transaction after this table's last write, it has none.
+    const quint64 inserted = m_backend->insertedAt(m_linkTargetTable, m_linkTargetKey, values[0].second);
+    return inserted > 0 && m_backend->lastWriteTo(m_table) < inserted;
+}
+
 void DataSet::masterMoved()
 {
     if (!isActive())
@@ -1832,7 +1848,7 @@ void DataSet::masterMoved()
     // rows: nothing to ask the database (an import adds thousands of such masters).
     const bool noRows = !m_table.isEmpty() && m_fetchByKey.isEmpty() && !m_resultColumnsRaw.isEmpty()
                         && (std::any_of(values.begin(), values.end(), [](const auto &v) { return isNullValue(v.second); })
-                            || masterRowIsNew());
+                            || masterRowIsNew() || linkTargetIsNew(values));
     if (noRows) {
         m_store.clear();
         m_calcCache.clear();

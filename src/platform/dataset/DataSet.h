@@ -182,6 +182,11 @@ public:
     void setMaster(DataSet *master, const QList<QPair<QString, QString>> &links);
     void setMaster(DataSet *master, const QString &fields);   // same names on both sides, "A;B"
     DataSet *master() const { return m_master; }
+    // For a detail whose single link value names a row of another table by that table's key
+    // (an invoice's customer firm, and that firm's staff): the table and its key column. When
+    // the open transaction inserted that row after this set's table was last written, no row
+    // here can name it yet, and the set shows none without asking the database.
+    void setLinkTarget(const QString &table, const QString &keyColumn);
 
     // --- controls ------------------------------------------------------------------------
     // While disabled, windows are not told of each move; enabling tells them once.
@@ -302,6 +307,9 @@ private:
     // Whether the master's current row got its key from the database in this data set's own
     // insert after this set's table was last written: then no row of this set can name it yet.
     bool masterRowIsNew() const;
+    bool linkTargetIsNew(const QList<QPair<QString, QVariant>> &values) const;
+    QString m_linkTargetTable;
+    QString m_linkTargetKey;
     void fillLinkFields();
     QList<QPair<QString, QVariant>> masterValues() const;
     void reloadKeepingPosition();

@@ -115,6 +115,16 @@ public:
         return ~quint64(0);
     }
 
+    // The write count (writeSerial) at which the open transaction inserted the row of `table`
+    // whose `column` holds `value`; 0 when it did not, or where nothing is counted.
+    virtual quint64 insertedAt(const QString &table, const QString &column, const QVariant &value) const
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(column);
+        Q_UNUSED(value);
+        return 0;
+    }
+
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

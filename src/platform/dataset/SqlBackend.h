@@ -38,6 +38,10 @@ public:
     {
         return m_connection ? m_connection->lastWriteTo(table) : ~quint64(0);
     }
+    quint64 insertedAt(const QString &table, const QString &column, const QVariant &value) const override
+    {
+        return m_connection ? m_connection->insertedAt(table, column, value) : 0;
+    }
     QVariantMap readColumns(const QString &table, const QStringList &columns, const QVariantMap &key) override;
     qlonglong nextNumber(const QString &table, const QString &column) override;
 

@@ -543,7 +543,7 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
                 inserted.key = row->values.value(0);
             inserted.readBack = row->values.mid(offset);
             inserted.readBackDone = true;
-            noteRowHeld(table, identityKey, inserted.key);
+            noteRowHeld(table, identityKey, inserted.key, m_writeSerial);
         }
         return inserted;
     }
@@ -771,10 +771,17 @@ void Connection::forgetHeld()
     ++m_holdGeneration;
 }
 
-void Connection::noteRowHeld(const QString &table, const QString &column, const QVariant &value)
+void Connection::noteRowHeld(const QString &table, const QString &column, const QVariant &value, quint64 insertedAt)
 {
-    if (!m_levels.isEmpty() && value.isValid() && !value.isNull())
-        m_heldRows.insert(heldRowKey(table, column, value));
+    if (m_levels.isEmpty() || !value.isValid() || value.isNull())
+        return;
+    quint64 &held = m_heldRows[heldRowKey(table, column, value)];
+    held = std::max(held, insertedAt);
+}
+
+quint64 Connection::insertedAt(const QString &table, const QString &column, const QVariant &value) const
+{
+    return m_levels.isEmpty() ? 0 : m_heldRows.value(heldRowKey(table, column, value));
 }
 
 bool Connection::holdsRow(const QString &table, const QString &column, const QVariant &value) const

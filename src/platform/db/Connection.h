@@ -123,8 +123,12 @@ public:
     // Rows the open transaction inserted (by their identity key) or keeps from being deleted (see
     // KeepLinkedRows): no other workstation can delete them before it ends, so they need no lock
     // of their own. What a rollback takes back is forgotten (every rollback forgets all).
-    void noteRowHeld(const QString &table, const QString &column, const QVariant &value);
+    // `insertedAt`: the write count (writeSerial) of the insert that made the row; 0 for a row
+    // only kept.
+    void noteRowHeld(const QString &table, const QString &column, const QVariant &value, quint64 insertedAt = 0);
     bool holdsRow(const QString &table, const QString &column, const QVariant &value) const;
+    // The write count at which the open transaction inserted the row, 0 when it did not.
+    quint64 insertedAt(const QString &table, const QString &column, const QVariant &value) const;
     // Holds "maximum plus one" numbering of a table for the current transaction.
     void lockForNumbering(const QString &table);
     // Every INSERT, UPDATE or DELETE run here counts one: the count so far, and the count at the
@@ -191,7 +195,8 @@ private:
     };
     std::unordered_map<QString, Prepared> m_prepared;
     std::optional<QStringList> m_tables;   // the catalog's tables, once asked (see tables())
-    QSet<QString> m_heldRows;              // table, column and value of rows held (see holdsRow)
+    // Table, column and value of rows held (see holdsRow), with the write count of their insert.
+    QHash<QString, quint64> m_heldRows;
     QSet<QString> m_numberingLocks;        // lower-case tables whose numbering this transaction holds
     // What the transaction holds is forgotten at its end and on every rollback: a rolled-back
     // savepoint lets go of the locks taken after it.
