@@ -517,10 +517,7 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
         else
             made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
                                                                 placeholders.join(QStringLiteral(", ")));
-        QStringList returned = readBack;
-        if (!identityKey.isEmpty())
-            returned.prepend(identityKey);
-        const QString returning = m_dialect->returningClause(returned);
+        const QString returning = m_dialect->returningClause(identityKey, readBack);
         made.returns = !returning.isEmpty();
         made.sql += returning;
         if (m_insertShapes.size() >= kPreparedLimit)
@@ -536,15 +533,29 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
         bound.append(it.value());
     noteWriteTo(table);
     // Through the engine's own interface, kept prepared, each value bound by its place.
-    if (std::optional<RawRow> row = firstRowRaw(statement.sql, BindValues(bound), false)) {
-        if (statement.returns) {
-            const int offset = identityKey.isEmpty() ? 0 : 1;
-            if (offset)
-                inserted.key = row->values.value(0);
-            inserted.readBack = row->values.mid(offset);
-            inserted.readBackDone = true;
-            noteRowHeld(table, identityKey, inserted.key, m_writeSerial);
+    if (std::unique_ptr<RawCursor> cursor = openCursorBound(statement.sql, BindValues(bound))) {
+        try {
+            if (statement.returns) {
+                if (cursor->next()) {
+                    const int offset = identityKey.isEmpty() ? 0 : 1;
+                    if (offset)
+                        inserted.key = cellValue(*cursor, 0, cursor->columnType(0));
+                    for (int i = offset; i < cursor->columnCount(); ++i)
+                        inserted.readBack.append(cellValue(*cursor, i, cursor->columnType(i)));
+                    inserted.readBackDone = true;
+                }
+            } else {
+                if (!identityKey.isEmpty())
+                    if (const std::optional<qint64> rowId = cursor->insertedRowId())
+                        inserted.key = qlonglong(*rowId);
+                inserted.readBackDone = readBack.isEmpty();
+            }
+        } catch (const DbError &) {
+            noteFailure();
+            throw;
         }
+        if (!identityKey.isEmpty())
+            noteRowHeld(table, identityKey, inserted.key, m_writeSerial);
         return inserted;
     }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace db {
 
 // A result read straight from the engine's own interface, one row at a time, with no Qt value
@@ -56,6 +58,9 @@ public:
     // The count and the Qt type of the columns, where the names are not wanted.
     virtual int columnCount() const { return int(columns().size()); }
     virtual QMetaType columnType(int column) const { return columns().at(column).type; }
+    // After a statement that wrote, the rowid of the last row the connection inserted, where the
+    // engine keeps one (the identity key of a table whose key is its rowid).
+    virtual std::optional<qint64> insertedRowId() const { return std::nullopt; }
     // Moves to the next row; false after the last.
     virtual bool next() = 0;
     virtual Cell kind(int column) const = 0;

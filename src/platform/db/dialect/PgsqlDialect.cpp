@@ -226,8 +226,11 @@ void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table
                       {{QStringLiteral("table"), table.toLower()}});
 }
 
-QString PgsqlDialect::returningClause(const QStringList &columns) const
+QString PgsqlDialect::returningClause(const QString &identityKey, const QStringList &readBack) const
 {
+    QStringList columns = readBack;
+    if (!identityKey.isEmpty())
+        columns.prepend(identityKey);
     if (columns.isEmpty())
         return QString();
     QString clause = QStringLiteral(" RETURNING ");

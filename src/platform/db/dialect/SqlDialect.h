@@ -97,10 +97,12 @@ public:
     // transaction and forgets it on any rollback). Must be called inside a transaction.
     virtual void lockForNumbering(Connection &connection, const QString &table) const = 0;
 
-    // INSERT ... that reads columns of the new row back (its identity key first): the suffix
-    // added to the statement (" RETURNING ID_X, Y") or empty when the engine has none (the key is
-    // then read with lastInsertId, the other columns with a SELECT).
-    virtual QString returningClause(const QStringList &columns) const = 0;
+    // INSERT ... that reads columns of the new row back: the identity key (may be empty) and
+    // columns the engine filled in. The suffix added to the statement (" RETURNING ID_X, Y") with
+    // the key first when given, or empty where the engine returns none of them this way (the key
+    // then comes from the cursor's insertedRowId or from lastInsertId, the other columns from a
+    // SELECT).
+    virtual QString returningClause(const QString &identityKey, const QStringList &readBack) const = 0;
 
     // Introspection; names as the engine stores them.
     virtual QStringList tables(Connection &connection) const = 0;

@@ -364,13 +364,16 @@ void SqliteDialect::lockForNumbering(Connection &, const QString &) const
     // The outermost BEGIN IMMEDIATE already holds the writer lock for the whole transaction.
 }
 
-QString SqliteDialect::returningClause(const QStringList &columns) const
+QString SqliteDialect::returningClause(const QString &identityKey, const QStringList &readBack) const
 {
-    // The row comes back from the insert's own step, so the insert can run as a kept statement
-    // through the engine's interface (see Connection::insert). Engines before 3.35 know no
-    // RETURNING; they read the key with lastInsertId.
-    if (sqlite3_libversion_number() < 3035000 || columns.isEmpty())
+    // An identity key is the row's rowid, which the engine tells after the insert without a
+    // RETURNING (that one makes the engine keep the returned rows in a table of their own: it
+    // doubled the cost of each insert). Engines before 3.35 know no RETURNING at all.
+    if (sqlite3_libversion_number() < 3035000 || readBack.isEmpty())
         return QString();
+    QStringList columns = readBack;
+    if (!identityKey.isEmpty())
+        columns.prepend(identityKey);
     QString clause = QStringLiteral(" RETURNING ");
     for (int i = 0; i < columns.size(); ++i)
         clause += (i ? QStringLiteral(", ") : QString()) + quoteIdentifier(columns[i]);
@@ -533,6 +536,8 @@ public:
                 bind(i, dialect.toDatabase(*value), sql);
         }
         step(sql);
+        if (sqlite3_stmt_readonly(m_statement) == 0)
+            m_insertedRowId = sqlite3_last_insert_rowid(handle);
         // The engine's type of each column is that of its first cell; text where there is none.
         m_columnCount = sqlite3_column_count(m_statement);
         m_types.reserve(std::size_t(m_columnCount));
@@ -572,6 +577,7 @@ public:
         return m_columns;
     }
     int columnCount() const override { return m_columnCount; }
+    std::optional<qint64> insertedRowId() const override { return m_insertedRowId; }
     QMetaType columnType(int column) const override { return m_types.at(std::size_t(column)); }
     bool next() override
     {
@@ -640,6 +646,7 @@ private:
     QString m_sql;
     sqlite3_stmt *m_statement = nullptr;
     int m_columnCount = 0;
+    std::optional<qint64> m_insertedRowId;
     std::vector<QMetaType> m_types;
     mutable QList<Column> m_columns;
     bool m_hasRow = false;
