@@ -985,6 +985,21 @@ private Q_SLOTS:
         QCOMPARE(afterCommit.at(1).toInt(), 70);
         c->commit();
 
+        // Many transactions, each keeping the statement anew: the server lets the old ones go
+        // in the middle of a transaction, which goes on unharmed.
+        for (int i = 0; i < 80; ++i) {
+            c->begin();
+            QCOMPARE(readThrice().size(), 2);
+            c->exec(QStringLiteral("INSERT INTO T (N, M) VALUES (:n, 0)"), {{QStringLiteral("n"), 100 + i}});
+            c->commit();
+        }
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM T")).toInt(), 81);
+        if (engine == QLatin1String("pgsql"))   // ... and keeps only a batch of them
+            QVERIFY(c->scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'tavo_kept_%'"))
+                        .toInt()
+                    <= 40);
+
         // The embedded engine holds the writer lock for the whole transaction: no other
         // connection changes a table inside it.
         if (engine != QLatin1String("pgsql"))

@@ -97,6 +97,7 @@ void DataSet::setBackend(std::shared_ptr<DataSetBackend> backend)
         m_backend->delist(this);
     m_backend = std::move(backend);
     m_tableColumnsKnown = false;
+    m_writableKnown = false;
     m_serverFilledKnown = false;
 }
 
@@ -108,6 +109,7 @@ void DataSet::setTable(const QString &table, const QString &order)
     m_indexName.clear();
     m_indexOrder.clear();
     m_tableColumnsKnown = false;
+    m_writableKnown = false;
     m_serverFilledKnown = false;
 }
 
@@ -141,6 +143,7 @@ void DataSet::setUpdateTable(const QString &table, const QStringList &keyFields)
     if (!keyFields.isEmpty())
         m_keyFields = keyFields;
     m_tableColumnsKnown = false;
+    m_writableKnown = false;
     m_serverFilledKnown = false;
 }
 
@@ -162,6 +165,7 @@ void DataSet::setKeyFields(const QStringList &fields)
 void DataSet::setIdentityField(const QString &field)
 {
     m_identityField = field;
+    m_writableKnown = false;
     if (m_keyFields.isEmpty() && !field.isEmpty())
         m_keyFields = QStringList{field};
 }
@@ -205,6 +209,7 @@ void DataSet::clearFields()
     m_fields.clear();
     m_declared.clear();
     m_fieldIndex.clear();
+    m_writableKnown = false;
     m_dataFields.clear();
     m_calcFields.clear();
 }
@@ -262,6 +267,7 @@ void DataSet::indexField(const QString &name, int index)
 {
     m_fieldIndex.insert(name.toLower(), index);
     m_fieldIndex.insert(name, index);
+    m_writableKnown = false;
 }
 
 Field *DataSet::findField(const QString &name) const
@@ -318,6 +324,7 @@ void DataSet::buildFields(const QList<ResultColumn> &columns)
             kept.push_back(std::move(f));
     m_fields = std::move(kept);
     m_fieldIndex.clear();
+    m_writableKnown = false;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i]->m_index = int(i);
         m_fields[i]->m_slot = -1;
@@ -1378,8 +1385,28 @@ QStringList DataSet::writableColumns()
     if (!m_tableColumnsKnown) {
         m_tableColumns = requireBackend().tableColumns(baseTable());
         m_tableColumnsKnown = true;
+        m_writableKnown = false;
     }
     return m_tableColumns;
+}
+
+const std::vector<DataSet::WritableColumn> &DataSet::writableFields()
+{
+    const QStringList columns = writableColumns();
+    if (!m_writableKnown) {
+        // Found once, not by name for every column of every post.
+        m_writable.clear();
+        for (const QString &column : columns) {
+            const Field *f = findField(column);
+            if (!f || f->kind() != FieldKind::Data)
+                continue;
+            const bool identity =
+                !m_identityField.isEmpty() && column.compare(m_identityField, Qt::CaseInsensitive) == 0;
+            m_writable.push_back({column, f, identity});
+        }
+        m_writableKnown = true;
+    }
+    return m_writable;
 }
 
 // Field values keyed by the base table's spelling of their columns; only columns of that table.
@@ -1426,7 +1453,7 @@ void DataSet::post()
         const QString table = baseTable();
         if (table.isEmpty())
             throw DataSetError(QStringLiteral("%1: набір даних не можна змінювати (немає таблиці)").arg(name()));
-        const QStringList columns = writableColumns();
+        const std::vector<WritableColumn> &columns = writableFields();
         backend.enlist(this);
 
         QVariantList stored = m_buffer;
@@ -1447,17 +1474,14 @@ void DataSet::post()
             const bool returnsReadBack = readsBack && !m_serverFilled.anything;
             QVariantMap values;
             QString identityColumn;
-            for (const QString &column : columns) {
-                const Field *f = findField(column);
-                if (!f || f->kind() != FieldKind::Data)
-                    continue;
-                if (!m_identityField.isEmpty() && column.compare(m_identityField, Qt::CaseInsensitive) == 0) {
-                    identityColumn = column;
+            for (const WritableColumn &column : columns) {
+                if (column.identity) {
+                    identityColumn = column.name;
                     continue;
                 }
-                const QVariant v = stored.value(f->m_slot);
+                const QVariant v = stored.value(column.field->m_slot);
                 if (!isNullValue(v))
-                    values.insert(column, v);
+                    values.insert(column.name, v);
             }
             const DataSetBackend::Inserted inserted =
                 backend.insertReadingBack(table, values, identityColumn,
@@ -1474,14 +1498,12 @@ void DataSet::post()
             }
         } else {
             QVariantMap changed;
-            for (const QString &column : columns) {
-                const Field *f = findField(column);
-                if (!f || f->kind() != FieldKind::Data)
-                    continue;
+            for (const WritableColumn &column : columns) {
+                const Field *f = column.field;
                 const QVariant now = stored.value(f->m_slot);
                 const QVariant was = m_original.value(f->m_slot);
                 if (!sameValue(f->type(), now, was, {}))
-                    changed.insert(column, now);
+                    changed.insert(column.name, now);
             }
             if (!changed.isEmpty()) {
                 // Each changed column must still hold the value read: a value another workstation

@@ -350,6 +350,15 @@ private:
     QStringList m_resultNames;              // result columns, repeated names made unique
     QStringList m_resultColumnsRaw;         // result columns as the source named them
     QStringList m_tableColumns;             // cached columns of the base table
+    // The base table's columns that are data fields here, with their field (see post).
+    struct WritableColumn {
+        QString name;
+        const Field *field;
+        bool identity;
+    };
+    const std::vector<WritableColumn> &writableFields();
+    std::vector<WritableColumn> m_writable;
+    bool m_writableKnown = false;
     bool m_tableColumnsKnown = false;
     DataSetBackend::ServerFilled m_serverFilled;   // what the base table's engine fills in
     // The columns a post reads back (see post), and the read values put into a row to store.

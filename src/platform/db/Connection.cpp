@@ -254,8 +254,13 @@ QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &par
 
 void Connection::noteWriteTo(const QString &table)
 {
+    noteWriteToKey(table.toLower());
+}
+
+void Connection::noteWriteToKey(const QString &lowerTable)
+{
     ++m_writeSerial;
-    m_lastWrite.insert(table.toLower(), m_writeSerial);
+    m_lastWrite.insert(lowerTable, m_writeSerial);
 }
 
 void Connection::noteWrite(const QString &sql)
@@ -517,6 +522,8 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
         else
             made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
                                                                 placeholders.join(QStringLiteral(", ")));
+        made.writeKey = table.toLower();
+        made.heldPrefix = table.toLower() + QLatin1Char('\n') + identityKey.toLower() + QLatin1Char('\n');
         const QString returning = m_dialect->returningClause(identityKey, readBack);
         made.returns = !returning.isEmpty();
         made.sql += returning;
@@ -531,7 +538,7 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
     bound.reserve(values.size());
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         bound.append(it.value());
-    noteWriteTo(table);
+    noteWriteToKey(statement.writeKey);
     // Through the engine's own interface, kept prepared, each value bound by its place.
     if (std::unique_ptr<RawCursor> cursor = openCursorBound(statement.sql, BindValues(bound))) {
         try {
@@ -554,8 +561,8 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
             noteFailure();
             throw;
         }
-        if (!identityKey.isEmpty())
-            noteRowHeld(table, identityKey, inserted.key, m_writeSerial);
+        if (!identityKey.isEmpty() && !m_levels.isEmpty() && inserted.key.isValid() && !inserted.key.isNull())
+            m_heldRows.insert(statement.heldPrefix + inserted.key.toString(), m_writeSerial);
         return inserted;
     }
 
@@ -768,6 +775,7 @@ void Connection::rollback()
 
 namespace {
 
+// Spelled as InsertShape::heldPrefix spells it, followed by the value.
 QString heldRowKey(const QString &table, const QString &column, const QVariant &value)
 {
     return table.toLower() + QLatin1Char('\n') + column.toLower() + QLatin1Char('\n') + value.toString();

@@ -207,10 +207,13 @@ private:
     struct InsertShape {
         QString sql;
         bool returns = false;   // the statement returns the key and read-back columns
+        QString writeKey;       // the table as m_lastWrite knows it
+        QString heldPrefix;     // the key of a held row of the table before its value
     };
     std::unordered_map<QString, InsertShape> m_insertShapes;
     void noteWrite(const QString &sql);
     void noteWriteTo(const QString &table);
+    void noteWriteToKey(const QString &lowerTable);
     quint64 m_writeSerial = 0;
     quint64 m_anyTableWrite = 0;
     QHash<QString, quint64> m_lastWrite;   // lower-case table -> serial of its last write

@@ -494,15 +494,22 @@ public:
     explicit PgStatements(PGconn *conn) : m_conn(conn) {}
     PGconn *conn() const { return m_conn; }
 
+    // Called with no result of the connection pending.
     Entry &entry(const QString &sql);
     // Whether the statement is to run prepared now; prepares it on its second run under the same
     // `holding` (non-zero). Throws DbError when the server refuses to prepare it.
     bool usePrepared(Entry &entry, quint64 holding, const QString &sql, const PgsqlDialect &dialect);
-    // Every kept statement is let go (a table of this connection changed, or it closes).
+    // Every kept statement is let go on the server (a table of this connection changed, or it
+    // closes) and forgotten.
     void release();
 
 private:
-    void dropStale();
+    void forget();
+    // Lets the server go of the statements no longer used, once there are `atLeast`. Only in a
+    // session that can run a statement: a failed transaction refuses everything, and a refused
+    // DEALLOCATE would fail a transaction that was sound. Every name in the list was prepared in
+    // this session, so a sound one never refuses it.
+    void dropStale(std::size_t atLeast);
 
     PGconn *m_conn;
     std::unordered_map<QString, Entry> m_entries;
@@ -531,6 +538,11 @@ public:
         : m_conn(statements.conn()), m_sql(sql), m_dialect(dialect)
     {
         PGconn *conn = m_conn;
+        settleStreaming(conn);
+        // A result the Qt driver left unread would refuse the statement; the driver itself
+        // drops it too before its next statement.
+        while (PGresult *pending = PQgetResult(conn))
+            PQclear(pending);
         PgStatements::Entry &entry = statements.entry(sql);
         const QStringList &names = entry.names;
         std::vector<QByteArray> values(std::size_t(names.size()));
@@ -550,11 +562,6 @@ public:
             lengths[std::size_t(i)] = int(values[std::size_t(i)].size());
             formats[std::size_t(i)] = binary ? 1 : 0;
         }
-        settleStreaming(conn);
-        // A result the Qt driver left unread would refuse the statement; the driver itself
-        // drops it too before its next statement.
-        while (PGresult *pending = PQgetResult(conn))
-            PQclear(pending);
         const bool prepared = statements.usePrepared(entry, holding, sql, dialect);
         const int sent = prepared ? PQsendQueryPrepared(conn, entry.prepared.constData(), int(names.size()),
                                                         pointers.data(), lengths.data(), formats.data(), 0)
@@ -750,7 +757,7 @@ PgStatements::Entry &PgStatements::entry(const QString &sql)
     if (it != m_entries.end())
         return it->second;
     if (m_entries.size() >= kLimit)
-        release();
+        forget();
     Entry e;
     e.text = numberPlaceholders(sql, e.names);
     return m_entries.emplace(sql, std::move(e)).first->second;
@@ -771,7 +778,7 @@ bool PgStatements::usePrepared(Entry &entry, quint64 holding, const QString &sql
         return false;
     if (!entry.prepared.isEmpty())
         return true;
-    dropStale();
+    dropStale(kStaleBatch);
     const QByteArray name = "tavo_kept_" + QByteArray::number(++m_count);
     PGresult *result = PQprepare(m_conn, name.constData(), entry.text.constData(), int(entry.names.size()), nullptr);
     const bool ok = result && PQresultStatus(result) == PGRES_COMMAND_OK;
@@ -787,7 +794,7 @@ bool PgStatements::usePrepared(Entry &entry, quint64 holding, const QString &sql
     return true;
 }
 
-void PgStatements::release()
+void PgStatements::forget()
 {
     for (auto &[sql, e] : m_entries)
         if (!e.prepared.isEmpty())
@@ -795,12 +802,23 @@ void PgStatements::release()
     m_entries.clear();
 }
 
-void PgStatements::dropStale()
+void PgStatements::release()
 {
-    if (m_stale.size() < kStaleBatch)
+    forget();
+    settleStreaming(m_conn);
+    while (PGresult *pending = PQgetResult(m_conn))
+        PQclear(pending);
+    dropStale(1);
+    m_stale.clear();
+}
+
+void PgStatements::dropStale(std::size_t atLeast)
+{
+    if (m_stale.size() < atLeast || PQstatus(m_conn) != CONNECTION_OK)
         return;
-    // Names are never used twice, so a batch the server refuses (a failed transaction refuses
-    // everything) only leaves a few idle statements until the session ends.
+    const PGTransactionStatusType state = PQtransactionStatus(m_conn);
+    if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS)
+        return;
     QByteArray sql;
     for (const QByteArray &name : m_stale)
         sql += "DEALLOCATE " + name + ";";
@@ -824,6 +842,8 @@ void PgsqlDialect::releaseStatements() const
 {
     if (m_statements)
         m_statements->release();
+    // A connection opened later may get the same address: it starts with no statements.
+    m_statements.reset();
 }
 
 }  // namespace db
