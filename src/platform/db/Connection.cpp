@@ -658,6 +658,9 @@ QStringList Connection::columns(const QString &table)
 void Connection::runControl(const QString &sql)
 {
     requireOpen(sql);
+    // A savepoint for every record of an import: kept by the engine, not prepared each time.
+    if (m_dialect->execKept(m_db, sql))
+        return;
     QSqlQuery query(m_db);
     if (!query.exec(sql))
         throw DbError(errorText(query.lastError()), sql);
@@ -716,9 +719,13 @@ void Connection::commit()
     }
 
     const QString release = QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(m_levels.size() - 1);
-    QSqlQuery query(m_db);
-    if (!query.exec(release)) {
-        const QString message = errorText(query.lastError());
+    QString message;
+    try {
+        runControl(release);
+    } catch (const DbError &e) {
+        message = e.message();
+    }
+    if (!message.isEmpty()) {
         try {
             rollback();
         } catch (const DbError &) {

@@ -154,6 +154,15 @@ public:
     // caller's transaction: many rows written without a Qt round per value where the engine's
     // own interface allows it. Values go through toDatabase. Throws DbError on the first failure.
     virtual void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const;
+    // Runs a statement without parameters or rows (a savepoint) through the statements the
+    // engine's own interface keeps, where that is cheaper than Qt preparing it each time; false
+    // where the engine offers none. Throws DbError when the engine refuses it.
+    virtual bool execKept(QSqlDatabase &database, const QString &sql) const
+    {
+        Q_UNUSED(database);
+        Q_UNUSED(sql);
+        return false;
+    }
     // Lets go of every statement kept prepared on the connection; called before it closes.
     virtual void releaseStatements() const {}
     // Whether a SELECT may be kept prepared between runs: only where the engine prepares it again

@@ -671,6 +671,13 @@ std::unique_ptr<RawCursor> SqliteDialect::openCursor(QSqlDatabase &database, con
     return std::make_unique<SqliteCursor>(handle, sql, params, *this, std::move(cache));
 }
 
+bool SqliteDialect::execKept(QSqlDatabase &database, const QString &sql) const
+{
+    // The cursor runs the statement to its end and gives it back to be kept.
+    static const QVariantMap none;
+    return openCursor(database, sql, BindValues(none)) != nullptr;
+}
+
 void SqliteDialect::releaseStatements() const
 {
     if (m_statements)

@@ -60,6 +60,7 @@ public:
 
     void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const override;
     void releaseStatements() const override;
+    bool execKept(QSqlDatabase &database, const QString &sql) const override;
     bool keepsSelectsPrepared() const override { return true; }
 
     QString maintenanceDatabase() const override;
