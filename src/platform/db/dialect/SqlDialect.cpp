@@ -341,6 +341,19 @@ void appendDigits(QString &out, int value, int width)
     out.append(digits, width);
 }
 
+// Three numbers, each zero-padded to its width, joined by `separator`.
+QString threeGroups(const int (&values)[3], const int (&widths)[3], QLatin1Char separator)
+{
+    QString out;
+    out.reserve(16);
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            out += separator;
+        appendDigits(out, values[i], widths[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
 QString SqlDialect::isoDate(const QDate &date)
@@ -348,25 +361,12 @@ QString SqlDialect::isoDate(const QDate &date)
     // Years the four digits cannot hold keep the locale's own spelling.
     if (date.year() < 1 || date.year() > 9999)
         return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
-    QString out;
-    out.reserve(10);
-    appendDigits(out, date.year(), 4);
-    out += QLatin1Char('-');
-    appendDigits(out, date.month(), 2);
-    out += QLatin1Char('-');
-    appendDigits(out, date.day(), 2);
-    return out;
+    return threeGroups({date.year(), date.month(), date.day()}, {4, 2, 2}, QLatin1Char('-'));
 }
 
 QString SqlDialect::isoTime(const QTime &time, bool milliseconds)
 {
-    QString out;
-    out.reserve(12);
-    appendDigits(out, time.hour(), 2);
-    out += QLatin1Char(':');
-    appendDigits(out, time.minute(), 2);
-    out += QLatin1Char(':');
-    appendDigits(out, time.second(), 2);
+    QString out = threeGroups({time.hour(), time.minute(), time.second()}, {2, 2, 2}, QLatin1Char(':'));
     if (milliseconds) {
         out += QLatin1Char('.');
         appendDigits(out, time.msec(), 3);
