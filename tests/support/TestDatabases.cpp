@@ -148,6 +148,9 @@ void TestDatabase::createServerDatabase(const QString &serverOptions)
                              .arg(++counter);
     db::Connection maintenance;
     maintenance.open(pgsqlServerParams());
+    // A database of this name can only be left by a process that died before dropping it and
+    // had the same number as this one: nobody uses it any more.
+    maintenance.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(maintenance.dialect().quoteIdentifier(name)));
     maintenance.exec(QStringLiteral("CREATE DATABASE %1 %2")
                          .arg(maintenance.dialect().quoteIdentifier(name), serverOptions));
     m_createdDatabase = name;
