@@ -50,7 +50,7 @@ std::pair<qint64, QString> lastAgreement(db::Connection &connection, const QStri
 
 Field &fld(DataSet &set, const char *name)
 {
-    return set.fieldByName(QLatin1String(name));
+    return set.fieldByName(name);
 }
 
 QDateTime now()

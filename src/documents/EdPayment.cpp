@@ -53,7 +53,7 @@ DataSet &payment()
 
 ds::Field &fld(DataSet &set, const char *name)
 {
-    return set.fieldByName(QLatin1String(name));
+    return set.fieldByName(name);
 }
 
 ui::SingleWindow<TNewPayment> g_editor;

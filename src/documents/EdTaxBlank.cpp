@@ -44,7 +44,7 @@ DataSet &tax()
 
 ds::Field &fld(DataSet &set, const char *name)
 {
-    return set.fieldByName(QLatin1String(name));
+    return set.fieldByName(name);
 }
 
 ui::SingleWindow<TNewTaxBlank> g_taxEditor;

@@ -93,7 +93,7 @@ bool readDate(const excel::Sheet &sheet, int row, QDate &out, QString &error)
 
 ds::Field &fld(DataSet *set, const char *name)
 {
-    return set->fieldByName(QString::fromLatin1(name));
+    return set->fieldByName(name);
 }
 
 }  // namespace

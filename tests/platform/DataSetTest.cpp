@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+
+#include <cstring>
 #include <QThread>
 
 #include <atomic>
@@ -600,6 +602,21 @@ private Q_SLOTS:
         QVERIFY(q.findField(QStringLiteral("ID_Agr_1")) != nullptr);
         QCOMPARE(q.fieldByName(QStringLiteral("address")).asString(), QStringLiteral("Київ"));
         QVERIFY_THROWS_EXCEPTION(ds::DataSetError, q.edit());  // no base table named
+
+        // A name spelled in the program is found again by its address: the text there counts,
+        // and fields made anew by another query are found as they now are.
+        char name[] = "Address";
+        QCOMPARE(q.fieldByName(name).asString(), QStringLiteral("Київ"));
+        std::strcpy(name, "ID_Agr");
+        QCOMPARE(q.fieldByName(name).asInteger(), 1);
+        QCOMPARE(q.fieldByName("ID_Agr_1").asInteger(), 1);
+        QVERIFY_THROWS_EXCEPTION(ds::DataSetError, q.fieldByName("Missing"));
+        q.close();
+        q.setSql(QStringLiteral("SELECT O.Address, A.Num, A.ID_Agr FROM Agr A, Obj O WHERE O.ID_Agr = A.ID_Agr"));
+        q.open();
+        QCOMPARE(q.fieldByName(name).asInteger(), 1);
+        QCOMPARE(q.fieldByName("Num").asString(), QStringLiteral("001"));
+        QVERIFY_THROWS_EXCEPTION(ds::DataSetError, q.fieldByName("ID_Agr_1"));
     }
 
     void masterDetailFollowsAndFillsLinks_data() { testsupport::addEngineRows(); }

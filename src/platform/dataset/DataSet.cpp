@@ -210,6 +210,7 @@ void DataSet::clearFields()
     m_declared.clear();
     m_fieldIndex.clear();
     m_writableKnown = false;
+    m_literalFields.clear();
     m_dataFields.clear();
     m_calcFields.clear();
 }
@@ -268,6 +269,7 @@ void DataSet::indexField(const QString &name, int index)
     m_fieldIndex.insert(name.toLower(), index);
     m_fieldIndex.insert(name, index);
     m_writableKnown = false;
+    m_literalFields.clear();
 }
 
 Field *DataSet::findField(const QString &name) const
@@ -278,6 +280,16 @@ Field *DataSet::findField(const QString &name) const
     if (it == m_fieldIndex.constEnd())
         it = m_fieldIndex.constFind(name.toLower());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields.at(std::size_t(*it)).get();
+}
+
+Field &DataSet::fieldByName(const char *fieldName) const
+{
+    const auto it = m_literalFields.find(fieldName);
+    if (it != m_literalFields.end() && qstrcmp(it->second.first.constData(), fieldName) == 0)
+        return *m_fields.at(std::size_t(it->second.second));
+    Field &f = fieldByName(QString::fromUtf8(fieldName));
+    m_literalFields.insert_or_assign(fieldName, std::make_pair(QByteArray(fieldName), f.index()));
+    return f;
 }
 
 Field &DataSet::fieldByName(const QString &fieldName) const
@@ -325,6 +337,7 @@ void DataSet::buildFields(const QList<ResultColumn> &columns)
     m_fields = std::move(kept);
     m_fieldIndex.clear();
     m_writableKnown = false;
+    m_literalFields.clear();
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i]->m_index = int(i);
         m_fields[i]->m_slot = -1;

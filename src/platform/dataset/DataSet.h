@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "db/Connection.h"
@@ -113,6 +114,9 @@ public:
     QString fieldLabel(const QString &fieldName) const;
     Field *findField(const QString &name) const;
     Field &fieldByName(const QString &name) const;
+    // As fieldByName, for a name the program spells as a literal: found again by its address
+    // (its text checked) without making a text of it for every value set or read.
+    Field &fieldByName(const char *name) const;
     Field &operator[](const QString &name) const { return fieldByName(name); }
     QStringList fieldNames() const;
     // Calculated fields computed when a record is read (default on); off for look-up copies.
@@ -359,6 +363,8 @@ private:
     const std::vector<WritableColumn> &writableFields();
     std::vector<WritableColumn> m_writable;
     bool m_writableKnown = false;
+    // Literal names already found (see fieldByName(const char *)): the name as it was, its field.
+    mutable std::unordered_map<const char *, std::pair<QByteArray, int>> m_literalFields;
     bool m_tableColumnsKnown = false;
     DataSetBackend::ServerFilled m_serverFilled;   // what the base table's engine fills in
     // The columns a post reads back (see post), and the read values put into a row to store.
