@@ -995,10 +995,18 @@ private Q_SLOTS:
         }
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
         QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM T")).toInt(), 81);
-        if (engine == QLatin1String("pgsql"))   // ... and keeps only a batch of them
-            QVERIFY(c->scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'tavo_kept_%'"))
-                        .toInt()
-                    <= 40);
+        const QString keptCount =
+            QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'tavo_kept_%'");
+        if (engine == QLatin1String("pgsql")) {   // ... and keeps only a batch of them
+            QVERIFY(c->scalar(keptCount).toInt() <= 40);
+            // A read of outside text leaves nothing on the session, no statement kept either.
+            const QString outside = QStringLiteral("SELECT N FROM T WHERE N = :n");
+            c->runReadOnly(outside, [&] {
+                for (int i = 0; i < 3; ++i)
+                    QCOMPARE(c->firstRowValues(outside, {{QStringLiteral("n"), 7}}).size(), 1);
+            });
+            QCOMPARE(c->scalar(keptCount + QStringLiteral(" AND statement LIKE '%N = $1%'")).toInt(), 0);
+        }
 
         // The embedded engine holds the writer lock for the whole transaction: no other
         // connection changes a table inside it.

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -360,7 +361,9 @@ std::unique_ptr<RawCursor> Connection::openCursorBound(const QString &sql, const
 {
     requireOpen(sql);
     try {
-        return m_dialect->openCursor(m_db, sql, params, m_levels.isEmpty() ? 0 : m_holdGeneration);
+        // An outside read leaves nothing on the session, not even a statement kept planned.
+        const bool keeps = !m_levels.isEmpty() && !m_readingOutside;
+        return m_dialect->openCursor(m_db, sql, params, keeps ? m_holdGeneration : 0);
     } catch (const DbError &) {
         noteFailure();
         throw;
@@ -611,6 +614,7 @@ void Connection::runReadOnly(const QString &sql, const std::function<void()> &wo
         if (guarded)
             m_dialect->endOutsideRead(*this, outside);
     };
+    const QScopedValueRollback<bool> readingOutside(m_readingOutside, true);
     try {
         m_dialect->makeTransactionReadOnly(*this);
         outside = m_dialect->beginOutsideRead(*this, milliseconds);

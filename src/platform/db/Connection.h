@@ -203,6 +203,7 @@ private:
     void forgetHeld();
     // Changes whenever what the transaction holds is forgotten (see SqlDialect::openCursor).
     quint64 m_holdGeneration = 1;
+    bool m_readingOutside = false;   // inside runReadOnly
     // INSERT statements by table, identity key, read-back and value columns (see insertRow).
     struct InsertShape {
         QString sql;
