@@ -209,8 +209,7 @@ void DataSet::clearFields()
     m_fields.clear();
     m_declared.clear();
     m_fieldIndex.clear();
-    m_writableKnown = false;
-    m_literalFields.clear();
+    forgetFieldLookups();
     m_dataFields.clear();
     m_calcFields.clear();
 }
@@ -264,12 +263,17 @@ void DataSet::rethrowExplained() const
     }
 }
 
+void DataSet::forgetFieldLookups()
+{
+    m_writableKnown = false;
+    m_literalFields.clear();
+}
+
 void DataSet::indexField(const QString &name, int index)
 {
     m_fieldIndex.insert(name.toLower(), index);
     m_fieldIndex.insert(name, index);
-    m_writableKnown = false;
-    m_literalFields.clear();
+    forgetFieldLookups();
 }
 
 Field *DataSet::findField(const QString &name) const
@@ -336,8 +340,7 @@ void DataSet::buildFields(const QList<ResultColumn> &columns)
             kept.push_back(std::move(f));
     m_fields = std::move(kept);
     m_fieldIndex.clear();
-    m_writableKnown = false;
-    m_literalFields.clear();
+    forgetFieldLookups();
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i]->m_index = int(i);
         m_fields[i]->m_slot = -1;
@@ -1470,6 +1473,8 @@ void DataSet::post()
         backend.enlist(this);
 
         QVariantList stored = m_buffer;
+        // Whether the post shows what the database holds afterwards (see the read-back below).
+        const bool readsBack = m_refreshAfterPost && !m_keyFields.isEmpty();
         bool readBackDone = false;
         if (stateBefore == State::Insert) {
             if (!m_maxPlusOneField.isEmpty()) {
@@ -1480,8 +1485,7 @@ void DataSet::post()
                 }
             }
             // What the database fills in itself comes back with the insert where the engine can
-            // return it (see the read-back below); not where triggers may change the row after.
-            const bool readsBack = m_refreshAfterPost && !m_keyFields.isEmpty();
+            // return it; not where triggers may change the row after.
             const QStringList insertReadBack =
                 readsBack ? serverFilledReadBack(backend, table, stored, true) : QStringList();
             const bool returnsReadBack = readsBack && !m_serverFilled.anything;
@@ -1537,7 +1541,7 @@ void DataSet::post()
         // this post wrote is already in the row as written.
         QStringList readBack;
         bool wholeRow = false;
-        if (m_refreshAfterPost && !m_keyFields.isEmpty() && !readBackDone) {
+        if (readsBack && !readBackDone) {
             readBack = serverFilledReadBack(backend, table, stored, stateBefore == State::Insert);
             wholeRow = m_serverFilled.anything;
         }

@@ -343,6 +343,8 @@ private:
     std::vector<FieldDef> m_declared;
     QHash<QString, int> m_fieldIndex;      // name as declared and in lower case -> index
     void indexField(const QString &name, int index);
+    // What is found once per field list (writable fields, literal names) is found again.
+    void forgetFieldLookups();
     QHash<QString, QString> m_fieldLabels; // lower-case name -> label given by a window
     QString m_fetchByKey;
     bool m_rowsOnDemand = false;

@@ -95,6 +95,12 @@ QVariant cellValue(const RawCursor &cursor, int column, QMetaType type)
     }
 }
 
+// The key of a held row (see Connection::holdsRow) up to its value.
+QString heldRowPrefix(const QString &table, const QString &column)
+{
+    return table.toLower() + QLatin1Char('\n') + column.toLower() + QLatin1Char('\n');
+}
+
 void appendOnce(QList<TransactionParticipant *> &list, TransactionParticipant *participant)
 {
     if (!list.contains(participant))
@@ -251,11 +257,6 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
 QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &params)
 {
     return run(sql, params, true);
-}
-
-void Connection::noteWriteTo(const QString &table)
-{
-    noteWriteToKey(table.toLower());
 }
 
 void Connection::noteWriteToKey(const QString &lowerTable)
@@ -526,7 +527,7 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
             made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
                                                                 placeholders.join(QStringLiteral(", ")));
         made.writeKey = table.toLower();
-        made.heldPrefix = table.toLower() + QLatin1Char('\n') + identityKey.toLower() + QLatin1Char('\n');
+        made.heldPrefix = heldRowPrefix(table, identityKey);
         const QString returning = m_dialect->returningClause(identityKey, readBack);
         made.returns = !returning.isEmpty();
         made.sql += returning;
@@ -564,8 +565,8 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
             noteFailure();
             throw;
         }
-        if (!identityKey.isEmpty() && !m_levels.isEmpty() && inserted.key.isValid() && !inserted.key.isNull())
-            m_heldRows.insert(statement.heldPrefix + inserted.key.toString(), m_writeSerial);
+        if (!identityKey.isEmpty())
+            noteHeld(statement.heldPrefix, inserted.key, m_writeSerial);
         return inserted;
     }
 
@@ -784,16 +785,6 @@ void Connection::rollback()
         throw DbError(message, failedSql);
 }
 
-namespace {
-
-// Spelled as InsertShape::heldPrefix spells it, followed by the value.
-QString heldRowKey(const QString &table, const QString &column, const QVariant &value)
-{
-    return table.toLower() + QLatin1Char('\n') + column.toLower() + QLatin1Char('\n') + value.toString();
-}
-
-}  // namespace
-
 void Connection::forgetHeld()
 {
     m_heldRows.clear();
@@ -801,22 +792,27 @@ void Connection::forgetHeld()
     ++m_holdGeneration;
 }
 
-void Connection::noteRowHeld(const QString &table, const QString &column, const QVariant &value, quint64 insertedAt)
+void Connection::noteHeld(const QString &prefix, const QVariant &value, quint64 insertedAt)
 {
     if (m_levels.isEmpty() || !value.isValid() || value.isNull())
         return;
-    quint64 &held = m_heldRows[heldRowKey(table, column, value)];
+    quint64 &held = m_heldRows[prefix + value.toString()];
     held = std::max(held, insertedAt);
+}
+
+void Connection::noteRowHeld(const QString &table, const QString &column, const QVariant &value, quint64 insertedAt)
+{
+    noteHeld(heldRowPrefix(table, column), value, insertedAt);
 }
 
 quint64 Connection::insertedAt(const QString &table, const QString &column, const QVariant &value) const
 {
-    return m_levels.isEmpty() ? 0 : m_heldRows.value(heldRowKey(table, column, value));
+    return m_levels.isEmpty() ? 0 : m_heldRows.value(heldRowPrefix(table, column) + value.toString());
 }
 
 bool Connection::holdsRow(const QString &table, const QString &column, const QVariant &value) const
 {
-    return !m_levels.isEmpty() && m_heldRows.contains(heldRowKey(table, column, value));
+    return !m_levels.isEmpty() && m_heldRows.contains(heldRowPrefix(table, column) + value.toString());
 }
 
 void Connection::enlist(TransactionParticipant *participant)

@@ -164,8 +164,7 @@ private:
     QSqlQuery runKeptSelect(const QString &sql, const QVariantMap &params);
     void forgetPrepared();
     // The first row of a statement read through the engine's own interface, each value as the
-    // Qt driver gives it; nullopt where the Qt driver serves the statement better (see the
-    // definition).
+    // Qt driver gives it; nullopt where the engine offers no such interface.
     struct RawRow {
         bool found = false;
         QStringList names;
@@ -201,6 +200,8 @@ private:
     // What the transaction holds is forgotten at its end and on every rollback: a rolled-back
     // savepoint lets go of the locks taken after it.
     void forgetHeld();
+    // Notes the row whose held-row key is `prefix` (see heldRowPrefix) followed by its value.
+    void noteHeld(const QString &prefix, const QVariant &value, quint64 insertedAt);
     // Changes whenever what the transaction holds is forgotten (see SqlDialect::openCursor).
     quint64 m_holdGeneration = 1;
     bool m_readingOutside = false;   // inside runReadOnly
@@ -213,7 +214,6 @@ private:
     };
     std::unordered_map<QString, InsertShape> m_insertShapes;
     void noteWrite(const QString &sql);
-    void noteWriteTo(const QString &table);
     void noteWriteToKey(const QString &lowerTable);
     quint64 m_writeSerial = 0;
     quint64 m_anyTableWrite = 0;

@@ -20,7 +20,6 @@ public:
     explicit BindValues(const QVariantMap &named) : m_named(&named) {}
     explicit BindValues(const QVariantList &positional) : m_positional(&positional) {}
     bool isPositional() const { return m_positional != nullptr; }
-    bool isEmpty() const { return m_positional ? m_positional->isEmpty() : m_named->isEmpty(); }
     // The value of the placeholder at `index` (0-based, in the order of the text) named `name`;
     // null when none is given.
     const QVariant *find(int index, const QString &name) const

@@ -226,19 +226,6 @@ void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table
                       {{QStringLiteral("table"), table.toLower()}});
 }
 
-QString PgsqlDialect::returningClause(const QString &identityKey, const QStringList &readBack) const
-{
-    QStringList columns = readBack;
-    if (!identityKey.isEmpty())
-        columns.prepend(identityKey);
-    if (columns.isEmpty())
-        return QString();
-    QString clause = QStringLiteral(" RETURNING ");
-    for (int i = 0; i < columns.size(); ++i)
-        clause += (i ? QStringLiteral(", ") : QString()) + quoteIdentifier(columns[i]);
-    return clause;
-}
-
 QStringList PgsqlDialect::tables(Connection &connection) const
 {
     return firstColumn(connection.exec(QStringLiteral(

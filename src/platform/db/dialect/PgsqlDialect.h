@@ -46,7 +46,6 @@ public:
     QString rowLockClause(RowLock lock) const override;
     void endOutsideRead(Connection &connection, const QVariant &state) const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;
-    QString returningClause(const QString &identityKey, const QStringList &readBack) const override;
 
     QStringList tables(Connection &connection) const override;
     QStringList columns(Connection &connection, const QString &table) const override;

@@ -356,6 +356,19 @@ QString threeGroups(const int (&values)[3], const int (&widths)[3], QLatin1Char 
 
 }  // namespace
 
+QString SqlDialect::returningClause(const QString &identityKey, const QStringList &readBack) const
+{
+    QStringList columns = readBack;
+    if (!identityKey.isEmpty())
+        columns.prepend(identityKey);
+    if (columns.isEmpty())
+        return QString();
+    QString clause = QStringLiteral(" RETURNING ");
+    for (int i = 0; i < columns.size(); ++i)
+        clause += (i ? QStringLiteral(", ") : QString()) + quoteIdentifier(columns[i]);
+    return clause;
+}
+
 QString SqlDialect::isoDate(const QDate &date)
 {
     // Years the four digits cannot hold keep the locale's own spelling.

@@ -102,7 +102,7 @@ public:
     // the key first when given, or empty where the engine returns none of them this way (the key
     // then comes from the cursor's insertedRowId or from lastInsertId, the other columns from a
     // SELECT).
-    virtual QString returningClause(const QString &identityKey, const QStringList &readBack) const = 0;
+    virtual QString returningClause(const QString &identityKey, const QStringList &readBack) const;
 
     // Introspection; names as the engine stores them.
     virtual QStringList tables(Connection &connection) const = 0;
@@ -133,7 +133,8 @@ public:
 
     // A forward-only result read through the engine's own interface, without a Qt value per cell;
     // null where the engine offers none (the caller then reads through Qt). Throws DbError.
-    // `holding` is non-zero inside a transaction and names what it holds (Connection::holdToken):
+    // `holding` is non-zero inside a transaction and names what it holds (Connection's hold
+    // generation, which changes at the end of the transaction and on every rollback):
     // while it stays the same, no other workstation can change a table the statement has named,
     // so an engine that would plan the statement anew for each run may keep it planned.
     virtual std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql,

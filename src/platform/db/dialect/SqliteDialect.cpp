@@ -371,13 +371,7 @@ QString SqliteDialect::returningClause(const QString &identityKey, const QString
     // doubled the cost of each insert). Engines before 3.35 know no RETURNING at all.
     if (sqlite3_libversion_number() < 3035000 || readBack.isEmpty())
         return QString();
-    QStringList columns = readBack;
-    if (!identityKey.isEmpty())
-        columns.prepend(identityKey);
-    QString clause = QStringLiteral(" RETURNING ");
-    for (int i = 0; i < columns.size(); ++i)
-        clause += (i ? QStringLiteral(", ") : QString()) + quoteIdentifier(columns[i]);
-    return clause;
+    return SqlDialect::returningClause(identityKey, readBack);
 }
 
 QStringList SqliteDialect::tables(Connection &connection) const
