@@ -1489,7 +1489,10 @@ void DataSet::post()
             const QStringList insertReadBack =
                 readsBack ? serverFilledReadBack(backend, table, stored, true) : QStringList();
             const bool returnsReadBack = readsBack && !m_serverFilled.anything;
-            QVariantMap values;
+            QStringList names;
+            QVariantList values;
+            names.reserve(qsizetype(columns.size()));
+            values.reserve(qsizetype(columns.size()));
             QString identityColumn;
             for (const WritableColumn &column : columns) {
                 if (column.identity) {
@@ -1497,11 +1500,13 @@ void DataSet::post()
                     continue;
                 }
                 const QVariant v = stored.value(column.field->m_slot);
-                if (!isNullValue(v))
-                    values.insert(column.name, v);
+                if (!isNullValue(v)) {
+                    names.append(column.name);
+                    values.append(v);
+                }
             }
             const DataSetBackend::Inserted inserted =
-                backend.insertReadingBack(table, values, identityColumn,
+                backend.insertReadingBack(table, names, values, identityColumn,
                                           returnsReadBack ? insertReadBack : QStringList());
             if (!identityColumn.isEmpty()) {
                 const Field &f = fieldByName(identityColumn);

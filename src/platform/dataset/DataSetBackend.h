@@ -71,11 +71,15 @@ public:
         QVariantMap readBack;
         bool readBackDone = false;
     };
-    virtual Inserted insertReadingBack(const QString &table, const QVariantMap &values,
+    // The values are given in the order of `columns`, as a data set holds them.
+    virtual Inserted insertReadingBack(const QString &table, const QStringList &columns, const QVariantList &values,
                                        const QString &identityColumn, const QStringList &readBack)
     {
         Q_UNUSED(readBack);
-        return {insertRow(table, values, identityColumn), {}, false};
+        QVariantMap named;
+        for (int i = 0; i < columns.size(); ++i)
+            named.insert(columns[i], values.value(i));
+        return {insertRow(table, named, identityColumn), {}, false};
     }
     // Updates/deletes the row(s) matching `where` (null values match nulls); returns rows affected.
     virtual int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) = 0;

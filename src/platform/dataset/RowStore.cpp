@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QStringEncoder>
 #include <QTime>
 
 #include <algorithm>
@@ -84,6 +85,16 @@ char *RowStore::allocate(std::size_t size)
     return p;
 }
 
+void RowStore::appendUtf8(const QString &text)
+{
+    // Straight into the row's room: a new array for every text was a tenth of a post.
+    thread_local QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = m_scratch.size();
+    m_scratch.resize(at + utf8.requiredSpace(text.size()));
+    char *end = utf8.appendToBuffer(m_scratch.data() + at, text);
+    m_scratch.truncate(end - m_scratch.constData());
+}
+
 const char *RowStore::encode(const QVariantList &values)
 {
     const int n = m_types.size();
@@ -103,6 +114,8 @@ const char *RowStore::encode(const QVariantList &values)
         if (present && isVariableLength(t)) {
             if (t == FieldType::Blob)
                 m_scratch.append(v.toByteArray());
+            else if (v.metaType().id() == QMetaType::QString)
+                appendUtf8(*static_cast<const QString *>(v.constData()));
             else
                 m_scratch.append(v.toString().toUtf8());
         } else if (present) {

@@ -200,10 +200,11 @@ QVariant SqlBackend::insertRow(const QString &table, const QVariantMap &values, 
     return conn().insert(table, values, identityColumn);
 }
 
-DataSetBackend::Inserted SqlBackend::insertReadingBack(const QString &table, const QVariantMap &values,
-                                                       const QString &identityColumn, const QStringList &readBack)
+DataSetBackend::Inserted SqlBackend::insertReadingBack(const QString &table, const QStringList &columns,
+                                                       const QVariantList &values, const QString &identityColumn,
+                                                       const QStringList &readBack)
 {
-    const db::Connection::InsertedRow row = conn().insertRow(table, values, identityColumn, readBack);
+    const db::Connection::InsertedRow row = conn().insertRow(table, columns, values, identityColumn, readBack);
     Inserted inserted{row.key, {}, row.readBackDone};
     if (row.readBackDone)
         for (int i = 0; i < readBack.size(); ++i)
@@ -229,8 +230,7 @@ int SqlBackend::updateRows(const QString &table, const QVariantMap &where, const
     const QString w = whereClause(where, params, QStringLiteral("__w"));
     if (!w.isEmpty())
         sql += QStringLiteral(" WHERE ") + w;
-    QSqlQuery q = conn().exec(sql, params);
-    return q.numRowsAffected();
+    return conn().execWrite(sql, params);
 }
 
 int SqlBackend::deleteRows(const QString &table, const QVariantMap &where)
@@ -241,8 +241,7 @@ int SqlBackend::deleteRows(const QString &table, const QVariantMap &where)
     const QString w = whereClause(where, params, QStringLiteral("__w"));
     if (!w.isEmpty())
         sql += QStringLiteral(" WHERE ") + w;
-    QSqlQuery q = conn().exec(sql, params);
-    return q.numRowsAffected();
+    return conn().execWrite(sql, params);
 }
 
 QVariantMap SqlBackend::readRow(const QString &table, const QVariantMap &key)

@@ -26,7 +26,8 @@ public:
     QStringList tableColumns(const QString &table) override;
     QStringList indexColumns(const QString &table, const QString &index) override;
     QVariant insertRow(const QString &table, const QVariantMap &values, const QString &identityColumn) override;
-    Inserted insertReadingBack(const QString &table, const QVariantMap &values, const QString &identityColumn,
+    Inserted insertReadingBack(const QString &table, const QStringList &columns, const QVariantList &values,
+                               const QString &identityColumn,
                                const QStringList &readBack) override;
     int updateRows(const QString &table, const QVariantMap &where, const QVariantMap &values) override;
     int deleteRows(const QString &table, const QVariantMap &where) override;

@@ -159,7 +159,11 @@ QDateTime asDateTime(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
+        QDateTime dt = value.toDateTime();
+        // Made again only when it carries a zone: working out the local offset of a date and
+        // time was the dearest part of setting a field to the current time.
+        if (dt.timeSpec() == Qt::LocalTime)
+            return dt;
         return QDateTime(dt.date(), dt.time());
     }
     case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));

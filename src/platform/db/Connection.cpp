@@ -259,6 +259,31 @@ QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &par
     return run(sql, params, true);
 }
 
+int Connection::execWrite(const QString &sql, const QVariantMap &params)
+{
+    requireOpen(sql);
+    if (changesRows(sql)) {
+        // Through the engine's own interface where there is one: a data set's update of a row
+        // spent more in the Qt query around it than the engine spent on it.
+        noteWrite(sql);
+        if (std::unique_ptr<RawCursor> cursor = openCursorBound(sql, BindValues(params))) {
+            try {
+                while (cursor->next()) {
+                }
+            } catch (const DbError &) {
+                noteFailure();
+                throw;
+            }
+            const std::optional<qint64> changed = cursor->rowsChanged();
+            if (!changed)
+                throw DbError(QStringLiteral("База даних не повідомила, скільки записів змінено"), sql);
+            return int(*changed);
+        }
+        return run(sql, params, false, false).numRowsAffected();
+    }
+    return run(sql, params, false).numRowsAffected();
+}
+
 void Connection::noteWriteToKey(const QString &lowerTable)
 {
     ++m_writeSerial;
@@ -494,10 +519,18 @@ QVariant Connection::insert(const QString &table, const QVariantMap &values, con
 Connection::InsertedRow Connection::insertRow(const QString &table, const QVariantMap &values,
                                               const QString &identityKey, const QStringList &readBack)
 {
+    return insertRow(table, values.keys(), values.values(), identityKey, readBack);
+}
+
+Connection::InsertedRow Connection::insertRow(const QString &table, const QStringList &columns,
+                                              const QVariantList &values, const QString &identityKey,
+                                              const QStringList &readBack)
+{
+    Q_ASSERT(columns.size() == values.size());
     // The statement depends only on the table and the names: a data set posting record after
     // record finds it by them instead of quoting and joining them again.
     QString shapeKey;
-    shapeKey.reserve(table.size() + identityKey.size() + 16 * (values.size() + readBack.size() + 1));
+    shapeKey.reserve(table.size() + identityKey.size() + 16 * (columns.size() + readBack.size() + 1));
     shapeKey += table;
     shapeKey += QChar(0x1f);
     shapeKey += identityKey;
@@ -506,25 +539,25 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
         shapeKey += column;
     }
     shapeKey += QChar(0x1f);
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        shapeKey += it.key();
+    for (const QString &column : columns) {
+        shapeKey += column;
         shapeKey += QChar(0x1e);
     }
     auto shape = m_insertShapes.find(shapeKey);
     if (shape == m_insertShapes.end()) {
-        QStringList columns;
+        QStringList quoted;
         QStringList placeholders;
         int n = 0;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns << m_dialect->quoteIdentifier(it.key());
+        for (const QString &column : columns) {
+            quoted << m_dialect->quoteIdentifier(column);
             placeholders << QStringLiteral(":v%1").arg(n++);
         }
         InsertShape made;
         made.sql = QStringLiteral("INSERT INTO ") + m_dialect->quoteIdentifier(table);
-        if (columns.isEmpty())
+        if (quoted.isEmpty())
             made.sql += QStringLiteral(" DEFAULT VALUES");
         else
-            made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
+            made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(quoted.join(QStringLiteral(", ")),
                                                                 placeholders.join(QStringLiteral(", ")));
         made.writeKey = table.toLower();
         made.heldPrefix = heldRowPrefix(table, identityKey);
@@ -538,13 +571,9 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
     const InsertShape &statement = shape->second;
 
     InsertedRow inserted;
-    QVariantList bound;
-    bound.reserve(values.size());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        bound.append(it.value());
     noteWriteToKey(statement.writeKey);
     // Through the engine's own interface, kept prepared, each value bound by its place.
-    if (std::unique_ptr<RawCursor> cursor = openCursorBound(statement.sql, BindValues(bound))) {
+    if (std::unique_ptr<RawCursor> cursor = openCursorBound(statement.sql, BindValues(values))) {
         try {
             if (statement.returns) {
                 if (cursor->next()) {
@@ -571,8 +600,8 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QVaria
     }
 
     QVariantMap named;
-    for (int i = 0; i < bound.size(); ++i)
-        named.insert(QStringLiteral("v%1").arg(i), bound.at(i));
+    for (int i = 0; i < values.size(); ++i)
+        named.insert(QStringLiteral("v%1").arg(i), values.at(i));
     QSqlQuery query = run(statement.sql, named, false, false);
     if (identityKey.isEmpty())
         return inserted;

@@ -57,6 +57,8 @@ public:
     // As exec, for a caller that reads every row with next() before running anything else on
     // this connection (a data set reading its rows): the driver need not keep the rows itself.
     QSqlQuery execForwardOnly(const QString &sql, const QVariantMap &params = {});
+    // Runs an INSERT, UPDATE or DELETE as exec does and returns how many rows it changed.
+    int execWrite(const QString &sql, const QVariantMap &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     // The first row of a SELECT, column name to value; empty when there is none.
@@ -87,6 +89,9 @@ public:
     };
     InsertedRow insertRow(const QString &table, const QVariantMap &values, const QString &identityKey,
                           const QStringList &readBack = {});
+    // The same with the values given in the order of `columns`.
+    InsertedRow insertRow(const QString &table, const QStringList &columns, const QVariantList &values,
+                          const QString &identityKey, const QStringList &readBack = {});
     // Runs a script text statement by statement (in one transaction).
     void execScript(const QString &script);
 

@@ -60,6 +60,8 @@ public:
     // After a statement that wrote, the rowid of the last row the connection inserted, where the
     // engine keeps one (the identity key of a table whose key is its rowid).
     virtual std::optional<qint64> insertedRowId() const { return std::nullopt; }
+    // After an INSERT, UPDATE or DELETE has run to its end, how many rows it changed.
+    virtual std::optional<qint64> rowsChanged() const { return std::nullopt; }
     // Moves to the next row; false after the last.
     virtual bool next() = 0;
     virtual Cell kind(int column) const = 0;

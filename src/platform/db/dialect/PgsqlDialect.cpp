@@ -567,8 +567,10 @@ public:
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
             fail();
         m_firstPending = status == PGRES_SINGLE_TUPLE;
-        if (!m_firstPending)
+        if (!m_firstPending) {
+            noteEnd();
             drain();
+        }
         const int columns = PQnfields(m_result);
         for (int i = 0; i < columns; ++i) {
             Column c;
@@ -620,10 +622,12 @@ public:
             return true;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
             fail();
+        noteEnd();
         drain();
         return false;
     }
     const QList<Column> &columns() const override { return m_columns; }
+    std::optional<qint64> rowsChanged() const override { return m_rowsChanged; }
     Cell kind(int column) const override
     {
         return PQgetisnull(m_result, m_row, column) ? Cell::Null : m_kinds[std::size_t(column)];
@@ -669,6 +673,15 @@ private:
         }
     }
 
+    // The closing result of a statement: the server tells there how many rows it changed
+    // (nothing for a statement that changes none by nature).
+    void noteEnd()
+    {
+        const char *changed = m_result ? PQcmdTuples(m_result) : nullptr;
+        if (changed && *changed)
+            m_rowsChanged = std::atoll(changed);
+    }
+
     // Reads what is left of the statement's results.
     void drain()
     {
@@ -703,6 +716,7 @@ private:
     QString m_sql;
     const PgsqlDialect &m_dialect;
     PGresult *m_result = nullptr;
+    std::optional<qint64> m_rowsChanged;
     bool m_busy = false;
     bool m_firstPending = false;
     std::deque<PGresult *> m_buffered;   // rows taken in before another statement ran

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -496,6 +497,17 @@ int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
             rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
+        case QMetaType::QString: {
+            // Encoded into room kept between values (the engine copies the bytes at once): a
+            // new array for every text bound was a tenth of a kept insert's own work.
+            thread_local std::vector<char> room;
+            thread_local QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            const QString *text = static_cast<const QString *>(value.constData());
+            room.resize(std::size_t(std::max<qsizetype>(1, utf8.requiredSpace(text->size()))));
+            const char *end = utf8.appendToBuffer(room.data(), *text);
+            rc = sqlite3_bind_text(statement, index, room.data(), int(end - room.data()), SQLITE_TRANSIENT);
+            break;
+        }
         default: {
             const QByteArray text = value.toString().toUtf8();
             rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -504,6 +516,46 @@ int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
         }
     }
     return rc;
+}
+
+// A moment as toDatabase spells it ("yyyy-MM-dd HH:mm:ss"), written straight into `out`; false
+// for what toDatabase spells otherwise (no valid date, a year without four digits).
+bool isoMoment(const QDate &date, const QTime &time, char (&out)[19])
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return false;
+    const auto put = [&out](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            out[i] = char('0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    out[4] = '-';
+    put(5, date.month(), 2);
+    out[7] = '-';
+    put(8, date.day(), 2);
+    out[10] = ' ';
+    put(11, time.hour(), 2);
+    out[13] = ':';
+    put(14, time.minute(), 2);
+    out[16] = ':';
+    put(17, time.second(), 2);
+    return true;
+}
+
+// Binds a value of the program as the catalog stores it (see toDatabase).
+int bindStored(sqlite3_stmt *statement, int index, const QVariant &value, const SqliteDialect &dialect)
+{
+    char moment[19];
+    bool spelled = false;
+    if (value.metaType().id() == QMetaType::QDateTime && !value.isNull()) {
+        const QDateTime *dt = static_cast<const QDateTime *>(value.constData());
+        spelled = dt->isValid() && isoMoment(dt->date(), dt->time(), moment);
+    } else if (value.metaType().id() == QMetaType::QDate && !value.isNull()) {
+        spelled = isoMoment(*static_cast<const QDate *>(value.constData()), QTime(0, 0), moment);
+    }
+    if (spelled)
+        return sqlite3_bind_text(statement, index, moment, int(sizeof moment), SQLITE_TRANSIENT);
+    return bindCell(statement, index, dialect.toDatabase(value));
 }
 
 class SqliteCursor : public RawCursor {
@@ -526,8 +578,8 @@ public:
             } else if (const char *name = sqlite3_bind_parameter_name(m_statement, i)) {
                 value = params.find(i - 1, QString::fromUtf8(name + 1));
             }
-            if (value)
-                bind(i, dialect.toDatabase(*value), sql);
+            if (value && bindStored(m_statement, i, *value, dialect) != SQLITE_OK)
+                fail(sql);
         }
         step(sql);
         if (sqlite3_stmt_readonly(m_statement) == 0)
@@ -572,6 +624,7 @@ public:
     }
     int columnCount() const override { return m_columnCount; }
     std::optional<qint64> insertedRowId() const override { return m_insertedRowId; }
+    std::optional<qint64> rowsChanged() const override { return m_rowsChanged; }
     QMetaType columnType(int column) const override { return m_types.at(std::size_t(column)); }
     bool next() override
     {
@@ -617,11 +670,6 @@ private:
     {
         return SqliteDialect().classifyError(QSqlError(QString(), message));
     }
-    void bind(int index, const QVariant &value, const QString &sql)
-    {
-        if (bindCell(m_statement, index, value) != SQLITE_OK)
-            fail(sql);
-    }
     void step(const QString &sql)
     {
         const int rc = sqlite3_step(m_statement);
@@ -629,6 +677,10 @@ private:
             m_hasRow = true;
         } else if (rc == SQLITE_DONE) {
             m_hasRow = false;
+            // Told by the engine for its last INSERT, UPDATE or DELETE; only such a statement
+            // of ours is asked.
+            if (sqlite3_stmt_readonly(m_statement) == 0)
+                m_rowsChanged = sqlite3_changes(m_handle);
         } else {
             m_hasRow = false;
             fail(sql);
@@ -641,6 +693,7 @@ private:
     sqlite3_stmt *m_statement = nullptr;
     int m_columnCount = 0;
     std::optional<qint64> m_insertedRowId;
+    std::optional<qint64> m_rowsChanged;
     std::vector<QMetaType> m_types;
     mutable QList<Column> m_columns;
     bool m_hasRow = false;
@@ -697,7 +750,7 @@ void SqliteDialect::execRows(QSqlDatabase &database, const QString &sql, const Q
         fail();
     for (const QVariantList &row : rows) {
         for (int i = 0; i < row.size(); ++i) {
-            if (bindCell(statement, i + 1, toDatabase(row.at(i))) != SQLITE_OK)
+            if (bindStored(statement, i + 1, row.at(i), *this) != SQLITE_OK)
                 fail();
         }
         if (sqlite3_step(statement) != SQLITE_DONE)
