@@ -1319,9 +1319,8 @@ void DataSet::append()
     checkBrowseMode();
     ensureAllRows();
     runEvent(beforeInsert);
-    m_buffer.clear();
-    for (int c = 0; c < m_store.columnCount(); ++c)
-        m_buffer << QVariant(metaTypeOf(m_store.columnType(c)));
+    // Shared until a field is set: an import appends thousands of records.
+    m_buffer = m_store.blankRow();
     m_original = m_buffer;
     m_insertPos = int(m_view.size());
     m_bufferCalcValid = false;
@@ -1472,14 +1471,17 @@ void DataSet::post()
         const std::vector<WritableColumn> &columns = writableFields();
         backend.enlist(this);
 
-        QVariantList stored = m_buffer;
+        // Taken out of the buffer rather than copied: the key and what the database fills in are
+        // written into it below, and a copy cost every cell of the record on every post. The
+        // buffer gets it back once the row is stored (a failed post puts back the typed values).
+        QVariantList stored = std::exchange(m_buffer, QVariantList());
         // Whether the post shows what the database holds afterwards (see the read-back below).
         const bool readsBack = m_refreshAfterPost && !m_keyFields.isEmpty();
         bool readBackDone = false;
         if (stateBefore == State::Insert) {
             if (!m_maxPlusOneField.isEmpty()) {
                 Field &f = fieldByName(m_maxPlusOneField);
-                if (f.isNull()) {
+                if (isNullValue(stored.value(f.m_slot))) {
                     const qlonglong next = backend.nextNumber(table, m_maxPlusOneField);
                     stored[f.m_slot] = toFieldType(f.type(), next);
                 }
@@ -1579,6 +1581,7 @@ void DataSet::post()
             indexRowReplaced(editedRow, editedOldValues);
             epochAfterStore = m_viewEpoch;
         }
+        m_buffer = std::move(stored);
         storeChanged = true;
         m_state = State::Browse;
         m_modified = false;
@@ -1586,6 +1589,8 @@ void DataSet::post()
         runEvent(afterPost);
         backend.commit();
     } catch (...) {
+        // What a participant told of the rollback reads finds the record as typed.
+        m_buffer = typed;
         try {
             backend.rollback();
         } catch (...) {
@@ -1605,7 +1610,6 @@ void DataSet::post()
         m_pos = posBefore;
         m_insertPos = insertPosBefore;
         m_state = stateBefore;
-        m_buffer = typed;
         m_modified = modifiedBefore;
         m_bufferCalcValid = false;
         m_posting = false;

@@ -18,6 +18,31 @@ bool showsTimeOnly(const QString &format)
            && !format.contains(QLatin1Char('M')) && !format.contains(QLatin1Char('y'));
 }
 
+// "dd.MM.yyyy" of a date whose year has four digits, without reading a format each time (the
+// record events show a date for every invoice they number and log); null for any other date.
+QString dottedDate(const QDate &date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return QString();
+    char16_t text[10];
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.day(), 2);
+    text[2] = u'.';
+    put(3, date.month(), 2);
+    text[5] = u'.';
+    put(6, date.year(), 4);
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+QString dottedDate(const QDate &date, const QString &format)
+{
+    const QString fast = dottedDate(date);
+    return fast.isNull() ? date.toString(format) : fast;
+}
+
 }  // namespace
 
 Field::Field(DataSet &owner, FieldDef def, int index) : m_owner(owner), m_def(std::move(def)), m_index(index) {}
@@ -51,10 +76,10 @@ QString Field::asString() const
     case FieldType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
     case FieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+        return dt.time() == QTime(0, 0) ? dottedDate(dt.date(), QStringLiteral("dd.MM.yyyy"))
                                         : dt.toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
     }
-    case FieldType::Date: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case FieldType::Date: return dottedDate(v.toDate(), QStringLiteral("dd.MM.yyyy"));
     case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: return v.toString();
     }
@@ -150,13 +175,17 @@ QString Field::formatValue(const QVariant &v) const
     }
     case FieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
+        if (f == QLatin1String("dd.MM.yyyy"))
+            return dottedDate(dt.date(), f);
         if (!f.isEmpty())
             return dt.toString(f);
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+        return dt.time() == QTime(0, 0) ? dottedDate(dt.date(), QStringLiteral("dd.MM.yyyy"))
                                         : dt.toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
     }
     case FieldType::Date:
-        return v.toDate().toString(f.isEmpty() ? QStringLiteral("dd.MM.yyyy") : f);
+        if (f.isEmpty() || f == QLatin1String("dd.MM.yyyy"))
+            return dottedDate(v.toDate(), QStringLiteral("dd.MM.yyyy"));
+        return v.toDate().toString(f);
     case FieldType::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default:

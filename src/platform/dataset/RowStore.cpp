@@ -47,6 +47,10 @@ void RowStore::reset(QList<FieldType> columnTypes)
     }
     m_fixedScratch.assign(std::size_t(m_fixedCount), 0);
     m_endsScratch.assign(std::size_t(m_variableCount), 0);
+    m_blankRow.clear();
+    m_blankRow.reserve(m_types.size());
+    for (const FieldType type : std::as_const(m_types))
+        m_blankRow.append(QVariant(metaTypeOf(type)));
 }
 
 void RowStore::clear()

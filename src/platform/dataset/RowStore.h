@@ -31,6 +31,8 @@ public:
     void clear();
     int columnCount() const { return m_types.size(); }
     FieldType columnType(int column) const { return m_types.at(column); }
+    // A row of nulls, each of its column's type (what a new record starts from).
+    const QVariantList &blankRow() const { return m_blankRow; }
 
     // Row handles stay valid until clear(); positions are the caller's business.
     using RowId = std::uint32_t;
@@ -93,6 +95,7 @@ private:
     std::size_t fixedBefore(const char *row, int column) const;
 
     QList<FieldType> m_types;
+    QVariantList m_blankRow;
     std::vector<int> m_fixedIndex;     // per column: index among fixed columns, or -1
     std::vector<int> m_variableIndex;  // per column: index among variable columns, or -1
     std::vector<int> m_fixedColumns;   // the fixed columns in their order
