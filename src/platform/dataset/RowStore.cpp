@@ -57,10 +57,18 @@ void RowStore::clear()
 {
     m_folded.clear();
     m_rows.clear();
-    m_chunks.clear();
+    // A detail emptied whenever its master moves keeps its first small chunk for the next rows
+    // rather than asking for it again each time.
+    if (!m_chunks.empty() && m_firstChunkSize <= kFirstChunk) {
+        m_chunks.resize(1);
+        m_chunkSize = m_firstChunkSize;
+        m_bytes = m_firstChunkSize;
+    } else {
+        m_chunks.clear();
+        m_chunkSize = 0;
+        m_bytes = 0;
+    }
     m_chunkUsed = 0;
-    m_chunkSize = 0;
-    m_bytes = 0;
 }
 
 std::size_t RowStore::bytesUsed() const
@@ -79,6 +87,8 @@ char *RowStore::allocate(std::size_t size)
         // Small sets (a detail's few rows, read again whenever its master moves) take small
         // chunks; the chunks grow with the rows up to kChunk.
         const std::size_t chunk = std::max(size, std::min(kChunk, std::max(kFirstChunk, m_bytes)));
+        if (m_chunks.empty())
+            m_firstChunkSize = chunk;
         m_chunks.emplace_back(new char[chunk]);
         m_chunkSize = chunk;
         m_chunkUsed = 0;

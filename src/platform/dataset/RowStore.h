@@ -109,6 +109,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::size_t m_chunkUsed = 0;
     std::size_t m_chunkSize = 0;
+    std::size_t m_firstChunkSize = 0;
     std::size_t m_bytes = 0;
     QByteArray m_scratch;
 

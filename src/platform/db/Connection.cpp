@@ -821,11 +821,37 @@ void Connection::forgetHeld()
     ++m_holdGeneration;
 }
 
+Connection::HeldKey Connection::heldKey(const QString &prefix, const QVariant &value)
+{
+    HeldKey key{prefix, 0, QString()};
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        key.number = value.toLongLong();
+        return key;
+    default:
+        break;
+    }
+    // Any other value as its text, as a key read back as text names the same row; a text that
+    // spells an integer as the number spells it is that integer.
+    key.text = value.toString();
+    bool integral = false;
+    const qint64 number = key.text.toLongLong(&integral);
+    if (integral && QString::number(number) == key.text) {
+        key.number = number;
+        key.text = QString();
+    }
+    return key;
+}
+
 void Connection::noteHeld(const QString &prefix, const QVariant &value, quint64 insertedAt)
 {
     if (m_levels.isEmpty() || !value.isValid() || value.isNull())
         return;
-    quint64 &held = m_heldRows[prefix + value.toString()];
+    quint64 &held = m_heldRows[heldKey(prefix, value)];
     held = std::max(held, insertedAt);
 }
 
@@ -836,12 +862,16 @@ void Connection::noteRowHeld(const QString &table, const QString &column, const 
 
 quint64 Connection::insertedAt(const QString &table, const QString &column, const QVariant &value) const
 {
-    return m_levels.isEmpty() ? 0 : m_heldRows.value(heldRowPrefix(table, column) + value.toString());
+    if (m_levels.isEmpty() || !value.isValid() || value.isNull())
+        return 0;
+    const auto held = m_heldRows.find(heldKey(heldRowPrefix(table, column), value));
+    return held == m_heldRows.end() ? 0 : held->second;
 }
 
 bool Connection::holdsRow(const QString &table, const QString &column, const QVariant &value) const
 {
-    return !m_levels.isEmpty() && m_heldRows.contains(heldRowPrefix(table, column) + value.toString());
+    return !m_levels.isEmpty() && value.isValid() && !value.isNull()
+           && m_heldRows.count(heldKey(heldRowPrefix(table, column), value)) > 0;
 }
 
 void Connection::enlist(TransactionParticipant *participant)

@@ -199,8 +199,27 @@ private:
     };
     std::unordered_map<QString, Prepared> m_prepared;
     std::optional<QStringList> m_tables;   // the catalog's tables, once asked (see tables())
-    // Table, column and value of rows held (see holdsRow), with the write count of their insert.
-    QHash<QString, quint64> m_heldRows;
+    // A held row: its table and column (as heldRowPrefix spells them) and its key's value. An
+    // integer key, as text or as a number, is kept as the number: noting the key of every insert
+    // of an import then spells nothing.
+    struct HeldKey {
+        QString prefix;
+        qint64 number = 0;
+        QString text;   // null for an integer key
+        bool operator==(const HeldKey &other) const
+        {
+            return number == other.number && text == other.text && prefix == other.prefix;
+        }
+    };
+    struct HeldKeyHash {
+        std::size_t operator()(const HeldKey &key) const
+        {
+            return qHashMulti(0, key.prefix, key.number, key.text);
+        }
+    };
+    static HeldKey heldKey(const QString &prefix, const QVariant &value);
+    // Rows held (see holdsRow), with the write count of their insert.
+    std::unordered_map<HeldKey, quint64, HeldKeyHash> m_heldRows;
     QSet<QString> m_numberingLocks;        // lower-case tables whose numbering this transaction holds
     // What the transaction holds is forgotten at its end and on every rollback: a rolled-back
     // savepoint lets go of the locks taken after it.

@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <unordered_map>
 #include <vector>
 #include <unistd.h>
 
@@ -425,35 +426,45 @@ public:
     SqliteStatementCache &operator=(const SqliteStatementCache &) = delete;
 
     sqlite3 *handle() const { return m_handle; }
-    // An idle statement prepared on `sql`, or null.
-    sqlite3_stmt *take(const QString &sql)
+    // Where the idle statements of one text wait; the place stays valid for as long as the
+    // cache is not released (the text is looked up once per cursor, not again when it ends).
+    using Idle = std::vector<sqlite3_stmt *>;
+    struct Place {
+        Idle *idle = nullptr;
+        quint64 generation = 0;
+    };
+    // An idle statement prepared on `sql`, or null; `place` is where to give it back.
+    sqlite3_stmt *take(const QString &sql, Place &place)
     {
-        const auto it = m_idle.find(sql);
-        if (it == m_idle.end() || it->isEmpty())
+        place = {&m_idle[sql], m_generation};
+        if (place.idle->empty())
             return nullptr;
         --m_count;
-        return it->takeLast();
+        sqlite3_stmt *statement = place.idle->back();
+        place.idle->pop_back();
+        return statement;
     }
-    void give(const QString &sql, sqlite3_stmt *statement)
+    void give(const Place &place, sqlite3_stmt *statement)
     {
         if (!statement)
             return;
-        if (!m_handle || m_count >= kLimit) {
+        if (!m_handle || m_count >= kLimit || !place.idle || place.generation != m_generation) {
             sqlite3_finalize(statement);
             return;
         }
         // Reset ends the statement's read of the database; a kept statement holds no lock.
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        m_idle[sql].append(statement);
+        place.idle->push_back(statement);
         ++m_count;
     }
     void release()
     {
-        for (const QList<sqlite3_stmt *> &statements : std::as_const(m_idle))
+        for (const auto &[sql, statements] : m_idle)
             for (sqlite3_stmt *statement : statements)
                 sqlite3_finalize(statement);
         m_idle.clear();
+        ++m_generation;
         m_count = 0;
         m_handle = nullptr;
     }
@@ -461,7 +472,9 @@ public:
 private:
     static constexpr int kLimit = 200;
     sqlite3 *m_handle;
-    QHash<QString, QList<sqlite3_stmt *>> m_idle;
+    // Node-based: a rehash moves no list, so a cursor's place stays where it was.
+    std::unordered_map<QString, Idle> m_idle;
+    quint64 m_generation = 0;
     int m_count = 0;
 };
 
@@ -562,9 +575,9 @@ class SqliteCursor : public RawCursor {
 public:
     SqliteCursor(sqlite3 *handle, const QString &sql, const BindValues &params, const SqliteDialect &dialect,
                  std::shared_ptr<SqliteStatementCache> cache)
-        : m_handle(handle), m_cache(std::move(cache)), m_sql(sql)
+        : m_handle(handle), m_cache(std::move(cache))
     {
-        m_statement = m_cache ? m_cache->take(sql) : nullptr;
+        m_statement = m_cache ? m_cache->take(sql, m_place) : nullptr;
         if (!m_statement) {
             const QByteArray text = sql.toUtf8();
             if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
@@ -600,7 +613,7 @@ public:
     ~SqliteCursor() override
     {
         if (m_cache)
-            m_cache->give(m_sql, m_statement);
+            m_cache->give(m_place, m_statement);
         else
             sqlite3_finalize(m_statement);
     }
@@ -689,7 +702,7 @@ private:
 
     sqlite3 *m_handle;
     std::shared_ptr<SqliteStatementCache> m_cache;
-    QString m_sql;
+    SqliteStatementCache::Place m_place;
     sqlite3_stmt *m_statement = nullptr;
     int m_columnCount = 0;
     std::optional<qint64> m_insertedRowId;
