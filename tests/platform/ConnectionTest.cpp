@@ -598,12 +598,22 @@ private Q_SLOTS:
         const quint64 before = c->writeSerial();
         const QVariant inserted = add();
         QVERIFY(held(inserted));
+        // The key as text names the same row; a text that only reads as the same number does not.
+        QVERIFY(held(QString::number(inserted.toLongLong())));
+        QVERIFY(held(double(inserted.toLongLong())));
+        QVERIFY(!held(QStringLiteral("0") + QString::number(inserted.toLongLong())));
+        QVERIFY(!held(inserted.toLongLong() + 1000));
         // The insert is known with its place among the writes; a row only kept has none.
         QCOMPARE(insertedAt(inserted), before + 1);
         QVERIFY(!c->holdsRow(QStringLiteral("Firm"), QStringLiteral("Name"), inserted));
         c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), 1);
         QVERIFY(held(1));
         QCOMPARE(insertedAt(1), quint64(0));
+        // A key that is no number is held as its text, letter case and all.
+        c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("Name"), QStringLiteral("Перша"));
+        QVERIFY(c->holdsRow(QStringLiteral("Firm"), QStringLiteral("Name"), QStringLiteral("Перша")));
+        QVERIFY(!c->holdsRow(QStringLiteral("Firm"), QStringLiteral("Name"), QStringLiteral("перша")));
+        QVERIFY(!c->holdsRow(QStringLiteral("Firm"), QStringLiteral("Name"), QVariant()));
         c->noteRowHeld(QStringLiteral("Firm"), QStringLiteral("ID_Firm"), inserted);
         QCOMPARE(insertedAt(inserted), before + 1);
         c->begin();
@@ -766,6 +776,106 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(db::DbError, c->commit());
         QCOMPARE(count(*c, QStringLiteral("V")), 6);
+    }
+
+    // A write run through the engine's own interface tells how many rows it changed (a post
+    // takes none for a row another workstation changed meanwhile); a refused one fails its
+    // transaction as any other statement does.
+    void writesTellHowManyRowsTheyChanged_data() { testsupport::addEngineRows(); }
+    void writesTellHowManyRowsTheyChanged()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer PRIMARY KEY, Name varchar(20))"));
+        for (int n = 1; n <= 3; ++n)
+            c->exec(QStringLiteral("INSERT INTO T (N, Name) VALUES (:n, :name)"),
+                    {{QStringLiteral("n"), n}, {QStringLiteral("name"), n == 3 ? QStringLiteral("b") : QStringLiteral("a")}});
+        const struct {
+            const char *sql;
+            QVariantMap params;
+            int changed;
+        } writes[] = {
+            {"UPDATE T SET Name = :to WHERE Name = :from", {{"to", "c"}, {"from", "a"}}, 2},
+            {"UPDATE T SET Name = :to WHERE Name = :from", {{"to", "c"}, {"from", "none"}}, 0},
+            {"UPDATE T SET Name = :to WHERE N = :n AND Name IS NULL", {{"to", "d"}, {"n", 3}}, 0},
+            {"INSERT INTO T (N, Name) VALUES (:n, :name)", {{"n", 4}, {"name", "e"}}, 1},
+            {"DELETE FROM T WHERE N > :n", {{"n", 2}}, 2},
+            {"DELETE FROM T WHERE N > :n", {{"n", 2}}, 0},
+        };
+        for (const bool inTransaction : {false, true}) {
+            if (inTransaction) {
+                c->exec(QStringLiteral("INSERT INTO T (N, Name) VALUES (3, 'b')"));
+                c->exec(QStringLiteral("UPDATE T SET Name = 'a' WHERE N < 3"));
+                c->begin();
+            }
+            for (const auto &w : writes)
+                QCOMPARE(c->execWrite(QString::fromLatin1(w.sql), w.params), w.changed);
+            if (inTransaction)
+                c->commit();
+            QCOMPARE(intColumn(*c, QStringLiteral("SELECT N FROM T WHERE Name = 'c' ORDER BY N")), QList<int>({1, 2}));
+            QCOMPARE(count(*c, QStringLiteral("T")), 2);
+        }
+
+        c->begin();
+        c->execWrite(QStringLiteral("UPDATE T SET Name = 'f' WHERE N = 1"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c->execWrite(QStringLiteral("INSERT INTO T (N, Name) VALUES (:n, 'g')"),
+                                                           {{QStringLiteral("n"), 2}}));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c->commit());
+        QCOMPARE(intColumn(*c, QStringLiteral("SELECT N FROM T WHERE Name = 'c' ORDER BY N")), QList<int>({1, 2}));
+    }
+
+    // Texts and moments bound through the engine's own interface are stored as the Qt driver
+    // stores them: the same text, the same moment to the second, null as null.
+    void boundValuesStoreAsTheQtDriverStoresThem_data() { testsupport::addEngineRows(); }
+    void boundValuesStoreAsTheQtDriverStoresThem()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE V (ID integer PRIMARY KEY, Txt varchar(60), Made %1)")
+                    .arg(c->dialect().columnType(QStringLiteral("datetime"))));
+        const QList<QPair<QVariant, QVariant>> values = {
+            {QStringLiteral("Ґанок і їжак"), QDateTime(QDate(2024, 2, 29), QTime(13, 5, 7, 450))},
+            {QString::fromUtf8("\xf0\x9f\x98\x80 смайл"), QDate(2001, 1, 2)},
+            {QString(QLatin1String("")), QDateTime(QDate(999, 12, 31), QTime(23, 59, 59))},
+            {QString(), QDateTime(QDate(9999, 12, 31), QTime(0, 0, 1))},
+            {QStringLiteral("x").repeated(60), QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+            {QStringLiteral("кінець"), QVariant(QMetaType::fromType<QDateTime>())},
+            {QStringLiteral("день"), QDateTime()},
+        };
+        c->begin();
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariantMap row = {{QStringLiteral("ID"), i},
+                                     {QStringLiteral("Txt"), values[i].first},
+                                     {QStringLiteral("Made"), values[i].second}};
+            // Through the Qt driver; then through the engine's interface by insert and by update.
+            c->exec(QStringLiteral("INSERT INTO V (ID, Txt, Made) VALUES (:ID, :Txt, :Made)"), row);
+            c->insert(QStringLiteral("V"), {{QStringLiteral("ID"), i + 100},
+                                            {QStringLiteral("Txt"), values[i].first},
+                                            {QStringLiteral("Made"), values[i].second}});
+            c->insert(QStringLiteral("V"), {{QStringLiteral("ID"), i + 200}});
+            QCOMPARE(c->execWrite(QStringLiteral("UPDATE V SET Txt = :Txt, Made = :Made WHERE ID = :ID"),
+                                  {{QStringLiteral("ID"), i + 200},
+                                   {QStringLiteral("Txt"), values[i].first},
+                                   {QStringLiteral("Made"), values[i].second}}),
+                     1);
+        }
+        c->commit();
+        const QString shown = QStringLiteral("SELECT Txt IS NULL, Txt, Made IS NULL, Made FROM V WHERE ID = :id");
+        for (int i = 0; i < values.size(); ++i) {
+            QSqlQuery qt = c->exec(shown, {{QStringLiteral("id"), i}});
+            QVERIFY(qt.next());
+            for (const int offset : {100, 200}) {
+                QSqlQuery raw = c->exec(shown, {{QStringLiteral("id"), i + offset}});
+                QVERIFY(raw.next());
+                for (int column = 0; column < 4; ++column)
+                    QVERIFY2(raw.value(column) == qt.value(column),
+                             qPrintable(QStringLiteral("row %1 +%2, column %3: %4 / %5")
+                                            .arg(i).arg(offset).arg(column)
+                                            .arg(raw.value(column).toString(), qt.value(column).toString())));
+            }
+        }
     }
 
     void insertReadsIdentityBack_data() { testsupport::addEngineRows(); }
@@ -939,12 +1049,20 @@ private Q_SLOTS:
             QCOMPARE(pairs, QList<int>({13, 22, 31}));
         }
 
+        // A cursor read to its end but still held while the kept statements are let go (a
+        // change of the tables) gives its statement back to nothing that is gone.
+        auto held = c->openCursor(select, {{QStringLiteral("from"), 2}});
+        while (held && held->next()) {
+        }
         c->exec(QStringLiteral("ALTER TABLE T ADD COLUMN M integer"));
+        held.reset();
         c->exec(QStringLiteral("INSERT INTO T (N, M) VALUES (:n, :m)"),
                 {{QStringLiteral("n"), 4}, {QStringLiteral("m"), 40}});
         c->exec(insert, {{QStringLiteral("n"), 5}});
         QCOMPARE(count(*c, QStringLiteral("T")), 5);
         QCOMPARE(c->scalar(QStringLiteral("SELECT sum(M) FROM T")).toInt(), 40);
+        for (int round = 0; round < 3; ++round)
+            QCOMPARE(intColumn(*c, select, {{QStringLiteral("from"), 4}}), QList<int>({4, 5}));
     }
 
     // A statement run again and again inside a transaction may be kept planned by the server

@@ -134,6 +134,42 @@ private slots:
         }
         for (int r = 0; r < expected.size(); ++r)
             compareRow(store, RowStore::RowId(r), expected[r], "replaced");
+
+        // Emptied, as a detail is when its master moves, and filled again past the room it kept.
+        store.clear();
+        QCOMPARE(store.rowCount(), std::size_t(0));
+        expected.clear();
+        for (int r = 0; r < 200; ++r) {
+            expected << rowValues(types, r + 500, r % 5);
+            QCOMPARE(store.add(expected.last()), RowStore::RowId(r));
+        }
+        for (int r = 0; r < expected.size(); ++r)
+            compareRow(store, RowStore::RowId(r), expected[r], "after clear");
+    }
+
+    // A text reads back as its UTF-8 spelling (toUtf8) reads: characters outside the first plane
+    // whole, a surrogate without its pair as that spelling has it, an empty text empty.
+    void textsReadBackAsTheirUtf8Reads_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Cyrillic") << QStringLiteral("Ґанок і їжак, Є");
+        QTest::newRow("outside the first plane") << QString::fromUtf8("\xf0\x9f\x98\x80 смайл");
+        QTest::newRow("high surrogate at the end") << QStringLiteral("кінець") + QChar(0xd800);
+        QTest::newRow("low surrogate inside") << QStringLiteral("a") + QChar(0xdc00) + QStringLiteral("b");
+        QTest::newRow("long") << QStringLiteral("ї").repeated(5000);
+        QTest::newRow("empty") << QString(QLatin1String(""));
+    }
+    void textsReadBackAsTheirUtf8Reads()
+    {
+        QFETCH(QString, text);
+        RowStore store({FieldType::String, FieldType::Integer, FieldType::Memo});
+        const RowStore::RowId id = store.add({text, 7, text});
+        const QString expected = QString::fromUtf8(text.toUtf8());
+        for (const int column : {0, 2}) {
+            QCOMPARE(store.isNull(id, column), false);
+            QCOMPARE(store.value(id, column).toString(), expected);
+        }
+        QCOMPARE(store.value(id, 1).toLongLong(), 7);
     }
 
     // An empty date or number costs no room in a row.

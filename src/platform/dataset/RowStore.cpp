@@ -107,6 +107,12 @@ void RowStore::appendUtf8(const QString &text)
     m_scratch.resize(at + utf8.requiredSpace(text.size()));
     char *end = utf8.appendToBuffer(m_scratch.data() + at, text);
     m_scratch.truncate(end - m_scratch.constData());
+    // A surrogate without its pair: spelled as toUtf8 spells it, as every text was before.
+    if (utf8.hasError()) {
+        utf8.resetState();
+        m_scratch.truncate(at);
+        m_scratch.append(text.toUtf8());
+    }
 }
 
 const char *RowStore::encode(const QVariantList &values)

@@ -426,17 +426,17 @@ public:
     SqliteStatementCache &operator=(const SqliteStatementCache &) = delete;
 
     sqlite3 *handle() const { return m_handle; }
-    // Where the idle statements of one text wait; the place stays valid for as long as the
-    // cache is not released (the text is looked up once per cursor, not again when it ends).
+    // Where the idle statements of one text wait: the text is looked up once per cursor, not
+    // again when it ends. The place stays valid until the cache is released, and a released
+    // cache (it has no handle) takes nothing back.
     using Idle = std::vector<sqlite3_stmt *>;
     struct Place {
         Idle *idle = nullptr;
-        quint64 generation = 0;
     };
     // An idle statement prepared on `sql`, or null; `place` is where to give it back.
     sqlite3_stmt *take(const QString &sql, Place &place)
     {
-        place = {&m_idle[sql], m_generation};
+        place.idle = &m_idle[sql];
         if (place.idle->empty())
             return nullptr;
         --m_count;
@@ -448,7 +448,7 @@ public:
     {
         if (!statement)
             return;
-        if (!m_handle || m_count >= kLimit || !place.idle || place.generation != m_generation) {
+        if (!m_handle || m_count >= kLimit || !place.idle) {
             sqlite3_finalize(statement);
             return;
         }
@@ -464,7 +464,6 @@ public:
             for (sqlite3_stmt *statement : statements)
                 sqlite3_finalize(statement);
         m_idle.clear();
-        ++m_generation;
         m_count = 0;
         m_handle = nullptr;
     }
@@ -474,7 +473,6 @@ private:
     sqlite3 *m_handle;
     // Node-based: a rehash moves no list, so a cursor's place stays where it was.
     std::unordered_map<QString, Idle> m_idle;
-    quint64 m_generation = 0;
     int m_count = 0;
 };
 
@@ -518,6 +516,13 @@ int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
             const QString *text = static_cast<const QString *>(value.constData());
             room.resize(std::size_t(std::max<qsizetype>(1, utf8.requiredSpace(text->size()))));
             const char *end = utf8.appendToBuffer(room.data(), *text);
+            if (utf8.hasError()) {
+                // A surrogate without its pair: stored as toUtf8 spells it, as it always was.
+                utf8.resetState();
+                const QByteArray spelled = text->toUtf8();
+                rc = sqlite3_bind_text(statement, index, spelled.constData(), int(spelled.size()), SQLITE_TRANSIENT);
+                break;
+            }
             rc = sqlite3_bind_text(statement, index, room.data(), int(end - room.data()), SQLITE_TRANSIENT);
             break;
         }
