@@ -290,6 +290,19 @@ private Q_SLOTS:
         QCOMPARE(c->scalar(QStringLiteral("SELECT lower(upper(Name)) FROM Person")).toString(),
                  QStringLiteral("ґанок їжак є і ivan"));
         QVERIFY(c->scalar(QStringLiteral("SELECT upper(NULL)")).isNull());
+        // Texts of ASCII alone and texts with other letters fold alike, short or long.
+        c->exec(QStringLiteral("CREATE TABLE Folded (ID integer, T varchar(600))"));
+        const QStringList texts = {QStringLiteral("K-17/AZ az@[`{"), QStringLiteral("Ivan Ґанок"), QString(),
+                                   QStringLiteral("ZY").repeated(200), QStringLiteral("ZY").repeated(200) + QStringLiteral("Ї"),
+                                   QStringLiteral("\t\x7f MIX")};
+        for (int i = 0; i < texts.size(); ++i)
+            c->insert(QStringLiteral("Folded"), {{QStringLiteral("ID"), i}, {QStringLiteral("T"), texts[i]}});
+        for (int i = 0; i < texts.size(); ++i) {
+            const QVariant folded = c->scalar(QStringLiteral("SELECT lower(T) FROM Folded WHERE ID = :id"),
+                                              {{QStringLiteral("id"), i}});
+            QCOMPARE(folded.isNull(), texts[i].isNull());
+            QCOMPARE(folded.toString(), texts[i].toLower());
+        }
     }
 
     void namesSortInUkrainianOrder_data() { addLocaleEngineRows(); }

@@ -18,7 +18,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 #include <unistd.h>
@@ -50,6 +52,22 @@ void sqlLower(sqlite3_context *context, int, sqlite3_value **argv)
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
+    }
+    // A text of ASCII letters alone (invoice numbers, codes) folds byte by byte, to the very
+    // bytes the general way gives: every insert of an invoice computes its folded number for
+    // the index. Any other text goes the general way, whatever its bytes.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const int size = sqlite3_value_bytes(argv[0]);
+        if (text && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+            char room[128];
+            std::unique_ptr<char[]> large;
+            char *folded = size <= int(sizeof room) ? room : (large.reset(new char[std::size_t(size)]), large.get());
+            for (int i = 0; i < size; ++i)
+                folded[i] = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
+            sqlite3_result_text(context, folded, size, SQLITE_TRANSIENT);
+            return;
+        }
     }
     resultText(context, argumentText(argv[0]).toLower());
 }
@@ -219,8 +237,9 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
         throw DbError(QStringLiteral("Вбудована база даних не надала дескриптор для реєстрації функцій"));
 
     const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
-    check(handle, sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, sqlLower, nullptr,
-                                             nullptr, nullptr));
+    // Asked for its argument as the catalog stores it: most texts it folds are ASCII.
+    check(handle, sqlite3_create_function_v2(handle, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                             sqlLower, nullptr, nullptr, nullptr));
     check(handle, sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, sqlUpper, nullptr,
                                              nullptr, nullptr));
     check(handle, sqlite3_create_function_v2(handle, "like", 2, flags, nullptr, sqlLike, nullptr,
