@@ -623,12 +623,14 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
                                             "Cust_TypeUser", "Termin"};
     // Only these columns of the last invoice are wanted: one query, not a data set opened (and
     // its fields built) for every new invoice of an import.
-    QStringList columns;
-    for (const char *name : inherited)
-        columns << QLatin1String(name);
-    const QVariantList last = m_dm2.connection().firstRowValues(
-        QStringLiteral("Select %1 From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
-            .arg(columns.join(QStringLiteral(", "))));
+    static const QString lastInvoice = [] {
+        QStringList columns;
+        for (const char *name : inherited)
+            columns << QLatin1String(name);
+        return QStringLiteral("Select %1 From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
+            .arg(columns.join(QStringLiteral(", ")));
+    }();
+    const QVariantList last = m_dm2.connection().firstRowValues(lastInvoice);
     const bool hasLast = !last.isEmpty();
     stampCreated(set);
     fld(set, "Score_Date").setValue(today());
@@ -637,7 +639,7 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
     fld(set, "fAutoCalc").setValue(true);
     // "1" only for the very first invoice of the catalog, whatever the register's filter shows.
     if (hasLast) {
-        for (int i = 0; i < columns.size(); ++i) {
+        for (int i = 0; i < int(std::size(inherited)); ++i) {
             const QVariant value = last.value(i);
             if (!value.isNull())
                 fld(set, inherited[i]).setValue(value);

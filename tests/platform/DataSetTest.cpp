@@ -684,6 +684,39 @@ private Q_SLOTS:
     // firm's staff) shows no rows for a row this transaction has just inserted there, without
     // asking the database; but rows written after that insert and rows of a row inserted before
     // the transaction are read.
+    // A detail finds the master's link field once; a master opened again on other columns (its
+    // fields laid out anew) is followed by the field it has now.
+    void detailFollowsMasterWhoseFieldsWereLaidOutAgain_data() { testsupport::addEngineRows(); }
+    void detailFollowsMasterWhoseFieldsWereLaidOutAgain()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        for (int i = 1; i <= 2; ++i) {
+            addAgr(*c, QStringLiteral("00%1").arg(i), QString(), i);
+            c->exec(QStringLiteral("INSERT INTO Obj (ID_Agr, Address) VALUES (:id, :a)"),
+                    {{QStringLiteral("id"), i}, {QStringLiteral("a"), QStringLiteral("адреса %1").arg(i)}});
+        }
+        DataSet master(QStringLiteral("Master"));
+        master.setConnection(c.get());
+        master.setSql(QStringLiteral("SELECT ID_Agr, Num FROM Agr ORDER BY ID_Agr"));
+        auto obj = objSet(*c, &master);
+        master.open();
+        obj->open();
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"адреса 1"}));
+        master.next();
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"адреса 2"}));
+
+        master.close();
+        master.setSql(QStringLiteral("SELECT Num, Name, Summ, ID_Agr FROM Agr ORDER BY ID_Agr DESC"));
+        master.open();
+        QCOMPARE(master.fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("002"));
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"адреса 2"}));
+        master.next();
+        QCOMPARE(column(*obj, QStringLiteral("Address")), QStringList({"адреса 1"}));
+    }
+
     void detailOfNewLinkTargetReadsOnlyWhatCanExist_data() { testsupport::addEngineRows(); }
     void detailOfNewLinkTargetReadsOnlyWhatCanExist()
     {

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 
 #include "dataset/SqlBackend.h"
 #include "dataset/ValueConvert.h"
@@ -72,7 +73,15 @@ bool sameValue(FieldType type, const QVariant &a, const QVariant &b, LocateOptio
 
 }  // namespace
 
-DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent)
+namespace {
+quint64 newFieldLayout()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+}  // namespace
+
+DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent), m_fieldLayout(newFieldLayout())
 {
     setObjectName(name);
 }
@@ -267,6 +276,7 @@ void DataSet::forgetFieldLookups()
 {
     m_writableKnown = false;
     m_literalFields.clear();
+    m_fieldLayout = newFieldLayout();
 }
 
 void DataSet::indexField(const QString &name, int index)
@@ -393,12 +403,18 @@ QList<QPair<QString, QVariant>> DataSet::masterValues() const
     QList<QPair<QString, QVariant>> out;
     if (!m_master)
         return out;
-    for (const auto &[detailField, masterField] : m_links) {
-        QVariant v;
-        if (m_master->isActive() && (m_master->recordCount() > 0 || m_master->isEditing()))
-            v = m_master->fieldByName(masterField).value();
-        out.append({detailField, v});
+    const bool onRow = m_master->isActive() && (m_master->recordCount() > 0 || m_master->isEditing());
+    // Asked whenever the master moves (an import moves it several times a record): the fields
+    // are found by name only when the master's field list has changed.
+    if (onRow && (m_masterLinkLayout != m_master->m_fieldLayout || m_masterLinkFields.size() != std::size_t(m_links.size()))) {
+        m_masterLinkFields.clear();
+        for (const auto &link : m_links)
+            m_masterLinkFields.push_back(&m_master->fieldByName(link.second));
+        m_masterLinkLayout = m_master->m_fieldLayout;
     }
+    out.reserve(m_links.size());
+    for (qsizetype i = 0; i < m_links.size(); ++i)
+        out.append({m_links[i].first, onRow ? m_masterLinkFields[std::size_t(i)]->value() : QVariant()});
     return out;
 }
 
@@ -1831,6 +1847,8 @@ void DataSet::setMaster(DataSet *master, const QList<QPair<QString, QString>> &l
     m_masterConnections.clear();
     m_master = master;
     m_links = links;
+    m_masterLinkFields.clear();
+    m_masterLinkLayout = 0;
     if (master) {
         m_masterConnections << connect(master, &DataSet::linkChanged, this, &DataSet::masterMoved);
         for (const auto &link : links)

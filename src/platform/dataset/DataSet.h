@@ -345,6 +345,8 @@ private:
     void indexField(const QString &name, int index);
     // What is found once per field list (writable fields, literal names) is found again.
     void forgetFieldLookups();
+    // Changes whenever the field list does; no two lists of any data sets share one.
+    quint64 m_fieldLayout;
     QHash<QString, QString> m_fieldLabels; // lower-case name -> label given by a window
     QString m_fetchByKey;
     bool m_rowsOnDemand = false;
@@ -399,6 +401,9 @@ private:
 
     QPointer<DataSet> m_master;
     QList<QPair<QString, QString>> m_links;
+    // The master's fields the links name, found once for each field list of the master.
+    mutable std::vector<const Field *> m_masterLinkFields;
+    mutable quint64 m_masterLinkLayout = 0;
     QList<QPair<QString, QVariant>> m_lastMasterValues;
     QList<QMetaObject::Connection> m_masterConnections;
     // Fields of this data set that details are linked by: editing one moves the details.
