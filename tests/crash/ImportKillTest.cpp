@@ -99,7 +99,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, mode);
         QFETCH(int, rows);
-        const QStringList arguments = QStringList{QString::number(rows)} + mode;
+        const int sheetRows = rows;
+        const auto arguments = [&] { return QStringList{QString::number(rows)} + mode; };
         QTemporaryDir dir;
         const QString catalog = dir.filePath(QStringLiteral("ZOV.sqlite"));
         const quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
@@ -109,8 +110,13 @@ private Q_SLOTS:
         int killedMidImport = 0;
         int killedAfterCommits = 0;   // kills that left some of the rows stored, not all
         for (int run = 0; run < kKills; ++run) {
+            // An import that got to its end leaves the next run nothing to cut short, which on a
+            // fast machine happens early: the sheet then grows by as many rows again (the rows
+            // already stored are the same, and are skipped). The old tables are written once.
+            if (mode.isEmpty() && before >= rows)
+                rows += sheetRows;
             QProcess worker;
-            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments);
+            worker.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments());
             QVERIFY(worker.waitForStarted());
             // Every fifth kill lands while the catalog is being opened or set up; the others
             // once the worker has posted a random number of the first half of the invoices still
@@ -157,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(killedAfterCommits >= 1);
 
         QProcess last;
-        last.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments);
+        last.start(QStringLiteral(TAVO_IMPORT_WORKER), QStringList{catalog} + arguments());
         // The last run brings every invoice still missing, which on a busy machine can take
         // minutes: it is bounded by a stall (the catalog file unchanged for a minute), not by a total.
         QDateTime changed;
