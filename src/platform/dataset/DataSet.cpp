@@ -1579,8 +1579,11 @@ void DataSet::post()
             }
         }
 
+        // Back in the buffer before the row is stored: a grid told of the new row while the
+        // record is still being posted reads it from there.
+        m_buffer = std::move(stored);
         if (stateBefore == State::Insert) {
-            const RowStore::RowId row = m_store.add(stored);
+            const RowStore::RowId row = m_store.add(m_buffer);
             const bool atEnd = m_insertPos >= int(m_view.size());
             m_view.insert(m_view.begin() + m_insertPos, row);
             m_pos = m_insertPos;
@@ -1592,12 +1595,11 @@ void DataSet::post()
         } else {
             editedRow = m_view[std::size_t(m_pos)];
             editedOldValues = m_store.values(editedRow);
-            m_store.replace(editedRow, stored);
+            m_store.replace(editedRow, m_buffer);
             m_calcCache.remove(editedRow);
             indexRowReplaced(editedRow, editedOldValues);
             epochAfterStore = m_viewEpoch;
         }
-        m_buffer = std::move(stored);
         storeChanged = true;
         m_state = State::Browse;
         m_modified = false;
