@@ -3,13 +3,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QStringEncoder>
 #include <QTime>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "Utf8.h"
 #include "dataset/ValueConvert.h"
 
 namespace ds {
@@ -99,22 +99,6 @@ char *RowStore::allocate(std::size_t size)
     return p;
 }
 
-void RowStore::appendUtf8(const QString &text)
-{
-    // Straight into the row's room: a new array for every text was a tenth of a post.
-    thread_local QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    const qsizetype at = m_scratch.size();
-    m_scratch.resize(at + utf8.requiredSpace(text.size()));
-    char *end = utf8.appendToBuffer(m_scratch.data() + at, text);
-    m_scratch.truncate(end - m_scratch.constData());
-    // A surrogate without its pair: spelled as toUtf8 spells it, as every text was before.
-    if (utf8.hasError()) {
-        utf8.resetState();
-        m_scratch.truncate(at);
-        m_scratch.append(text.toUtf8());
-    }
-}
-
 const char *RowStore::encode(const QVariantList &values)
 {
     const int n = m_types.size();
@@ -135,7 +119,7 @@ const char *RowStore::encode(const QVariantList &values)
             if (t == FieldType::Blob)
                 m_scratch.append(v.toByteArray());
             else if (v.metaType().id() == QMetaType::QString)
-                appendUtf8(*static_cast<const QString *>(v.constData()));
+                platform::appendUtf8(m_scratch, *static_cast<const QString *>(v.constData()));
             else
                 m_scratch.append(v.toString().toUtf8());
         } else if (present) {

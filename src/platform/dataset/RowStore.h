@@ -82,7 +82,6 @@ private:
     struct Layout;
     const char *rowData(RowId row) const { return m_rows[row]; }
     const char *encode(const QVariantList &values);
-    void appendUtf8(const QString &text);
     // Lays out a row from its parts and appends it.
     RowId append(const std::uint64_t *bits, const std::uint64_t *fixed, const std::uint32_t *ends,
                  QByteArrayView bytes);

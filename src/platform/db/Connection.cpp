@@ -860,18 +860,23 @@ void Connection::noteRowHeld(const QString &table, const QString &column, const 
     noteHeld(heldRowPrefix(table, column), value, insertedAt);
 }
 
-quint64 Connection::insertedAt(const QString &table, const QString &column, const QVariant &value) const
+const quint64 *Connection::findHeld(const QString &table, const QString &column, const QVariant &value) const
 {
     if (m_levels.isEmpty() || !value.isValid() || value.isNull())
-        return 0;
+        return nullptr;
     const auto held = m_heldRows.find(heldKey(heldRowPrefix(table, column), value));
-    return held == m_heldRows.end() ? 0 : held->second;
+    return held == m_heldRows.end() ? nullptr : &held->second;
+}
+
+quint64 Connection::insertedAt(const QString &table, const QString &column, const QVariant &value) const
+{
+    const quint64 *held = findHeld(table, column, value);
+    return held ? *held : 0;
 }
 
 bool Connection::holdsRow(const QString &table, const QString &column, const QVariant &value) const
 {
-    return !m_levels.isEmpty() && value.isValid() && !value.isNull()
-           && m_heldRows.count(heldKey(heldRowPrefix(table, column), value)) > 0;
+    return findHeld(table, column, value) != nullptr;
 }
 
 void Connection::enlist(TransactionParticipant *participant)

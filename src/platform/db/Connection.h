@@ -226,6 +226,8 @@ private:
     void forgetHeld();
     // Notes the row whose held-row key is `prefix` (see heldRowPrefix) followed by its value.
     void noteHeld(const QString &prefix, const QVariant &value, quint64 insertedAt);
+    // The write count a held row was noted with, or null when the row is not held.
+    const quint64 *findHeld(const QString &table, const QString &column, const QVariant &value) const;
     // Changes whenever what the transaction holds is forgotten (see SqlDialect::openCursor).
     quint64 m_holdGeneration = 1;
     bool m_readingOutside = false;   // inside runReadOnly

@@ -10,8 +10,6 @@
 
 namespace db {
 
-// A result read straight from the engine's own interface, one row at a time, with no Qt value
-// built per cell: the data-set layer copies the cells into its row store as they come.
 // The values a statement's placeholders take: by name (":name", given with or without the
 // colon), or by position, the n-th placeholder of the text taking the n-th value (a row posted
 // with the same statement again and again needs no name looked up per value).
@@ -43,6 +41,8 @@ inline bool isNullText(const QVariant &value)
     return value.metaType().id() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
 }
 
+// A result read straight from the engine's own interface, one row at a time, with no Qt value
+// built per cell: the data-set layer copies the cells into its row store as they come.
 class RawCursor {
 public:
     enum class Cell { Null, Integer, Real, Text, Blob };

@@ -333,11 +333,18 @@ void SqlDialect::execRows(QSqlDatabase &database, const QString &sql, const QLis
 
 namespace {
 
+// `value` zero-padded to `width` digits, written into `out`.
+template <typename Char>
+void putDigits(Char *out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = Char('0' + value % 10);
+}
+
 void appendDigits(QString &out, int value, int width)
 {
     QChar digits[4];
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        digits[i] = QChar(u'0' + value % 10);
+    putDigits(digits, value, width);
     out.append(digits, width);
 }
 
@@ -375,6 +382,24 @@ QString SqlDialect::isoDate(const QDate &date)
     if (date.year() < 1 || date.year() > 9999)
         return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
     return threeGroups({date.year(), date.month(), date.day()}, {4, 2, 2}, QLatin1Char('-'));
+}
+
+bool SqlDialect::isoMoment(const QDate &date, const QTime &time, Moment &out)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return false;
+    putDigits(out, date.year(), 4);
+    out[4] = '-';
+    putDigits(out + 5, date.month(), 2);
+    out[7] = '-';
+    putDigits(out + 8, date.day(), 2);
+    out[10] = ' ';
+    putDigits(out + 11, time.hour(), 2);
+    out[13] = ':';
+    putDigits(out + 14, time.minute(), 2);
+    out[16] = ':';
+    putDigits(out + 17, time.second(), 2);
+    return true;
 }
 
 QString SqlDialect::isoTime(const QTime &time, bool milliseconds)

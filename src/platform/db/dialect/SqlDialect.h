@@ -183,6 +183,10 @@ public:
     // spelled so; a format string parsed for each value cost an import more than its inserts).
     static QString isoDate(const QDate &date);
     static QString isoTime(const QTime &time, bool milliseconds);
+    // "yyyy-MM-dd HH:mm:ss" written into `out` without a text value made; false for a date that
+    // is not valid or whose year has not four digits (isoDate spells those).
+    using Moment = char[19];
+    static bool isoMoment(const QDate &date, const QTime &time, Moment &out);
 
     // The column types of a result as the tables declare them ("DATETIME", "VARCHAR(30)"), where
     // the driver reports only a storage class; empty when the driver's own types are exact.
@@ -248,7 +252,6 @@ protected:
     // "$$ ... $$" / "$tag$ ... $tag$" texts, and CREATE TRIGGER ... BEGIN ... END.
     static QStringList splitStatements(const QString &script, bool dollarQuotedBodies,
                                        bool triggerBodies);
-
 };
 
 }  // namespace db

@@ -14,7 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QStandardPaths>
-#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -25,6 +25,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "Utf8.h"
 #include "db/ConnectParams.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -60,12 +61,10 @@ void sqlLower(sqlite3_context *context, int, sqlite3_value **argv)
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
         const int size = sqlite3_value_bytes(argv[0]);
         if (text && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
-            char room[128];
-            std::unique_ptr<char[]> large;
-            char *folded = size <= int(sizeof room) ? room : (large.reset(new char[std::size_t(size)]), large.get());
+            QVarLengthArray<char, 128> folded(size);
             for (int i = 0; i < size; ++i)
                 folded[i] = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
-            sqlite3_result_text(context, folded, size, SQLITE_TRANSIENT);
+            sqlite3_result_text(context, folded.constData(), size, SQLITE_TRANSIENT);
             return;
         }
     }
@@ -419,12 +418,18 @@ QVariant SqliteDialect::toDatabase(const QVariant &value) const
         if (!dt.isValid())
             return QVariant(QMetaType::fromType<QString>());
         // The wall-clock time as given, without a zone: every workstation reads what was typed.
+        Moment moment;
+        if (isoMoment(dt.date(), dt.time(), moment))
+            return QString::fromLatin1(moment, int(sizeof moment));
         return isoDate(dt.date()) + QLatin1Char(' ') + isoTime(dt.time(), false);
     }
     case QMetaType::QDate: {
         const QDate d = value.toDate();
         if (!d.isValid())
             return QVariant(QMetaType::fromType<QString>());
+        Moment moment;
+        if (isoMoment(d, QTime(0, 0), moment))
+            return QString::fromLatin1(moment, int(sizeof moment));
         return isoDate(d) + QStringLiteral(" 00:00:00");
     }
     case QMetaType::Bool:
@@ -528,21 +533,11 @@ int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
             break;
         }
         case QMetaType::QString: {
-            // Encoded into room kept between values (the engine copies the bytes at once): a
-            // new array for every text bound was a tenth of a kept insert's own work.
-            thread_local std::vector<char> room;
-            thread_local QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-            const QString *text = static_cast<const QString *>(value.constData());
-            room.resize(std::size_t(std::max<qsizetype>(1, utf8.requiredSpace(text->size()))));
-            const char *end = utf8.appendToBuffer(room.data(), *text);
-            if (utf8.hasError()) {
-                // A surrogate without its pair: stored as toUtf8 spells it, as it always was.
-                utf8.resetState();
-                const QByteArray spelled = text->toUtf8();
-                rc = sqlite3_bind_text(statement, index, spelled.constData(), int(spelled.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            rc = sqlite3_bind_text(statement, index, room.data(), int(end - room.data()), SQLITE_TRANSIENT);
+            // Spelled into room kept between values: the engine copies the bytes at once.
+            thread_local QByteArray room;
+            room.resize(0);
+            platform::appendUtf8(room, *static_cast<const QString *>(value.constData()));
+            rc = sqlite3_bind_text(statement, index, room.constData(), int(room.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
@@ -555,40 +550,17 @@ int bindCell(sqlite3_stmt *statement, int index, const QVariant &value)
     return rc;
 }
 
-// A moment as toDatabase spells it ("yyyy-MM-dd HH:mm:ss"), written straight into `out`; false
-// for what toDatabase spells otherwise (no valid date, a year without four digits).
-bool isoMoment(const QDate &date, const QTime &time, char (&out)[19])
-{
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        return false;
-    const auto put = [&out](int at, int value, int width) {
-        for (int i = at + width - 1; i >= at; --i, value /= 10)
-            out[i] = char('0' + value % 10);
-    };
-    put(0, date.year(), 4);
-    out[4] = '-';
-    put(5, date.month(), 2);
-    out[7] = '-';
-    put(8, date.day(), 2);
-    out[10] = ' ';
-    put(11, time.hour(), 2);
-    out[13] = ':';
-    put(14, time.minute(), 2);
-    out[16] = ':';
-    put(17, time.second(), 2);
-    return true;
-}
-
-// Binds a value of the program as the catalog stores it (see toDatabase).
+// Binds a value of the program as the catalog stores it (see toDatabase); a moment is spelled
+// without making a text value of it first.
 int bindStored(sqlite3_stmt *statement, int index, const QVariant &value, const SqliteDialect &dialect)
 {
-    char moment[19];
+    SqlDialect::Moment moment;
     bool spelled = false;
     if (value.metaType().id() == QMetaType::QDateTime && !value.isNull()) {
         const QDateTime *dt = static_cast<const QDateTime *>(value.constData());
-        spelled = dt->isValid() && isoMoment(dt->date(), dt->time(), moment);
+        spelled = dt->isValid() && SqlDialect::isoMoment(dt->date(), dt->time(), moment);
     } else if (value.metaType().id() == QMetaType::QDate && !value.isNull()) {
-        spelled = isoMoment(*static_cast<const QDate *>(value.constData()), QTime(0, 0), moment);
+        spelled = SqlDialect::isoMoment(*static_cast<const QDate *>(value.constData()), QTime(0, 0), moment);
     }
     if (spelled)
         return sqlite3_bind_text(statement, index, moment, int(sizeof moment), SQLITE_TRANSIENT);
