@@ -19,8 +19,8 @@
 
 #include <cmath>
 
+#include "core/StoredPassword.h"
 #include "core/ZovFunctions.h"
-#include "data/StoredPassword.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxes.h"

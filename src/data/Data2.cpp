@@ -19,8 +19,8 @@
 
 #include "core/FAbout.h"
 #include "core/FPassword.h"
+#include "core/StoredPassword.h"
 #include "core/ZovFunctions.h"
-#include "data/StoredPassword.h"
 #include "db/DbError.h"
 #include "db/dialect/LoginStore.h"
 #include "db/dialect/SqlDialect.h"

@@ -1,4 +1,4 @@
-#include "data/StoredPassword.h"
+#include "core/StoredPassword.h"
 
 #include <QDir>
 #include <QFile>
