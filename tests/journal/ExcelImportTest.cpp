@@ -67,13 +67,13 @@ excel::Sheet sheetOf(const QList<QVariantList> &rows)
     return sheet;
 }
 
-// A header and `count` person invoices numbered prefix-1, prefix-2, ...
+// A header and `count` invoices of one person, numbered prefix-1, prefix-2, ...
 QList<QVariantList> numberedRows(const QString &prefix, int count)
 {
     QList<QVariantList> rows{kHeader};
     for (int i = 1; i <= count; ++i)
         rows << invoiceRow(QStringLiteral("%1-%2").arg(prefix).arg(i), "5 березня 2009", {}, {}, {}, {},
-                           QStringLiteral("Особа %1").arg(i), "", "10", QStringLiteral("ikn-%1").arg(i));
+                           QStringLiteral("Замовник Імпорту"), "3030303030", "10", QStringLiteral("ikn-%1").arg(i));
     return rows;
 }
 
@@ -403,7 +403,7 @@ private Q_SLOTS:
 
         const int stored = m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num <> 'a-001'"));
         QCOMPARE(result.imported, stored);
-        QVERIFY(!result.lost.isEmpty());
+        QVERIFY2(!result.lost.isEmpty(), qPrintable(ExcelImport::closingMessage(result)));
         QVERIFY(result.stoppedAt.isEmpty());
         QVERIFY(!ExcelImport::succeeded(result));
         // Every row read is either stored or named as lost, and each named one is not there.
