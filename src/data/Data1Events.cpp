@@ -486,11 +486,10 @@ void TDM1::BeginBulkPosting()
     m_bulkNumbering = NumberingSettings::Current();
     // A grid told of every row posted draws it, and the register keeps its order on each: that
     // cost more than storing the row. The windows are told once, when the posting ends.
-    for (QObject *module : {static_cast<QObject *>(this), static_cast<QObject *>(&m_dm2)})
-        for (DataSet *set : module->findChildren<DataSet *>(Qt::FindDirectChildrenOnly)) {
-            set->disableControls();
-            m_quietAfterBulk << set;
-        }
+    for (const std::unique_ptr<DataSet> &set : m_dataSets) {
+        set->disableControls();
+        m_quietAfterBulk << set.get();
+    }
 }
 
 void TDM1::EndBulkPosting()
