@@ -50,13 +50,15 @@ CREATE TABLE IF NOT EXISTS Agreement (
     Date_Finish TIMESTAMP,
     Sum_Other DOUBLE PRECISION,
     Date_Start TIMESTAMP,
-    fAutoCalc BOOLEAN
+    fAutoCalc BOOLEAN,
+    Score_Fold TEXT
 );
 
 CREATE INDEX IF NOT EXISTS IX_Agreement_Score ON Agreement (Score_Num);
--- The imports look an invoice number up in any letter case; the index is on the expression the
--- dialect's equalsInsensitive spells, so that the look-up does not fold every stored number.
-CREATE INDEX IF NOT EXISTS IX_Agreement_ScoreFold ON Agreement ((lower((Score_Num) COLLATE "uk-UA-x-icu")));
+-- The imports look an invoice number up in any letter case. The folded number is stored as it
+-- is (the record events fill it), not computed by a function of the program's, so that any tool
+-- checks and rebuilds this index alike.
+CREATE INDEX IF NOT EXISTS IX_Agreement_ScoreFold ON Agreement (Score_Fold);
 -- New invoices take the greatest running number and bar code plus one; the bar code is read as
 -- a number exactly as the dialect's integerFromText spells it, so that the index serves the search.
 CREATE INDEX IF NOT EXISTS IX_Agreement_Number ON Agreement (Number);

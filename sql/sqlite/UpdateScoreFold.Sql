@@ -1,4 +1,8 @@
--- Adds the index of invoice numbers in any letter case to a catalog made before it existed.
--- The program runs it only when the index is missing.
+-- Stores every invoice number folded to lower case beside it and indexes that column, in place of
+-- the index on the folded expression of earlier catalogs. The program runs it when the column is
+-- missing; from then on the record events keep the column.
 
-CREATE INDEX IF NOT EXISTS IX_Agreement_ScoreFold ON Agreement ((lower(Score_Num)));
+DROP INDEX IF EXISTS IX_Agreement_ScoreFold;
+ALTER TABLE Agreement ADD COLUMN Score_Fold TEXT;
+UPDATE Agreement SET Score_Fold = lower(Score_Num);
+CREATE INDEX IF NOT EXISTS IX_Agreement_ScoreFold ON Agreement (Score_Fold);

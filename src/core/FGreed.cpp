@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -15,7 +16,8 @@
 namespace {
 
 constexpr int kClientWidth = 400;
-constexpr int kClientHeight = 72;
+constexpr int kClientHeight = 108;
+constexpr int kDrawEveryMs = 50;
 
 bool isEscape(const QEvent *event)
 {
@@ -34,7 +36,40 @@ TGreedGauge::TGreedGauge(QWidget *parent) : QProgressBar(parent)
 
 void TGreedGauge::setProgress(int progress)
 {
-    setValue(std::clamp(progress, minimum(), maximum()));
+    m_progress = std::clamp(progress, minimum(), maximum());
+    if (m_progress == minimum() || m_progress == maximum() || !m_drawn.isValid() || m_drawn.elapsed() >= kDrawEveryMs)
+        showProgress();
+}
+
+void TGreedGauge::showProgress()
+{
+    m_drawn.start();
+    setValue(m_progress);
+}
+
+void TGreedGauge::showRows(int rows)
+{
+    setMaximum(std::max(1, rows));
+    setFormat(QStringLiteral("%v з %m"));
+    setProgress(0);
+}
+
+void TGreedGauge::restart()
+{
+    setFormat(QStringLiteral("%p%"));
+    setProgress(0);
+}
+
+QString TGreedGauge::text() const
+{
+    // The progress reached, not the one last drawn, so that what is read never lags.
+    const qint64 steps = qint64(maximum()) - minimum();
+    const int percent = steps > 0 ? int((qint64(m_progress) - minimum()) * 100 / steps) : 100;
+    QString shown = format();
+    shown.replace(QLatin1String("%p"), QString::number(percent));
+    shown.replace(QLatin1String("%v"), QString::number(m_progress));
+    shown.replace(QLatin1String("%m"), QString::number(maximum()));
+    return shown;
 }
 
 TGreed::TGreed(QWidget *parent) : QWidget(parent, Qt::Dialog)
@@ -56,6 +91,11 @@ TGreed::TGreed(QWidget *parent) : QWidget(parent, Qt::Dialog)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(PBar);
     layout->addWidget(PSubBar);
+    btStop = new QPushButton(QStringLiteral("Зупинити"), this);
+    btStop->setObjectName(QStringLiteral("btStop"));
+    // The loop stops after the record in progress, when it next looks.
+    connect(btStop, &QPushButton::clicked, this, &TGreed::aExitExecute);
+    layout->addWidget(btStop, 0, Qt::AlignRight);
 
     aExit = new QAction(this);
     aExit->setObjectName(QStringLiteral("aExit"));
@@ -73,8 +113,8 @@ TGreed::~TGreed()
 
 void TGreed::FormShow()
 {
-    PBar->setValue(0);
-    PSubBar->setValue(0);
+    PBar->restart();
+    PSubBar->restart();
     m_escapeHeld = false;
 }
 

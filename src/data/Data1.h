@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -273,6 +274,8 @@ private:
     void QbAgreementNewRecord(ds::DataSet &set);
     void QbAgreementBeforeEdit(ds::DataSet &set);
     void QbAgreementBeforePost(ds::DataSet &set);
+    // A new invoice's numbers and bar code, inside its before-post.
+    void NumberAgreement(ds::DataSet &set);
     void QbAgreementAfterPost(ds::DataSet &set);
     void QbAgreementBeforeDelete(ds::DataSet &set);
     void QbPaymentNewRecord(ds::DataSet &set);
@@ -351,6 +354,8 @@ private:
     int m_bulkPosting = 0;
     std::optional<NumberingSettings> m_bulkNumbering;   // read once while bulk posting
     std::vector<ds::DataSet *> m_refreshAfterBulk;
+    // The sets whose windows are told nothing while bulk posting, and once at its end.
+    QList<QPointer<ds::DataSet>> m_quietAfterBulk;
 
     // The agreement row the payment effect writes: the register may not show it (filter) and must
     // not move.

@@ -481,8 +481,15 @@ void TDM1::BeginBulkPosting()
 {
     // The numbering options cannot change while an import holds the screen; reading them for
     // every invoice (the registry file each time) cost more than storing the invoice.
-    if (m_bulkPosting++ == 0)
-        m_bulkNumbering = NumberingSettings::Current();
+    if (m_bulkPosting++ > 0)
+        return;
+    m_bulkNumbering = NumberingSettings::Current();
+    // A grid told of every row posted draws it, and the register keeps its order on each: that
+    // cost more than storing the row. The windows are told once, when the posting ends.
+    for (const std::unique_ptr<DataSet> &set : m_dataSets) {
+        set->disableControls();
+        m_quietAfterBulk << set.get();
+    }
 }
 
 void TDM1::EndBulkPosting()
@@ -493,6 +500,17 @@ void TDM1::EndBulkPosting()
     std::vector<DataSet *> sets = std::exchange(m_refreshAfterBulk, {});
     // Look-up copies first: the calculated fields of the others read them.
     std::stable_partition(sets.begin(), sets.end(), [this](DataSet *set) { return set == QsPeople || set == QsFirm; });
+    const QList<QPointer<DataSet>> quiet = std::exchange(m_quietAfterBulk, {});
+    // Told at last even when a re-read fails: the windows then show what the sets hold.
+    struct TellWindows {
+        const QList<QPointer<DataSet>> &sets;
+        ~TellWindows()
+        {
+            for (const QPointer<DataSet> &set : sets)
+                if (set)
+                    set->enableControls();
+        }
+    } tell{quiet};
     for (DataSet *set : sets) {
         // One that is being edited keeps the user's typing; it re-reads on its own post.
         if (set->isActive() && !set->isEditing())
@@ -661,9 +679,20 @@ void TDM1::QbAgreementBeforePost(DataSet &set)
     stampEdited(set);
     AgreementPostState = set.state();
     // An edit never renumbers and never changes the bar code.
-    if (set.state() != State::Insert)
-        return;
+    if (set.state() == State::Insert)
+        NumberAgreement(set);
+    // Last, after whatever gave the number.
+    if (Field *fold = set.findField(QStringLiteral("Score_Fold"))) {
+        const QVariant number = fld(set, "Score_Num").value();
+        const QVariant folded =
+            number.isNull() ? QVariant() : QVariant(m_dm2.connection().dialect().foldCase(number.toString()));
+        if (fold->value() != folded)
+            fold->setValue(folded);
+    }
+}
 
+void TDM1::NumberAgreement(DataSet &set)
+{
     InvoiceNumbers numbers;
     numbers.Score_Num = fld(set, "Score_Num").asString();
     numbers.Agreement_Num = fld(set, "Agreement_Num").asString();

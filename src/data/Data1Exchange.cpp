@@ -7,11 +7,17 @@
 QVariant TDM1::FindAgreementByScoreNum(const QString &scoreNum)
 {
     db::Connection &connection = m_dm2.connection();
-    // Spelled as the index IX_Agreement_ScoreFold is made, so that the engine looks the number up
-    // in it instead of folding every stored number for every row of an import.
-    return connection.scalar(QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE ")
-                                 + connection.dialect().equalsInsensitive(QStringLiteral("Score_Num"),
-                                                                          QStringLiteral(":num"))
+    const db::SqlDialect &dialect = connection.dialect();
+    const QString folded = dialect.equalsInsensitive(QStringLiteral("Score_Num"), QStringLiteral(":num"));
+    // The stored folded number and its index, where the catalog keeps them. A row written
+    // without it (by another program, or a workstation not yet upgraded) is still found by its
+    // number: such rows are few, and the index finds them too (a missing value).
+    if (m_dm2.ScoreFoldKept)
+        return connection.scalar(QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE Score_Fold = :fold "
+                                                "OR (Score_Fold IS NULL AND ")
+                                     + folded + QStringLiteral(") ORDER BY ID_Agreement"),
+                                 {{QStringLiteral("fold"), dialect.foldCase(scoreNum)}, {QStringLiteral("num"), scoreNum}});
+    return connection.scalar(QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE ") + folded
                                  + QStringLiteral(" ORDER BY ID_Agreement"),
                              {{QStringLiteral("num"), scoreNum}});
 }

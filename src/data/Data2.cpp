@@ -443,14 +443,16 @@ void TDM2::UpgradeAndOpenTables()
     if (!WidenColumns())
         UpgradeSucceeded = false;
     // Checked whatever the catalog's version: catalogs of this version were made before it.
-    if (TableExists(QStringLiteral("Agreement"))
-        && !m_connection->dialect().indexExists(*m_connection, QStringLiteral("IX_Agreement_ScoreFold"))) {
-        try {
-            RunUpdateScript(QStringLiteral("UpdateScoreFold.Sql"));
-        } catch (const db::DbError &) {
-            // A login that does not own the table cannot add the index; the look-ups it serves
-            // still work without it, only slower. The table's owner adds it on a later start.
+    if (TableExists(QStringLiteral("Agreement"))) {
+        if (!ColumnExists(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"))) {
+            try {
+                RunUpdateScript(QStringLiteral("UpdateScoreFold.Sql"));
+            } catch (const db::DbError &) {
+                // A login that does not own the table cannot add the column; the look-ups fold
+                // every stored number meanwhile, only slower. The table's owner adds it later.
+            }
         }
+        ScoreFoldKept = ColumnExists(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"));
     }
 
     auto open = [this](std::initializer_list<ds::DataSet *> sets) {

@@ -67,6 +67,8 @@ public:
     // True once this run's upgrade test passed or its upgrade scripts all ran, so that the
     // confirmed exit may store the program's version.
     bool UpgradeSucceeded = false;
+    // Whether Agreement keeps its invoice numbers folded (Score_Fold) for the look-ups.
+    bool ScoreFoldKept = false;
 
     // --- schema -----------------------------------------------------------------------------
     bool TableExists(const QString &tableName);

@@ -25,8 +25,6 @@ enum Column {
     SumFull, SumPdv, Ikn, ParcelAddress, Area, Perimeter, PointsCount
 };
 
-// The gauge runs to 1000 whatever the sheet holds; rows beyond leave it full.
-constexpr int kGaugeMaximum = 1000;
 // More skipped rows than this are counted, not listed, so the closing message fits the screen.
 constexpr int kListedRows = 40;
 
@@ -150,9 +148,12 @@ ExcelImport::Result ExcelImport::run(const QString &path, TGreed *greed)
 ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *greed)
 {
     Result result;
+    int dataRows = 0;
+    while (!TrimText(sheet.text(dataRows + 1, ScoreNum)).isEmpty())
+        ++dataRows;
     if (greed) {
         greed->show();
-        greed->PBar->setMaximum(kGaugeMaximum);
+        greed->PBar->showRows(dataRows);
     }
     db::Connection &connection = m_dm1.dm2().connection();
     // Whole data sets re-read once at the end, not after every row: that made the import slow
@@ -178,12 +179,21 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
         bool ended = false;
     } bulk(m_dm1);
     QVariant lastRead;
+    // A refused group commit took back invoices already counted: they leave the count and are
+    // named. The import stops there, since what refused one commit (a full disk, a lost server,
+    // a rule checked at commit) refuses the next as well; a rerun skips what was stored.
+    const auto groupLost = [&](const db::GroupNotStored &error) {
+        result.imported -= int(error.records().size());
+        result.lost = error.records();
+        result.lostBecause = error.message();
+    };
     // Declared after the bulk posting, so that it commits before the sets are re-read.
     db::GroupedCommits commits(connection);
-    for (int row = 1; !TrimText(sheet.text(row, ScoreNum)).isEmpty(); ++row) {
+    for (int row = 1; row <= dataRows; ++row) {
         ++result.rowsRead;
         Row data;
         QString error;
+        bool stop = false;
         if (!readRow(sheet, row, data, error)) {
             result.skipped.append(QStringLiteral("рядок %1: %2").arg(row + 1).arg(error));
         } else if (const QVariant existing = m_dm1.FindAgreementByScoreNum(data.scoreNum); existing.isValid()) {
@@ -192,12 +202,18 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
                 QStringLiteral("рядок %1: рахунок № %2 вже є в реєстрі").arg(row + 1).arg(data.scoreNum));
             lastRead = existing;
         } else {
+            bool counted = false;
             try {
                 commits.beginRecord();
                 importRow(data);
-                commits.commitRecord();
+                // Counted before its group may commit, so that a refused commit takes it out.
                 ++result.imported;
+                counted = true;
                 lastRead = QVariant();
+                commits.commitRecord(QStringLiteral("рядок %1: рахунок № %2").arg(row + 1).arg(data.scoreNum));
+            } catch (const db::GroupNotStored &lost) {
+                groupLost(lost);
+                stop = true;
             } catch (...) {
                 const QString message = ui::currentExceptionText();
                 cancelPending();
@@ -205,18 +221,39 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
                     commits.rollbackRecord();
                 } catch (...) {
                 }
+                if (counted)
+                    --result.imported;
                 result.stoppedAt = QStringLiteral("рядок %1: %2").arg(row + 1).arg(message);
+                stop = true;
+            }
+        }
+        if (!stop) {
+            try {
+                commits.commitIfDue();
+            } catch (const db::GroupNotStored &lost) {
+                groupLost(lost);
+                stop = true;
+            }
+        }
+        if (stop)
+            break;
+        if (greed) {
+            greed->PBar->addProgress();
+            if (greed->stopRequested()) {
+                result.stopped = row < dataRows;
                 break;
             }
         }
-        if (greed) {
-            greed->PBar->addProgress();
-            // Repaint only: this import cannot be stopped half-way through a row, and the
-            // user's keys must not reach other windows meanwhile.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (result.lost.isEmpty()) {
+        try {
+            commits.commitGroup();
+        } catch (const db::GroupNotStored &lost) {
+            groupLost(lost);
         }
     }
-    commits.commitGroup();
+    if (!result.lost.isEmpty())
+        lastRead = QVariant();
     bulk.end();
     // The register stays on the invoice of the last row read, also when that one was known.
     if (lastRead.isValid() && m_dm1.QbAgreement->isActive())
@@ -314,7 +351,7 @@ void ExcelImport::cancelPending()
 
 bool ExcelImport::succeeded(const Result &result)
 {
-    return result.stoppedAt.isEmpty() && (result.imported > 0 || result.skipped.isEmpty());
+    return result.stoppedAt.isEmpty() && result.lost.isEmpty() && (result.imported > 0 || result.skipped.isEmpty());
 }
 
 QString ExcelImport::closingMessage(const Result &result)
@@ -322,9 +359,21 @@ QString ExcelImport::closingMessage(const Result &result)
     QString text = QStringLiteral("Імпорт рахунків з MS Excel завершено.\nПрочитано рядків: %1, імпортовано рахунків: %2.")
                        .arg(result.rowsRead)
                        .arg(result.imported);
+    if (result.stopped)
+        text += QStringLiteral("\n\nІмпорт зупинено користувачем після рядка %1; наступні рядки не прочитано.")
+                    .arg(result.rowsRead + 1);
     if (!result.stoppedAt.isEmpty())
         text += QStringLiteral("\n\nІмпорт зупинено помилкою бази даних, цей рядок і наступні не імпортовано:\n")
                 + result.stoppedAt;
+    if (!result.lost.isEmpty()) {
+        text += QStringLiteral("\n\nБаза даних не підтвердила останню групу записів (%1), тому ці рахунки не збережено "
+                               "і імпорт зупинено:\n")
+                    .arg(result.lostBecause);
+        text += result.lost.mid(0, kListedRows).join(QLatin1Char('\n'));
+        if (result.lost.size() > kListedRows)
+            text += QStringLiteral("\n… та ще %1").arg(result.lost.size() - kListedRows);
+        text += QStringLiteral("\nЗапустіть імпорт ще раз, коли причину усунено: збережені рахунки буде пропущено.");
+    }
     if (!result.skipped.isEmpty()) {
         text += QStringLiteral("\n\nПропущено рядків: %1").arg(result.skipped.size());
         text += QStringLiteral(":\n") + result.skipped.mid(0, kListedRows).join(QLatin1Char('\n'));

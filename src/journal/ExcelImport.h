@@ -18,7 +18,8 @@ struct Sheet;
 // parcel and one subject of right, appended through the business module's data sets so that
 // their record events number, stamp and log it as a typed invoice.
 //
-// Each row is one transaction: an invoice never lands without its customer, parcel or subject.
+// Each row is one record: an invoice never lands without its customer, parcel or subject. Records
+// are committed in groups; `imported` counts only what a commit stored.
 // A row that cannot be read (a bad number, a date that does not exist, a missing customer) is
 // skipped and named in the result; so is a row whose invoice number is already in the catalog.
 class ExcelImport {
@@ -41,13 +42,19 @@ public:
         QStringList skipped;
         // Set when a database error stopped the import at a row (the rows before it stay).
         QString stoppedAt;
+        // The rows whose invoices a refused group commit took back ("рядок 5: рахунок № …"),
+        // and the database's reason; the import stopped there. `imported` leaves them out.
+        QStringList lost;
+        QString lostBecause;
+        // The user stopped the import through the progress window before the sheet's end.
+        bool stopped = false;
         int rowsRead = 0;
     };
 
     explicit ExcelImport(TDM1 &dm1);
 
     // Reads the workbook and imports its rows, stepping the progress window's main gauge (when
-    // given) once per row. Throws excel::WorkbookError, writing nothing, when the file cannot
+    // given) once per row; the user may stop it there after any row. Throws excel::WorkbookError, writing nothing, when the file cannot
     // be read or holds no data row.
     Result run(const QString &path, TGreed *greed = nullptr);
     // Imports the rows of a worksheet already read (row 1 is its header).

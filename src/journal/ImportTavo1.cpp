@@ -75,7 +75,14 @@ QString TImportTavo1::Summary::text() const
     if (present > 0)
         lines << s("Вже були у базі (пропущено): %1.").arg(present);
     if (stopped)
-        lines << s("Імпорт зупинено користувачем.");
+        lines << s("Імпорт зупинено користувачем; збережено рахунків: %1.").arg(imported);
+    if (!lost.isEmpty()) {
+        lines << s("База даних не підтвердила останню групу записів (%1), тому ці рахунки не збережено "
+                   "і імпорт зупинено:")
+                     .arg(lostBecause);
+        lines << lost;
+        lines << s("Запустіть імпорт ще раз, коли причину усунено: збережені рахунки буде пропущено.");
+    }
     if (!skipped.isEmpty()) {
         lines << s("Не імпортовано через помилки: %1:").arg(skipped.size());
         lines << skipped;
@@ -398,7 +405,7 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
         m_dm3.OpenLegacy(folder);
         if (progress) {
             progress->show();
-            progress->PBar->setMaximum(std::max(1, m_dm3.TbAgreements->recordCount()));
+            progress->PBar->showRows(m_dm3.TbAgreements->recordCount());
         }
         // The details of the invoices are re-read once at the end, not after every post.
         m_dm1.BeginBulkPosting();
@@ -413,6 +420,14 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
                 }
             }
         } endBulk{m_dm1};
+        // A refused group commit took back agreements already counted: they leave the count and
+        // are named, and the import stops (what refused one commit refuses the next as well).
+        const auto groupLost = [&](const db::GroupNotStored &error) {
+            summary.imported -= int(error.records().size());
+            summary.lost = error.records();
+            summary.lostBecause = error.message();
+            current = QVariant();
+        };
         db::GroupedCommits commits(m_dm2.connection());
         DataSet &old = *m_dm3.TbAgreements;
         for (old.first(); !old.eof(); old.next()) {
@@ -423,12 +438,18 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
                 ++summary.present;
                 current = present;
             } else {
+                bool counted = false;
                 try {
                     commits.beginRecord();
                     ImportAgreement();
-                    commits.commitRecord();
+                    // Counted before its group may commit, so that a refused commit takes it out.
                     ++summary.imported;
+                    counted = true;
                     current = inv[s("ID_Agreement")].value();
+                    commits.commitRecord(s("рахунок № %1").arg(number));
+                } catch (const db::GroupNotStored &lost) {
+                    groupLost(lost);
+                    break;
                 } catch (...) {
                     const QString why = errorText();
                     CancelPending();
@@ -436,8 +457,16 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
                         commits.rollbackRecord();
                     } catch (...) {
                     }
+                    if (counted)
+                        --summary.imported;
                     summary.skipped << s("рахунок № %1: %2").arg(number, why);
                 }
+            }
+            try {
+                commits.commitIfDue();
+            } catch (const db::GroupNotStored &lost) {
+                groupLost(lost);
+                break;
             }
             if (progress) {
                 progress->PBar->addProgress();
@@ -447,8 +476,14 @@ TImportTavo1::Summary TImportTavo1::Run(const QString &folder, TGreed *progress)
                 }
             }
         }
-        commits.commitGroup();
-        if (!current.isValid() && !inv.isEmpty())
+        if (summary.lost.isEmpty()) {
+            try {
+                commits.commitGroup();
+            } catch (const db::GroupNotStored &lost) {
+                groupLost(lost);
+            }
+        }
+        if (!current.isValid() && !inv.isEmpty() && summary.lost.isEmpty())
             current = inv[s("ID_Agreement")].value();
     } catch (...) {
         m_dm3.CloseLegacy();
@@ -477,7 +512,7 @@ void TImportTavo1::TAVO11Click(QWidget *parent)
     try {
         TImportTavo1 import(*DM1(), *DM3());
         const Summary summary = import.Run(QFileInfo(file).absolutePath(), Greed());
-        ui::messageBox(summary.text(), summary.skipped.isEmpty() ? ui::Icon::Information : ui::Icon::Warning,
+        ui::messageBox(summary.text(), summary.skipped.isEmpty() && summary.lost.isEmpty() ? ui::Icon::Information : ui::Icon::Warning,
                        ui::Buttons::Ok, QString(), parent);
     } catch (...) {
         ui::showCurrentException(parent);

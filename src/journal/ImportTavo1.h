@@ -24,6 +24,10 @@ public:
         int present = 0;          // already in the register (same invoice number)
         QStringList skipped;      // "рахунок № …: reason", one per failed agreement
         bool stopped = false;     // the user stopped it
+        // "рахунок № …" for each agreement a refused group commit took back (left out of
+        // `imported`), and the database's reason; the import stopped there.
+        QStringList lost;
+        QString lostBecause;
         QString text() const;     // the closing message
     };
 

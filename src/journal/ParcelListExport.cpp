@@ -87,7 +87,7 @@ int ParcelListExport::write(const QString &path, const QString &orderColumn, TGr
     }
     ds::DataSet *list = m_dm1.QbSelect;
     if (greed)
-        greed->PBar->setMaximum(std::max(list->recordCount(), 1));
+        greed->PBar->showRows(list->recordCount());
     int lines = 0;
     QList<ds::Field *> fields;
     for (const QString &name : header())

@@ -70,6 +70,12 @@ QString TPriceBookExchange::Result::text(bool exported) const
                  .arg(collections).arg(sections).arg(rows).arg(kinds).arg(templates).arg(items);
     if (stopped)
         lines << s("Перенесення розділів зупинено користувачем.");
+    if (!lost.isEmpty()) {
+        lines << s("База даних не підтвердила останню групу записів (%1), тому ці розділи не збережено, "
+                   "а імпорт зупинено до шаблонів:")
+                     .arg(lostBecause);
+        lines << lost;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -92,7 +98,7 @@ TPriceBookExchange::Result TPriceBookExchange::Export(const QString &folder, TGr
     const ClosingSteps closing{m_dm5, progress};
     if (progress) {
         progress->show();
-        progress->PBar->setMaximum(std::max(1, m_dm4.TbService->recordCount()));
+        progress->PBar->showRows(m_dm4.TbService->recordCount());
     }
     try {
         // Everything is read and converted before the price book is touched.
@@ -105,7 +111,7 @@ TPriceBookExchange::Result TPriceBookExchange::Export(const QString &folder, TGr
         }
         DataSet &sections = *m_dm4.TsServiceLst;
         if (progress)
-            progress->PSubBar->setMaximum(std::max(1, sections.recordCount()));
+            progress->PSubBar->showRows(sections.recordCount());
         const QList<QPair<DataSet *, DataSet *>> sectionTables{
             {m_dm4.TsSrvCat, m_dm5.TbSrvCat}, {m_dm4.TsSrvParam, m_dm5.TbSrvParam},
             {m_dm4.TsSrvTable, m_dm5.TbSrvTable}, {m_dm4.TsSrvNote, m_dm5.TbSrvNote}};
@@ -247,8 +253,8 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
         m_dm5.OpenPriceBook(folder);
         if (progress) {
             progress->show();
-            progress->PBar->setMaximum(std::max(1, m_dm5.TbService->recordCount()));
-            progress->PSubBar->setMaximum(std::max(1, m_dm5.TbServiceList->recordCount()));
+            progress->PBar->showRows(m_dm5.TbService->recordCount());
+            progress->PSubBar->showRows(m_dm5.TbServiceList->recordCount());
         }
 
         // Parameter kinds before the sections, whose parameters and notes refer to them.
@@ -258,6 +264,17 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
         // Each section with its rows whole or not at all (committed in groups); sections and
         // their rows keep their keys.
         db::GroupedCommits commits(connection);
+        // Rows of each section of the group not yet committed, so that a refused commit takes
+        // them out of the count as well.
+        QList<int> pendingRows;
+        const auto groupLost = [&](const db::GroupNotStored &error) {
+            result.sections -= int(error.records().size());
+            for (const int rows : std::as_const(pendingRows))
+                result.rows -= rows;
+            pendingRows.clear();
+            result.lost = error.records();
+            result.lostBecause = error.message();
+        };
         DataSet &bookSections = *m_dm5.TbServiceList, &sections = *m_dm4.TsServiceLst;
         const QString sectionKey = s("ID_ServiceList");
         const QList<std::tuple<DataSet *, DataSet *, QString>> sectionTables{
@@ -267,6 +284,7 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
             {m_dm5.TbSrvNote, m_dm4.TsSrvNote, s("ID_ServiceNote")}};
         for (bookSections.first(); !bookSections.eof(); bookSections.next()) {
             commits.beginRecord();
+            int sectionRows = 0;
             try {
                 copyInto(sections, {sectionKey}, {bookSections[sectionKey].value()}, bookSections, {s("Note")}, {});
                 sections[s("Note")].setValue(bookSections[s("Note")].asString());
@@ -275,9 +293,8 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
                     for (from->first(); !from->eof(); from->next()) {
                         copyInto(*to, {key}, {(*from)[key].value()}, *from, {}, {});
                         to->post();
-                        ++result.rows;
+                        ++sectionRows;
                     }
-                commits.commitRecord();
             } catch (...) {
                 for (DataSet *set : {&sections, m_dm4.TsSrvCat, m_dm4.TsSrvParam, m_dm4.TsSrvTable, m_dm4.TsSrvNote})
                     if (set->isEditing())
@@ -286,6 +303,16 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
                 throw;
             }
             ++result.sections;
+            result.rows += sectionRows;
+            pendingRows << sectionRows;
+            try {
+                commits.commitRecord(s("розділ %1").arg(bookSections[sectionKey].asString()));
+                if (commits.pendingRecords() == 0)
+                    pendingRows.clear();
+            } catch (const db::GroupNotStored &lost) {
+                groupLost(lost);
+                break;
+            }
             if (progress) {
                 progress->PSubBar->addProgress();
                 if (progress->stopRequested()) {
@@ -295,7 +322,16 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
             }
         }
 
-        commits.commitGroup();
+        if (result.lost.isEmpty()) {
+            try {
+                commits.commitGroup();
+            } catch (const db::GroupNotStored &lost) {
+                groupLost(lost);
+            }
+        }
+        // The templates name the sections that were lost: they wait for a rerun.
+        if (!result.lost.isEmpty())
+            return result;
 
         DataSet &bookTemplates = *m_dm5.TbListService, &bookItems = *m_dm5.TbListServiceLnk;
         DataSet &templates = *m_dm4.TbListService, &items = *m_dm4.TbListServiceLnk;
@@ -349,7 +385,7 @@ void TPriceBookExchange::N44Click(QWidget *parent)
     try {
         TPriceBookExchange exchange(*DM2(), *DM4(), *DM5());
         const Result result = exchange.Import(QFileInfo(file).absolutePath(), Greed());
-        ui::messageBox(result.text(false), ui::Icon::Information, ui::Buttons::Ok, QString(), parent);
+        ui::messageBox(result.text(false), result.lost.isEmpty() ? ui::Icon::Information : ui::Icon::Warning, ui::Buttons::Ok, QString(), parent);
     } catch (...) {
         ui::showCurrentException(parent);
     }

@@ -30,6 +30,10 @@ public:
     struct Result {
         int collections = 0, sections = 0, rows = 0, kinds = 0, templates = 0, items = 0;
         bool stopped = false;
+        // The sections a refused group commit took back (left out of the counts) and the
+        // database's reason; the import stopped there.
+        QStringList lost;
+        QString lostBecause;
         QString text(bool exported) const;
     };
 

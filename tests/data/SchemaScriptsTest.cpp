@@ -155,7 +155,7 @@ const ExpectedTable kTables[] = {
      "Created:d Edited:d ListName:s100 Number:i ID_TypeAgrState:i ID_TypeAgreement:i "
      "Color:i Area:f CountObjects:i Perimeter:f Area_Show:i Application_Num:s30 "
      "Application_Date:d Date_Expert:d Date_Registr:d Date_Finish:d Sum_Other:f "
-     "Date_Start:d fAutoCalc:b"},
+     "Date_Start:d fAutoCalc:b Score_Fold:m"},
     {"AgrObject",
      "ID_AgrObject:k ID_Agreement:i! ID_Object:i IKN:s30 Address:s250 PointsCount:i Area:f "
      "Summ:f Edited:d Created:d ID_Uses:i Rating_Sum:f Rating_Date:d Lease_DateFirst:d "
@@ -819,6 +819,38 @@ private Q_SLOTS:
         QCOMPARE(data.recordCount(), 1);   // the old row stays
         QCOMPARE(data.fieldByName(column).type(), m.type);
         QVERIFY(data.fieldByName(column).isNull());
+    }
+
+    // An older catalog indexed the folded expression; the upgrade stores every number folded
+    // beside it (Cyrillic and Latin alike, none for none) and indexes that column instead.
+    void upgradeStoresFoldedNumbers_data() { testsupport::addEngineRows(); }
+    void upgradeStoresFoldedNumbers()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->execScript(upgradeSchema());
+        c->exec(QStringLiteral("INSERT INTO Agreement (ID_Agreement, Score_Num) VALUES (2, :a), (3, :b), (4, NULL)"),
+                {{QStringLiteral("a"), QStringLiteral("ІМП-Є/7")}, {QStringLiteral("b"), QStringLiteral("Lat-ЖK")}});
+        c->exec(engine == QLatin1String("sqlite")
+                    ? QStringLiteral("CREATE INDEX IX_Agreement_ScoreFold ON Agreement ((lower(Score_Num)))")
+                    : QStringLiteral("CREATE INDEX IX_Agreement_ScoreFold ON Agreement ((lower((Score_Num) COLLATE \"uk-UA-x-icu\")))"));
+
+        QCOMPARE(runScript(*c, QStringLiteral("UpdateScoreFold")), QString());
+        const auto fold = [&](int id) {
+            return c->scalar(QStringLiteral("SELECT Score_Fold FROM Agreement WHERE ID_Agreement = :id"), {{QStringLiteral("id"), id}});
+        };
+        QCOMPARE(fold(1).toString(), QStringLiteral("15/03/07"));
+        QCOMPARE(fold(2).toString(), QStringLiteral("імп-є/7"));
+        QCOMPARE(fold(3).toString(), QStringLiteral("lat-жk"));
+        QVERIFY(fold(4).isNull());
+        QVERIFY(c->dialect().indexExists(*c, QStringLiteral("IX_Agreement_ScoreFold")));
+        const QString indexed = engine == QLatin1String("sqlite")
+            ? c->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'IX_Agreement_ScoreFold'")).toString()
+            : c->scalar(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_agreement_scorefold'")).toString();
+        QVERIFY2(indexed.contains(QStringLiteral("score_fold"), Qt::CaseInsensitive)
+                     && !indexed.contains(QStringLiteral("lower"), Qt::CaseInsensitive),
+                 qPrintable(indexed));
     }
 
     void upgradesInTurnGiveEveryMarker_data() { testsupport::addEngineRows(); }

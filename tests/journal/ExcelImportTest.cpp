@@ -6,13 +6,23 @@
 #include <QMenuBar>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "ModuleFixture.h"
 #include "SpreadsheetWriter.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
+#include "core/FGreed.h"
 #include "data/Data1.h"
 #include "data/Data2.h"
 #include "dataset/DataSet.h"
@@ -42,6 +52,29 @@ QVariantList invoiceRow(const QString &number, const QVariant &date, const QStri
     return {number, date, firm, code, vat, position, person, taxCode, QStringLiteral("м. Житомир"),
             QStringLiteral("0412 22-33-44"), sum, QStringLiteral("200"), ikn, QStringLiteral("с. Вереси, ділянка 1"),
             area, QStringLiteral("310,2"), QStringLiteral("7,6")};
+}
+
+excel::Sheet sheetOf(const QList<QVariantList> &rows)
+{
+    excel::Sheet sheet;
+    for (const QVariantList &row : rows) {
+        QList<excel::Cell> cells;
+        for (const QVariant &v : row)
+            cells.append(v.typeId() == QMetaType::QString ? excel::Cell{excel::CellType::Text, v}
+                                                           : excel::Cell{excel::CellType::Number, v});
+        sheet.appendRow(cells);
+    }
+    return sheet;
+}
+
+// A header and `count` invoices of one person, numbered prefix-1, prefix-2, ...
+QList<QVariantList> numberedRows(const QString &prefix, int count)
+{
+    QList<QVariantList> rows{kHeader};
+    for (int i = 1; i <= count; ++i)
+        rows << invoiceRow(QStringLiteral("%1-%2").arg(prefix).arg(i), "5 березня 2009", {}, {}, {}, {},
+                           QStringLiteral("Замовник Імпорту"), "3030303030", "10", QStringLiteral("ikn-%1").arg(i));
+    return rows;
 }
 
 struct Modules : testsupport::BusinessModules {
@@ -156,6 +189,8 @@ private Q_SLOTS:
                                         "AND O.Area = 0.5 AND O.Perimeter = 310.2")),
                  5);
         QCOMPARE(m.value(QStringLiteral("SELECT Sum_Full FROM Agreement WHERE Score_Num = '12/03/00'")).toDouble(), 1200.5);
+        // The VAT is column 12, not the full sum of column 11.
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Sum_PDV = 200 AND Sum_Full <> 200")), 5);
         const auto dateOf = [&](const char *number) {
             return m.value(QStringLiteral("SELECT Score_Date FROM Agreement WHERE Score_Num = :n"),
                            {{QStringLiteral("n"), QString::fromLatin1(number)}}).toDate();
@@ -250,11 +285,14 @@ private Q_SLOTS:
                  duplicate ? 1 : 2);
 
         // The look-up goes through the index of folded numbers, not through every stored number.
-        const QString lookUp = QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE ")
-                               + m.connection().dialect().equalsInsensitive(QStringLiteral("Score_Num"), QStringLiteral(":n"));
+        // The stored folded number, or the number itself where a row was written without it.
+        const QString lookUp = QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE Score_Fold = :f OR (Score_Fold IS NULL AND ")
+                               + m.connection().dialect().equalsInsensitive(QStringLiteral("Score_Num"), QStringLiteral(":n"))
+                               + QStringLiteral(")");
         QStringList plan;
         if (engine == QLatin1String("sqlite")) {
-            QSqlQuery q = m.connection().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + lookUp, {{QStringLiteral("n"), typed}});
+            QSqlQuery q = m.connection().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + lookUp,
+                                              {{QStringLiteral("n"), typed}, {QStringLiteral("f"), typed.toLower()}});
             while (q.next())
                 plan << q.value(3).toString();
         } else {
@@ -265,7 +303,9 @@ private Q_SLOTS:
             literal.replace(QLatin1Char('\''), QStringLiteral("''"));
             QSqlQuery q(m.connection().database());
             QVERIFY2(q.exec(QStringLiteral("EXPLAIN ")
-                            + QString(lookUp).replace(QStringLiteral(":n"), QLatin1Char('\'') + literal + QLatin1Char('\''))),
+                            + QString(lookUp)
+                                  .replace(QStringLiteral(":n"), QLatin1Char('\'') + literal + QLatin1Char('\''))
+                                  .replace(QStringLiteral(":f"), QLatin1Char('\'') + literal.toLower() + QLatin1Char('\''))),
                      qPrintable(q.lastError().text()));
             while (q.next())
                 plan << q.value(0).toString();
@@ -319,6 +359,254 @@ private Q_SLOTS:
         QCOMPARE(next.skipped.size(), 1);
         QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num IN ('1', '2', '3')")), 3);
         QCOMPARE(m.count(QStringLiteral("Working W, Firm F"), QStringLiteral("W.ID_Firm = F.ID_Firm AND F.ID_Code = '55555555'")), 1);
+    }
+
+    // A group whose COMMIT the database refuses (a rule checked only at commit): the invoices of
+    // that group are not stored, so they leave the count and are named; the import stops there
+    // and returns its result, also when the refused commit is the last one after the loop.
+    void refusedGroupCommitCountsOnlyWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("refusedRow");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s one group, refused at the end", engine) << QString::fromLatin1(engine) << 4 << 2;
+            QTest::addRow("%s a full group before", engine) << QString::fromLatin1(engine) << 540 << 520;
+        }
+    }
+    void refusedGroupCommitCountsOnlyWhatIsStored()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(int, rows);
+        QFETCH(int, refusedRow);
+        Modules m(engine);
+        // An invoice numbered "REFUSED" writes a row whose reference the database checks only at
+        // COMMIT: the whole group goes back with it.
+        if (engine == QLatin1String("sqlite")) {
+            m.connection().exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+            m.connection().exec(QStringLiteral("CREATE TABLE CommitGate (Id INTEGER PRIMARY KEY, "
+                                               "Ref INTEGER REFERENCES CommitGate (Id) DEFERRABLE INITIALLY DEFERRED)"));
+            m.connection().exec(QStringLiteral("CREATE TRIGGER RefuseAtCommit AFTER INSERT ON Agreement "
+                                               "WHEN NEW.Score_Num = 'REFUSED' BEGIN INSERT INTO CommitGate (Ref) VALUES (-1); END"));
+        } else {
+            m.connection().exec(QStringLiteral("CREATE TABLE CommitGate (Id SERIAL PRIMARY KEY, "
+                                               "Ref INTEGER REFERENCES CommitGate (Id) DEFERRABLE INITIALLY DEFERRED)"));
+            m.connection().exec(QStringLiteral("CREATE FUNCTION RefuseAtCommit() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                               "BEGIN IF NEW.Score_Num = 'REFUSED' THEN INSERT INTO CommitGate (Ref) "
+                                               "VALUES (-1); END IF; RETURN NEW; END $$"));
+            m.connection().exec(QStringLiteral("CREATE TRIGGER RefuseAtCommit AFTER INSERT ON Agreement "
+                                               "FOR EACH ROW EXECUTE FUNCTION RefuseAtCommit()"));
+        }
+        QList<QVariantList> sheetRows = numberedRows(QStringLiteral("G"), rows);
+        sheetRows[refusedRow][0] = QStringLiteral("REFUSED");
+        const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheetOf(sheetRows));
+
+        const int stored = m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num <> 'a-001'"));
+        QCOMPARE(result.imported, stored);
+        QVERIFY2(!result.lost.isEmpty(), qPrintable(ExcelImport::closingMessage(result)));
+        QVERIFY(result.stoppedAt.isEmpty());
+        QVERIFY(!ExcelImport::succeeded(result));
+        // Every row read is either stored or named as lost, and each named one is not there.
+        QCOMPARE(result.imported + int(result.lost.size()), result.rowsRead);
+        QVERIFY2(result.lost.contains(QStringLiteral("рядок %1: рахунок № REFUSED").arg(refusedRow + 1)),
+                 qPrintable(result.lost.join(QLatin1Char('\n'))));
+        for (const QString &lost : result.lost) {
+            const QString number = lost.section(QStringLiteral("№ "), 1);
+            QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num = :n"), {{QStringLiteral("n"), number}}), 0);
+        }
+        // Nothing after the refusal was read; the stored invoices are whole.
+        QVERIFY(result.rowsRead <= rows);
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num = :n"),
+                         {{QStringLiteral("n"), QStringLiteral("G-%1").arg(rows)}}),
+                 0);
+        QCOMPARE(m.count(QStringLiteral("AgrObject")), stored);
+        QCOMPARE(m.count(QStringLiteral("AgrUser")), stored);
+        const QString message = ExcelImport::closingMessage(result);
+        QVERIFY2(message.contains(QStringLiteral("імпортовано рахунків: %1.").arg(stored)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("рядок %1: рахунок № REFUSED").arg(refusedRow + 1)), qPrintable(message));
+        QVERIFY(!m.dm1.QbAgreement->isEditing());
+        QCOMPARE(m.dm1.QbAgreement->recordCount(), stored + 1);
+    }
+
+    // A rerun that brings one new invoice and then skips known rows commits that invoice within
+    // the group's time bound: another workstation numbering an invoice meanwhile waits at most
+    // about a second, not until the sheet ends.
+    void skippedRowsLetGoOfTheNumberingLock_data() { testsupport::addEngineRows(); }
+    void skippedRowsLetGoOfTheNumberingLock()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        QList<QVariantList> rows{kHeader, invoiceRow("NEW-1", "5 березня 2009", {}, {}, {}, {}, "Нова Особа", "", "10", "n")};
+        // The stored invoice, again and again: each row is read and skipped.
+        for (int i = 0; i < 3000; ++i)
+            rows << invoiceRow("A-001", "5 березня 2009", {}, {}, {}, {}, "Стара Особа", "", "10", "o");
+
+        const db::ConnectParams params = m.fixture.database().params();
+        std::atomic<bool> done{false};
+        std::atomic<qint64> waited{-1};
+        QString error;
+        std::thread other;
+        TGreed greed;
+        // Runs in the import's pump after each row: once the new invoice is in, the other
+        // workstation asks for the numbering lock, while the skipped rows go slowly until it has it.
+        QTimer pump;
+        pump.setInterval(0);
+        QObject::connect(&pump, &QTimer::timeout, [&] {
+            if (greed.PBar->progress() < 1)
+                return;
+            if (!other.joinable()) {
+                other = std::thread([&] {
+                    try {
+                        db::Connection b;
+                        b.open(params);
+                        QElapsedTimer clock;
+                        clock.start();
+                        db::Transaction t(b);
+                        b.lockForNumbering(QStringLiteral("Agreement"));
+                        waited = clock.elapsed();
+                        t.rollback();
+                    } catch (const std::exception &e) {
+                        error = QString::fromUtf8(e.what());
+                    }
+                    done = true;
+                });
+            } else if (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        pump.start();
+        const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheetOf(rows), &greed);
+        pump.stop();
+        if (other.joinable())
+            other.join();
+        greed.close();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(int(result.skipped.size()), 3000);
+        QVERIFY2(waited >= 0 && waited < 2000, qPrintable(QString::number(waited)));
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num = 'NEW-1'")), 1);
+    }
+
+    // "Зупинити", Esc or the close box half-way: the import stops after the row in progress,
+    // says how many invoices it stored, and only whole invoices are there.
+    void stopHalfWayStoresWholeInvoices_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+    void stopHalfWayStoresWholeInvoices()
+    {
+        QFETCH(QString, how);
+        Modules m(QStringLiteral("sqlite"));
+        constexpr int kRows = 60;
+        TGreed greed;
+        int stopAt = -1;
+        QTimer pump;
+        pump.setInterval(0);
+        QObject::connect(&pump, &QTimer::timeout, [&] {
+            if (stopAt >= 0 || greed.PBar->progress() < kRows / 2 || !greed.isVisible())
+                return;
+            stopAt = greed.PBar->progress();
+            if (how == QLatin1String("button"))
+                QTest::mouseClick(greed.btStop, Qt::LeftButton);
+            else if (how == QLatin1String("esc"))
+                QTest::keyPress(&greed, Qt::Key_Escape);
+            else
+                greed.close();
+        });
+        pump.start();
+        const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheetOf(numberedRows(QStringLiteral("S"), kRows)), &greed);
+        pump.stop();
+        if (how == QLatin1String("esc"))
+            QTest::keyRelease(&greed, Qt::Key_Escape);
+        QVERIFY(stopAt > 0);
+        QCOMPARE(greed.PBar->maximum(), kRows);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.rowsRead, stopAt);
+        QCOMPARE(result.imported, stopAt);
+        const int stored = m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num LIKE 'S-%'"));
+        QCOMPARE(stored, stopAt);
+        QCOMPARE(m.count(QStringLiteral("AgrObject")), stored);
+        QCOMPARE(m.count(QStringLiteral("AgrUser")), stored);
+        const QString message = ExcelImport::closingMessage(result);
+        QVERIFY2(message.contains(QStringLiteral("імпортовано рахунків: %1.").arg(stored)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("зупинено користувачем")), qPrintable(message));
+    }
+
+    // The gauge counts rows: "n з N" of the sheet's data rows, full at the end.
+    void gaugeCountsTheSheetsRows()
+    {
+        Modules m(QStringLiteral("sqlite"));
+        TGreed greed;
+        const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheetOf(numberedRows(QStringLiteral("R"), 1200)), &greed);
+        greed.close();
+        QCOMPARE(result.imported, 1200);
+        QVERIFY(!result.stopped);
+        QCOMPARE(greed.PBar->maximum(), 1200);
+        QCOMPARE(greed.PBar->progress(), 1200);
+        QCOMPARE(greed.PBar->text(), QStringLiteral("1200 з 1200"));
+    }
+
+    // Another tool checks and rebuilds the catalog's indexes without the program's functions:
+    // the folded numbers are stored values, so the catalog is sound to it and the program still
+    // finds every number in any letter case afterwards.
+    void foldedNumbersSurviveOtherTools_data() { testsupport::addEngineRows(); }
+    void foldedNumbersSurviveOtherTools()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const QStringList numbers{QStringLiteral("ІМП-1"), QStringLiteral("Рах-Є/2"), QStringLiteral("Lat-3"),
+                                  QStringLiteral("Kв-4")};
+        QList<QVariantList> rows{kHeader};
+        for (const QString &number : numbers)
+            rows << invoiceRow(number, "5 березня 2009", {}, {}, {}, {}, "Особа " + number, "", "10", "i");
+        QCOMPARE(ExcelImport(m.dm1).importSheet(sheetOf(rows)).imported, int(numbers.size()));
+
+        if (engine == QLatin1String("sqlite")) {
+            sqlite3 *plain = nullptr;
+            const QByteArray file = m.fixture.database().params().catalogFile.toUtf8();
+            QCOMPARE(sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            const auto answer = [&](const char *sql) {
+                sqlite3_stmt *statement = nullptr;
+                QStringList lines;
+                if (sqlite3_prepare_v2(plain, sql, -1, &statement, nullptr) != SQLITE_OK)
+                    return QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(plain));
+                int rc = SQLITE_ROW;
+                while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+                    lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+                if (rc != SQLITE_DONE)
+                    lines << QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(plain));
+                sqlite3_finalize(statement);
+                return lines.join(QLatin1Char('\n'));
+            };
+            QCOMPARE(answer("PRAGMA integrity_check"), QStringLiteral("ok"));
+            QCOMPARE(answer("REINDEX"), QString());
+            QCOMPARE(answer("VACUUM"), QString());
+            QCOMPARE(answer("PRAGMA integrity_check"), QStringLiteral("ok"));
+            sqlite3_close(plain);
+        } else {
+            m.connection().exec(QStringLiteral("REINDEX TABLE Agreement"));
+        }
+
+        for (const QString &number : numbers) {
+            const QVariant id = m.connection().scalar(QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE Score_Num = :n"),
+                                                      {{QStringLiteral("n"), number}});
+            QVERIFY(id.isValid());
+            for (const QString &typed : {number, number.toUpper(), number.toLower()})
+                QCOMPARE(m.dm1.FindAgreementByScoreNum(typed), id);
+        }
+        // A number that differs in more than case is not found.
+        QVERIFY(!m.dm1.FindAgreementByScoreNum(QStringLiteral("IMП-1")).isValid());
+        // An invoice the user renumbers is found by its new number only.
+        ds::DataSet &invoices = *m.dm1.QbAgreement;
+        QVERIFY(invoices.locate(QStringLiteral("Score_Num"), QStringLiteral("Lat-3")));
+        invoices.edit();
+        invoices.fieldByName(QStringLiteral("Score_Num")).setValue(QStringLiteral("Нов-5"));
+        invoices.post();
+        QVERIFY(!m.dm1.FindAgreementByScoreNum(QStringLiteral("lat-3")).isValid());
+        QCOMPARE(m.dm1.FindAgreementByScoreNum(QStringLiteral("НОВ-5")), invoices.fieldByName(QStringLiteral("ID_Agreement")).value());
     }
 
     // Files refused whole: nothing is written, the message tells why.

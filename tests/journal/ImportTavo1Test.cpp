@@ -12,6 +12,7 @@
 #include "core/FGreed.h"
 #include "ParadoxFiles.h"
 #include "TestRegistry.h"
+#include "db/Connection.h"
 #include "data/Data1.h"
 #include "data/Data3.h"
 #include "dataset/DataSet.h"
@@ -51,7 +52,7 @@ void fillOldTables(const QString &folder)
         {{"ID_agreements", 5}, {"Score_num", 104}, {"Registrator", 1}, {"Cust_Type", 0}, {"Cust_Working", 2}},
         {{"ID_agreements", 6}, {"Score_num", 105}, {"Cust_Type", 0}, {"Cust_Working", 2}}});
     old.appendRows("Objects.Db", {
-        {{"ID_Objects", 1}, {"ID_Agreements", 1}, {"ID_Region", 7}, {"LandAddress", "поле 1"}, {"LandArea", 1.5},
+        {{"ID_Objects", 1}, {"ID_Agreements", 1}, {"ID_Region", 7}, {"LandAddress", "поле 1"}, {"LandArea", 1.5}, {"PointsCount", 12},
          {"Akt_Number", "ДК-1"}, {"Akt_Date", QDate(2004, 1, 2)}, {"Akt_BlankNum", "ЯЯ 1"}, {"Tax_Sum", 99.5}},
         {{"ID_Objects", 2}, {"ID_Agreements", 1}, {"ID_Region", 999}, {"LandAddress", "поле 2"}},
         {{"ID_Objects", 3}, {"ID_Agreements", 2}, {"ID_Region", 7}, {"LandAddress", "поле 3"}},
@@ -154,6 +155,8 @@ private Q_SLOTS:
         QCOMPARE(one("SELECT IKN FROM AgrObject WHERE Address = 'поле 1'").toString(), QString("5112101010"));
         QCOMPARE(one("SELECT COALESCE(IKN, '') FROM AgrObject WHERE Address = 'поле 2'").toString(), QString());
         QCOMPARE(one("SELECT Rating_Sum FROM AgrObject WHERE Address = 'поле 1'").toDouble(), 99.5);
+        QCOMPARE(one("SELECT Area FROM AgrObject WHERE Address = 'поле 1'").toDouble(), 1.5);
+        QCOMPARE(one("SELECT PointsCount FROM AgrObject WHERE Address = 'поле 1'").toInt(), 12);
         QCOMPARE(one("SELECT d.Dec_Num FROM AgrUser u JOIN Decision d ON d.ID_Decision = u.ID_Decision "
                      "JOIN Agreement a ON a.ID_Agreement = u.ID_Agreement WHERE a.Score_Num = '101'").toString(), QString("ДК-1"));
         QCOMPARE(one("SELECT ID_Kuatu FROM Decision WHERE Dec_Num = 'ДК-1'").toString(), QString("5112101010"));
@@ -207,6 +210,55 @@ private Q_SLOTS:
         QCOMPARE(again.imported, 0);
         QCOMPARE(again.present, first.imported);
         QCOMPARE(stored(), first.imported);
+    }
+
+    // The database refuses the group's COMMIT (a rule checked only at commit): the agreements of
+    // the group are not stored, so the summary leaves them out and names them, and says so.
+    void refusedGroupCommitCountsOnlyWhatIsStored_data() { testsupport::addEngineRows(); }
+    void refusedGroupCommitCountsOnlyWhatIsStored()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::BusinessModules c(engine);
+        db::Connection &connection = c.connection();
+        if (engine == QLatin1String("sqlite")) {
+            connection.exec("PRAGMA foreign_keys = ON");
+            connection.exec("CREATE TABLE CommitGate (Id INTEGER PRIMARY KEY, "
+                            "Ref INTEGER REFERENCES CommitGate (Id) DEFERRABLE INITIALLY DEFERRED)");
+            connection.exec("CREATE TRIGGER RefuseAtCommit AFTER INSERT ON Agreement "
+                            "WHEN NEW.Score_Num = '103' BEGIN INSERT INTO CommitGate (Ref) VALUES (-1); END");
+        } else {
+            connection.exec("CREATE TABLE CommitGate (Id SERIAL PRIMARY KEY, "
+                            "Ref INTEGER REFERENCES CommitGate (Id) DEFERRABLE INITIALLY DEFERRED)");
+            connection.exec("CREATE FUNCTION RefuseAtCommit() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                            "BEGIN IF NEW.Score_Num = '103' THEN INSERT INTO CommitGate (Ref) VALUES (-1); END IF; "
+                            "RETURN NEW; END $$");
+            connection.exec("CREATE TRIGGER RefuseAtCommit AFTER INSERT ON Agreement "
+                            "FOR EACH ROW EXECUTE FUNCTION RefuseAtCommit()");
+        }
+        QTemporaryDir folder;
+        TDM3 dm3;
+        testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path(), {dm3.TbLandUses});
+        fillOldTables(folder.path());
+
+        TImportTavo1 import(c.dm1, dm3);
+        const TImportTavo1::Summary summary = import.Run(folder.path(), nullptr);
+        const int stored = connection.scalar("SELECT COUNT(*) FROM Agreement").toInt();
+        QCOMPARE(summary.imported, stored);
+        QVERIFY(summary.lost.contains("рахунок № 103"));
+        for (const QString &lost : summary.lost)
+            QCOMPARE(connection.scalar("SELECT COUNT(*) FROM Agreement WHERE Score_Num = :n",
+                                       {{"n", lost.section("№ ", 1)}}).toInt(),
+                     0);
+        // All six old agreements were in the one group the database refused.
+        QCOMPARE(summary.lost.size(), 6);
+        QCOMPARE(stored, 0);
+        QCOMPARE(connection.scalar("SELECT COUNT(*) FROM AgrObject").toInt(), 0);
+        const QString text = summary.text();
+        QVERIFY2(text.contains("Імпортовано рахунків: 0.") && text.contains("рахунок № 103")
+                     && text.contains("не збережено"),
+                 qPrintable(text));
+        QVERIFY(!dm3.TbAgreements->isActive());
+        QCOMPARE(c.dm1.QbAgreement->recordCount(), 0);
     }
 
     void closingTheProgressWindowStopsAfterTheCurrentAgreement()

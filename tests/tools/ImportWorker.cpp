@@ -71,7 +71,9 @@ int main(int argc, char *argv[])
         std::printf("imported %d\n", result.imported);
         if (!result.stoppedAt.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(result.stoppedAt));
-        return result.stoppedAt.isEmpty() ? 0 : 1;
+        if (!result.lost.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(result.lostBecause));
+        return result.stoppedAt.isEmpty() && result.lost.isEmpty() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <exception>
+#include <utility>
 
 #include "db/dialect/SqlDialect.h"
 
@@ -949,6 +950,11 @@ void Transaction::commit()
     m_connection.commit();
 }
 
+GroupNotStored::GroupNotStored(const DbError &cause, QStringList records)
+    : DbError(cause.message(), cause.statement(), cause.violation()), m_records(std::move(records))
+{
+}
+
 GroupedCommits::GroupedCommits(Connection &connection, int recordsPerGroup, int millisecondsPerGroup)
     : m_connection(connection), m_recordsPerGroup(std::max(1, recordsPerGroup)),
       m_millisecondsPerGroup(millisecondsPerGroup)
@@ -977,23 +983,24 @@ void GroupedCommits::beginRecord()
     if (!m_groupOpen) {
         m_connection.begin();
         m_groupOpen = true;
-        m_records = 0;
+        m_pending.clear();
         m_groupStarted = QDateTime::currentMSecsSinceEpoch();
     }
     m_connection.begin(Connection::Inner::Joined);
     m_recordOpen = true;
 }
 
-void GroupedCommits::commitRecord()
+void GroupedCommits::commitRecord(const QString &label)
 {
     if (!m_recordOpen)
         return;
     m_recordOpen = false;
     m_connection.commit();
-    ++m_records;
-    if (m_records >= m_recordsPerGroup
-        || QDateTime::currentMSecsSinceEpoch() - m_groupStarted >= m_millisecondsPerGroup)
+    m_pending.append(label);
+    if (m_pending.size() >= m_recordsPerGroup)
         commitGroup();
+    else
+        commitIfDue();
 }
 
 void GroupedCommits::rollbackRecord()
@@ -1004,12 +1011,25 @@ void GroupedCommits::rollbackRecord()
     m_connection.rollback();
 }
 
+void GroupedCommits::commitIfDue()
+{
+    if (m_groupOpen && !m_recordOpen
+        && QDateTime::currentMSecsSinceEpoch() - m_groupStarted >= m_millisecondsPerGroup)
+        commitGroup();
+}
+
 void GroupedCommits::commitGroup()
 {
     if (!m_groupOpen)
         return;
     m_groupOpen = false;
-    m_connection.commit();
+    const QStringList pending = std::exchange(m_pending, {});
+    try {
+        // A refused COMMIT is rolled back by the connection, the whole group with it.
+        m_connection.commit();
+    } catch (const DbError &error) {
+        throw GroupNotStored(error, pending);
+    }
 }
 
 void Transaction::rollback()

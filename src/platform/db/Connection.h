@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -262,11 +263,24 @@ private:
     bool m_open = true;
 };
 
+// A group commit that the database refused: every record of the group was taken back with it,
+// though each had been stored in its savepoint. `records` are the labels their callers gave, in
+// the order they came.
+class GroupNotStored : public DbError {
+public:
+    GroupNotStored(const DbError &cause, QStringList records);
+    const QStringList &records() const { return m_records; }
+
+private:
+    QStringList m_records;
+};
+
 // The transactions of an import: each record in a savepoint of its own, so that it lands whole or
 // not at all (the posts inside it take none of their own: any failure takes the record back whole),
 // and the records committed in groups, so that the import waits for the disk once a
 // group rather than once a record. A crash loses at most the group being filled: whole records
-// that a rerun brings again.
+// that a rerun brings again. A record is stored only once its group is committed: until then the
+// caller counts it as pending, and a refused group commit (GroupNotStored) names what it lost.
 class GroupedCommits {
 public:
     // A group is committed after this many records or this many milliseconds, whichever comes
@@ -282,12 +296,19 @@ public:
     GroupedCommits &operator=(const GroupedCommits &) = delete;
 
     void beginRecord();
-    // The record stays; the group is committed when full. Throws DbError.
-    void commitRecord();
+    // The record joins the group under `label`; the group is committed when due. Throws
+    // GroupNotStored when that commit is refused, DbError when the record itself fails.
+    void commitRecord(const QString &label = {});
     // Takes back everything of the record since beginRecord; the group's earlier records stay.
     void rollbackRecord();
-    // Commits the records of the group so far. Throws DbError.
+    // Commits the group when it has reached its size or its time: for every row a loop reads,
+    // also the ones it writes nothing for, so that no lock is held past the bound. Throws
+    // GroupNotStored.
+    void commitIfDue();
+    // Commits the records of the group so far. Throws GroupNotStored.
     void commitGroup();
+    // Records stored in their savepoints but not yet committed.
+    int pendingRecords() const { return int(m_pending.size()); }
 
 private:
     Connection &m_connection;
@@ -295,7 +316,7 @@ private:
     const int m_millisecondsPerGroup;
     bool m_groupOpen = false;
     bool m_recordOpen = false;
-    int m_records = 0;
+    QStringList m_pending;
     qint64 m_groupStarted = 0;
 };
 

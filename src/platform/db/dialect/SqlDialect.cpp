@@ -412,4 +412,11 @@ QString SqlDialect::isoTime(const QTime &time, bool milliseconds)
     return out;
 }
 
+QString SqlDialect::foldCase(const QString &text) const
+{
+    // The embedded engine's lower() is this very folding; the server's Ukrainian collation folds
+    // Cyrillic and Latin letters the same way.
+    return text.toLower();
+}
+
 }  // namespace db

@@ -52,6 +52,10 @@ public:
     virtual QString likeInsensitive(const QString &expression, const QString &placeholder) const = 0;
     // Case-insensitive equality of an expression and a bound value.
     virtual QString equalsInsensitive(const QString &expression, const QString &placeholder) const = 0;
+    // A text folded as equalsInsensitive folds it on this engine, for a column that stores the
+    // folded form: any tool reads and indexes a stored value alike, where an index on the
+    // engine's folding depends on the functions of the connection that built it.
+    virtual QString foldCase(const QString &text) const;
     // An expression sorted in Ukrainian alphabetical order ("Name COLLATE ...").
     virtual QString collateUkrainian(const QString &expression) const = 0;
     // The integer value of a text expression that holds 1 to 18 decimal digits (blanks around
