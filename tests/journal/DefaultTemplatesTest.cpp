@@ -345,6 +345,8 @@ struct Catalog : testsupport::BusinessModules {
             pick(e->cbRegFirm, QStringLiteral("Земельне бюро"));
             pick(e->cbRegBankScore, QStringLiteral("26004052712345"));
             pick(e->cbRegPeople, QStringLiteral("Коваленко Петро Іванович"));
+            // The accountant who writes the invoice out.
+            pick(e->cbRegWriteing, QStringLiteral("Литвин Оксана Петрівна"));
             e->edSumFull->setText(QString::fromUtf8(spec.sum));
             e->edSumPDV->setText(QString::fromUtf8(spec.vat));
             e->edTermin->setText(QStringLiteral("30"));
@@ -549,9 +551,9 @@ private Q_SLOTS:
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         }
 
-        // The invoice takes its payment date from the payment order as Ctrl+P creates it (today),
-        // and its due date from that and its 30 days' term; the date typed afterwards in the
-        // order's editor does not reach it.
+        // The invoice takes its payment date from the payment order, also the date typed in the
+        // order's editor after Ctrl+P created it, and its due date from that and its 30 days' term.
+        // Today's date, where a document still shows it, is not part of the expected text.
         QString stable = text;
         stable.replace(DateWrite(QDate::currentDate().addDays(30)), QStringLiteral("<сьогодні + 30 днів>"));
         stable.replace(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("<сьогодні>"));
@@ -603,7 +605,7 @@ private Q_SLOTS:
                          QStringLiteral("Кадастровий номер"), QStringLiteral("Адреса ділянки"), QStringLiteral("Площа"),
                          QStringLiteral("Периметр"), QStringLiteral("Точок")},
             QVariantList{QStringLiteral("20/03/26"), QStringLiteral("12 березня 2026"), QStringLiteral("ТОВ \"Нива\""),
-                         QStringLiteral("01234567"), QString(), QStringLiteral("Директор"), QStringLiteral("Бондар Ігор Васильович"),
+                         QStringLiteral("01234567"), QString(), QStringLiteral("Директор"), QStringLiteral("Бондаренко Іван Васильович"),
                          QString(), QStringLiteral("с. Мачухи, вул. Польова, 8"), QString(), QStringLiteral("2400"),
                          QStringLiteral("400"), QStringLiteral("5324081200:00:001:0021"), QStringLiteral("с. Мачухи, поле № 7"),
                          QStringLiteral("2500"), QStringLiteral("210"), QStringLiteral("4")},
@@ -619,7 +621,7 @@ private Q_SLOTS:
             const char *file;
             QStringList wanted;
         };
-        const QString representative = QStringLiteral("в особі директора Бондаря Ігоря Васильовича");
+        const QString representative = QStringLiteral("в особі директора Бондаренка Івана Васильовича");
         const QString code = QStringLiteral("Код ЄДРПОУ: 01234567");
         const QList<Printed> printed = {
             {"Договор для юридических лиц.fr3",
@@ -630,7 +632,7 @@ private Q_SLOTS:
         const QStringList gaps = {QStringLiteral("Р/р  в"), QStringLiteral(" в , МФО"), QStringLiteral(", МФО \n"), QStringLiteral("в особі ,"),
                                   QStringLiteral("в особі  "), QStringLiteral("протягом  "), QStringLiteral("не пізніше ."),
                                   QStringLiteral("ЄДРПОУ: \n"), QStringLiteral("площа 0 "), QStringLiteral("об'єктів: ,"),
-                                  QStringLiteral("директор Бондар")};
+                                  QStringLiteral("директор Бондаренко")};
         const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
         for (const Printed &p : printed) {
             const QString name = QString::fromUtf8(p.file);

@@ -311,8 +311,8 @@ private Q_SLOTS:
                                         << QVariant(QStringLiteral("І. І. Петренко"));
         QTest::newRow("surname first") << "FAMILYSHORT" << args({QStringLiteral("Петренко Іван Іванович")})
                                        << QVariant(QStringLiteral("Петренко І. І."));
-        QTest::newRow("genitive of a man") << "FULLNAMEGENITIVE" << args({QStringLiteral("Бондар Ігор Васильович")})
-                                           << QVariant(QStringLiteral("Бондаря Ігоря Васильовича"));
+        QTest::newRow("genitive of a man") << "FULLNAMEGENITIVE" << args({QStringLiteral("Бондаренко Іван Васильович")})
+                                           << QVariant(QStringLiteral("Бондаренка Івана Васильовича"));
         QTest::newRow("genitive of a woman") << "FULLNAMEGENITIVE" << args({QStringLiteral("Коваль Ганна Петрівна")})
                                              << QVariant(QStringLiteral("Коваль Ганни Петрівни"));
         QTest::newRow("genitive of two words") << "FULLNAMEGENITIVE" << args({QStringLiteral("Бондар Ігор")})
