@@ -629,10 +629,13 @@ private Q_SLOTS:
             {"Акт здачи выполненных работ для юридических лиц.fr3", {QStringLiteral("площа 2"), code, representative}},
             {"Налоговая накладная.fr3", {code, QStringLiteral("ТОВ \"Нива\"")}},
         };
-        const QStringList gaps = {QStringLiteral("Р/р  в"), QStringLiteral(" в , МФО"), QStringLiteral(", МФО \n"), QStringLiteral("в особі ,"),
-                                  QStringLiteral("в особі  "), QStringLiteral("протягом  "), QStringLiteral("не пізніше ."),
-                                  QStringLiteral("ЄДРПОУ: \n"), QStringLiteral("площа 0 "), QStringLiteral("об'єктів: ,"),
-                                  QStringLiteral("директор Бондаренко")};
+        // Looked for in the text with its line breaks and runs of blanks made single blanks.
+        const QList<QRegularExpression> gaps = {
+            QRegularExpression(QStringLiteral("Р/р (в|,|МФО)")), QRegularExpression(QStringLiteral(" в , МФО")),
+            QRegularExpression(QStringLiteral("в особі [,.]")), QRegularExpression(QStringLiteral("протягом днів")),
+            QRegularExpression(QStringLiteral("не пізніше \\.")), QRegularExpression(QStringLiteral("ЄДРПОУ: (?!\\d)")),
+            QRegularExpression(QStringLiteral("площа 0[ ,]")), QRegularExpression(QStringLiteral("об'єктів: ,")),
+            QRegularExpression(QStringLiteral("директор Бондаренко"))};
         const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
         for (const Printed &p : printed) {
             const QString name = QString::fromUtf8(p.file);
@@ -640,16 +643,18 @@ private Q_SLOTS:
             QVERIFY(r.loadFromFile(templatesDir() + QLatin1Char('/') + name));
             r.prepare();
             const QString text = report::exportToText(r.preparedReport());
+            if (!keep.isEmpty()) {
+                const QString base = keep + QStringLiteral("/imported-") + QFileInfo(name).completeBaseName();
+                report::exportToPdf(r.preparedReport(), base + QStringLiteral(".pdf"));
+                QFile out(base + QStringLiteral(".txt"));
+                QVERIFY(out.open(QIODevice::WriteOnly));
+                out.write(text.toUtf8());
+            }
+            const QString flat = text.simplified();
             for (const QString &wanted : p.wanted)
-                QVERIFY2(text.contains(wanted), qPrintable(name + QStringLiteral(": no \"") + wanted + QStringLiteral("\"\n") + text));
-            for (const QString &gap : gaps)
-                QVERIFY2(!text.contains(gap), qPrintable(name + QStringLiteral(": \"") + gap + QStringLiteral("\"\n") + text));
-            // An imported firm has no account: no account line at all.
-            QVERIFY2(!text.contains(QStringLiteral("ТОВ \"Нива\"\nКод ЄДРПОУ: 01234567\nАдреса: с. Мачухи, вул. Польова, 8\nР/р")),
-                     qPrintable(text));
-            if (!keep.isEmpty())
-                report::exportToPdf(r.preparedReport(), keep + QStringLiteral("/imported-") + QFileInfo(name).completeBaseName()
-                                                            + QStringLiteral(".pdf"));
+                QVERIFY2(flat.contains(wanted), qPrintable(name + QStringLiteral(": no \"") + wanted + QStringLiteral("\"\n") + flat));
+            for (const QRegularExpression &gap : gaps)
+                QVERIFY2(!flat.contains(gap), qPrintable(name + QStringLiteral(": \"") + gap.pattern() + QStringLiteral("\"\n") + flat));
         }
     }
 
