@@ -107,7 +107,7 @@ void TSetup::buildControls()
     setObjectName(QStringLiteral("Setup"));
     setWindowTitle(QStringLiteral("Параметри"));
     setModal(true);
-    resize(480, 485);
+    resize(DesignedSize);
 
     Label1 = boldLabel(QStringLiteral("Робоча папка"), this);
     Edit2 = new QLineEdit(this);

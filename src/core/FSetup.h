@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 class QAction;
@@ -24,6 +25,9 @@ public:
     // key, and saving sets `pathReports` for the run. Both must outlive the form.
     TSetup(QString &workDir, QString &pathReports, QWidget *parent = nullptr);
     ~TSetup() override;
+
+    // The size the window is designed for; it never opens smaller.
+    static constexpr QSize DesignedSize{480, 485};
 
     // 1 loads the controls from the registry; any other value saves them.
     void LoadSave(int mode);

@@ -97,6 +97,11 @@ void agreementFields(DataSet *set)
     set->addField(sum(QStringLiteral("Summ")).withReadOnly());
     for (const char *n : {"Sum_PDV", "Sum_Full", "Sum_Real", "Payment_Sum"})
         set->addField(sum(QString::fromLatin1(n)));
+    // The same rule as the column's, so that an invoice being typed shows the sum it will store.
+    set->setGeneratedField(QStringLiteral("Summ"), [](DataSet &row) {
+        const QVariant real = row.fieldByName(QStringLiteral("Sum_Real")).value();
+        return !real.isNull() && real.toDouble() > 0 ? real : row.fieldByName(QStringLiteral("Sum_Full")).value();
+    });
     set->addField(FieldDef::dateTime(QStringLiteral("Payment_Date")));
     set->addField(FieldDef::memo(QStringLiteral("Note")));
     set->addField(text(QStringLiteral("Flag"), 1));

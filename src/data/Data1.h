@@ -121,8 +121,8 @@ public:
     // The bar-code range of performers without a usable firm code.
     static constexpr qint64 DefaultBarcodeBase = 4820000000000LL;
     // The next document number after `previous` by the numbering options (the agreement with the
-    // greatest key is `lastId`; `dateText` is the document date as shown). Throws EConvertError
-    // where the previous number cannot be incremented.
+    // greatest key is `lastId`; `dateText` is the document date as shown). A blank previous number
+    // starts the format at 1. Throws EConvertError where the previous number cannot be incremented.
     static QString NextDocumentNumber(const QString &previous, const QString &dateText, qint64 lastId,
                                       const NumberingSettings &settings);
     // The base of a performer's bar-code range: (department code + 10) and the last five digits of
@@ -297,6 +297,8 @@ private:
     void TbAgrObjectNewRecord(ds::DataSet &set);
     void TbAgrObjectBeforePost(ds::DataSet &set);
     void TbAgrObjectAfterPost(ds::DataSet &set);
+    void TbAgrObjectBeforeDelete(ds::DataSet &set);
+    void TbAgrObjectAfterDelete(ds::DataSet &set);
     void TbAgrUserNewRecord(ds::DataSet &set);
     void TbAgrUserBeforePost(ds::DataSet &set);
     void TbAgrUserAfterPost(ds::DataSet &set);
@@ -346,6 +348,9 @@ private:
     // Sets the agreement's paid sum, payment date and hand-over date from its linked payment
     // orders (leaving out the link of `excludedPayment`, one being deleted).
     void ApplyPayments(const QVariant &agreementId, const QVariant &excludedPayment = {});
+    // Stores the agreement's area, perimeter and count of parcels as its parcels now add up, and
+    // shows them in the register's row (also while the agreement is being edited).
+    void FollowParcelTotals(const QVariant &agreementId);
     // Re-reads a data set that shows rows a statement just changed, unless it is editing; a
     // rollback of the surrounding transaction makes it re-read again.
     void RequeryShowing(ds::DataSet *set, const QString &field, const QVariant &value);
@@ -363,6 +368,10 @@ private:
     QStringList m_payAgreementSnapshot;
     // The agreement a payment link named before its edit.
     QVariant m_linkOldAgreement;
+    // The agreement of a parcel being deleted, and of one moved to another agreement by its edit.
+    QVariant m_parcelAgreement;
+    // An agreement being deleted takes its parcels along: their totals are not kept.
+    QVariant m_deletingAgreement;
     // ==== end of the record events' additions ================================================
 };
 

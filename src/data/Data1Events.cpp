@@ -35,13 +35,14 @@ constexpr qint64 kBarcodeRange = 1000000;
 const QString kLastTaxBlankSql =
     QStringLiteral("Select * From AgrTax Where ID_AgrTax = (Select Max(ID_AgrTax) From AgrTax)");
 
-// The key and one number column (a constant name) of the agreement with the greatest key of the
-// whole table, whatever a register shows; 0 and empty when there is none.
+// The greatest agreement key of the whole table, whatever a register shows, and the newest number
+// of one number column (a constant name) that is not blank; 0 and empty when there is none.
 std::pair<qint64, QString> lastAgreement(db::Connection &connection, const QString &column)
 {
     const QVariantList last = connection.firstRowValues(
-        QStringLiteral("Select ID_Agreement, %1 From Agreement "
-                       "Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
+        QStringLiteral("Select (Select Max(ID_Agreement) From Agreement), "
+                       "(Select %1 From Agreement Where ID_Agreement = "
+                       "(Select Max(ID_Agreement) From Agreement Where Trim(%1) <> ''))")
             .arg(column));
     if (last.isEmpty())
         return {0, QString()};
@@ -148,6 +149,18 @@ bool recordChanged(DataSet &record, const QString &kind, const QStringList &snap
     return false;
 }
 
+// The agreements a payment order is linked to.
+QList<qint64> agreementsPaidBy(db::Connection &connection, const QVariant &payment)
+{
+    QList<qint64> agreements;
+    QSqlQuery query = connection.exec(
+        QStringLiteral("Select Distinct ID_Agreement From AgrPayLnk Where ID_AgrPay = :payment"),
+        {{QStringLiteral("payment"), payment}});
+    while (query.next())
+        agreements << query.value(0).toLongLong();
+    return agreements;
+}
+
 void stampCreated(DataSet &set)
 {
     fld(set, "Created").setValue(now());
@@ -193,8 +206,11 @@ QString TDM1::NextDocumentNumber(const QString &previous, const QString &dateTex
                                   settings.UniqueCode);
     if (settings.CalcNum)
         return QString::number(lastId + 1);
+    // With no number to count on from, the format starts counting again rather than giving a
+    // blank number.
     if (settings.FormatScore)
-        return IncFormattedNumber(previous, separator, dateText, 1, settings.UniqueCode);
+        return IncFormattedNumber(isBlank(previous) ? QStringLiteral("0/00/00") : previous, separator, dateText, 1,
+                                  settings.UniqueCode);
     return IncNumberString(previous);
 }
 
@@ -227,9 +243,11 @@ void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings 
     // fall inside the range. The range's top is asked for rather than its MAX(): a server that has
     // no statistics of the table yet plans MAX() as a scan of every code in the range.
     const QString code = connection.dialect().integerFromText(QStringLiteral("Barcode"));
+    // A number cleared by hand is no previous number to count on from.
     const QVariantList found = connection.firstRowValues(
         QStringLiteral("Select (Select Max(ID_Agreement) From Agreement), "
-                       "(Select Score_Num From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)), "
+                       "(Select Score_Num From Agreement Where ID_Agreement = "
+                       "(Select Max(ID_Agreement) From Agreement Where Trim(Score_Num) <> '')), "
                        "(Select Max(Number) From Agreement), "
                        "(Select %1 From Agreement Where %1 > :low And %1 < :high Order By %1 Desc Limit 1)")
             .arg(code),
@@ -301,6 +319,8 @@ void TDM1::AttachEvents()
     TbAgrObject->onNewRecord = bind(&TDM1::TbAgrObjectNewRecord);
     TbAgrObject->beforePost = bind(&TDM1::TbAgrObjectBeforePost);
     TbAgrObject->afterPost = bind(&TDM1::TbAgrObjectAfterPost);
+    TbAgrObject->beforeDelete = bind(&TDM1::TbAgrObjectBeforeDelete);
+    TbAgrObject->afterDelete = bind(&TDM1::TbAgrObjectAfterDelete);
 
     TbAgrUser->onNewRecord = bind(&TDM1::TbAgrUserNewRecord);
     TbAgrUser->beforePost = bind(&TDM1::TbAgrUserBeforePost);
@@ -663,8 +683,13 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
                 fld(set, inherited[i]).setValue(value);
         }
     } else {
-        fld(set, "Score_Num").setValue(QStringLiteral("1"));
-        fld(set, "Agreement_Num").setValue(QStringLiteral("1"));
+        // The first invoice is numbered as every later one will be.
+        const NumberingSettings settings = m_bulkNumbering ? *m_bulkNumbering : NumberingSettings::Current();
+        const QString first = settings.FormatScore
+                                  ? NextDocumentNumber(QString(), fld(set, "Score_Date").displayText(), 0, settings)
+                                  : QStringLiteral("1");
+        fld(set, "Score_Num").setValue(first);
+        fld(set, "Agreement_Num").setValue(first);
         fld(set, "Cust_TypeUser").setValue(3);
     }
 }
@@ -729,7 +754,14 @@ void TDM1::QbAgreementBeforeDelete(DataSet &set)
     WriteEventFor(set, kAgreement, 3, AgreementSnapshot);
     const QVariant id = fld(set, "ID_Agreement").value();
     const QString column = QStringLiteral("ID_Agreement");
-    DeleteDetailRows(TbAgrObject, set, QStringLiteral("AgrObject"), column, id);
+    m_deletingAgreement = id;
+    try {
+        DeleteDetailRows(TbAgrObject, set, QStringLiteral("AgrObject"), column, id);
+    } catch (...) {
+        m_deletingAgreement = QVariant();
+        throw;
+    }
+    m_deletingAgreement = QVariant();
     DeleteDetailRows(TbAgrUser, set, QStringLiteral("AgrUser"), column, id);
     DeleteDetailRows(TbAgrService, set, QStringLiteral("AgrService"), column, id);
     DeleteDetailRows(TbAgrVisit, set, QStringLiteral("AgrVisit"), column, id);
@@ -767,6 +799,12 @@ void TDM1::QbPaymentBeforePost(DataSet &set)
 void TDM1::QbPaymentAfterPost(DataSet &set)
 {
     WriteEventFor(set, kPayment, PaymentPostState == State::Insert ? 1 : 2, PaymentSnapshot);
+    if (PaymentPostState != State::Edit)
+        return;
+    // A changed sum or date is carried onto every agreement the order pays, not only the one
+    // whose link is on screen.
+    for (const qint64 agreement : agreementsPaidBy(m_dm2.connection(), fld(set, "ID_AgrPay").value()))
+        ApplyPayments(agreement);
 }
 
 void TDM1::QbPaymentBeforeDelete(DataSet &set)
@@ -777,18 +815,11 @@ void TDM1::QbPaymentBeforeDelete(DataSet &set)
         // Each link's own delete event takes this payment off its agreement.
         DeleteDetailRows(TbPaymentLnk, set, QStringLiteral("AgrPayLnk"), QStringLiteral("ID_AgrPay"), id);
     } else {
-        QStringList agreements;
-        {
-            QSqlQuery query = m_dm2.connection().exec(
-                QStringLiteral("Select ID_Agreement From AgrPayLnk Where ID_AgrPay = :payment"),
-                {{QStringLiteral("payment"), id}});
-            while (query.next())
-                agreements << query.value(0).toString();
-        }
+        const QList<qint64> agreements = agreementsPaidBy(m_dm2.connection(), id);
         m_dm2.connection().exec(QStringLiteral("Delete From AgrPayLnk Where ID_AgrPay = :payment"),
                                 {{QStringLiteral("payment"), id}});
-        for (const QString &agreement : agreements)
-            ApplyPayments(agreement.toLongLong());
+        for (const qint64 agreement : agreements)
+            ApplyPayments(agreement);
     }
     // A tax invoice cannot cover a payment order that is gone.
     m_dm2.connection().exec(QStringLiteral("Delete From AgrTaxLnk Where ID_AgrPay = :payment"),
@@ -899,11 +930,72 @@ void TDM1::TbAgrObjectNewRecord(DataSet &set)
 void TDM1::TbAgrObjectBeforePost(DataSet &set)
 {
     stampEdited(set);
+    m_parcelAgreement = set.state() == State::Edit ? fld(set, "ID_Agreement").oldValue() : QVariant();
 }
 
+// The agreement's totals are stored with every change of its parcels, whichever window or import
+// made it, so that nothing printed from the agreement waits for its estimate to be opened.
 void TDM1::TbAgrObjectAfterPost(DataSet &set)
 {
+    const QVariant previous = std::exchange(m_parcelAgreement, QVariant());
+    const QVariant agreement = fld(set, "ID_Agreement").value();
+    FollowParcelTotals(agreement);
+    if (!previous.isNull() && previous.toLongLong() != agreement.toLongLong())
+        FollowParcelTotals(previous);
     RefreshAfterPost(set);
+}
+
+void TDM1::TbAgrObjectBeforeDelete(DataSet &set)
+{
+    m_parcelAgreement = fld(set, "ID_Agreement").value();
+}
+
+void TDM1::TbAgrObjectAfterDelete(DataSet &)
+{
+    FollowParcelTotals(std::exchange(m_parcelAgreement, QVariant()));
+}
+
+void TDM1::FollowParcelTotals(const QVariant &agreementId)
+{
+    if (agreementId.isNull() || agreementId.toLongLong() <= 0)
+        return;
+    if (!m_deletingAgreement.isNull() && m_deletingAgreement.toLongLong() == agreementId.toLongLong())
+        return;
+    db::Connection &connection = m_dm2.connection();
+    const QVariantMap key{{QStringLiteral("agreement"), agreementId}};
+    // Each parcel counts at least once, as the estimate counts them.
+    const QVariantList sums = connection.firstRowValues(
+        QStringLiteral("Select Sum(Area), Sum(Perimeter), "
+                       "Sum(Case When ObjectCount >= 1 Then ObjectCount Else 1 End) "
+                       "From AgrObject Where ID_Agreement = :agreement"),
+        key);
+    const QVariantList stored = connection.firstRowValues(
+        QStringLiteral("Select Area, Perimeter, CountObjects From Agreement Where ID_Agreement = :agreement"), key);
+    if (stored.isEmpty())
+        return;
+    const double area = sums.value(0).toDouble();
+    const double perimeter = sums.value(1).toDouble();
+    const int count = std::max(sums.value(2).toInt(), 1);
+    const auto same = [](const QVariant &was, double now) {
+        return !was.isNull() && std::abs(was.toDouble() - now) < 1e-9;
+    };
+    if (same(stored.value(0), area) && same(stored.value(1), perimeter) && same(stored.value(2), count))
+        return;
+    const QVariantMap totals{{QStringLiteral("Area"), area},
+                             {QStringLiteral("Perimeter"), perimeter},
+                             {QStringLiteral("CountObjects"), count}};
+    QVariantMap params = key;
+    params.insert(QStringLiteral("area"), area);
+    params.insert(QStringLiteral("perimeter"), perimeter);
+    params.insert(QStringLiteral("count"), count);
+    connection.exec(QStringLiteral("Update Agreement Set Area = :area, Perimeter = :perimeter, CountObjects = :count "
+                                   "Where ID_Agreement = :agreement"),
+                    params);
+    if (hasRow(QbAgreement) && QbAgreement->state() != State::Insert
+        && fld(*QbAgreement, "ID_Agreement").value().toLongLong() == agreementId.toLongLong()) {
+        QbAgreement->adoptStoredValues(totals);
+        connection.enlist(QbAgreement);
+    }
 }
 
 void TDM1::TbAgrUserNewRecord(DataSet &set)

@@ -320,8 +320,11 @@ ListForm *makeList(QWidget *owner)
                {QStringLiteral("Name_Whom"), QStringLiteral("кого ?"), {}, false},
                {QStringLiteral("Num_Doc"), QStringLiteral("Серія/номер документу"), {}, false},
                {QStringLiteral("Agreement"), QStringLiteral("Місце реєстрації"), {}, false},
-               {QStringLiteral("ID_Code"), QStringLiteral("Код підприємства"), {}, false},
-               {QStringLiteral("ID_Number"), QStringLiteral("Код ЕДРПОУ"), {}, false},
+               // The registration code (ЄДРПОУ) is the one the invoice editor, the imports and the
+               // printed documents use; the second number box keeps what the old version stored
+               // there (its certificate number).
+               {QStringLiteral("ID_Code"), QStringLiteral("Код ЄДРПОУ"), {}, false},
+               {QStringLiteral("ID_Number"), QStringLiteral("Номер свідоцтва"), {}, false},
                {QStringLiteral("ID_Taxpdv"), QStringLiteral("Код платника ПДВ"), {}, false},
                {QStringLiteral("ID_Ukud"), QStringLiteral("Код УКУД"), {}, false},
                {QStringLiteral("ID_Kuatu"), QStringLiteral("Код КУАТУ"), {}, false},

@@ -43,11 +43,13 @@ public:
         connect(dative, &QToolButton::clicked, this, [this] { declineNames(); });
         connect(genitive, &QToolButton::clicked, this, [this] { declineNames(); });
 
+        // The country list opens as a list here: a double-click edits a country, "Обрати" chooses.
         const int countryRow = rowOf(box(QStringLiteral("Family3"))) + 1;
         addListRow(QStringLiteral("ID_Country"), QStringLiteral("Держва"), SimpleListKind::Country,
-                     QStringLiteral("ID_Country"), QStringLiteral("Список держав"), countryRow);
+                     QStringLiteral("ID_Country"), QStringLiteral("Список держав"), countryRow, QString());
         addListRow(QStringLiteral("Citizenship"), QStringLiteral("Громодянство"), SimpleListKind::Country,
-                     QStringLiteral("ID_Country"), QStringLiteral("Список держав"), rowOf(box(QStringLiteral("Phone"))) + 1);
+                     QStringLiteral("ID_Country"), QStringLiteral("Список держав"), rowOf(box(QStringLiteral("Phone"))) + 1,
+                     QString());
 
         m_birth = new ds::CheckDateEdit(this);
         m_birth->setObjectName(QStringLiteral("DateBirthes"));

@@ -62,13 +62,13 @@ PlaceEditor::PlaceEditor(const EditorDescriptor &descriptor, const Texts &texts,
 }
 
 QComboBox *PlaceEditor::addListRow(const QString &field, const QString &label, SimpleListKind kind,
-                                   const QString &listKey, const QString &hint, int row)
+                                   const QString &listKey, const QString &hint, int row, const QString &listMode)
 {
     ds::DataSet *lookup = SimpleList(kind, parentWidget())->descriptor().dataSet;
     return addLookupRow(field, label, *lookup, listKey, QStringLiteral("Name"), hint,
-                        [this, kind, listKey]() -> QVariant {
+                        [this, kind, listKey, listMode]() -> QVariant {
                             ListForm *list = SimpleList(kind, parentWidget());
-                            list->setHint(QLatin1String(formmode::Select));
+                            list->setHint(listMode);
                             list->exec();
                             if (list->hint() != QLatin1String(formmode::Ok))
                                 return {};

@@ -42,9 +42,11 @@ public:
     QToolButton *addressButton() const { return m_addressButton; }
 
 protected:
-    // A row for a key of a small reference table, chosen through the table's list.
+    // A row for a key of a small reference table, chosen through the table's list. The list opens
+    // in `listMode`: "Select" makes a double-click choose; opened as a plain list, a double-click
+    // edits the row and "Обрати" chooses.
     QComboBox *addListRow(const QString &field, const QString &label, SimpleListKind kind, const QString &listKey,
-                          const QString &hint, int row = -1);
+                          const QString &hint, int row = -1, const QString &listMode = QLatin1String(formmode::Select));
 
 private:
     Texts m_texts;

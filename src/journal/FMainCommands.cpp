@@ -326,7 +326,7 @@ void TMain::N59Click()
     TSetup *form = Setup();
     if (!form)
         return;
-    form->adjustSize();
+    form->resize(form->sizeHint().expandedTo(TSetup::DesignedSize));
     form->move(frameGeometry().center() - form->rect().center());
     form->exec();
 }

@@ -283,18 +283,19 @@ QWidget *TMain::buildPrintPanel()
         b->setFixedSize(42, 42);
         row->addWidget(b);
     };
+    // Each document button shows a written page, not the blank one of an empty file.
     button(sbPrintAll, "sbPrintAll", QStringLiteral("Все"), QStringLiteral("Друк комплекту документів"),
            QStyle::SP_DialogSaveButton);
-    button(sbPrintScore, "sbPrintScore", QStringLiteral("Рах."), QStringLiteral("Друк рахунку"), QStyle::SP_FileIcon);
-    button(sbPrintCost, "sbPrintCost", QStringLiteral("Кошт."), QStringLiteral("Друк кошторису"), QStyle::SP_FileIcon);
+    button(sbPrintScore, "sbPrintScore", QStringLiteral("Рах."), QStringLiteral("Друк рахунку"), QStyle::SP_FileDialogContentsView);
+    button(sbPrintCost, "sbPrintCost", QStringLiteral("Кошт."), QStringLiteral("Друк кошторису"), QStyle::SP_FileDialogContentsView);
     button(sbPrintAgreement, "sbPrintAgreement", QStringLiteral("Дог."),
-           QStringLiteral("Друк договору на створення (передачу) технічної документації"), QStyle::SP_FileIcon);
+           QStringLiteral("Друк договору на створення (передачу) технічної документації"), QStyle::SP_FileDialogContentsView);
     button(sbPrintAkt, "sbPrintAkt", QStringLiteral("Акт"), QStringLiteral("Друк акту здічі приймання робіт"),
-           QStyle::SP_FileIcon);
+           QStyle::SP_FileDialogContentsView);
     button(sbPrintListObjects, "sbPrintListObjects", QStringLiteral("Дод."),
-           QStringLiteral("Друк додатку з переліком об'єктів"), QStyle::SP_FileIcon);
+           QStringLiteral("Друк додатку з переліком об'єктів"), QStyle::SP_FileDialogContentsView);
     button(sbPrintTaxBlank, "sbPrintTaxBlank", QStringLiteral("ПН"), QStringLiteral("Друк податкової накладної"),
-           QStyle::SP_FileIcon);
+           QStyle::SP_FileDialogContentsView);
     row->addSpacing(8);
     button(SpeedButton1, "SpeedButton1", QStringLiteral("Звіт"),
            QStringLiteral("Звіт про кількість наданих та оплачених рахунків"), QStyle::SP_FileDialogDetailedView);

@@ -33,7 +33,7 @@ struct LibraryFunction {
     const char *text;
 };
 
-const std::array<LibraryFunction, 19> kFunctions{{
+const std::array<LibraryFunction, 20> kFunctions{{
     {"DateWrite", "Function DateWrite( e: Extended): String //Возвращает дату прописью"},
     {"SumWrite", "Function SumWrite( Summ: Extended; ShowCent: Boolean): String //Возвращает сумму прописью"},
     {"LocateData", "Function LocateData( DataBaseName, FieldName, SeekedText: String): Boolean "
@@ -57,6 +57,8 @@ const std::array<LibraryFunction, 19> kFunctions{{
     {"ShortFamily", "Function ShortFamily( Family: String): String //Возвращает инициалы и фамилию"},
     {"FamilyShort", "Function FamilyShort( Family: String): String //Возвращает фамилию и инициалы"},
     {"Evaluate", "Function Evaluate( Name: String): Variant //Возвращает значение строки"},
+    // Documents name a representative in the genitive ("в особі ...") also where none was typed.
+    {"FullNameGenitive", "Function FullNameGenitive( Family: String): String //Возвращает ФИО в родительном падеже"},
 }};
 
 // --- parameter conversions ------------------------------------------------------------------
@@ -429,6 +431,8 @@ QVariant TfrxZovLib::call(const QString &name, const QVariantList &arguments)
         return FamilyInitials(text(0), 1);
     if (n == QLatin1String("EVALUATE"))
         return Evaluate(text(0));
+    if (n == QLatin1String("FULLNAMEGENITIVE"))
+        return FullNameGenitive(text(0)).trimmed();
     return {};
 }
 

@@ -117,7 +117,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_settings.reset(); }
 
-    // The first invoice of a catalog gets the numbers "1" and a firm customer; the second copies
+    // The first invoice of a catalog gets the first numbers and a firm customer; the second copies
     // the performer, its people and account, the customer kind and the term of the first.
     void newInvoiceDefaults_data() { testsupport::addEngineRows(); }
     void newInvoiceDefaults()
@@ -128,8 +128,10 @@ private Q_SLOTS:
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
         agreements->append();
-        QCOMPARE(f(agreements, "Score_Num").asString(), QStringLiteral("1"));
-        QCOMPARE(f(agreements, "Agreement_Num").asString(), QStringLiteral("1"));
+        // In the format of the default numbering: number, month, department.
+        const QString first = QStringLiteral("1/%1/00").arg(QDate::currentDate().toString(QStringLiteral("MM")));
+        QCOMPARE(f(agreements, "Score_Num").asString(), first);
+        QCOMPARE(f(agreements, "Agreement_Num").asString(), first);
         QCOMPARE(f(agreements, "Cust_TypeUser").asInteger(), 3);
         QCOMPARE(f(agreements, "Score_Date").asDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
         QCOMPARE(f(agreements, "Agreement_Date").asDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -310,12 +312,92 @@ private Q_SLOTS:
         QVERIFY(paymentState(m, agreement).sum.isNull());
     }
 
+    // An edited order's sum and date follow onto every invoice it pays, not only the one whose
+    // link is current, in the post of the order: an agreement that cannot be written refuses it.
+    void editedPaymentOrder_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<double>("paidSum");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QDateTime>("paidOn");
+        QTest::addColumn<bool>("refused");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const QString e = QString::fromLatin1(engine);
+            QTest::addRow("%s: sum 300 -> 800", engine) << e << "sum" << 800.0 << true << day(2, 3, 2009) << false;
+            QTest::addRow("%s: sum 300 -> 100", engine) << e << "less" << 100.0 << false << day(2, 3, 2009) << false;
+            QTest::addRow("%s: date", engine) << e << "date" << 300.0 << false << day(20, 4, 2009) << false;
+            QTest::addRow("%s: number only", engine) << e << "number" << 300.0 << false << day(2, 3, 2009) << false;
+            QTest::addRow("%s: agreements read-only", engine) << e << "refused" << 300.0 << false << day(2, 3, 2009) << true;
+        }
+    }
+    void editedPaymentOrder()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, change);
+        QFETCH(double, paidSum);
+        QFETCH(bool, paid);
+        QFETCH(QDateTime, paidOn);
+        QFETCH(bool, refused);
+        Modules m(engine);
+        const QVariant a = newAgreement(m.dm1, 800.0, 5);
+        const QVariant b = newAgreement(m.dm1, 800.0, 5);
+        const QVariant payment = newPayment(m.dm1, 300, day(2, 3, 2009));
+        link(m.dm1, a);
+        link(m.dm1, b);
+        QCOMPARE(paymentState(m, a).sum.toDouble(), 300.0);
+        QCOMPARE(paymentState(m, b).sum.toDouble(), 300.0);
+        // The current link names the second invoice.
+        QCOMPARE(f(m.dm1.TbPaymentLnk, "ID_Agreement").value().toLongLong(), b.toLongLong());
+        const int logged = m.count(QStringLiteral("Select Count(*) From EventEdit Where TableName = 'agreement'"));
+
+        ds::DataSet *orders = m.dm1.QbPayment;
+        orders->edit();
+        if (change == QLatin1String("sum") || change == QLatin1String("refused"))
+            f(orders, "Summ").setValue(800.0);
+        else if (change == QLatin1String("less"))
+            f(orders, "Summ").setValue(100.0);
+        else if (change == QLatin1String("date"))
+            f(orders, "PaymentDate").setValue(day(20, 4, 2009));
+        else
+            f(orders, "Number").setValue(QStringLiteral("П-нове"));
+        if (refused) {
+            m.dm1.TsAgreement->setReadOnly(true);
+            QVERIFY_THROWS_EXCEPTION(ds::DataSetError, orders->post());
+            QCOMPARE(orders->state(), ds::State::Edit);
+            orders->cancel();
+            QCOMPARE(m.value(QStringLiteral("AgrPay"), QStringLiteral("Summ"), QStringLiteral("ID_AgrPay"), payment).toDouble(),
+                     300.0);
+        } else {
+            orders->post();
+        }
+        for (const QVariant &agreement : {a, b}) {
+            const PaymentState s = paymentState(m, agreement);
+            QCOMPARE(s.sum.toDouble(), paidSum);
+            QCOMPARE(s.paid, paid);
+            QCOMPARE(s.date.toDateTime(), paidOn);
+            QCOMPARE(s.termin.toDateTime(), paidOn.addDays(5));
+        }
+        // Nothing to carry: no agreement is written again.
+        if (change == QLatin1String("number") || refused)
+            QCOMPARE(m.count(QStringLiteral("Select Count(*) From EventEdit Where TableName = 'agreement'")), logged);
+    }
+
     // Deleting a payment order takes its payment off every agreement it paid and drops the tax
-    // invoices' links to it.
-    void deletingAPaymentOrder_data() { testsupport::addEngineRows(); }
+    // invoices' links to it, whether its links are open on screen or not.
+    void deletingAPaymentOrder_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("linksOpen");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s: links open", engine) << QString::fromLatin1(engine) << true;
+            QTest::addRow("%s: links closed", engine) << QString::fromLatin1(engine) << false;
+        }
+    }
     void deletingAPaymentOrder()
     {
         TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, linksOpen);
         Modules m(engine);
         const QVariant a = newAgreement(m.dm1, 800.0);
         const QVariant b = newAgreement(m.dm1, 200.0);
@@ -334,6 +416,8 @@ private Q_SLOTS:
         QCOMPARE(m.dm1.TbTaxBlankLnk->recordCount(), 2);
 
         QVERIFY(m.dm1.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
+        if (!linksOpen)
+            m.dm1.TbPaymentLnk->close();
         m.dm1.QbPayment->remove();
 
         QCOMPARE(paymentState(m, a).sum.toDouble(), 100.0);

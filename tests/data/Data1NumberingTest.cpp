@@ -102,9 +102,10 @@ const NumberingCase kNumberingCases[] = {
     {"format only, 2009/15, code 07", false, true, "2009/15", "07", "2010/03"},
     {"format only, 2009/15, no code", false, true, "2009/15", "", "2010/03"},
     {"format only, ABC, code 07", false, true, "ABC", "07", "1"},
-    // An empty number has no part to count on: the new invoice stays without a number.
-    {"format only, empty, code 07", false, true, "", "07", ""},
-    {"format only, empty, no code", false, true, "", "", ""},
+    // No number to count on from: the format starts at 1, never a blank number.
+    {"format only, empty, code 07", false, true, "", "07", "1/03/07"},
+    {"format only, empty, no code", false, true, "", "", "1/03/00"},
+    {"format only, blanks, code 07", false, true, "   ", "07", "1/03/07"},
     {"neither, 045/02/07, code 07", false, false, "045/02/07", "07", "045/02/08"},
     {"neither, 17, code 07", false, false, "17", "07", "18"},
     {"neither, A-0099, code 07", false, false, "A-0099", "07", "A-0100"},
@@ -249,6 +250,98 @@ private Q_SLOTS:
         QCOMPARE(agreements.fieldByName(QStringLiteral("Number")).asInteger(), 0);
         QCOMPARE(agreements.fieldByName(QStringLiteral("Barcode")).asString(), barcode);
         QVERIFY(agreements.fieldByName(QStringLiteral("Edited")).asDateTime() >= edited);
+    }
+
+    // A number cleared by hand on the newest invoice is skipped: the next one counts on from the
+    // newest invoice that has a number, and never gets a blank one.
+    void clearedNewestNumber_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("calcNum");
+        QTest::addColumn<bool>("formatScore");
+        QTest::addColumn<QString>("cleared");
+        QTest::addColumn<QString>("expected");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const QString e = QString::fromLatin1(engine);
+            QTest::addRow("%s: format only, empty", engine) << e << false << true << QString() << "46/03/07";
+            QTest::addRow("%s: format only, blanks", engine) << e << false << true << "  " << "46/03/07";
+            QTest::addRow("%s: neither, empty", engine) << e << false << false << QString() << "045/02/08";
+            QTest::addRow("%s: key and format, empty", engine) << e << true << true << QString() << "127/03/07";
+            QTest::addRow("%s: format only, not cleared", engine) << e << false << true << "050/02/07" << "51/03/07";
+        }
+    }
+    void clearedNewestNumber()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, calcNum);
+        QFETCH(bool, formatScore);
+        QFETCH(QString, cleared);
+        QFETCH(QString, expected);
+        Modules m(engine);
+        storeAgreement(m.connection(), {{QStringLiteral("ID_Agreement"), 125},
+                                        {QStringLiteral("Score_Num"), QStringLiteral("045/02/07")},
+                                        {QStringLiteral("Agreement_Num"), QStringLiteral("045/02/07")}});
+        storeAgreement(m.connection(), {{QStringLiteral("ID_Agreement"), 126},
+                                        {QStringLiteral("Score_Num"), orNull(cleared)},
+                                        {QStringLiteral("Agreement_Num"), orNull(cleared)}});
+        ds::DataSet &agreements = m.agreements();
+        agreements.requery();
+        setNumbering(calcNum, formatScore, true, QStringLiteral("07"));
+        {
+            // The agreement number button counts the same way.
+            db::Transaction work(m.connection());
+            QCOMPARE(TDM1::NextAgreementNumber(m.connection(), QStringLiteral("Agreement_Num"),
+                                               QStringLiteral("05.03.2009"), TDM1::NumberingSettings::Current()),
+                     expected);
+        }
+        for (int i = 0; i < 2; ++i) {
+            agreements.append();
+            agreements.fieldByName(QStringLiteral("Score_Date")).setValue(kInvoiceDate);
+            agreements.post();
+            const QString number = agreements.fieldByName(QStringLiteral("Score_Num")).asString();
+            QVERIFY2(!number.trimmed().isEmpty(), qPrintable(number));
+            if (i == 0)
+                QCOMPARE(number, expected);
+        }
+    }
+
+    // The first invoice of an empty catalog is numbered in the format of every later one.
+    void firstInvoiceInTheFormat_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("calcNum");
+        QTest::addColumn<bool>("formatScore");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QString month = QDate::currentDate().toString(QStringLiteral("MM"));
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const QString e = QString::fromLatin1(engine);
+            QTest::addRow("%s: defaults (key and format)", engine)
+                << e << true << true << QStringLiteral("1/%1/00").arg(month) << QStringLiteral("2/%1/00").arg(month);
+            QTest::addRow("%s: format only", engine)
+                << e << false << true << QStringLiteral("1/%1/00").arg(month) << QStringLiteral("2/%1/00").arg(month);
+            QTest::addRow("%s: key only", engine) << e << true << false << "1" << "2";
+            QTest::addRow("%s: neither", engine) << e << false << false << "1" << "2";
+        }
+    }
+    void firstInvoiceInTheFormat()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, calcNum);
+        QFETCH(bool, formatScore);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Modules m(engine);
+        setNumbering(calcNum, formatScore, true, QStringLiteral("00"));
+        ds::DataSet &agreements = m.agreements();
+        agreements.append();
+        QCOMPARE(agreements.fieldByName(QStringLiteral("Score_Num")).asString(), first);
+        QCOMPARE(agreements.fieldByName(QStringLiteral("Agreement_Num")).asString(), first);
+        agreements.post();
+        QCOMPARE(agreements.fieldByName(QStringLiteral("Score_Num")).asString(), first);
+        agreements.append();
+        agreements.post();
+        QCOMPARE(agreements.fieldByName(QStringLiteral("Score_Num")).asString(), second);
     }
 
     // "1" is the first number of the catalog only: a register filtered to show nothing must not

@@ -529,6 +529,9 @@ private Q_SLOTS:
         Editor e(QStringLiteral("New"));
         QVERIFY(e.ok);
         e.w->cbUserName->setText(QStringLiteral("ТОВ Замовник"));
+        e.w->edUserCode->setText(QStringLiteral("01234567"));
+        e.w->edFamily2->setText(QStringLiteral("ТОВ Замовнику"));
+        e.w->edFamily3->setText(QStringLiteral("ТОВ Замовника"));
         e.w->edBankScore->setText(account);
         e.w->edBankMfo->setText(QStringLiteral("300001"));
         e.w->edBankName->setText(bankName);
@@ -545,6 +548,14 @@ private Q_SLOTS:
             QCOMPARE(m.connection().scalar(QStringLiteral("select CountNumber from BankScore")).toString(), account);
         // No payment typed: the new invoice is not marked paid.
         QVERIFY(!m.connection().scalar(QStringLiteral("select fPay from Agreement")).toBool());
+        // The dative and the genitive names each go to their own column; the code is the firm's
+        // registration code, leading zero kept.
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Name_Towhom from Firm where Name_Who = 'ТОВ Замовник'")).toString(),
+                 QStringLiteral("ТОВ Замовнику"));
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Name_Whom from Firm where Name_Who = 'ТОВ Замовник'")).toString(),
+                 QStringLiteral("ТОВ Замовника"));
+        QCOMPARE(m.connection().scalar(QStringLiteral("select ID_Code from Firm where Name_Who = 'ТОВ Замовник'")).toString(),
+                 QStringLiteral("01234567"));
     }
 
     // The number buttons: the next number after the newest stored agreement by the settings; a
@@ -672,6 +683,131 @@ private Q_SLOTS:
         if (renumbered)
             QVERIFY2(boxes.texts().first().contains(stored), qPrintable(boxes.texts().first()));
     }
+
+    // The invoice's area, perimeter and count of parcels follow every parcel stored, changed or
+    // deleted while the editor is open, are stored with the parcel (the editor cancelled keeps
+    // them), and the pending edit of the invoice stores without a conflict.
+    void parcelTotalsFollow_data() { testsupport::addEngineRows(); }
+    void parcelTotalsFollow()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        ds::DataSet *agr = m.dm1.QbAgreement;
+        newAgreement(m, 1, true);
+        agr->post();
+        const QVariant id = field(m.dm1, "ID_Agreement").value();
+        agr->edit();
+        Editor e(QStringLiteral("Edit"));
+        QVERIFY(e.ok);
+        typeText(e.w->edTermin, QStringLiteral("7"));
+        QLineEdit *areaBox = e.w->findChild<QLineEdit *>(QStringLiteral("total_Area"));
+        QLineEdit *countBox = e.w->findChild<QLineEdit *>(QStringLiteral("total_CountObjects"));
+        QVERIFY(areaBox && countBox);
+
+        ds::DataSet *parcels = m.dm1.TbAgrObject;
+        const auto stored = [&](const char *column) {
+            return m.connection()
+                .scalar(QStringLiteral("select %1 from Agreement where ID_Agreement = :id").arg(QLatin1String(column)),
+                        {{QStringLiteral("id"), id}})
+                .toDouble();
+        };
+        struct Step {
+            const char *what;
+            double area, perimeter;
+            int count;
+        };
+        const Step steps[] = {
+            {"add 1500 m2, no count", 1500, 160, 1},
+            {"add 2500.5 m2 of 3 objects", 4000.5, 360, 4},
+            {"change the second to 1000 m2", 2500, 360, 4},
+            {"delete the first", 1000, 200, 3},
+            {"delete the last", 0, 0, 1},
+        };
+        for (const Step &step : steps) {
+            const QString what = QString::fromLatin1(step.what);
+            if (what.startsWith(QLatin1String("add"))) {
+                const bool first = parcels->isEmpty();
+                parcels->append();
+                parcels->fieldByName(QStringLiteral("Area")).setValue(first ? 1500.0 : 2500.5);
+                parcels->fieldByName(QStringLiteral("Perimeter")).setValue(first ? 160.0 : 200.0);
+                parcels->fieldByName(QStringLiteral("ObjectCount")).setValue(first ? 0 : 3);
+                parcels->post();
+            } else if (what.startsWith(QLatin1String("change"))) {
+                parcels->last();
+                parcels->edit();
+                parcels->fieldByName(QStringLiteral("Area")).setValue(1000.0);
+                parcels->post();
+            } else {
+                parcels->first();
+                parcels->remove();
+            }
+            QVERIFY2(qAbs(stored("Area") - step.area) < 1e-6, step.what);
+            QVERIFY2(qAbs(stored("Perimeter") - step.perimeter) < 1e-6, step.what);
+            QCOMPARE(int(stored("CountObjects")), step.count);
+            QVERIFY2(qAbs(field(m.dm1, "Area").asFloat() - step.area) < 1e-6, step.what);
+            QCOMPARE(field(m.dm1, "CountObjects").asInteger(), step.count);
+            QCOMPARE(areaBox->text(), field(m.dm1, "Area").displayText());
+            QCOMPARE(countBox->text(), QString::number(step.count));
+            // The user's typing is still pending.
+            QCOMPARE(agr->state(), ds::State::Edit);
+            QCOMPARE(field(m.dm1, "Termin").asInteger(), 7);
+        }
+        parcels->append();
+        parcels->fieldByName(QStringLiteral("Area")).setValue(700.0);
+        parcels->post();
+        agr->post();
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Termin from Agreement")).toInt(), 7);
+        QCOMPARE(stored("Area"), 700.0);
+
+        // Cancelled, the invoice still shows what its parcels add up to.
+        agr->edit();
+        parcels->append();
+        parcels->fieldByName(QStringLiteral("Area")).setValue(300.0);
+        parcels->post();
+        agr->cancel();
+        QCOMPARE(stored("Area"), 1000.0);
+        QCOMPARE(field(m.dm1, "Area").asFloat(), 1000.0);
+        QCOMPARE(field(m.dm1, "CountObjects").asInteger(), 2);
+    }
+
+    // "Всього до сплати" shows, while the sums are typed, what the database will store: the
+    // contract price where one is given, else the estimate sum.
+    void payableSumWhileTyping_data() { testsupport::addEngineRows(); }
+    void payableSumWhileTyping()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        newAgreement(m, 1, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        QLineEdit *payable = e.w->findChild<QLineEdit *>(QStringLiteral("total_Summ"));
+        QVERIFY(payable);
+        QVERIFY(payable->text().isEmpty());
+        struct Typed {
+            QLineEdit *box;
+            const char *text;
+            const char *shown;
+        };
+        const Typed steps[] = {
+            {e.w->edSumFull, "1500", "1500,00"},
+            {e.w->edSumReal, "1200", "1200,00"},
+            {e.w->edSumReal, "", "1500,00"},
+            {e.w->edSumReal, "0", "1500,00"},
+            {e.w->edSumFull, "", ""},
+            {e.w->edSumFull, "99,5", "99,50"},
+        };
+        for (const Typed &step : steps) {
+            step.box->selectAll();
+            QTest::keyClick(step.box, Qt::Key_Backspace);
+            typeText(step.box, QString::fromUtf8(step.text));
+            QCOMPARE(payable->text(), QString::fromUtf8(step.shown));
+        }
+        m.dm1.QbAgreement->post();
+        const QString shown = payable->text();
+        QCOMPARE(m.connection().scalar(QStringLiteral("select Summ from Agreement")).toDouble(), 99.5);
+        QCOMPARE(field(m.dm1, "Summ").displayText(), shown);
+    }
+
 
     // "Подставить дату" dates the current document today; "Просмотр документа" hands only an
     // existing regular file to the desktop, a relative name taken from the working folder, and

@@ -227,18 +227,19 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("AgrTax")), saved ? 1 : 0);
     }
 
-    // In "Edit", the number blanked and then a link changed or removed: the command is refused
+    // In "Edit", the number blanked and then a link added, changed or removed: the command is refused
     // with the save's message, nothing of the header is stored, and "Відмінити" brings the
     // number back.
     void linkCommandsStoreNoUncheckedHeader_data()
     {
-        QTest::addColumn<bool>("remove");
-        QTest::newRow("Змінити") << false;
-        QTest::newRow("Видалити") << true;
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Створити") << QStringLiteral("new");
+        QTest::newRow("Змінити") << QStringLiteral("edit");
+        QTest::newRow("Видалити") << QStringLiteral("remove");
     }
     void linkCommandsStoreNoUncheckedHeader()
     {
-        QFETCH(bool, remove);
+        QFETCH(QString, command);
         Modules m(QStringLiteral("sqlite"));
         const qint64 payment = m.addPayment(QStringLiteral("1"), 250.0);
         const QVariant tax = m.connection().insert(
@@ -274,10 +275,12 @@ private Q_SLOTS:
         });
         saveLink.start(0);
         ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Ok});
-        if (remove)
+        if (command == QLatin1String("remove"))
             e.w->nLinkDelClick();
-        else
+        else if (command == QLatin1String("edit"))
             e.w->nLinkEditClick();
+        else
+            e.w->nLinkNewClick();
         QVERIFY2(boxes.texts().contains(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Дата\" та \"Номер\" !")),
                  qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         QCOMPARE(m.connection().scalar(QStringLiteral("select Number from AgrTax")).toString(), QStringLiteral("НН-9"));

@@ -40,6 +40,8 @@
 #include "dataset/Field.h"
 #include "excel/Workbook.h"
 #include "journal/FMain.h"
+#include "journal/ExcelImport.h"
+#include "SpreadsheetWriter.h"
 #include "report/ReportExport.h"
 #include "report/ReportTemplate.h"
 
@@ -343,6 +345,8 @@ struct Catalog : testsupport::BusinessModules {
             pick(e->cbRegFirm, QStringLiteral("Земельне бюро"));
             pick(e->cbRegBankScore, QStringLiteral("26004052712345"));
             pick(e->cbRegPeople, QStringLiteral("Коваленко Петро Іванович"));
+            // The accountant who writes the invoice out.
+            pick(e->cbRegWriteing, QStringLiteral("Литвин Оксана Петрівна"));
             e->edSumFull->setText(QString::fromUtf8(spec.sum));
             e->edSumPDV->setText(QString::fromUtf8(spec.vat));
             e->edTermin->setText(QStringLiteral("30"));
@@ -433,8 +437,7 @@ struct Catalog : testsupport::BusinessModules {
         Q_EMIT box->activated(i);
     }
 
-    // The firm's payment order by Ctrl+P on its invoice and the tax invoice by Ctrl+T on that
-    // payment order, each editor given its date and number and saved.
+    // The day's invoices, and the firm's payment order and tax invoice.
     void documents(TMain &main)
     {
         invoices(main);
@@ -445,18 +448,25 @@ struct Catalog : testsupport::BusinessModules {
                                           std::pair{"AgrService", 3}, std::pair{"CostLnk", 2}})
             QCOMPARE(connection().scalar(QStringLiteral("Select Count(*) From ") + QLatin1String(table)).toInt(), rows);
         QVERIFY(connection().scalar(QStringLiteral("Select Count(*) From CostValue")).toInt() > 0);
-        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));
+        payAndTax(main, firmInvoice, QStringLiteral("481"), QStringLiteral("31"));
+    }
+
+    // The payment order by Ctrl+P on the invoice and the tax invoice by Ctrl+T on that payment
+    // order, each editor given its date and number and saved.
+    void payAndTax(TMain &main, qint64 invoice, const QString &paymentNumber, const QString &taxNumber)
+    {
+        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
         testsupport::ModalScript editors;
-        editors.add(QStringLiteral("NewPayment"), [](QWidget *w) {
+        editors.add(QStringLiteral("NewPayment"), [&paymentNumber](QWidget *w) {
             auto *e = static_cast<TNewPayment *>(w);
             e->edDate->setValue(QDate(2026, 3, 10));
-            e->edNumber->setText(QStringLiteral("481"));
+            e->edNumber->setText(paymentNumber);
             e->SpeedButton1->click();
         });
-        editors.add(QStringLiteral("NewTaxBlank"), [](QWidget *w) {
+        editors.add(QStringLiteral("NewTaxBlank"), [&taxNumber](QWidget *w) {
             auto *e = static_cast<TNewTaxBlank *>(w);
             e->edDate->setValue(QDate(2026, 3, 10));
-            e->edNumber->setText(QStringLiteral("31"));
+            e->edNumber->setText(taxNumber);
             pick(e->cbRegFirm, QStringLiteral("ТОВ \"Земельне бюро\""));
             pick(e->cbRegPeople, QStringLiteral("Литвин Оксана Петрівна"));
             e->SpeedButton1->click();
@@ -467,7 +477,7 @@ struct Catalog : testsupport::BusinessModules {
         QVERIFY(!editors.timedOut());
         QVERIFY2(editors.steps.isEmpty(), "an editor did not show");
         QCOMPARE(boxes.texts().size(), 2);
-        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), firmInvoice));
+        QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
     }
 
     TDM4 dm4;
@@ -541,9 +551,9 @@ private Q_SLOTS:
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         }
 
-        // The invoice takes its payment date from the payment order as Ctrl+P creates it (today),
-        // and its due date from that and its 30 days' term; the date typed afterwards in the
-        // order's editor does not reach it.
+        // The invoice takes its payment date from the payment order, also the date typed in the
+        // order's editor after Ctrl+P created it, and its due date from that and its 30 days' term.
+        // Today's date, where a document still shows it, is not part of the expected text.
         QString stable = text;
         stable.replace(DateWrite(QDate::currentDate().addDays(30)), QStringLiteral("<сьогодні + 30 днів>"));
         stable.replace(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("<сьогодні>"));
@@ -575,6 +585,77 @@ private Q_SLOTS:
         again.prepare();
         QCOMPARE(report::exportToText(again.preparedReport()), text);
         c.dm1.QbSelect->close();
+    }
+
+    // An invoice of a firm brought in by the Excel import (no estimate ever opened, no bank
+    // account, a representative whose declined name was never typed) prints its parcels' area
+    // and count, the firm's registration code and the representative in the genitive, and no
+    // phrase with a gap where data is missing.
+    void importedFirmInvoicePrints()
+    {
+        Catalog c;
+        ShownMainWindow w(c.dm1);
+        c.documents(w.main);
+        QTemporaryDir dir;
+        const QString sheet = dir.filePath(QStringLiteral("import.xlsx"));
+        testsupport::writeXlsx(sheet, {{
+            QVariantList{QStringLiteral("Номер"), QStringLiteral("Дата"), QStringLiteral("Фірма"), QStringLiteral("ЄДРПОУ"),
+                         QStringLiteral("Свідоцтво ПДВ"), QStringLiteral("Посада"), QStringLiteral("ПІБ"), QStringLiteral("ІПН"),
+                         QStringLiteral("Адреса"), QStringLiteral("Телефон"), QStringLiteral("Сума"), QStringLiteral("ПДВ"),
+                         QStringLiteral("Кадастровий номер"), QStringLiteral("Адреса ділянки"), QStringLiteral("Площа"),
+                         QStringLiteral("Периметр"), QStringLiteral("Точок")},
+            QVariantList{QStringLiteral("20/03/26"), QStringLiteral("12 березня 2026"), QStringLiteral("ТОВ \"Нива\""),
+                         QStringLiteral("01234567"), QString(), QStringLiteral("Директор"), QStringLiteral("Бондаренко Іван Васильович"),
+                         QString(), QStringLiteral("с. Мачухи, вул. Польова, 8"), QString(), QStringLiteral("2400"),
+                         QStringLiteral("400"), QStringLiteral("5324081200:00:001:0021"), QStringLiteral("с. Мачухи, поле № 7"),
+                         QStringLiteral("2500"), QStringLiteral("210"), QStringLiteral("4")},
+        }});
+        const ExcelImport::Result result = ExcelImport(c.dm1).run(sheet);
+        QCOMPARE(result.imported, 1);
+        c.dm1.QbAgreement->requery();
+        QVERIFY(c.dm1.QbAgreement->locate(QStringLiteral("Score_Num"), QStringLiteral("20/03/26")));
+        c.payAndTax(w.main, c.dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).asLargeInt(), QStringLiteral("482"),
+                    QStringLiteral("32"));
+
+        struct Printed {
+            const char *file;
+            QStringList wanted;
+        };
+        const QString representative = QStringLiteral("в особі директора Бондаренка Івана Васильовича");
+        const QString code = QStringLiteral("Код ЄДРПОУ: 01234567");
+        const QList<Printed> printed = {
+            {"Договор для юридических лиц.fr3",
+             {QStringLiteral("(кількість об'єктів: 1, загальна площа 2"), code, representative + QStringLiteral(", що діє на підставі статуту")}},
+            {"Акт здачи выполненных работ для юридических лиц.fr3", {QStringLiteral("площа 2"), code, representative}},
+            {"Налоговая накладная.fr3", {code, QStringLiteral("ТОВ \"Нива\"")}},
+        };
+        // Looked for in the text with its line breaks and runs of blanks made single blanks.
+        const QList<QRegularExpression> gaps = {
+            QRegularExpression(QStringLiteral("Р/р (в|,|МФО)")), QRegularExpression(QStringLiteral(" в , МФО")),
+            QRegularExpression(QStringLiteral("в особі [,.]")), QRegularExpression(QStringLiteral("протягом днів")),
+            QRegularExpression(QStringLiteral("не пізніше \\.")), QRegularExpression(QStringLiteral("ЄДРПОУ: (?!\\d)")),
+            QRegularExpression(QStringLiteral("площа 0[ ,]")), QRegularExpression(QStringLiteral("об'єктів: ,")),
+            QRegularExpression(QStringLiteral("директор Бондаренко"))};
+        const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+        for (const Printed &p : printed) {
+            const QString name = QString::fromUtf8(p.file);
+            report::Report &r = w.main.frxReport;
+            QVERIFY(r.loadFromFile(templatesDir() + QLatin1Char('/') + name));
+            r.prepare();
+            const QString text = report::exportToText(r.preparedReport());
+            if (!keep.isEmpty()) {
+                const QString base = keep + QStringLiteral("/imported-") + QFileInfo(name).completeBaseName();
+                report::exportToPdf(r.preparedReport(), base + QStringLiteral(".pdf"));
+                QFile out(base + QStringLiteral(".txt"));
+                QVERIFY(out.open(QIODevice::WriteOnly));
+                out.write(text.toUtf8());
+            }
+            const QString flat = text.simplified();
+            for (const QString &wanted : p.wanted)
+                QVERIFY2(flat.contains(wanted), qPrintable(name + QStringLiteral(": no \"") + wanted + QStringLiteral("\"\n") + flat));
+            for (const QRegularExpression &gap : gaps)
+                QVERIFY2(!flat.contains(gap), qPrintable(name + QStringLiteral(": \"") + gap.pattern() + QStringLiteral("\"\n") + flat));
+        }
     }
 
     // The check over the templates finds a field or a library data set that does not exist and

@@ -188,6 +188,11 @@ private Q_SLOTS:
                          QStringLiteral("O.ID_Agreement = S.ID_Agreement AND O.Summ = S.Sum_Full AND O.PointsCount = 8 "
                                         "AND O.Area = 0.5 AND O.Perimeter = 310.2")),
                  5);
+        // Each invoice's totals are those of its parcel, stored with it.
+        QCOMPARE(m.count(QStringLiteral("AgrObject O, Agreement S"),
+                         QStringLiteral("O.ID_Agreement = S.ID_Agreement AND S.Area = O.Area AND S.Perimeter = O.Perimeter "
+                                        "AND S.CountObjects = 1")),
+                 5);
         QCOMPARE(m.value(QStringLiteral("SELECT Sum_Full FROM Agreement WHERE Score_Num = '12/03/00'")).toDouble(), 1200.5);
         // The VAT is column 12, not the full sum of column 11.
         QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Sum_PDV = 200 AND Sum_Full <> 200")), 5);

@@ -157,6 +157,11 @@ private Q_SLOTS:
         QCOMPARE(one("SELECT Rating_Sum FROM AgrObject WHERE Address = 'поле 1'").toDouble(), 99.5);
         QCOMPARE(one("SELECT Area FROM AgrObject WHERE Address = 'поле 1'").toDouble(), 1.5);
         QCOMPARE(one("SELECT PointsCount FROM AgrObject WHERE Address = 'поле 1'").toInt(), 12);
+        // The invoices' totals are those of their parcels (a parcel without area counts 0 and once).
+        QCOMPARE(one("SELECT Area FROM Agreement WHERE Score_Num = '101'").toDouble(), 1.5);
+        QCOMPARE(one("SELECT CountObjects FROM Agreement WHERE Score_Num = '101'").toInt(), 2);
+        QCOMPARE(one("SELECT Area FROM Agreement WHERE Score_Num = '102'").toDouble(), 0.0);
+        QCOMPARE(one("SELECT CountObjects FROM Agreement WHERE Score_Num = '102'").toInt(), 1);
         QCOMPARE(one("SELECT d.Dec_Num FROM AgrUser u JOIN Decision d ON d.ID_Decision = u.ID_Decision "
                      "JOIN Agreement a ON a.ID_Agreement = u.ID_Agreement WHERE a.Score_Num = '101'").toString(), QString("ДК-1"));
         QCOMPARE(one("SELECT ID_Kuatu FROM Decision WHERE Dec_Num = 'ДК-1'").toString(), QString("5112101010"));

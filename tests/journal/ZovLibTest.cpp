@@ -210,6 +210,7 @@ private Q_SLOTS:
             {"ShortFamily", "Function ShortFamily( Family: String): String //Возвращает инициалы и фамилию"},
             {"FamilyShort", "Function FamilyShort( Family: String): String //Возвращает фамилию и инициалы"},
             {"Evaluate", "Function Evaluate( Name: String): Variant //Возвращает значение строки"},
+            {"FullNameGenitive", "Function FullNameGenitive( Family: String): String //Возвращает ФИО в родительном падеже"},
         };
         int index = 0;
         for (const auto &row : rows) {
@@ -225,7 +226,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TfrxZovLib lib;
         const QList<report::ScriptFunctionInfo> list = lib.functions();
-        QCOMPARE(list.size(), 19);
+        QCOMPARE(list.size(), 20);
         const report::ScriptFunctionInfo &info = list.at(index);
         QCOMPARE(info.name, name);
         QCOMPARE(info.declaration + QStringLiteral(" //") + info.help, text);
@@ -310,6 +311,13 @@ private Q_SLOTS:
                                         << QVariant(QStringLiteral("І. І. Петренко"));
         QTest::newRow("surname first") << "FAMILYSHORT" << args({QStringLiteral("Петренко Іван Іванович")})
                                        << QVariant(QStringLiteral("Петренко І. І."));
+        QTest::newRow("genitive of a man") << "FULLNAMEGENITIVE" << args({QStringLiteral("Бондаренко Іван Васильович")})
+                                           << QVariant(QStringLiteral("Бондаренка Івана Васильовича"));
+        QTest::newRow("genitive of a woman") << "FULLNAMEGENITIVE" << args({QStringLiteral("Коваль Ганна Петрівна")})
+                                             << QVariant(QStringLiteral("Коваль Ганни Петрівни"));
+        QTest::newRow("genitive of two words") << "FULLNAMEGENITIVE" << args({QStringLiteral("Бондар Ігор")})
+                                               << QVariant(QStringLiteral("Бондар Ігор"));
+        QTest::newRow("genitive of nothing") << "FULLNAMEGENITIVE" << args({QString()}) << QVariant(QString());
         QTest::newRow("unknown function") << "NOSUCH" << args({1}) << QVariant();
     }
 

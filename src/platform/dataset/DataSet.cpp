@@ -322,6 +322,11 @@ QStringList DataSet::fieldNames() const
     return out;
 }
 
+void DataSet::setGeneratedField(const QString &fieldName, std::function<QVariant(DataSet &)> formula)
+{
+    m_generated.emplace_back(fieldName, std::move(formula));
+}
+
 void DataSet::setAutoCalcFields(bool on)
 {
     m_autoCalc = on;
@@ -745,6 +750,11 @@ void DataSet::setFieldValue(Field &field, const QVariant &value)
         v = text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
     }
     m_buffer[field.m_slot] = v;
+    for (const auto &[name, formula] : m_generated) {
+        const Field &generated = fieldByName(name);
+        if (&generated != &field && generated.kind() == FieldKind::Data)
+            m_buffer[generated.m_slot] = toFieldType(generated.type(), formula(*this));
+    }
     m_modified = true;
     m_bufferCalcValid = false;
     if (!controlsDisabled()) {
@@ -753,6 +763,35 @@ void DataSet::setFieldValue(Field &field, const QVariant &value)
         // Details follow a link field edited in place, as they follow a move of the record.
         if (m_linkFieldsOfDetails.contains(field.name(), Qt::CaseInsensitive))
             Q_EMIT linkChanged();
+    }
+}
+
+void DataSet::adoptStoredValues(const QVariantMap &values)
+{
+    requireActive();
+    if (m_state == State::Insert || m_pos < 0 || std::size_t(m_pos) >= m_view.size())
+        return;
+    const RowStore::RowId row = m_view[std::size_t(m_pos)];
+    const QVariantList before = m_store.values(row);
+    QVariantList stored = before;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const Field &f = fieldByName(it.key());
+        if (f.kind() != FieldKind::Data)
+            continue;
+        const QVariant v = toFieldType(f.type(), it.value());
+        stored[f.m_slot] = v;
+        if (m_state == State::Edit) {
+            m_original[f.m_slot] = v;
+            m_buffer[f.m_slot] = v;
+        }
+    }
+    m_store.replace(row, stored);
+    m_calcCache.remove(row);
+    indexRowReplaced(row, before);
+    m_bufferCalcValid = false;
+    if (!controlsDisabled()) {
+        Q_EMIT recordChanged();
+        Q_EMIT rowChanged(m_pos);
     }
 }
 

@@ -124,6 +124,9 @@ public:
     bool autoCalcFields() const { return m_autoCalc; }
     // Runs onCalcFields for the current record now.
     void calculateFields();
+    // A column the database computes from others of its row (a generated column): while a record
+    // is edited, every value set recomputes it by `formula`, so that it shows what will be stored.
+    void setGeneratedField(const QString &fieldName, std::function<QVariant(DataSet &)> formula);
 
     // --- open and close ------------------------------------------------------------------
     void open();
@@ -172,6 +175,12 @@ public:
     void rereadRecord();
     // Posts a pending change when there is one, else cancels an untouched new record.
     void checkBrowseMode();
+    // Values that a statement of the open transaction stored in the current row's columns: the
+    // row held and a record being edited take them as read, so that a later post neither stores
+    // them again nor takes them for another workstation's change. Nothing for a record being
+    // inserted (its row is not stored yet). Enlist the set in the transaction, so that a
+    // rollback shows the database again.
+    void adoptStoredValues(const QVariantMap &values);
 
     // --- filters -------------------------------------------------------------------------
     void setFilterText(const QString &text);   // throws DataSetError when it does not parse
@@ -354,6 +363,7 @@ private:
     bool m_readingAll = false;
     std::vector<int> m_dataFields;          // store column -> field index
     std::vector<int> m_calcFields;          // calc slot -> field index
+    std::vector<std::pair<QString, std::function<QVariant(DataSet &)>>> m_generated;   // field, formula
     std::vector<int> m_resultToStore;       // result column -> store column (-1: unused)
     QStringList m_resultNames;              // result columns, repeated names made unique
     QStringList m_resultColumnsRaw;         // result columns as the source named them
