@@ -1123,7 +1123,7 @@ private Q_SLOTS:
                 for (int i = 0; i < 3; ++i)
                     QCOMPARE(c->firstRowValues(outside, {{QStringLiteral("n"), 7}}).size(), 1);
             });
-            QCOMPARE(c->scalar(keptCount + QStringLiteral(" AND statement LIKE '%N = $1%'")).toInt(), 0);
+            QCOMPARE(c->scalar(keptCount + QStringLiteral(" AND statement LIKE 'SELECT N FROM T WHERE%'")).toInt(), 0);
         }
 
         // The embedded engine holds the writer lock for the whole transaction: no other

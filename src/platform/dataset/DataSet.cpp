@@ -15,6 +15,29 @@ namespace ds {
 
 namespace {
 
+// Reads the rows of `spec` through `read` (into the store) unless the source's columns are no
+// longer `known`, those the fields were built for: then nothing is read and false answered.
+bool readMoreRows(DataSetBackend &backend, const FetchSpec &spec, const QStringList &known,
+                  const std::function<void(const QList<ResultColumn> &)> &read)
+{
+    const QList<ResultColumn> columns = backend.beginFetch(spec);
+    try {
+        bool same = known.size() == columns.size();
+        for (int i = 0; same && i < columns.size(); ++i)
+            same = known.value(i) == columns[i].name;
+        if (!same) {
+            backend.endFetch();
+            return false;
+        }
+        read(columns);
+    } catch (...) {
+        backend.endFetch();
+        throw;
+    }
+    backend.endFetch();
+    return true;
+}
+
 QString stripOwner(const QString &table)
 {
     const QString t = table.trimmed();
@@ -523,20 +546,9 @@ void DataSet::fetchKeyRows(const QVariant &key)
     FetchSpec spec;
     spec.table = m_table;
     spec.linkEquals = {{m_fetchByKey, value}};
-    const QList<ResultColumn> columns = backend.beginFetch(spec);
     const std::size_t before = m_store.rowCount();
-    try {
-        bool same = m_resultColumnsRaw.size() == columns.size();
-        for (int i = 0; same && i < columns.size(); ++i)
-            same = m_resultColumnsRaw.value(i) == columns[i].name;
-        if (!same)
-            throw DataSetError(QStringLiteral("%1: стовпці таблиці %2 змінилися").arg(name(), m_table));
-        readRows(backend, columns);
-    } catch (...) {
-        backend.endFetch();
-        throw;
-    }
-    backend.endFetch();
+    if (!readMoreRows(backend, spec, m_resultColumnsRaw, [&](const QList<ResultColumn> &columns) { readRows(backend, columns); }))
+        throw DataSetError(QStringLiteral("%1: стовпці таблиці %2 змінилися").arg(name(), m_table));
     const bool filtering = m_filtered && (m_filterPredicate || !m_filterExpr.isEmpty());
     viewChanged();
     for (std::size_t r = before; r < m_store.rowCount(); ++r) {
@@ -1137,25 +1149,11 @@ bool DataSet::fetchMatchingRows(const QStringList &fields, const QVariantList &v
             return false;   // only what the table itself holds can be asked for
         spec.matchEquals.append({f.name(), toFieldType(f.type(), values[i])});
     }
-    DataSetBackend &backend = requireBackend();
-    const QList<ResultColumn> columns = backend.beginFetch(spec);
     const std::size_t before = m_store.rowCount();
-    try {
-        bool same = m_resultColumnsRaw.size() == columns.size();
-        for (int i = 0; same && i < columns.size(); ++i)
-            same = m_resultColumnsRaw.value(i) == columns[i].name;
-        if (!same) {
-            // The table's columns changed: only a whole re-read can show its rows.
-            backend.endFetch();
-            return false;
-        }
-        readRows(backend, columns);
-    } catch (...) {
-        backend.endFetch();
-        throw;
-    }
-    backend.endFetch();
-    if (m_store.rowCount() == before)
+    DataSetBackend &backend = requireBackend();
+    // Where the table's columns changed, only a whole re-read can show its rows.
+    if (!readMoreRows(backend, spec, m_resultColumnsRaw, [&](const QList<ResultColumn> &columns) { readRows(backend, columns); })
+        || m_store.rowCount() == before)
         return false;
     const bool filtering = m_filtered && (m_filterPredicate || !m_filterExpr.isEmpty());
     bool added = false;

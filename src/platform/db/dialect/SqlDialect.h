@@ -52,8 +52,8 @@ public:
     virtual QString likeInsensitive(const QString &expression, const QString &placeholder) const = 0;
     // Whether a date or date-time expression holds the same moment as a bound one, compared by
     // the engine's own date functions, so that any spelling the engine reads as a moment (with
-    // or without its time, a "T", fractions of a second) matches. Moments closer than the
-    // program's millisecond are the same.
+    // or without its time, a "T", fractions of a second) matches, at the resolution the program
+    // binds moments with on the engine (finer differences are not the program's to tell).
     virtual QString sameMoment(const QString &expression, const QString &placeholder) const = 0;
     // Case-insensitive equality of an expression and a bound value.
     virtual QString equalsInsensitive(const QString &expression, const QString &placeholder) const = 0;

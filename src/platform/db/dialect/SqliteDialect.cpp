@@ -285,9 +285,9 @@ QString SqliteDialect::likeInsensitive(const QString &expression, const QString 
 
 QString SqliteDialect::sameMoment(const QString &expression, const QString &placeholder) const
 {
-    // julianday() reads every spelling the engine's date functions know; its days are
-    // milliseconds apart at best.
-    return QStringLiteral("abs(julianday(%1) - julianday(%2)) * 86400000.0 < 1.5").arg(expression, placeholder);
+    // datetime() reads every spelling the engine's date functions know and gives whole seconds,
+    // as the program binds them here.
+    return QStringLiteral("datetime(%1) = datetime(%2)").arg(expression, placeholder);
 }
 
 QString SqliteDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
