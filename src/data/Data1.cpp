@@ -91,6 +91,11 @@ void agreementFields(DataSet *set)
     integers(set, {QStringLiteral("Cust_Firm"), QStringLiteral("Cust_People"), QStringLiteral("Cust_BankScore")});
     set->addField(text(QStringLiteral("Cust_Name"), 250));
     integers(set, {QStringLiteral("Cust_TypeUser"), QStringLiteral("Termin")});
+    // The links as the invoice window names them, for messages about them from outside it.
+    for (const auto &[field, label] : {std::pair{"Reg_Firm", "Виконавець"}, std::pair{"Reg_People", "представник"},
+                                       std::pair{"Reg_Writeing", "бухгалтер"}, std::pair{"Cust_Firm", "Замовник"},
+                                       std::pair{"Cust_People", "Замовник"}})
+        set->setFieldLabel(QLatin1String(field), QString::fromUtf8(label));
     set->addField(FieldDef::dateTime(QStringLiteral("Termin_Date")));
     // The payable sum is a generated column: the database computes it from Sum_Real and
     // Sum_Full, so SQL can sort and filter on it; nobody writes it.
@@ -520,6 +525,9 @@ void TDM1::CreateDataSets()
     QbAgreement->setUpdateTable(QStringLiteral("Agreement"), {idAgreement});
     QbAgreement->setIdentityField(idAgreement);
     agreementFields(QbAgreement);
+    QbAgreement->recordName = [](const DataSet &set) {
+        return QStringLiteral("рахунок № ") + set.fieldByName(QStringLiteral("Score_Num")).asString();
+    };
 
     // The look-ups beside the registers read a row when its key is asked for and the whole table
     // only when a list needs it, so start-up reads each table once, for its register.
@@ -579,6 +587,9 @@ void TDM1::CreateDataSets()
     QbPayment->setUpdateTable(QStringLiteral("AgrPay"), {idAgrPay});
     QbPayment->setIdentityField(idAgrPay);
     paymentFields(QbPayment, 200);
+    QbPayment->recordName = [](const DataSet &set) {
+        return QStringLiteral("платіжне доручення № ") + set.fieldByName(QStringLiteral("Number")).asString();
+    };
     QbPayment->onCalcFields = paymentListName;
 
     TsPayment = table(QStringLiteral("TsPayment"), QStringLiteral("dbo.AgrPay"), idAgrPay);
@@ -637,6 +648,12 @@ void TDM1::CreateDataSets()
                      QStringLiteral("fbPeople"));
     QbPeople->setIdentityField(QStringLiteral("ID_People"));
     peopleFields(QbPeople);
+    QbPeople->recordName = [](const DataSet &set) {
+        QStringList names;
+        for (const char *name : {"Family", "Family2", "Family3"})
+            names << set.fieldByName(QLatin1String(name)).asString();
+        return QStringLiteral("особа ") + names.join(QLatin1Char(' '));
+    };
 
     // Look-up copies: nobody writes through them and they compute nothing on their own.
     QsPeople = table(QStringLiteral("QsPeople"), QStringLiteral("dbo.People"), QStringLiteral("ID_People"));
@@ -649,6 +666,9 @@ void TDM1::CreateDataSets()
     QbFirm = table(QStringLiteral("QbFirm"), QStringLiteral("dbo.Firm"), QStringLiteral("Name_Who"), QStringLiteral("fbFirm"));
     QbFirm->setIdentityField(idFirm);
     firmFields(QbFirm);
+    QbFirm->recordName = [](const DataSet &set) {
+        return QStringLiteral("юридична особа ") + set.fieldByName(QStringLiteral("Name_Who")).asString();
+    };
 
     QsFirm = table(QStringLiteral("QsFirm"), QStringLiteral("dbo.Firm"), idFirm);
     QsFirm->setIdentityField(idFirm);

@@ -269,11 +269,14 @@ void KeepLinkedRows(db::Connection &connection, const ds::DataSet &set)
                          db::SqlDialect::RowLock::KeepFromDelete))
                 connection.noteRowHeld(QLatin1String(r.referencedTable), QLatin1String(r.referencedColumn),
                                        f->value());
-        } catch (const db::DbError &) {
-            throw ds::DataSetError(QStringLiteral("Запис не можна зберегти: запис (%2), на який посилається поле \"%1\", "
-                                                  "саме видаляє або змінює інший користувач.\n"
+        } catch (const db::DbError &e) {
+            // Any other failure (a lost connection, a refused right) keeps its own message.
+            if (e.violation().kind != db::Violation::RowLocked)
+                throw;
+            throw ds::DataSetError(QStringLiteral("Запис не можна зберегти: значення поля \"%1\" саме видаляє або "
+                                                  "змінює інший користувач.\n"
                                                   "Виберіть значення знову.")
-                                       .arg(f->displayLabel(), f->value().toString()));
+                                       .arg(f->displayLabel()));
         }
     }
 }

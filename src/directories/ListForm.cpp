@@ -108,6 +108,10 @@ bool ListForm::hasRows() const
 
 int ListForm::exec()
 {
+    // What other workstations added or changed since the list was read, before it is asked
+    // whether the list is empty.
+    if (m_desc.dataSet)
+        m_desc.dataSet->refreshIfChangedElsewhere();
     m_openMode = m_hint;
     switch (m_desc.showRule) {
     case ListShowRule::OpensEditorClearsAnswer:
@@ -246,6 +250,9 @@ void ListForm::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         fitToolBars();
         ui::centreOnScreen(this);
+        // What other workstations added or changed since the list was read.
+        if (m_desc.dataSet)
+            m_desc.dataSet->refreshIfChangedElsewhere();
     }
     QDialog::showEvent(event);
 }

@@ -1123,7 +1123,7 @@ private Q_SLOTS:
                 for (int i = 0; i < 3; ++i)
                     QCOMPARE(c->firstRowValues(outside, {{QStringLiteral("n"), 7}}).size(), 1);
             });
-            QCOMPARE(c->scalar(keptCount + QStringLiteral(" AND statement LIKE '%N = $1%'")).toInt(), 0);
+            QCOMPARE(c->scalar(keptCount + QStringLiteral(" AND statement LIKE 'SELECT N FROM T WHERE%'")).toInt(), 0);
         }
 
         // The embedded engine holds the writer lock for the whole transaction: no other
@@ -1140,6 +1140,62 @@ private Q_SLOTS:
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
         QCOMPARE(afterRollback.size(), 3);
         QCOMPARE(afterRollback.at(2).toInt(), 700);
+        c->commit();
+    }
+
+    // A transaction that failed cannot let its kept statements go on the server; the names stay
+    // taken there, through a parameterless write and the rollback, and the saves after it must
+    // not be given one of them again.
+    void keptStatementNamesOutliveAFailedTransaction()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        testsupport::TestDatabase tdb(QStringLiteral("pgsql"));
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer, M integer)"));
+        for (int n = 1; n <= 3; ++n)
+            c->exec(QStringLiteral("INSERT INTO T (N, M) VALUES (:n, 0)"), {{QStringLiteral("n"), n}});
+        const QString update = QStringLiteral("UPDATE T SET M = :m WHERE N = :n");
+        const auto saveAll = [&](int m) {
+            for (int n = 1; n <= 3; ++n)
+                QCOMPARE(c->execWrite(update, {{QStringLiteral("m"), m}, {QStringLiteral("n"), n}}), 1);
+        };
+
+        c->begin();
+        saveAll(1);
+        saveAll(2);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c->exec(QStringLiteral("SELECT * FROM NoSuchTable")));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c->exec(QStringLiteral("UPDATE T SET M = 9")));
+        c->rollback();
+
+        for (int round = 3; round <= 6; ++round) {
+            c->begin();
+            try {
+                saveAll(round);
+                saveAll(round * 10);
+            } catch (const db::DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+            c->commit();
+            QCOMPARE(c->scalar(QStringLiteral("SELECT sum(M) FROM T")).toInt(), 3 * round * 10);
+        }
+    }
+
+    // Another workstation's upgrade adds a table: the next transaction here sees it.
+    void tableListFollowsOtherWorkstations_data() { testsupport::addEngineRows(); }
+    void tableListFollowsOtherWorkstations()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto other = tdb.open();
+        QVERIFY(!c->tableExists(QStringLiteral("Visit")));
+        other->exec(QStringLiteral("CREATE TABLE Visit (N integer)"));
+        c->begin();
+        QVERIFY(c->tableExists(QStringLiteral("Visit")));
+        c->commit();
+        other->exec(QStringLiteral("DROP TABLE Visit"));
+        c->begin();
+        QVERIFY(!c->tableExists(QStringLiteral("Visit")));
         c->commit();
     }
 

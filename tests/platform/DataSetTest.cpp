@@ -88,6 +88,7 @@ std::unique_ptr<DataSet> agrSet(db::Connection &c)
     ds->addField(FieldDef::floating(QStringLiteral("Summ")).withFormat(QStringLiteral("0.00")));
     ds->addField(FieldDef::dateTime(QStringLiteral("Created")));
     ds->addField(FieldDef::boolean(QStringLiteral("Paid")));
+    ds->recordName = [](const DataSet &set) { return QStringLiteral("угода ") + set.fieldByName(QStringLiteral("Num")).asString(); };
     return ds;
 }
 
@@ -891,13 +892,76 @@ private Q_SLOTS:
             ui::showCurrentException();
         }
         QCOMPARE(answers.shown().size(), 1);
-        QVERIFY2(answers.shown().first().text.contains(QStringLiteral("Agr (ID_Agr = 1)")),
+        QVERIFY2(answers.shown().first().text.contains(QStringLiteral("угода 001")),
                  qPrintable(answers.shown().first().text));
         QVERIFY(ours->isEditing());
         QCOMPARE(ours->fieldByName(mine).value(), value(theirs, false));
         ours->fieldByName(mine).setValue(value(mine, true));
         ours->post();
         QCOMPARE(stored(mine), value(mine, true));
+    }
+
+    // A moment stored in a spelling of another tool (a date alone, a "T", fractions of a second,
+    // the server's microseconds) is changed and saved like one the program wrote; another
+    // user's change of it in between is still caught.
+    void datesStoredInOtherSpellingsCanBeChanged_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<QDateTime>("read");
+        const auto at = [](int h, int m, int s, int ms) { return QDateTime(QDate(2024, 1, 2), QTime(h, m, s, ms)); };
+        QTest::newRow("sqlite: date alone") << QStringLiteral("sqlite") << QStringLiteral("2024-01-02") << at(0, 0, 0, 0);
+        QTest::newRow("sqlite: with T") << QStringLiteral("sqlite") << QStringLiteral("2024-01-02T03:04:05") << at(3, 4, 5, 0);
+        QTest::newRow("sqlite: milliseconds") << QStringLiteral("sqlite") << QStringLiteral("2024-01-02 03:04:05.678")
+                                              << at(3, 4, 5, 678);
+        QTest::newRow("sqlite: T and milliseconds") << QStringLiteral("sqlite") << QStringLiteral("2024-01-02T03:04:05.678")
+                                                    << at(3, 4, 5, 678);
+        QTest::newRow("sqlite: program's own") << QStringLiteral("sqlite") << QStringLiteral("2024-01-02 03:04:05") << at(3, 4, 5, 0);
+        QTest::newRow("pgsql: microseconds") << QStringLiteral("pgsql") << QStringLiteral("2024-01-02 03:04:05.678901")
+                                             << at(3, 4, 5, 679);
+        QTest::newRow("pgsql: microseconds rounding down") << QStringLiteral("pgsql")
+                                                           << QStringLiteral("2024-01-02 03:04:05.678499") << at(3, 4, 5, 678);
+        QTest::newRow("pgsql: last microsecond of a second") << QStringLiteral("pgsql")
+                                                             << QStringLiteral("2024-01-02 03:04:05.999999") << at(3, 4, 5, 999);
+        QTest::newRow("pgsql: date alone") << QStringLiteral("pgsql") << QStringLiteral("2024-01-02") << at(0, 0, 0, 0);
+    }
+    void datesStoredInOtherSpellingsCanBeChanged()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, spelling);
+        QFETCH(QDateTime, read);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        addAgr(*c, QStringLiteral("001"), QStringLiteral("A"), 1);
+        // Written as text by another tool, never through the program's binding.
+        const auto storeAsText = [&](db::Connection &by, const QString &text) {
+            by.exec(QStringLiteral("UPDATE Agr SET Created = '%1'").arg(text));
+        };
+        storeAsText(*c, spelling);
+        const auto stored = [&] {
+            return ds::toFieldType(ds::FieldType::DateTime, c->scalar(QStringLiteral("SELECT Created FROM Agr")));
+        };
+        const QDateTime mine(QDate(2025, 5, 6), QTime(7, 8, 9));
+
+        auto agr = agrSet(*c);
+        agr->open();
+        QVERIFY(qAbs(agr->fieldByName(QStringLiteral("Created")).value().toDateTime().msecsTo(read)) <= 1);
+        agr->edit();
+        agr->fieldByName(QStringLiteral("Created")).setValue(mine);
+        agr->post();
+        QCOMPARE(stored().toDateTime(), mine);
+
+        // The same spelling again, read, and changed by another user before this one saves.
+        storeAsText(*c, spelling);
+        agr->refresh();
+        agr->edit();
+        agr->fieldByName(QStringLiteral("Created")).setValue(mine);
+        auto other = tdb.open();
+        storeAsText(*other, QStringLiteral("2024-01-03"));
+        QVERIFY_THROWS_EXCEPTION(ds::DataSetConflict, agr->post());
+        QCOMPARE(stored().toDateTime(), QDateTime(QDate(2024, 1, 3), QTime(0, 0)));
+        agr->cancel();
     }
 
     // A post whose BEGIN is refused (another workstation holds the catalog's writer lock) must
@@ -917,7 +981,14 @@ private Q_SLOTS:
             other->begin();   // takes the writer lock
             agr->edit();
             agr->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("AA"));
-            QVERIFY_THROWS_EXCEPTION(db::DbError, agr->post());
+            try {
+                agr->post();
+                QFAIL("a post went through while another connection held the writer lock");
+            } catch (const db::DbError &e) {
+                // The program's own sentence, telling the user to try again.
+                QVERIFY2(e.message().startsWith(QStringLiteral("Базою даних зараз користується")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("повторіть")), qPrintable(e.message()));
+            }
             QVERIFY(agr->isEditing());
             other->rollback();
         }

@@ -15,6 +15,29 @@ namespace ds {
 
 namespace {
 
+// Reads the rows of `spec` through `read` (into the store) unless the source's columns are no
+// longer `known`, those the fields were built for: then nothing is read and false answered.
+bool readMoreRows(DataSetBackend &backend, const FetchSpec &spec, const QStringList &known,
+                  const std::function<void(const QList<ResultColumn> &)> &read)
+{
+    const QList<ResultColumn> columns = backend.beginFetch(spec);
+    try {
+        bool same = known.size() == columns.size();
+        for (int i = 0; same && i < columns.size(); ++i)
+            same = known.value(i) == columns[i].name;
+        if (!same) {
+            backend.endFetch();
+            return false;
+        }
+        read(columns);
+    } catch (...) {
+        backend.endFetch();
+        throw;
+    }
+    backend.endFetch();
+    return true;
+}
+
 QString stripOwner(const QString &table)
 {
     const QString t = table.trimmed();
@@ -238,7 +261,7 @@ void DataSet::rethrowExplained() const
     try {
         throw;
     } catch (const db::DbError &e) {
-        if (e.isExplained() || e.violation().kind == db::Violation::None)
+        if (e.isExplained() || e.violation().kind == db::Violation::None || e.violation().kind == db::Violation::RowLocked)
             throw;
         QStringList labels;
         for (const QString &column : e.violation().columns) {
@@ -266,6 +289,7 @@ void DataSet::rethrowExplained() const
             text = QStringLiteral("Значення не відповідає правилам бази даних. Перевірте введене і збережіть знову.");
             break;
         case db::Violation::None:
+        case db::Violation::RowLocked:
             break;
         }
         throw e.explained(text);
@@ -463,6 +487,8 @@ void DataSet::fetch()
     }
     m_lastMasterValues = masterValues();
     m_lastInsertedKey = QVariant();
+    // Taken before the read: a change that lands meanwhile is seen the next time.
+    m_outsideSeen = backend.outsideChangeOf(baseTable());
 
     const QList<ResultColumn> columns = backend.beginFetch(spec);
     try {
@@ -525,20 +551,9 @@ void DataSet::fetchKeyRows(const QVariant &key)
     FetchSpec spec;
     spec.table = m_table;
     spec.linkEquals = {{m_fetchByKey, value}};
-    const QList<ResultColumn> columns = backend.beginFetch(spec);
     const std::size_t before = m_store.rowCount();
-    try {
-        bool same = m_resultColumnsRaw.size() == columns.size();
-        for (int i = 0; same && i < columns.size(); ++i)
-            same = m_resultColumnsRaw.value(i) == columns[i].name;
-        if (!same)
-            throw DataSetError(QStringLiteral("%1: стовпці таблиці %2 змінилися").arg(name(), m_table));
-        readRows(backend, columns);
-    } catch (...) {
-        backend.endFetch();
-        throw;
-    }
-    backend.endFetch();
+    if (!readMoreRows(backend, spec, m_resultColumnsRaw, [&](const QList<ResultColumn> &columns) { readRows(backend, columns); }))
+        throw DataSetError(QStringLiteral("%1: стовпці таблиці %2 змінилися").arg(name(), m_table));
     const bool filtering = m_filtered && (m_filterPredicate || !m_filterExpr.isEmpty());
     viewChanged();
     for (std::size_t r = before; r < m_store.rowCount(); ++r) {
@@ -1139,10 +1154,91 @@ int DataSet::findRow(const QStringList &fields, const QVariantList &values, Loca
     const bool partial = options.testFlag(PartialKey);
     const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const int found = scanRows(probes, partial, cs, options);
-    if (found >= 0 || !byKey || !isActive())
+    if (found >= 0 || !isActive())
         return found;
-    fetchKeyRows(values.first());
-    return scanRows(probes, partial, cs, options);
+    if (byKey) {
+        fetchKeyRows(values.first());
+        return scanRows(probes, partial, cs, options);
+    }
+    // "Not found" among the rows held is an answer only when nobody else has changed the table
+    // since they were read.
+    if (!partial && fetchMatchingRows(fields, values, cs == Qt::CaseInsensitive))
+        return scanRows(probes, partial, cs, options);
+    return -1;
+}
+
+bool DataSet::changedElsewhere() const
+{
+    if (!isActive() || !m_backend)
+        return false;
+    return m_backend->outsideChangeOf(baseTable()) > m_outsideSeen;
+}
+
+bool DataSet::fetchMatchingRows(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
+{
+    if (m_table.isEmpty() || m_state != State::Browse || m_posting || !changedElsewhere())
+        return false;
+    FetchSpec spec;
+    spec.table = m_table;
+    spec.linkEquals = masterValues();
+    spec.matchCaseInsensitive = caseInsensitive;
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field &f = fieldByName(fields[i]);
+        if (f.kind() != FieldKind::Data || f.type() == FieldType::Blob)
+            return false;   // only what the table itself holds can be asked for
+        spec.matchEquals.append({f.name(), toFieldType(f.type(), values[i])});
+    }
+    const std::size_t before = m_store.rowCount();
+    DataSetBackend &backend = requireBackend();
+    // Where the table's columns changed, only a whole re-read can show its rows.
+    if (!readMoreRows(backend, spec, m_resultColumnsRaw, [&](const QList<ResultColumn> &columns) { readRows(backend, columns); })
+        || m_store.rowCount() == before)
+        return false;
+    const bool filtering = m_filtered && (m_filterPredicate || !m_filterExpr.isEmpty());
+    bool added = false;
+    for (std::size_t r = before; r < m_store.rowCount(); ++r) {
+        const auto row = RowStore::RowId(r);
+        const QVariantList rowValues = m_store.values(row);
+        const QVariantList key = keyValues(rowValues);
+        // A row held already (changed since it was read) takes the values read now.
+        int held = -1;
+        if (!key.isEmpty() && std::none_of(key.begin(), key.end(), isNullValue)) {
+            for (std::size_t i = 0; i < m_view.size() && held < 0; ++i) {
+                bool same = true;
+                for (int k = 0; same && k < m_keyFields.size(); ++k) {
+                    const Field &f = fieldByName(m_keyFields[k]);
+                    same = sameValue(f.type(), m_store.value(m_view[i], f.m_slot), key[k], {});
+                }
+                if (same)
+                    held = int(i);
+            }
+        }
+        if (held >= 0) {
+            const RowStore::RowId heldRow = m_view[std::size_t(held)];
+            const QVariantList old = m_store.values(heldRow);
+            m_store.replace(heldRow, rowValues);
+            m_calcCache.remove(heldRow);
+            indexRowReplaced(heldRow, old);
+            if (!controlsDisabled())
+                Q_EMIT rowChanged(held);
+        } else if (!filtering || rowPasses(row)) {
+            if (!added)
+                viewChanged();
+            added = true;
+            m_view.push_back(row);
+        }
+    }
+    if (added)
+        emitReset();
+    return true;
+}
+
+bool DataSet::refreshIfChangedElsewhere()
+{
+    if (m_state != State::Browse || m_posting || !changedElsewhere())
+        return false;
+    refresh();
+    return true;
 }
 
 bool DataSet::rowMatches(RowStore::RowId row, const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs,
@@ -1518,6 +1614,14 @@ void DataSet::post()
     m_posting = true;
     m_staleAfterRollback = false;
     try {
+        // The columns changed before the post's own events ran: only these are checked against
+        // other workstations' changes (see below), not the stamps and sums the events write.
+        QStringList changedBefore;
+        if (stateBefore == State::Edit && !baseTable().isEmpty())
+            for (const WritableColumn &column : writableFields())
+                if (!sameValue(column.field->type(), m_buffer.value(column.field->m_slot),
+                               m_original.value(column.field->m_slot), {}))
+                    changedBefore << column.name;
         runEvent(beforePost);
         checkRequired();
         const QString table = baseTable();
@@ -1585,16 +1689,21 @@ void DataSet::post()
                     changed.insert(column.name, now);
             }
             if (!changed.isEmpty()) {
-                // Each changed column must still hold the value read: a value another workstation
-                // stored since then is not overwritten; its changes to other columns are kept.
+                // Each column the user changed must still hold the value read: a value another
+                // workstation stored since then is not overwritten; its changes to other columns
+                // are kept. What the post's events wrote (the time of the change, sums worked
+                // out again) is written without that check: two edits of one record would
+                // otherwise always collide on it.
                 QVariantMap where = whereForRow(m_original);
-                for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-                    const Field &f = fieldByName(it.key());
-                    if (f.type() != FieldType::Blob)
-                        where.insert(it.key(), m_original.value(f.m_slot));
+                for (const QString &column : std::as_const(changedBefore)) {
+                    const Field &f = fieldByName(column);
+                    if (changed.contains(column) && f.type() != FieldType::Blob)
+                        where.insert(column, m_original.value(f.m_slot));
                 }
-                if (backend.updateRows(table, where, changed) == 0)
-                    throw DataSetConflict(conflictText(table), this);
+                if (backend.updateRows(table, where, changed) == 0) {
+                    m_buffer = std::move(stored);   // the message names the record from it
+                    throw DataSetConflict(conflictText(), this);
+                }
             }
         }
 
@@ -1720,13 +1829,18 @@ void DataSet::storeRead(const QVariantMap &row, QVariantList &stored) const
     }
 }
 
-QString DataSet::conflictText(const QString &table) const
+QString DataSet::conflictText() const
 {
-    QStringList key;
-    for (const QString &k : m_keyFields)
-        key << k + QStringLiteral(" = ") + m_original.value(fieldByName(k).m_slot).toString();
-    const QString record = key.isEmpty() ? table : table + QStringLiteral(" (") + key.join(QStringLiteral(", ")) + QLatin1Char(')');
-    return QStringLiteral("Запис %1 змінив або видалив інший користувач після того, як ви його прочитали; "
+    QString name;
+    if (recordName) {
+        try {
+            name = recordName(*this).simplified();
+        } catch (...) {
+            name.clear();
+        }
+    }
+    const QString record = name.isEmpty() ? QStringLiteral("цей запис") : QStringLiteral("запис «%1»").arg(name);
+    return QStringLiteral("Інший користувач змінив або видалив %1 після того, як ви його прочитали; "
                           "ваші зміни не збережено, щоб не затерти його змін.\n"
                           "Перечитати запис? Ваші зміни в ньому буде втрачено.")
         .arg(record);

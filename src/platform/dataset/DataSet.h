@@ -137,6 +137,10 @@ public:
     void requery();
     // As requery, and runs afterRefresh.
     void refresh();
+    // Refreshes a set in browse state when another workstation has changed its table since it
+    // was read, so that a list or pick list shows what they added or changed when it opens.
+    // False (nothing read) when nothing changed or the record is being edited.
+    bool refreshIfChangedElsewhere();
 
     // --- navigation ----------------------------------------------------------------------
     void first();
@@ -234,6 +238,9 @@ public:
     Event beforeScroll, afterScroll;
     Event afterRefresh;
     Event onCalcFields;
+    // How a message names the current record to the user ("рахунок № 2/12/00"); unset or
+    // empty: "цей запис".
+    std::function<QString(const DataSet &)> recordName;
 
     void transactionRolledBack() override;
 
@@ -251,11 +258,17 @@ private:
     // Rethrows the exception being handled; a rule of the table that the database enforced is
     // told in the user's words, naming the fields by their labels.
     [[noreturn]] void rethrowExplained() const;
-    QString conflictText(const QString &table) const;
+    QString conflictText() const;
     // Reads the rows of a begun fetch into the store (columns as the fields were built for).
     void readRows(DataSetBackend &backend, const QList<ResultColumn> &columns);
     // A fetch-by-key table: reads the rows with this key when none is held yet.
     void fetchKeyRows(const QVariant &key);
+    // A whole-value locate that found nothing among the rows held, on a table another
+    // workstation changed since they were read: reads the rows that match from the database and
+    // holds them (a row held already by its key is replaced). False when nothing was read.
+    bool fetchMatchingRows(const QStringList &fields, const QVariantList &values, bool caseInsensitive);
+    // Whether another workstation changed the base table since the rows were read.
+    bool changedElsewhere() const;
     // An on-demand set: reads every row unless it holds them already, keeping the current record.
     void ensureAllRows() const;
     void readAllRows();
@@ -426,6 +439,9 @@ private:
     quint64 m_lastInsertSerial = 0;
     bool m_staleAfterRollback = false;
     bool m_enlisted = false;
+    // The backend's count of other workstations' changes to the base table when the rows were
+    // read (see DataSetBackend::outsideChangeOf).
+    quint64 m_outsideSeen = 0;
 };
 
 }  // namespace ds

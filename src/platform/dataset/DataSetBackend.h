@@ -26,6 +26,8 @@ struct FetchSpec {
     QString sql;                                    // query source
     QVariantMap params;                             // named parameters of the query
     QList<QPair<QString, QVariant>> linkEquals;     // master-detail narrowing (table sources)
+    QList<QPair<QString, QVariant>> matchEquals;    // only rows whose columns hold these values
+    bool matchCaseInsensitive = false;              // texts of matchEquals compared ignoring case
     QStringList textColumns;                        // columns of the order that hold texts: they
                                                     // sort in Ukrainian alphabetical order
 };
@@ -107,6 +109,14 @@ public:
     }
     // Maximum of a column plus one, held for the current transaction against other workstations.
     virtual qlonglong nextNumber(const QString &table, const QString &column) = 0;
+
+    // A count that grows whenever the backend learns that another workstation changed the table
+    // (any table for an empty name); 0 where nobody else can change it.
+    virtual quint64 outsideChangeOf(const QString &table)
+    {
+        Q_UNUSED(table);
+        return 0;
+    }
 
     // What holds the rows: backends on one database answer the same (counts are comparable).
     virtual const void *storage() const { return this; }

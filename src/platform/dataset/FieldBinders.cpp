@@ -816,9 +816,17 @@ void LookupBinder::showValue(const Field *field)
     if (field) {
         try {
             const QVariant v = field->value();
-            for (int i = 0; i < m_keys.size() && match < 0; ++i)
-                if (sameAs(*field, v, m_keys[i]))
-                    match = i;
+            const auto find = [&] {
+                for (int i = 0; i < m_keys.size() && match < 0; ++i)
+                    if (sameAs(*field, v, m_keys[i]))
+                        match = i;
+            };
+            find();
+            // A row another workstation added since the list was read: the look-up asks the
+            // database for it (and the list is filled anew when it comes).
+            if (match < 0 && !isNullValue(v) && m_lookup && m_lookup->isActive()
+                && m_lookup->lookup(m_keyField, v, m_keyField).isValid())
+                find();
         } catch (...) {
             match = -1;
         }
@@ -843,6 +851,22 @@ LookupComboBinder::LookupComboBinder(DataSet &dataSet, const QString &fieldName,
     connect(combo, &QComboBox::activated, this, [this] { userEdited(); });
     fillItems();
     start();
+}
+
+// The list is read again before it opens when another workstation has changed its table.
+bool LookupComboBinder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_combo && m_combo->isEnabled()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+        if (DataSet *l = lookupDataSet()) {
+            try {
+                l->refreshIfChangedElsewhere();
+            } catch (...) {
+                // The list shows what it held; the choice itself is checked when saved.
+            }
+        }
+    }
+    return LookupBinder::eventFilter(watched, event);
 }
 
 void LookupComboBinder::applyReadOnly(bool readOnly)

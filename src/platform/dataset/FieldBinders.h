@@ -258,6 +258,7 @@ protected:
     void setItems(const QList<QPair<QString, QVariant>> &items) override;
     int currentItem() const override;
     void setCurrentItem(int index) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QComboBox> m_combo;

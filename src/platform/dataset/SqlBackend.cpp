@@ -47,8 +47,14 @@ QString SqlBackend::whereClause(const QVariantMap &where, QVariantMap &params, c
     int n = 0;
     for (auto it = where.begin(); it != where.end(); ++it) {
         const QString column = d.quoteIdentifier(it.key());
+        const int type = it.value().metaType().id();
         if (it.value().isNull() || !it.value().isValid()) {
             terms << column + QStringLiteral(" IS NULL");
+        } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
+            // A moment as a moment, however the row spells it (another tool's writing included).
+            const QString p = prefix + QString::number(n++);
+            terms << d.sameMoment(column, QStringLiteral(":") + p);
+            params.insert(p, it.value());
         } else {
             const QString p = prefix + QString::number(n++);
             terms << column + QStringLiteral(" = :") + p;
@@ -75,6 +81,20 @@ QList<ResultColumn> SqlBackend::beginFetch(const FetchSpec &spec)
             const QString p = QStringLiteral("__link") + QString::number(n++);
             terms << c.dialect().quoteIdentifier(column) + QStringLiteral(" = :") + p;
             params.insert(p, value);
+        }
+        for (const auto &[column, value] : spec.matchEquals) {
+            const QString p = QStringLiteral(":__match") + QString::number(n++);
+            const QString quoted = c.dialect().quoteIdentifier(column);
+            const int type = value.metaType().id();
+            if (value.isNull() || !value.isValid())
+                terms << quoted + QStringLiteral(" IS NULL");
+            else if (type == QMetaType::QDateTime || type == QMetaType::QDate)
+                terms << c.dialect().sameMoment(quoted, p);
+            else if (type == QMetaType::QString && spec.matchCaseInsensitive)
+                terms << c.dialect().equalsInsensitive(quoted, p);
+            else
+                terms << quoted + QStringLiteral(" = ") + p;
+            params.insert(p.mid(1), value);
         }
         if (!terms.isEmpty())
             sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));

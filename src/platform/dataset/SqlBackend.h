@@ -39,6 +39,10 @@ public:
     {
         return m_connection ? m_connection->lastWriteTo(table) : ~quint64(0);
     }
+    quint64 outsideChangeOf(const QString &table) override
+    {
+        return m_connection ? m_connection->outsideChangeOf(table) : 0;
+    }
     quint64 insertedAt(const QString &table, const QString &column, const QVariant &value) const override
     {
         return m_connection ? m_connection->insertedAt(table, column, value) : 0;

@@ -44,6 +44,13 @@ bool changesRows(const QString &sql)
            || startsWithWord(sql, QLatin1StringView("DELETE"));
 }
 
+// A statement that makes, alters or drops tables, views, indexes or triggers, by its first word.
+bool changesCatalog(const QString &sql)
+{
+    return startsWithWord(sql, QLatin1StringView("CREATE")) || startsWithWord(sql, QLatin1StringView("ALTER"))
+           || startsWithWord(sql, QLatin1StringView("DROP"));
+}
+
 constexpr int kPreparedLimit = 200;
 
 // Copies share one result, which is why Qt discourages them; a kept query is handed out only for
@@ -186,7 +193,10 @@ void Connection::close()
         }
     }
 
-    forgetPrepared();
+    m_prepared.clear();
+    m_tables.reset();
+    if (m_dialect)
+        m_dialect->releaseStatements();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -285,6 +295,26 @@ int Connection::execWrite(const QString &sql, const QVariantMap &params)
     return run(sql, params, false).numRowsAffected();
 }
 
+quint64 Connection::outsideChangeOf(const QString &table)
+{
+    if (!isOpen())
+        return m_outsideSerial;
+    requireOpen(QString());
+    const QStringList changed = m_dialect->outsideChanges(m_db);
+    if (!changed.isEmpty()) {
+        ++m_outsideSerial;
+        for (const QString &name : changed) {
+            if (name == QLatin1String("*"))
+                m_outsideAny = m_outsideSerial;
+            else
+                m_outsideWrite.insert(name.section(QLatin1Char('.'), -1).toLower(), m_outsideSerial);
+        }
+    }
+    if (table.isEmpty())
+        return m_outsideSerial;
+    return std::max(m_outsideAny, m_outsideWrite.value(table.section(QLatin1Char('.'), -1).toLower()));
+}
+
 void Connection::noteWriteToKey(const QString &lowerTable)
 {
     ++m_writeSerial;
@@ -325,9 +355,8 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
     QSqlQuery query(m_db);
     query.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
-        // A statement that may change the tables (DDL) could leave a kept plan stale.
-        if (!startsWithWord(sql, QLatin1StringView("SELECT")))
-            forgetPrepared();
+        if (changesCatalog(sql))
+            cachesStale();
         // Unprepared, so that statements the server cannot prepare (DDL, SET) run as well.
         if (!query.exec(sql))
             fail(query, sql);
@@ -366,12 +395,15 @@ QSqlQuery Connection::runPrepared(const QString &sql, const QVariantMap &params)
     return query;
 }
 
-void Connection::forgetPrepared()
+void Connection::cachesStale()
 {
+    // The one place that decides what goes: the table list, the statements kept prepared through
+    // Qt, and what the engine's own interface keeps (the dialect lets go of it on the server
+    // only once the session can run a statement again, never by forgetting its names).
     m_prepared.clear();
     m_tables.reset();
     if (m_dialect)
-        m_dialect->releaseStatements();
+        m_dialect->forgetStatements();
 }
 
 void Connection::noteFailure()
@@ -615,7 +647,7 @@ Connection::InsertedRow Connection::insertRow(const QString &table, const QStrin
 
 void Connection::execScript(const QString &script)
 {
-    forgetPrepared();
+    cachesStale();
     const QStringList statements = m_dialect->splitScript(script);
     // The script runs in one transaction of ours; a statement of its own that ended or split it
     // would leave a failed upgrade half applied. Checked before anything runs.
@@ -677,8 +709,8 @@ QStringList Connection::tables()
 {
     requireOpen(QString());
     // Asked before many posts (whether a linked table exists); a server answers it from its
-    // catalog views, slower than the post itself. Tables come and go only by statements of
-    // ours that also drop the kept statements (see forgetPrepared) or by a rollback.
+    // catalog views, slower than the post itself. Kept until the caches go stale (see
+    // cachesStale): another workstation's upgrade is seen from the next transaction on.
     if (!m_tables)
         m_tables = m_dialect->tables(*this);
     return *m_tables;
@@ -711,10 +743,13 @@ void Connection::begin(Inner inner)
         m_levels.append(level);
         return;
     }
-    if (m_levels.isEmpty())
+    if (m_levels.isEmpty()) {
         runControl(m_dialect->beginTransactionSql());
-    else
+        cachesStale();
+        m_writeSerialAtBegin = m_writeSerial;
+    } else {
         runControl(QStringLiteral("SAVEPOINT sp_%1").arg(m_levels.size()));
+    }
     level.joinsInner = inner == Inner::Joined;
     m_levels.append(level);
 }
@@ -739,6 +774,21 @@ void Connection::commit()
 
     if (m_levels.size() == 1) {
         requireOpen(QStringLiteral("COMMIT"));
+        if (m_writeSerial != m_writeSerialAtBegin) {
+            // Other workstations learn which tables the transaction changed once it lands.
+            QStringList written;
+            if (m_anyTableWrite > m_writeSerialAtBegin)
+                written << QStringLiteral("*");
+            else
+                for (auto it = m_lastWrite.cbegin(); it != m_lastWrite.cend(); ++it)
+                    if (it.value() > m_writeSerialAtBegin)
+                        written << it.key().section(QLatin1Char('.'), -1);
+            try {
+                m_dialect->announceChanges(*this, written);
+            } catch (const DbError &) {
+                // Refused only by a transaction that cannot commit anyway; the commit says so.
+            }
+        }
         // The driver's commit also notices a server that answered COMMIT with a rollback.
         forgetHeld();
         if (!m_db.commit()) {
@@ -791,7 +841,6 @@ void Connection::rollback()
     }
 
     const Level level = m_levels.takeLast();
-    m_tables.reset();
     QString message;
     QString failedSql;
     QSqlQuery query(m_db);
@@ -810,6 +859,8 @@ void Connection::rollback()
         run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
         run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     }
+    // A table the rolled-back work made or dropped is gone or back again.
+    cachesStale();
     tellRolledBack(level.participants);
     if (!message.isEmpty())
         throw DbError(message, failedSql);

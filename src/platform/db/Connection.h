@@ -146,6 +146,11 @@ public:
         return std::max(m_anyTableWrite, m_lastWrite.value(table.toLower()));
     }
 
+    // A count that grows whenever this connection learns that another one changed the table
+    // (for an empty name: any table); see SqlDialect::outsideChanges. Cheap: asks the engine no
+    // more than a marker.
+    quint64 outsideChangeOf(const QString &table);
+
 Q_SIGNALS:
     void closed();
 
@@ -168,7 +173,10 @@ private:
     // Runs a SELECT through its kept query where the engine allows keeping it; the caller reads
     // it and then finishes it.
     QSqlQuery runKeptSelect(const QString &sql, const QVariantMap &params);
-    void forgetPrepared();
+    // The table list and the kept statements may no longer match the catalog: a statement that
+    // changes tables ran here, a transaction was rolled back, or an outermost transaction begins
+    // (another workstation's upgrade may have changed tables since the last one).
+    void cachesStale();
     // The first row of a statement read through the engine's own interface, each value as the
     // Qt driver gives it; nullopt where the engine offers no such interface.
     struct RawRow {
@@ -244,6 +252,12 @@ private:
     void noteWriteToKey(const QString &lowerTable);
     quint64 m_writeSerial = 0;
     quint64 m_anyTableWrite = 0;
+    quint64 m_writeSerialAtBegin = 0;   // when the outermost transaction began
+    // Other connections' changes (see outsideChangeOf): the count, its value at the last change
+    // of any table, and by table (lower case, without its owner).
+    quint64 m_outsideSerial = 0;
+    quint64 m_outsideAny = 0;
+    QHash<QString, quint64> m_outsideWrite;
     QHash<QString, quint64> m_lastWrite;   // lower-case table -> serial of its last write
 };
 

@@ -7,8 +7,9 @@
 
 namespace db {
 
-// Which rule of the table a refused write broke, where the engine says so.
-enum class Violation { None, Unique, NotNull, ForeignKey, Check };
+// Which rule of the table a refused write broke, where the engine says so; RowLocked: a row lock
+// taken without waiting was refused, since another transaction holds the row.
+enum class Violation { None, Unique, NotNull, ForeignKey, Check, RowLocked };
 
 struct ConstraintViolation {
     Violation kind = Violation::None;

@@ -89,7 +89,9 @@ void PgsqlDialect::afterOpen(QSqlDatabase &database) const
     // given, whatever the zones of the server and of the workstation.
     for (const QString &sql : {QStringLiteral("SET client_encoding TO 'UTF8'"),
                                QStringLiteral("SET TIME ZONE 'UTC'"),
-                               QStringLiteral("SET client_min_messages TO WARNING")}) {
+                               QStringLiteral("SET client_min_messages TO WARNING"),
+                               // Other workstations tell what they changed (see announceChanges).
+                               QStringLiteral("LISTEN tavo_changes")}) {
         QSqlQuery query(database);
         if (!query.exec(sql))
             throw DbError(query.lastError().databaseText().trimmed(), sql);
@@ -112,6 +114,12 @@ QString PgsqlDialect::quoteIdentifier(const QString &name) const
 QString PgsqlDialect::likeInsensitive(const QString &expression, const QString &placeholder) const
 {
     return QStringLiteral("%1 ILIKE %2").arg(collated(expression), placeholder);
+}
+
+QString PgsqlDialect::sameMoment(const QString &expression, const QString &placeholder) const
+{
+    // The stored value keeps microseconds; the program's value has milliseconds.
+    return QStringLiteral("abs(extract(epoch from (%1 - CAST(%2 AS timestamp)))) < 0.0015").arg(expression, placeholder);
 }
 
 QString PgsqlDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
@@ -333,6 +341,8 @@ ConstraintViolation PgsqlDialect::classifyError(const QSqlError &error) const
         v.kind = Violation::ForeignKey;
     else if (code == QLatin1String("23514"))
         v.kind = Violation::Check;
+    else if (code == QLatin1String("55P03"))
+        v.kind = Violation::RowLocked;
     if (v.kind == Violation::Unique) {
         static const QRegularExpression key(QStringLiteral("Key \\(([^)]*)\\)="));
         const QRegularExpressionMatch m = key.match(text);
@@ -486,12 +496,15 @@ public:
     // Whether the statement is to run prepared now; prepares it on its second run under the same
     // `holding` (non-zero). Throws DbError when the server refuses to prepare it.
     bool usePrepared(Entry &entry, quint64 holding, const QString &sql, const PgsqlDialect &dialect);
-    // Every kept statement is let go on the server (a table of this connection changed, or it
-    // closes) and forgotten.
+    // The connection closes: every kept statement is let go on the server where it can still
+    // run a statement, and forgotten.
     void release();
+    // No kept statement is run again; their names are let go on the server later (see
+    // dropStale). Names are counted for the whole session, so a name not yet let go is never
+    // given out again.
+    void forget();
 
 private:
-    void forget();
     // Lets the server go of the statements no longer used, once there are `atLeast`. Only in a
     // session that can run a statement: a failed transaction refuses everything, and a refused
     // DEALLOCATE would fail a transaction that was sound. Every name in the list was prepared in
@@ -837,6 +850,41 @@ std::unique_ptr<RawCursor> PgsqlDialect::openCursor(QSqlDatabase &database, cons
     if (!m_statements || m_statements->conn() != conn)
         m_statements = std::make_shared<PgStatements>(conn);
     return std::make_unique<PgsqlCursor>(*m_statements, sql, params, holding, *this);
+}
+
+QStringList PgsqlDialect::outsideChanges(QSqlDatabase &database) const
+{
+    PGconn *conn = connectionOf(database);
+    if (!conn)
+        return {};
+    settleStreaming(conn);
+    // Takes in what the server has sent meanwhile without waiting for anything.
+    PQconsumeInput(conn);
+    QStringList tables;
+    const int self = PQbackendPID(conn);
+    while (PGnotify *notice = PQnotifies(conn)) {
+        if (notice->be_pid != self)
+            tables += QString::fromUtf8(notice->extra).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        PQfreemem(notice);
+    }
+    return tables;
+}
+
+void PgsqlDialect::announceChanges(Connection &connection, const QStringList &tables) const
+{
+    // Delivered by the server to the listening sessions when the transaction commits, and
+    // dropped with it when it does not. A notice's text is short: a long list becomes "any".
+    QString text = tables.join(QLatin1Char(','));
+    if (text.toUtf8().size() > 4000)
+        text = QStringLiteral("*");
+    connection.firstRowValues(QStringLiteral("SELECT pg_notify('tavo_changes', :tables)"),
+                              {{QStringLiteral("tables"), text}});
+}
+
+void PgsqlDialect::forgetStatements() const
+{
+    if (m_statements)
+        m_statements->forget();
 }
 
 void PgsqlDialect::releaseStatements() const

@@ -25,6 +25,9 @@ public:
                                           quint64 holding = 0) const override;
     void beforeStatement(const QSqlDatabase &database) const override;
     void releaseStatements() const override;
+    void forgetStatements() const override;
+    QStringList outsideChanges(QSqlDatabase &database) const override;
+    void announceChanges(Connection &connection, const QStringList &tables) const override;
     ConstraintViolation classifyError(const QSqlError &error) const override;
     void configure(QSqlDatabase &database, const ConnectParams &params) const override;
     void afterOpen(QSqlDatabase &database) const override;
@@ -32,6 +35,7 @@ public:
 
     QString quoteIdentifier(const QString &name) const override;
     QString likeInsensitive(const QString &expression, const QString &placeholder) const override;
+    QString sameMoment(const QString &expression, const QString &placeholder) const override;
     QString equalsInsensitive(const QString &expression, const QString &placeholder) const override;
     QString collateUkrainian(const QString &expression) const override;
     QString integerFromText(const QString &expression) const override;

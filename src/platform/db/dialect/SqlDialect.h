@@ -50,6 +50,11 @@ public:
     // Case-insensitive (Unicode) LIKE of an expression against a bound pattern, e.g.
     // "lower(Name) LIKE lower(:p)" or "Name ILIKE :p".
     virtual QString likeInsensitive(const QString &expression, const QString &placeholder) const = 0;
+    // Whether a date or date-time expression holds the same moment as a bound one, compared by
+    // the engine's own date functions, so that any spelling the engine reads as a moment (with
+    // or without its time, a "T", fractions of a second) matches, at the resolution the program
+    // binds moments with on the engine (finer differences are not the program's to tell).
+    virtual QString sameMoment(const QString &expression, const QString &placeholder) const = 0;
     // Case-insensitive equality of an expression and a bound value.
     virtual QString equalsInsensitive(const QString &expression, const QString &placeholder) const = 0;
     // A text folded as equalsInsensitive folds it on this engine, for a column that stores the
@@ -168,8 +173,24 @@ public:
         Q_UNUSED(sql);
         return false;
     }
+    // Other workstations' changes. outsideChanges answers the tables other connections changed
+    // since it was last asked ("*" for any table), as far as the engine tells it without reading
+    // a table; announceChanges runs just before an outermost commit that wrote to `tables` ("*"
+    // for tables not told apart), where the engine must be told so that others learn it.
+    virtual QStringList outsideChanges(QSqlDatabase &database) const = 0;
+    virtual void announceChanges(Connection &connection, const QStringList &tables) const
+    {
+        Q_UNUSED(connection);
+        Q_UNUSED(tables);
+    }
+
     // Lets go of every statement kept prepared on the connection; called before it closes.
     virtual void releaseStatements() const {}
+    // The kept statements may no longer match the tables: none of them is run again. Where the
+    // engine keeps them by name, the names are let go on it as soon as the session can run a
+    // statement (not inside a failed transaction) and are never given out again while the
+    // connection lives.
+    virtual void forgetStatements() const {}
     // Whether a SELECT may be kept prepared between runs: only where the engine prepares it again
     // by itself when another connection changes a table's columns (a server refuses to run a
     // kept plan whose result columns changed).

@@ -283,6 +283,13 @@ QString SqliteDialect::likeInsensitive(const QString &expression, const QString 
     return QStringLiteral("(%1) LIKE %2").arg(expression, placeholder);
 }
 
+QString SqliteDialect::sameMoment(const QString &expression, const QString &placeholder) const
+{
+    // datetime() reads every spelling the engine's date functions know and gives whole seconds,
+    // as the program binds them here.
+    return QStringLiteral("datetime(%1) = datetime(%2)").arg(expression, placeholder);
+}
+
 QString SqliteDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
 {
     return QStringLiteral("lower(%1) = lower(%2)").arg(expression, placeholder);
@@ -732,6 +739,19 @@ bool SqliteDialect::execKept(QSqlDatabase &database, const QString &sql) const
     // The cursor runs the statement to its end and gives it back to be kept.
     static const QVariantMap none;
     return openCursor(database, sql, BindValues(none)) != nullptr;
+}
+
+QStringList SqliteDialect::outsideChanges(QSqlDatabase &database) const
+{
+    // The engine counts the commits of other connections to the file, not by table.
+    static const QVariantMap none;
+    std::unique_ptr<RawCursor> cursor = openCursor(database, QStringLiteral("PRAGMA data_version"), BindValues(none));
+    if (!cursor || !cursor->next())
+        return {};
+    const qint64 version = cursor->integer(0);
+    const bool changed = m_dataVersion && *m_dataVersion != version;
+    m_dataVersion = version;
+    return changed ? QStringList{QStringLiteral("*")} : QStringList();
 }
 
 void SqliteDialect::releaseStatements() const

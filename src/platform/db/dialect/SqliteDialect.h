@@ -27,6 +27,7 @@ public:
     QString engineVersion(QSqlDatabase &database) const override;
 
     QString likeInsensitive(const QString &expression, const QString &placeholder) const override;
+    QString sameMoment(const QString &expression, const QString &placeholder) const override;
     QString equalsInsensitive(const QString &expression, const QString &placeholder) const override;
     QString collateUkrainian(const QString &expression) const override;
     QString integerFromText(const QString &expression) const override;
@@ -60,6 +61,7 @@ public:
 
     void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const override;
     void releaseStatements() const override;
+    QStringList outsideChanges(QSqlDatabase &database) const override;
     bool execKept(QSqlDatabase &database, const QString &sql) const override;
     bool keepsSelectsPrepared() const override { return true; }
 
@@ -86,6 +88,7 @@ public:
 private:
     // Statements of the connection's cursors, kept for the next cursor on the same text.
     mutable std::shared_ptr<SqliteStatementCache> m_statements;
+    mutable std::optional<qint64> m_dataVersion;   // as outsideChanges last read it
 };
 
 }  // namespace db
