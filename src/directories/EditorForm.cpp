@@ -17,6 +17,7 @@
 
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
+#include "ui/EditorClosing.h"
 #include "ui/HelpViewer.h"
 #include "ui/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
@@ -103,6 +104,7 @@ EditorForm::EditorForm(EditorDescriptor descriptor, QWidget *parent)
     m_status->setSizeGripEnabled(false);
     outer->addWidget(m_status);
 
+    m_unsaved = new ui::UnsavedChanges(this, [this] { return m_desc.dataSet; }, m_binders, [this] { save(); });
     connect(m_save, &QPushButton::clicked, this, &EditorForm::save);
     connect(m_cancel, &QPushButton::clicked, this, &EditorForm::cancelEdit);
     if (m_desc.helpTopic != ui::HelpTopic::None)
@@ -188,6 +190,8 @@ void EditorForm::save()
             if (const QComboBox *combo = emptyChoice(r))
                 message += QStringLiteral("\n\n") + emptyChoiceText(r, combo);
             ui::messageBox(message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+            // The user goes on where the refusal points.
+            ui::focusBox(m_binders->widgetOf(r.field));
             return;
         }
     }
@@ -250,8 +254,11 @@ void EditorForm::abandonPending()
 
 void EditorForm::done(int result)
 {
-    // Close box, Esc, Alt+F4. The rule *none* would leave the change pending on a data set that
-    // other windows share, where the next move would store it unseen; it abandons it as well.
+    // Close box, Esc, Alt+F4: what was typed is not dropped unasked. The rule *none* would leave
+    // the change pending on a data set that other windows share, where the next move would store
+    // it unseen; it abandons it as well.
+    if (!m_byButton && !m_unsaved->allowClose())
+        return;
     if (!m_byButton) {
         switch (m_desc.closeRule) {
         case EditorCloseRule::Abandon:

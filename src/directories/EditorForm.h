@@ -24,6 +24,10 @@ class BinderGroup;
 class DataSet;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // One box of an editor: a line edit bound to a field of the list's data set.
 struct EditorBox {
     QString field;
@@ -144,4 +148,5 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     QStatusBar *m_status = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetNavigator.h"
 #include "directories/EditorForm.h"
+#include "ui/EditorClosing.h"
 #include "ui/HelpViewer.h"
 #include "ui/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
@@ -135,8 +136,9 @@ int ListForm::exec()
 void ListForm::done(int result)
 {
     // A row typed into a grid edited in place is stored before the list closes, however it
-    // closes; when it cannot be, the list stays open with the message.
-    if (!ds::storeTypedGrids(this))
+    // closes; when it cannot be, the list stays open with the message unless the user gives the
+    // row up.
+    if (!ui::storeTypedGridsOrAsk(this))
         return;
     const bool ok = m_hint == QLatin1String(formmode::Ok);
     switch (m_desc.closeRule) {

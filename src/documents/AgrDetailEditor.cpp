@@ -18,6 +18,7 @@
 #include "documents/EditorParts.h"
 #include "db/Connection.h"
 #include "db/dialect/SqlDialect.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -50,6 +51,7 @@ TAgrDetailEditor::TAgrDetailEditor(const Setup &setup, QWidget *parent)
         }
     });
     connect(btCancel, &QPushButton::clicked, this, [this] { CancelEdit(); });
+    m_unsaved = new ui::UnsavedChanges(this, [this] { return m_set; }, m_binders, [this] { btSave->click(); });
 }
 
 void TAgrDetailEditor::finishLayout()
@@ -191,6 +193,8 @@ void TAgrDetailEditor::CancelEdit()
 
 void TAgrDetailEditor::done(int result)
 {
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
     editorparts::settleOnClose(m_hint, m_set, {"Ok"});
     QDialog::done(result);
 }

@@ -19,6 +19,10 @@ class CheckDateEdit;
 class DataSet;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // The shared frame of the agreement's follow-up editors (visit, work progress, document): a kind
 // typed or chosen from its kind table (a new name is added to the table on saving), dates in
 // pickers with check boxes, and "Зберегти" / "Відмінити". The caller writes the mode ("New" or
@@ -85,5 +89,6 @@ private:
     QString m_hint;
     QFormLayout *m_form = nullptr;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     QList<QPair<ds::CheckDateEdit *, QString>> m_dates;
 };

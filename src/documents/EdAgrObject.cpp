@@ -21,6 +21,7 @@
 #include "db/Connection.h"
 #include "db/dialect/SqlDialect.h"
 #include "documents/LstObjUser.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SingleWindow.h"
 
@@ -142,6 +143,7 @@ void TNewAgrObject::buildWindow()
 
     sbUses->setEnabled(bool(chooseUses));
     connect(btSave, &QPushButton::clicked, this, [this] { run([this] { Save(); }); });
+    m_unsaved = new ui::UnsavedChanges(this, [this] { return m_set; }, m_binders, [this] { btSave->click(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { CancelEdit(); });
     connect(sbObject, &QToolButton::clicked, this, [this] { run([this] { sbObjectClick(); }); });
     connect(sbUses, &QToolButton::clicked, this, [this] { run([this] { sbUsesClick(); }); });
@@ -342,6 +344,8 @@ void TNewAgrObject::CancelEdit()
 
 void TNewAgrObject::done(int result)
 {
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
     editorparts::settleOnClose(m_hint, m_set, {"Ok"});
     QDialog::done(result);
 }

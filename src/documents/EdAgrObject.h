@@ -16,6 +16,10 @@ class CheckDateEdit;
 class DataSet;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // One land parcel of the current agreement (TDM1.TbAgrObject), typed in or picked from the land
 // base. The caller has appended the row ("New") or put it into edit ("Edit") and written the
 // mode into hint() before exec(); afterwards it reads "Ok" or "Cancel".
@@ -56,6 +60,7 @@ private:
 
     ds::DataSet *m_set;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     QString m_hint;
 };
 

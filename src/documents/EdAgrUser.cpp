@@ -24,6 +24,7 @@
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
 #include "documents/EdAgreement.h"
+#include "ui/EditorClosing.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SingleWindow.h"
@@ -189,6 +190,7 @@ void TNewAgrUser::buildWindow()
     PanelLookup->hide();
 
     connect(btSave, &QPushButton::clicked, this, [this] { run([this] { Save(); }); });
+    m_unsaved = new ui::UnsavedChanges(this, [this] { return m_set; }, m_binders, [this] { btSave->click(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { CancelEdit(); });
     connect(sbListUsers, &QToolButton::clicked, this, [this] { run([this] { sbListUsersClick(); }); });
     connect(sbTypePerson, &QToolButton::clicked, this, [this] { run([this] { sbTypePersonClick(); }); });
@@ -528,6 +530,8 @@ void TNewAgrUser::CancelEdit()
 
 void TNewAgrUser::done(int result)
 {
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
     qApp->removeEventFilter(this);
     PanelLookup->hide();
     editorparts::settleOnClose(m_hint, m_set, {"Ok"});

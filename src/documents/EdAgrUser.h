@@ -21,6 +21,10 @@ class BinderGroup;
 class DataSet;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // A subject of right of the current agreement (TDM1.TbAgrUser): the holder, person or firm, typed
 // or picked, and the decision that establishes the right. Saving finds or creates the person or
 // firm and the decision the boxes name, all in one transaction with the subject row. The caller
@@ -96,6 +100,7 @@ private:
 
     ds::DataSet *m_set;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     QString m_hint;
 };
 

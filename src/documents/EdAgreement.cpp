@@ -39,6 +39,7 @@
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
 #include "db/dialect/SqlDialect.h"
+#include "ui/EditorClosing.h"
 #include "ui/HelpViewer.h"
 #include "ui/PopupMenu.h"
 #include "ui/MessageBoxes.h"
@@ -215,6 +216,7 @@ void TNewAgreement::buildWindow()
 
     editorparts::addSaveShortcut(this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    m_unsaved = new ui::UnsavedChanges(this, [] { return DM1() ? DM1()->QbAgreement : nullptr; }, m_binders, [this] { SpeedButton1->click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
     connect(abListEvent, &QToolButton::clicked, this, [this] { runSafely([this] { abListEventClick(); }); });
     abListEvent->setEnabled(bool(openHistory));
@@ -627,8 +629,11 @@ void TNewAgreement::fillTypeCombo(QComboBox *combo, DataSet *types, const QStrin
 
 void TNewAgreement::done(int result)
 {
-    // The estimate's rows are stored as they are typed, whichever way the editor closes.
-    if (!ds::storeTypedGrids(this))
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
+    // The estimate's rows are stored as they are typed, whichever way the editor closes (one that
+    // cannot be is given up only when the user agrees).
+    if (!ui::storeTypedGridsOrAsk(this))
         return;
     FormClose();
     QDialog::done(result);

@@ -31,6 +31,10 @@ class DataSet;
 class FieldBinder;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // The invoice editor: one invoice with its agreement and acceptance act, its customer (a person,
 // or a firm with its representative and account), and the details of the agreement (parcels,
 // subjects of right, estimate, work progress, documents, visits). It edits the current record of
@@ -259,6 +263,7 @@ private:
     // The numbers the number buttons gave ("Agreement_Num", "Akt_Num"), checked again at save.
     QHash<QString, QString> m_givenNumbers;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     bool m_bound = false;
     int m_lastKind = 0;
     QList<QPair<ds::CheckDateEdit *, QString>> m_datePickers;

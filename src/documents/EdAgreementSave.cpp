@@ -11,6 +11,7 @@
 #include "dataset/FieldBinders.h"
 #include "db/Connection.h"
 #include "documents/EdAgreement.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -101,6 +102,7 @@ bool TNewAgreement::SaveAgreement()
     // other name finds or creates one.
     if (agr.fieldByName(QStringLiteral("Reg_Firm")).asInteger() <= 0 || TrimText(cbUserName->text()).isEmpty()) {
         ui::messageBox(QString::fromUtf8(kRequiredMessage), ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        ui::focusBox(agr.fieldByName(QStringLiteral("Reg_Firm")).asInteger() <= 0 ? static_cast<QWidget *>(cbRegFirm) : cbUserName);
         return false;
     }
 

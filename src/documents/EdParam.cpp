@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -79,6 +80,12 @@ public:
 private:
     std::function<bool(const QString &)> m_doubleClicked;
 };
+
+QString refusedText(const QStringList &refused)
+{
+    return QStringLiteral("Значення не збережено, бо їх неможливо прочитати як значення цього виду параметру:\n")
+           + refused.join(QLatin1Char('\n'));
+}
 
 QString cleanCategory(QString text)
 {
@@ -163,7 +170,7 @@ void TEditParam::showEvent(QShowEvent *event)
 void TEditParam::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || m_busy || m_switching || !isVisible())
+    if (event->type() != QEvent::ActivationChange || m_busy || m_switching || m_closing || !isVisible())
         return;
     if (isActiveWindow()) {
         LoadParams();
@@ -178,16 +185,29 @@ void TEditParam::changeEvent(QEvent *event)
 
 void TEditParam::done(int result)
 {
-    // A value that cannot be stored keeps the window open, showing what is stored, with the
-    // message that names it.
+    // Esc and the close box must always be able to close the window: a value that cannot be
+    // stored (or a store the database refuses, a lost connection) is named, and the user keeps
+    // the window to correct it or closes it without the value.
     bool stored = false;
+    QString lost;
+    m_refused.clear();
+    m_closing = true;
     try {
         stored = storeInto(SectionId);
     } catch (...) {
-        ui::showCurrentException(this);
+        lost = QStringLiteral("Значення параметрів не збережено: ") + ui::currentExceptionText();
     }
-    if (stored)
-        QDialog::done(result);
+    m_closing = false;
+    if (!stored && lost.isEmpty())
+        lost = refusedText(m_refused);
+    if (!stored
+        && ui::messageBox(lost + QStringLiteral("\n\nЗакрити вікно без цих змін?"), ui::Icon::Warning, ui::Buttons::YesNo,
+                          {}, this)
+               != ui::Answer::Yes)
+        return;
+    // What was given up is not tried again as the window loses its activation on the way out.
+    QScopedValueRollback<bool> closing(m_closing, true);
+    QDialog::done(result);
 }
 
 bool TEditParam::ListEditDblClick(const QString &value)
@@ -255,7 +275,9 @@ bool TEditParam::StoreParams()
         r.loaded = text;
     }
     ListChanged = false;
-    if (!refused.isEmpty()) {
+    m_refused = refused;
+    // Closing, the refused text stays for the user to correct should the window stay open.
+    if (!refused.isEmpty() && !m_closing) {
         // Shown as stored again, so what the user sees is what the estimate uses.
         m_busy = true;
         for (int row = 0; row < m_rows.size(); ++row) {
@@ -265,8 +287,7 @@ bool TEditParam::StoreParams()
             }
         }
         m_busy = false;
-        ui::messageBox(QStringLiteral("Значення не збережено, бо їх неможливо прочитати як значення цього виду параметру:\n")
-                           + refused.join(QLatin1Char('\n')),
+        ui::messageBox(refusedText(refused),
                        ui::Icon::Warning, ui::Buttons::Ok, {}, this);
     }
     return refused.isEmpty();

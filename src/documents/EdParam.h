@@ -16,8 +16,9 @@ class QUrl;
 // of the current section, each shown in the form of its kind and offering the values the price
 // catalog knows for it. A value is stored when the user moves to another section or the window
 // loses activation or closes, and only when it was changed and reads back as a number of its
-// kind without loss; a value that does not is named in a message and shown as stored again, and
-// a close that met it leaves the window open.
+// kind without loss; a value that does not is named in a message and shown as stored again. A
+// close that meets a value it cannot store (or a store that fails) says what would be lost and
+// lets the user keep the window open to correct it, or close it without the value.
 class TEditParam : public QDialog {
     Q_OBJECT
 public:
@@ -68,6 +69,8 @@ private:
     QList<Row> m_rows;
     bool m_busy = false;        // the list is being filled: no change counts
     bool m_switching = false;   // the section grid is moved by the store, not by the user
+    bool m_closing = false;     // closing: a refused value is told by the close's own question
+    QStringList m_refused;      // the values the last store refused
 };
 
 // The single instance, created on first use.

@@ -29,6 +29,7 @@
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
 #include "documents/EdPaymentLnk.h"
+#include "ui/EditorClosing.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupMenu.h"
@@ -201,6 +202,7 @@ void TNewPayment::buildWindow()
 
     editorparts::addSaveShortcut(this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    m_unsaved = new ui::UnsavedChanges(this, [] { return DM1() ? DM1()->QbPayment : nullptr; }, m_binders, [this] { SpeedButton1->click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
     connect(abListEvent, &QToolButton::clicked, this, [this] { runSafely([this] { abListEventClick(); }); });
     connect(sbListPayer, &QToolButton::clicked, this, [this] { runSafely([this] { sbListPayerClick(); }); });
@@ -369,6 +371,8 @@ void TNewPayment::SpeedButton2Click()
 
 void TNewPayment::done(int result)
 {
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
     FormClose();
     QDialog::done(result);
 }

@@ -20,6 +20,10 @@ class BinderGroup;
 class CheckDateEdit;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // The payment-order editor: date, number, payer (a person or a firm), the payer's bank and
 // account, the form of payment, the purpose and the sum, and below them the invoices this order
 // pays. It edits the current record of TDM1.QbPayment, which the caller has appended or put into
@@ -81,6 +85,7 @@ private:
 
     QString m_hint;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     bool m_bound = false;
 };
 

@@ -15,6 +15,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SingleWindow.h"
 
@@ -61,6 +62,7 @@ TNewPaymentLnk::TNewPaymentLnk(QWidget *parent) : QDialog(parent)
     std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    m_unsaved = new ui::UnsavedChanges(this, [] { return DM1() ? DM1()->TbPaymentLnk : nullptr; }, m_binders, [this] { SpeedButton1->click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
     connect(cbAgreement, &QComboBox::activated, this, [this] { runSafely([this] { cbAgreementClick(); }); });
     connect(EditScore, &QLineEdit::textEdited, this, [this] { runSafely([this] { EditScoreChange(); }); });
@@ -147,6 +149,8 @@ void TNewPaymentLnk::SpeedButton2Click()
 
 void TNewPaymentLnk::done(int result)
 {
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
     editorparts::settleOnClose(m_hint, DM1() ? DM1()->TbPaymentLnk : nullptr, {"Ok", "Cancel"});
     QDialog::done(result);
 }

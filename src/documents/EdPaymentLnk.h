@@ -13,6 +13,10 @@ namespace ds {
 class BinderGroup;
 }
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // The link of a payment order to one invoice: the invoice is chosen in the combo box or by
 // typing its number. Edits the current row of TDM1.TbPaymentLnk, appended or put into edit by
 // the payment-order editor.
@@ -44,6 +48,7 @@ private:
 
     QString m_hint;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     bool m_bound = false;
 };
 

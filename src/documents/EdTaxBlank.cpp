@@ -24,6 +24,7 @@
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
 #include "documents/EdTaxBlankLnk.h"
+#include "ui/EditorClosing.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupMenu.h"
@@ -167,6 +168,7 @@ void TNewTaxBlank::buildWindow()
 
     editorparts::addSaveShortcut(this, [this] { runSafely([this] { SpeedButton1Click(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    m_unsaved = new ui::UnsavedChanges(this, [] { return DM1() ? DM1()->QbTaxBlank : nullptr; }, m_binders, [this] { SpeedButton1->click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
     connect(abListEvent, &QToolButton::clicked, this, [this] { runSafely([this] { abListEventClick(); }); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { runSafely([this] { SpeedButton4Click(); }); });
@@ -310,6 +312,8 @@ void TNewTaxBlank::SpeedButton2Click()
 
 void TNewTaxBlank::done(int result)
 {
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
     editorparts::settleOnClose(m_hint, DM1() ? DM1()->QbTaxBlank : nullptr, {"Cancel"});
     QDialog::done(result);
 }

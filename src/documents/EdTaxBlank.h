@@ -17,6 +17,10 @@ class BinderGroup;
 class CheckDateEdit;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // The tax-invoice editor: date, number, performer and who drew it up, the customer, the total of
 // the linked payment orders, the payment orders it covers and the invoices of the current one.
 // It edits the current record of TDM1.QbTaxBlank, appended or put into edit by the caller before
@@ -72,6 +76,7 @@ private:
 
     QString m_hint;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     bool m_bound = false;
 };
 

@@ -16,6 +16,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SingleWindow.h"
 
@@ -73,6 +74,7 @@ TNewTaxBlankLnk::TNewTaxBlankLnk(QWidget *parent) : QDialog(parent)
     std::tie(SpeedButton1, SpeedButton2) = editorparts::addSaveCancel(buttons, this);
     outer->addLayout(buttons);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton1Click(); }); });
+    m_unsaved = new ui::UnsavedChanges(this, [] { return DM1() ? DM1()->TbTaxBlankLnk : nullptr; }, m_binders, [this] { SpeedButton1->click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { runSafely([this] { SpeedButton2Click(); }); });
 }
 
@@ -132,6 +134,8 @@ void TNewTaxBlankLnk::SpeedButton2Click()
 
 void TNewTaxBlankLnk::done(int result)
 {
+    if (!editorparts::mayClose(m_unsaved, m_hint))
+        return;
     editorparts::settleOnClose(m_hint, DM1() ? DM1()->TbTaxBlankLnk : nullptr, {"Ok", "Cancel"});
     QDialog::done(result);
 }

@@ -13,6 +13,10 @@ class BinderGroup;
 class CheckDateEdit;
 }  // namespace ds
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 // The link of a tax invoice to one payment order; edits the current row of TDM1.TbTaxBlankLnk,
 // appended or put into edit by the tax-invoice editor, which recomputes its total afterwards.
 class TNewTaxBlankLnk : public QDialog {
@@ -40,6 +44,7 @@ private:
 
     QString m_hint;
     ds::BinderGroup *m_binders = nullptr;
+    ui::UnsavedChanges *m_unsaved = nullptr;
     bool m_bound = false;
 };
 

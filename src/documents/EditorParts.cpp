@@ -19,6 +19,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 
 namespace editorparts {
@@ -73,6 +74,7 @@ bool covers(const QWidget *widget, const QPoint &globalPos)
 
 void placeLookupPanel(QWidget *panel, const QWidget *anchor, int leftShift, bool show)
 {
+    ui::closesOnEscape(panel);
     if (show && !panel->isVisible()) {
         panel->move(anchor->mapTo(panel->parentWidget(), QPoint(-leftShift, anchor->height() - 1)));
         panel->resize(std::max(anchor->width(), 200), panel->height());
@@ -146,6 +148,13 @@ void addSaveShortcut(QWidget *window, const std::function<void()> &save)
     action->setShortcutContext(Qt::WindowShortcut);
     window->addAction(action);
     QObject::connect(action, &QAction::triggered, window, save);
+}
+
+bool mayClose(ui::UnsavedChanges *changes, const QString &hint)
+{
+    if (hint == QLatin1String("Ok") || hint == QLatin1String("Cancel") || !changes)
+        return true;
+    return changes->allowClose();
 }
 
 void cancelAndReject(QDialog *window, QString &hint, ds::DataSet &set)

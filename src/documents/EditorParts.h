@@ -18,6 +18,10 @@ class QToolButton;
 class QUrl;
 class QWidget;
 
+namespace ui {
+class UnsavedChanges;
+}  // namespace ui
+
 namespace ds {
 class BinderGroup;
 class DataSet;
@@ -37,7 +41,8 @@ QTableView *detailGrid(ds::DataSet *set, const QList<ds::GridColumn> &columns, Q
 bool covers(const QWidget *widget, const QPoint &globalPos);
 
 // Shows or hides a floating completion panel; shown, it lies just under `anchor`, its left edge
-// `leftShift` pixels left of the anchor's, at least 200 pixels wide.
+// `leftShift` pixels left of the anchor's, at least 200 pixels wide. Esc closes it before it closes
+// the window.
 void placeLookupPanel(QWidget *panel, const QWidget *anchor, int leftShift, bool show);
 
 // The window's binders; input a box refuses is shown in the application's error box.
@@ -63,6 +68,9 @@ std::pair<QPushButton *, QPushButton *> addSaveCancel(QHBoxLayout *row, QWidget 
 // Ctrl+Enter (either Enter key) anywhere in the window saves as "Зберегти" does.
 void addSaveShortcut(QWidget *window, const std::function<void()> &save);
 
+// A window under the mode protocol closed other than by its buttons (its mode is not yet "Ok" or
+// "Cancel") asks before the typed changes go; false when it stays open.
+bool mayClose(ui::UnsavedChanges *changes, const QString &hint);
 // "Відмінити" of a window under the mode protocol: the edit is dropped, the mode becomes
 // "Cancel", the window closes.
 void cancelAndReject(QDialog *window, QString &hint, ds::DataSet &set);

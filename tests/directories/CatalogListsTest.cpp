@@ -223,34 +223,52 @@ private Q_SLOTS:
     // "Таблиця значень розділу" stores a row typed into its grid when its close box closes it,
     // the cell still being edited; a row its checks refuse keeps the window open with the
     // message; the empty row shown for an empty table is not stored.
+    // A typed price row is stored as the list closes. One the table refuses keeps the list open
+    // only while the user wants to correct it: the refusal is followed by the question whether to
+    // close without the row, so that a row that can never be stored cannot hold the list open.
     void priceTableStoresTypedRowOnClose_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("refusedOnce");
+        QTest::addColumn<int>("refusals");     // how many stores the table refuses
+        QTest::addColumn<QString>("answers");  // to "close without the row?": Y or N, in turn
+        QTest::addColumn<bool>("openAfterFirstClose");
         QTest::addColumn<int>("stored");
-        QTest::newRow("typed, cell open") << QStringLiteral("150") << false << 1;
-        QTest::newRow("refused, then stored") << QStringLiteral("150") << true << 1;
-        QTest::newRow("nothing typed") << QString() << false << 0;
+        QTest::newRow("typed, cell open") << QStringLiteral("150") << 0 << "" << false << 1;
+        QTest::newRow("refused, kept, then stored") << QStringLiteral("150") << 1 << "N" << true << 1;
+        QTest::newRow("refused, given up") << QStringLiteral("150") << 1 << "Y" << false << 0;
+        QTest::newRow("refused every time, given up") << QStringLiteral("150") << 2 << "NY" << true << 0;
+        QTest::newRow("nothing typed") << QString() << 0 << "" << false << 0;
     }
     void priceTableStoresTypedRowOnClose()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, refusedOnce);
+        QFETCH(int, refusals);
+        QFETCH(QString, answers);
+        QFETCH(bool, openAfterFirstClose);
         QFETCH(int, stored);
         Catalog c(QStringLiteral("sqlite"));
         c.subSection();
         DataSet &rows = *c.dm4.TbSrvTable;
         const QString refusal = QStringLiteral("Ціну не прийнято");
-        bool refuse = refusedOnce;
+        int refusalsLeft = refusals;
         const DataSet::Event before = rows.beforePost;
-        rows.beforePost = [&refuse, before, refusal](DataSet &d) {
-            if (refuse)
+        rows.beforePost = [&refusalsLeft, before, refusal](DataSet &d) {
+            if (refusalsLeft > 0) {
+                --refusalsLeft;
                 throw ds::DataSetError(refusal);
+            }
             if (before)
                 before(d);
         };
         ui::MessageBoxScript boxes;
-        bool openAfterFirstClose = false;
+        QStringList expected;
+        for (QChar a : answers) {
+            boxes.push(ui::Answer::Ok);   // the refusal
+            boxes.push(a == QLatin1Char('Y') ? ui::Answer::Yes : ui::Answer::No);
+            expected << refusal << QStringLiteral("Рядок, набраний у таблиці, не збережено. Закрити вікно без нього?");
+        }
+        bool openAfterFirst = false;
+        bool openAfterSecond = false;
         Script s;
         s.add(QStringLiteral("TListSrvTable"), [&](QWidget *w) {
             QTableView *grid = asList(w)->grid();
@@ -263,18 +281,21 @@ private Q_SLOTS:
                 QTest::keyClicks(cell, typed.mid(1));
             }
             w->close();
-            openAfterFirstClose = w->isVisible();
-            refuse = false;
+            openAfterFirst = w->isVisible();
             if (w->isVisible())
                 w->close();
+            openAfterSecond = w->isVisible();
+            if (w->isVisible())
+                static_cast<QDialog *>(w)->QDialog::done(QDialog::Rejected);   // never leave it waiting
         });
         SrvTableList()->exec();
         rows.beforePost = before;
         QVERIFY(!s.timedOut());
-        QCOMPARE(openAfterFirstClose, refusedOnce);
-        QCOMPARE(boxes.texts().size(), refusedOnce ? 1 : 0);
-        if (refusedOnce)
-            QVERIFY2(boxes.texts().first().contains(refusal), qPrintable(boxes.texts().first()));
+        QCOMPARE(openAfterFirst, openAfterFirstClose);
+        QVERIFY(!openAfterSecond);
+        QCOMPARE(boxes.shown().size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(boxes.texts().at(i).contains(expected.at(i)), qPrintable(boxes.texts().at(i)));
         QVERIFY(!SrvTableList()->isVisible());
         QVERIFY(!rows.isEditing());
         QCOMPARE(c.count(QStringLiteral("Select Count(*) From ServiceTbl Where ID_ServiceList = 11")), stored);

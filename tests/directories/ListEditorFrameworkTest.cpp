@@ -40,6 +40,7 @@ namespace {
 const QString kNameMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Найменування\" !");
 const QString kCodeMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Код\" !");
 const QString kQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити вид ");
+const QString kSaveQuestion = QStringLiteral("Зберегти зміни?");
 
 // A kinds table like the simple reference tables: a key, a number code and a unique name.
 struct Fixture {
@@ -184,6 +185,8 @@ private Q_SLOTS:
     void postingRules();
     void editorClosedOtherwiseCancels_data();
     void editorClosedOtherwiseCancels();
+    void closeAsksBeforeDroppingTyping_data();
+    void closeAsksBeforeDroppingTyping();
     void deletion_data();
     void deletion();
     void shortcuts_data();
@@ -350,13 +353,14 @@ void ListEditorFrameworkTest::requiredFields_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");   // empty: saved
+    QTest::addColumn<QString>("focused");   // the box the refusal sends the user to
 
-    QTest::newRow("both empty: name first") << "" << "" << kNameMessage;
-    QTest::newRow("name of spaces") << "3" << "   " << kNameMessage;
-    QTest::newRow("name of other blanks") << "3" << QStringLiteral("\u00A0\u2003 ") << kNameMessage;
-    QTest::newRow("code zero") << "0" << "Межа" << kCodeMessage;
-    QTest::newRow("code empty") << "" << "Межа" << kCodeMessage;
-    QTest::newRow("filled") << "3" << " Межа " << "";
+    QTest::newRow("both empty: name first") << "" << "" << kNameMessage << "Name";
+    QTest::newRow("name of spaces") << "3" << "   " << kNameMessage << "Name";
+    QTest::newRow("name of other blanks") << "3" << QStringLiteral("\u00A0\u2003 ") << kNameMessage << "Name";
+    QTest::newRow("code zero") << "0" << "Межа" << kCodeMessage << "Code";
+    QTest::newRow("code empty") << "" << "Межа" << kCodeMessage << "Code";
+    QTest::newRow("filled") << "3" << " Межа " << "" << "";
 }
 
 void ListEditorFrameworkTest::requiredFields()
@@ -364,6 +368,7 @@ void ListEditorFrameworkTest::requiredFields()
     QFETCH(QString, code);
     QFETCH(QString, name);
     QFETCH(QString, message);
+    QFETCH(QString, focused);
 
     Fixture fx(1);
     ui::MessageBoxScript boxes;
@@ -373,13 +378,16 @@ void ListEditorFrameworkTest::requiredFields()
     bool openAfterSave = false;
     ds::State stateAfterSave = ds::State::Inactive;
     QString nameAfterSave;
+    QString focusAfterSave;
     robot.editorSteps = {[&] {
         typeInto(editor.box(QStringLiteral("Code")), code);
         typeInto(editor.box(QStringLiteral("Name")), name);
+        editor.saveButton()->setFocus(Qt::MouseFocusReason);   // as a click on it takes the focus
         editor.saveButton()->click();
         openAfterSave = editor.isVisible();
         stateAfterSave = fx.d->state();
         nameAfterSave = editor.box(QStringLiteral("Name"))->text();
+        focusAfterSave = editor.focusWidget() ? editor.focusWidget()->objectName() : QString();
     }};
     fx.d->append();
     editor.setHint(QStringLiteral("New"));
@@ -397,6 +405,7 @@ void ListEditorFrameworkTest::requiredFields()
         QVERIFY(openAfterSave);
         QCOMPARE(stateAfterSave, ds::State::Insert);
         QCOMPARE(nameAfterSave, name);
+        QCOMPARE(focusAfterSave, focused);
         // the robot then pressed "Відмінити"
         QCOMPARE(editor.hint(), QStringLiteral("Cancel"));
         QCOMPARE(fx.storedRows(), 1);
@@ -575,8 +584,9 @@ void ListEditorFrameworkTest::editorClosedOtherwiseCancels_data()
 }
 
 // The editor writes its boxes into the record (as a save's first step would) and is then closed
-// without saving: the data set must be back in browse state with the stored values, so that the
-// next move on the shared data set does not store the abandoned change.
+// without saving ("Відмінити", or "Ні" to the question a close by Esc or the close box asks): the
+// data set must be back in browse state with the stored values, so that the next move on the
+// shared data set does not store the abandoned change.
 void ListEditorFrameworkTest::editorClosedOtherwiseCancels()
 {
     QFETCH(int, rule);
@@ -584,7 +594,7 @@ void ListEditorFrameworkTest::editorClosedOtherwiseCancels()
     QFETCH(QString, how);
 
     Fixture fx(2);
-    ui::MessageBoxScript boxes;
+    ui::MessageBoxScript boxes({ui::Answer::No});
     EditorForm editor(fx.editorDescriptor(EditorCloseRule(rule)));
     Robot robot;
     robot.editorWindow = [&editor] { return &editor; };
@@ -617,7 +627,85 @@ void ListEditorFrameworkTest::editorClosedOtherwiseCancels()
     QCOMPARE(fx.storedRows(), 2);
     QCOMPARE(fx.c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kind WHERE Name = 'Покинутий'")).toInt(), 0);
     QCOMPARE(editor.hint(), how == QStringLiteral("Відмінити") ? QStringLiteral("Cancel") : mode);
-    QVERIFY(boxes.shown().isEmpty());
+    // "Відмінити" is the deliberate discard; the other ways asked first.
+    QCOMPARE(boxes.texts(), how == QStringLiteral("Відмінити") ? QStringList() : QStringList{kSaveQuestion});
+}
+
+void ListEditorFrameworkTest::closeAsksBeforeDroppingTyping_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("how");        // Esc or the close box
+    QTest::addColumn<QString>("typed");      // into "Найменування"; empty: nothing typed
+    QTest::addColumn<int>("answer");         // to "Зберегти зміни?"
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("openAfter");     // the editor after the close and the answer
+    QTest::addColumn<QString>("stored");     // the name the table holds afterwards
+
+    const int yes = int(ui::Answer::Yes), no = int(ui::Answer::No), cancel = int(ui::Answer::Cancel);
+    for (const char *how : {"escape", "closebox"}) {
+        QTest::addRow("%s/new/untouched closes unasked", how) << "New" << how << "" << yes << false << false << "";
+        QTest::addRow("%s/new/Так stores", how) << "New" << how << "Новий" << yes << true << false << "Новий";
+        QTest::addRow("%s/new/Ні drops", how) << "New" << how << "Новий" << no << true << false << "";
+        QTest::addRow("%s/new/Скасувати keeps typing", how) << "New" << how << "Новий" << cancel << true << true << "";
+        QTest::addRow("%s/edit/untouched closes unasked", how) << "Edit" << how << "" << yes << false << false << "Вид 1";
+        QTest::addRow("%s/edit/Так stores", how) << "Edit" << how << "Змінений" << yes << true << false << "Змінений";
+        QTest::addRow("%s/edit/Ні drops", how) << "Edit" << how << "Змінений" << no << true << false << "Вид 1";
+        QTest::addRow("%s/edit/Скасувати keeps typing", how) << "Edit" << how << "Змінений" << cancel << true << true << "Вид 1";
+    }
+    // "Так" with a required box empty: the refusal, and the editor stays with what was typed.
+    QTest::newRow("escape/new/Так refused stays") << "New" << "escape" << "   " << yes << true << true << "";
+}
+
+// One key must not lose a typed record: Esc and the close box ask before dropping changes, and
+// "Так" stores the record, closing only when it was stored.
+void ListEditorFrameworkTest::closeAsksBeforeDroppingTyping()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, openAfter);
+    QFETCH(QString, stored);
+
+    Fixture fx(2);
+    ui::MessageBoxScript boxes({ui::Answer(answer)});
+    EditorForm editor(fx.editorDescriptor(EditorCloseRule::Abandon, PostingRule::Post));
+    Robot robot;
+    robot.editorWindow = [&editor] { return &editor; };
+    bool openAfterClose = false;
+    QString boxAfterClose;
+    robot.editorSteps = {[&] {
+        QLineEdit *name = editor.box(QStringLiteral("Name"));
+        if (!typed.isEmpty()) {
+            typeInto(editor.box(QStringLiteral("Code")), QStringLiteral("5"));
+            typeInto(name, typed);
+        }
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(name, Qt::Key_Escape);
+        else
+            editor.close();
+        openAfterClose = editor.isVisible();
+        boxAfterClose = name->text();
+    }};   // then the robot presses "Відмінити" on an editor left open
+    fx.d->setRecNo(0);
+    if (mode == QLatin1String("New"))
+        fx.d->append();
+    else
+        fx.d->edit();
+    editor.setHint(mode);
+    editor.exec();
+
+    QVERIFY(!robot.timedOut());
+    QCOMPARE(boxes.shown().isEmpty() ? QString() : boxes.texts().first(), asked ? kSaveQuestion : QString());
+    QCOMPARE(openAfterClose, openAfter);
+    if (openAfter)
+        QCOMPARE(boxAfterClose, typed);
+    QCOMPARE(fx.d->state(), ds::State::Browse);
+    const QString firstName = fx.c->scalar(QStringLiteral("SELECT Name FROM Kind ORDER BY ID_Kind LIMIT 1")).toString();
+    const QString newName = fx.c->scalar(QStringLiteral("SELECT Name FROM Kind WHERE ID_Kind > 2")).toString();
+    QCOMPARE(mode == QLatin1String("New") ? newName : firstName, stored);
+    QCOMPARE(fx.storedRows(), mode == QLatin1String("New") && !stored.isEmpty() ? 3 : 2);
 }
 
 void ListEditorFrameworkTest::deletion_data()

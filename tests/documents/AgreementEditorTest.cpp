@@ -61,7 +61,7 @@ struct Modules : testsupport::BusinessModules {
 
 // The editor on the current record of QbAgreement, shown and active; freed before the modules.
 struct Editor : ShownEditor<TNewAgreement> {
-    Editor(const QString &mode) : ShownEditor(NewAgreement(), mode, DestroyNewAgreement, &TNewAgreement::reject) {}
+    Editor(const QString &mode) : ShownEditor(NewAgreement(), mode, DestroyNewAgreement, &TNewAgreement::SpeedButton2Click) {}
 };
 
 ds::Field &field(TDM1 &dm1, const char *name)

@@ -23,6 +23,7 @@
 #include "data/Data2.h"
 #include "data/Data4.h"
 #include "dataset/DataSet.h"
+#include "dataset/DataSetError.h"
 #include "documents/CostEstimate.h"
 #include "documents/EdAgreement.h"
 #include "documents/EdParam.h"
@@ -669,16 +670,17 @@ private Q_SLOTS:
         QVERIFY(editor.pickList(2).isEmpty());
         list->item(3, 1)->setText(QStringLiteral("1:500"));
         list->item(2, 1)->setText(QStringLiteral("2,5"));   // a count of 2.5 parcels is no count
-        ui::MessageBoxScript boxes;
+        ui::MessageBoxScript boxes({ui::Answer::No, ui::Answer::Yes});
         editor.accept();
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY2(boxes.texts().first().contains(QStringLiteral("Кількість ділянок")), qPrintable(boxes.texts().first()));
-        // The refusal keeps the window open, showing the stored count; closing again closes it.
+        // Kept open to correct it, the window still shows what was typed; closed without it, the
+        // stored count stays.
         QVERIFY(editor.isVisible());
-        QCOMPARE(list->item(2, 1)->text(), QStringLiteral("3"));
+        QCOMPARE(list->item(2, 1)->text(), QStringLiteral("2,5"));
         editor.accept();
         QVERIFY(!editor.isVisible());
-        QCOMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.texts().size(), 2);
         const auto stored = [&](int kindId) {
             return m.connection()
                 .scalar(QStringLiteral("Select PValue From CostParam Where ID_TypeParameter = :k"), {{QStringLiteral("k"), kindId}})
@@ -689,6 +691,85 @@ private Q_SLOTS:
         QCOMPARE(stored(103), 500.0);
         QCOMPARE(stored(104), 3.0);
         QCOMPARE(stored(106), 0.5);
+    }
+
+    // Esc and the close box always close the parameter window in the end: a value that cannot be
+    // stored, or a store that fails (a lost connection), is named with the question whether to
+    // close without it; "Ні" keeps the window and the typed value, "Так" closes it and the stored
+    // value stays.
+    void parameterEditorAlwaysCloses_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("storeFails");
+        QTest::addColumn<bool>("escape");   // else the close box
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("named");   // in the question
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<double>("stored");
+        const int yes = int(ui::Answer::Yes), no = int(ui::Answer::No);
+        const QString lost = QStringLiteral("Зв'язок із сервером втрачено");
+        const QString count = QStringLiteral("Кількість ділянок");
+        QTest::newRow("store fails, Esc, Так closes") << "5" << true << true << yes << lost << false << 3.0;
+        QTest::newRow("store fails, close box, Так closes") << "5" << true << false << yes << lost << false << 3.0;
+        QTest::newRow("store fails, Ні keeps it") << "5" << true << true << no << lost << true << 3.0;
+        QTest::newRow("no count, Так closes") << "2,5" << false << true << yes << count << false << 3.0;
+        QTest::newRow("no count, Ні keeps it") << "2,5" << false << false << no << count << true << 3.0;
+        QTest::newRow("stored, nothing asked") << "5" << false << true << yes << "" << false << 5.0;
+    }
+    void parameterEditorAlwaysCloses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, storeFails);
+        QFETCH(bool, escape);
+        QFETCH(int, answer);
+        QFETCH(QString, named);
+        QFETCH(bool, open);
+        QFETCH(double, stored);
+        Estimate m(QStringLiteral("sqlite"));
+        m.agreementWithParcels(true);
+        m.addSection(11);
+        TCostEstimate(m.dm4, *DM2()).FillCostParams();
+        m.setParam(104, 3);
+        DataSet &params = *m.dm4.TbCostParam;
+        const DataSet::Event before = params.beforePost;
+        params.beforePost = [storeFails](DataSet &) {
+            if (storeFails)
+                throw ds::DataSetError(QStringLiteral("Зв'язок із сервером втрачено"));
+        };
+
+        TEditParam editor;
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTableWidget *list = editor.ListEdit;
+        QCOMPARE(list->item(2, 0)->text(), QStringLiteral("Кількість ділянок"));
+        list->item(2, 1)->setText(typed);
+        ui::MessageBoxScript boxes({ui::Answer(answer)});
+        if (escape)
+            QTest::keyClick(&editor, Qt::Key_Escape);
+        else
+            editor.close();
+        const bool openAfter = editor.isVisible();
+        const QString typedAfter = list->item(2, 1)->text();
+        const QStringList asked = boxes.texts();
+        const double storedAfter =
+            m.connection().scalar(QStringLiteral("Select PValue From CostParam Where ID_TypeParameter = 104")).toDouble();
+        params.beforePost = before;
+        if (editor.isVisible()) {   // never left open for the next case (hidden, it stores once more)
+            ui::MessageBoxScript quiet;
+            editor.QDialog::done(QDialog::Rejected);
+        }
+
+        if (named.isEmpty()) {
+            QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked.first().contains(named) && asked.first().contains(QStringLiteral("Закрити вікно")),
+                     qPrintable(asked.first()));
+        }
+        QCOMPARE(openAfter, open);
+        if (open)
+            QCOMPARE(typedAfter, typed);
+        QCOMPARE(storedAfter, stored);
     }
 };
 

@@ -75,7 +75,7 @@ qint64 storedAgreement(Modules &m)
 // The agreement editor, freed before the modules (its detail editors with it).
 struct Editor : ShownEditor<TNewAgreement> {
     explicit Editor(const QString &mode)
-        : ShownEditor(NewAgreement(), mode, DestroyNewAgreement, &TNewAgreement::reject)
+        : ShownEditor(NewAgreement(), mode, DestroyNewAgreement, &TNewAgreement::SpeedButton2Click)
     {
     }
 };

@@ -77,17 +77,22 @@ qint64 storedAgreement(Modules &m, int kind, const QVariantMap &extra = {})
 }
 
 struct Editor : ShownEditor<TNewAgreement> {
-    Editor() : ShownEditor(NewAgreement(), QStringLiteral("Edit"), DestroyNewAgreement, &TNewAgreement::reject) {}
+    Editor() : ShownEditor(NewAgreement(), QStringLiteral("Edit"), DestroyNewAgreement, &TNewAgreement::SpeedButton2Click) {}
 };
 
-// Runs `fill` on the modal window `instance` gives once it shows; cancels it if still open.
+// Runs `fill` on the modal window `instance` gives once it shows; cancels it if still open (an
+// editor by "Відмінити", which drops what was typed without asking).
 template <class Window>
 void whenShown(std::function<Window *()> instance, std::function<void(Window *)> fill)
 {
     testsupport::whenModal([instance, fill](QWidget *) {
         Window *w = instance();
         fill(w);
-        if (w->isVisible())
+        if (!w->isVisible())
+            return;
+        if constexpr (requires { w->btCancel; })
+            w->btCancel->click();
+        else
             w->reject();
     });
 }

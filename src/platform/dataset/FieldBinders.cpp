@@ -1,6 +1,9 @@
 #include "FieldBinders.h"
 
 #include <QAbstractButton>
+
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -1066,6 +1069,29 @@ void BinderGroup::commitEditors()
             throw;
         }
     }
+}
+
+QWidget *BinderGroup::widgetOf(const QString &field) const
+{
+    QWidget *fallback = nullptr;
+    for (const FieldBinder *b : binders()) {
+        QWidget *w = b->widget();
+        if (!w || b->fieldName().compare(field, Qt::CaseInsensitive) != 0 || w->isHidden() || !w->isEnabled())
+            continue;
+        // A widget made of parts (a date with its check box) takes the focus in its first part.
+        if (w->focusPolicy() == Qt::NoFocus && w->focusProxy() == nullptr) {
+            const QList<QWidget *> parts = w->findChildren<QWidget *>();
+            const auto part = std::find_if(parts.cbegin(), parts.cend(), [](QWidget *p) { return p->focusPolicy() != Qt::NoFocus; });
+            if (part == parts.cend())
+                continue;
+            w = *part;
+        }
+        if (!b->isReadOnly())
+            return w;
+        if (!fallback)
+            fallback = w;
+    }
+    return fallback;
 }
 
 void BinderGroup::refresh()

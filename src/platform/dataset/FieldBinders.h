@@ -326,6 +326,9 @@ public:
     DateEditBinder *dateEdit(CheckDateEdit *edit, DataSet &dataSet, const QString &field);
 
     QList<FieldBinder *> binders() const;
+    // The widget the user types the field into: the first bound to it that takes the focus and
+    // is not read-only (a number box before its drop-down); nullptr when none is.
+    QWidget *widgetOf(const QString &field) const;
     // Writes every widget's pending input into its field; throws the first error (the rest
     // stay pending).
     void commitEditors();

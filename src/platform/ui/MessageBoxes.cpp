@@ -15,6 +15,21 @@ namespace ui {
 namespace {
 MessageBoxScript *g_script = nullptr;
 
+// The window a box belongs to: the modal window on top (every other window waits for it, the
+// caller's included), else the caller's window while it shows, else the active window. A box
+// owned by a window the user is not looking at, or by none, comes up behind the one the user
+// works in, and the program looks frozen.
+QWidget *owningWindow(QWidget *parent)
+{
+    if (QWidget *top = QApplication::activeModalWidget())
+        return top;
+    if (parent && parent->window()->isVisible())
+        return parent->window();
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return parent;
+}
+
 Answer firstAnswer(Buttons buttons)
 {
     switch (buttons) {
@@ -51,7 +66,7 @@ Answer messageBox(const QString &text, Icon icon, Buttons buttons, const QString
         g_script->m_shown.append({caption, text, icon, buttons});
         return g_script->m_answers.isEmpty() ? firstAnswer(buttons) : g_script->m_answers.takeFirst();
     }
-    QMessageBox box(parent);
+    QMessageBox box(owningWindow(parent));
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     box.setText(text);
     switch (icon) {
@@ -69,8 +84,9 @@ Answer messageBox(const QString &text, Icon icon, Buttons buttons, const QString
     }
     if (QAbstractButton *ok = box.button(QMessageBox::Ok))
         ok->setText(QStringLiteral("OK"));
+    // Beside "Так" and "Ні" the third answer keeps things as they are.
     if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QStringLiteral("Відміна"));
+        cancel->setText(buttons == Buttons::YesNoCancel ? QStringLiteral("Скасувати") : QStringLiteral("Відміна"));
     if (QAbstractButton *yes = box.button(QMessageBox::Yes))
         yes->setText(QStringLiteral("Так"));
     if (QAbstractButton *no = box.button(QMessageBox::No))

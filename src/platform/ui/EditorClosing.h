@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace ds {
+class BinderGroup;
+class DataSet;
+}  // namespace ds
+
+namespace ui {
+
+// Shows the page (a tab, a stacked page) that holds the box and gives the box the focus, as a
+// refusal that names a box sends the user to it.
+void focusBox(QWidget *box);
+
+// A panel floating inside its window (a completion list under a name box) counts as the
+// window's pop-up: Esc closes it, and forgets the names it offered until the next typing,
+// before the window hears the key.
+void closesOnEscape(QWidget *panel);
+
+// One key must not throw a typed record away. An editor makes one of these (a child of the
+// window): it remembers the record each time the window has shown it and filled its boxes, and when the window is closed other than by its own
+// buttons (Esc, the close box, Alt+F4) with changes since, it asks "Зберегти зміни?":
+// "Так" runs the editor's save (which closes the window when the record is stored, and leaves
+// it open with its message when not), "Ні" lets the close go on and drop the changes,
+// "Скасувати" keeps the window as it is.
+class UnsavedChanges : public QObject {
+public:
+    // `record` answers the edited data set (the data modules may be gone: nullptr then);
+    // `binders` are the window's, whose pending input counts as a change.
+    UnsavedChanges(QDialog *window, std::function<ds::DataSet *()> record, ds::BinderGroup *binders,
+                   std::function<void()> save);
+
+    // The record as the window shows it (done by itself just after each showing).
+    void remember();
+    // Whether the record is being edited and differs from what remember() saw, or a box holds
+    // input not yet in the record.
+    bool changed() const;
+    // For a close other than by the buttons: true when the close may go on (nothing changed, or
+    // "Ні"); false when the window stays, or when "Так" already closed it by saving.
+    bool allowClose();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QDialog> m_window;
+    std::function<ds::DataSet *()> m_record;
+    QPointer<ds::BinderGroup> m_binders;
+    std::function<void()> m_save;
+    QVariantList m_shown;
+    bool m_asking = false;
+};
+
+// A window closing: rows typed into its grids edited in place are stored; one that cannot be
+// (the reason already shown) is dropped only when the user agrees to lose it. True when the
+// window may close.
+bool storeTypedGridsOrAsk(QWidget *window);
+
+}  // namespace ui
