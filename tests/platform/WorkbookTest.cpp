@@ -159,7 +159,7 @@ private slots:
         };
         QTest::newRow("a day") << 40242.0 << false << int(CellType::Date) << QVariant(QDate(2010, 3, 5));
         QTest::newRow("a day, 1904") << 0.0 << true << int(CellType::Date) << QVariant(QDate(1904, 1, 1));
-        QTest::newRow("before the phantom day") << 60.0 << false << int(CellType::Date)
+        QTest::newRow("before the phantom day") << 59.0 << false << int(CellType::Date)
                                                 << QVariant(QDate(1900, 2, 28));
         QTest::newRow("the last day") << 2958465.0 << false << int(CellType::Date) << QVariant(QDate(9999, 12, 31));
         QTest::newRow("the last day at noon")
@@ -195,9 +195,10 @@ private slots:
     void compoundFileOfOddMiniSizeRefused()
     {
         QFETCH(int, shift);
-        REQUIRE_FIXTURE(fixture, "ragged.xls");
+        // A small workbook: it lives in the mini stream.
+        const QString fixture = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/Xls/biff8.xls");
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("ragged.xls"));
+        const QString path = dir.filePath(QStringLiteral("biff8.xls"));
         QVERIFY(QFile::copy(fixture, path));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(excel::Workbook::open(path).sheets.isEmpty(), false);   // as it came
