@@ -79,8 +79,9 @@ void cancelAndReject(QDialog *window, QString &hint, ds::DataSet &set);
 void settleOnClose(QString &hint, ds::DataSet *set, std::initializer_list<const char *> settled);
 
 // The document a value names, as "Просмотр документа" opens it: only a name with a "." that is an
-// existing regular file, a relative name taken from the working folder ("\\" read as "/").
-// Empty when the value names no such file.
+// existing regular file, a relative name taken from the working folder ("\\" read as "/"), and
+// one the desktop shows rather than runs (after following links: not executable, no launcher, no
+// script). Empty when the value names no such file.
 QString documentFile(const QString &name);
 // Hands the document a value names (documentFile) to `open`; false, and nothing opened, when the
 // value names no such file.

@@ -317,7 +317,7 @@ QString singleStatement(const QString &sql)
     static const QStringList connectionFunctions = {
         QStringLiteral("set_config"), QStringLiteral("load_extension"), QStringLiteral("pg_advisory_lock"),
         QStringLiteral("pg_advisory_lock_shared"), QStringLiteral("pg_try_advisory_lock"),
-        QStringLiteral("pg_try_advisory_lock_shared")};
+        QStringLiteral("pg_try_advisory_lock_shared"), QStringLiteral("fts3_tokenizer")};
     const std::array<SqlShape, 3> shapes{scanSql(sql, SqlLexis::Sqlite), scanSql(sql, SqlLexis::Postgres),
                                          scanSql(sql, SqlLexis::PostgresBackslash)};
     for (const SqlShape &shape : shapes) {

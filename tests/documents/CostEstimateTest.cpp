@@ -573,17 +573,22 @@ private Q_SLOTS:
     }
 
     // A double-click on a parameter's row, on its name or on its value, opens the file the value
-    // names through the desktop: only an existing regular file, never a missing one or a folder.
+    // names through the desktop: only an existing regular file that is a document (after
+    // following links), never a missing one, a folder, or one the desktop would run.
     void parameterValueOpensItsFile_data()
     {
         QTest::addColumn<QString>("value");   // under the temporary folder
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("opened");
-        for (const auto &[where, column] : {std::pair{"name", 0}, std::pair{"value", 1}}) {
-            QTest::addRow("existing file, %s", where) << QStringLiteral("план.pdf") << column << true;
-            QTest::addRow("missing file, %s", where) << QStringLiteral("немає.pdf") << column << false;
-            QTest::addRow("folder, %s", where) << QStringLiteral("папка.d") << column << false;
-        }
+        const std::pair<const char *, bool> files[] = {
+            {"план.pdf", true},          {"лист.txt", true},         {"посилання.pdf", true},
+            {"немає.pdf", false},        {"папка.d", false},         {"виконуваний.pdf", false},
+            {"запуск.desktop", false},   {"сценарій.sh", false},     {"сценарій.py", false},
+            {"рядок-запуску.txt", false}, {"на-запуск.pdf", false},   {"посилання.sh", false},
+            {"розірване.pdf", false}};
+        for (const auto &[where, column] : {std::pair{"name", 0}, std::pair{"value", 1}})
+            for (const auto &[file, opened] : files)
+                QTest::addRow("%s, %s", file, where) << QString::fromUtf8(file) << column << opened;
     }
     void parameterValueOpensItsFile()
     {
@@ -595,9 +600,30 @@ private Q_SLOTS:
         m.addSection(11);
         TCostEstimate(m.dm4, *DM2()).FillCostParams();
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("план.pdf")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const auto put = [&](const char *name, const QByteArray &content, bool executable = false) {
+            QFile file(dir.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QFileDevice::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+            if (executable)
+                permissions |= QFile::ExeOwner;
+            QVERIFY(file.setPermissions(permissions));
+        };
+        const auto link = [&](const char *name, const char *target) {
+            QVERIFY(QFile::link(QString::fromUtf8(target), dir.filePath(QString::fromUtf8(name))));
+        };
+        put("план.pdf", "%PDF-1.4\n");
+        put("лист.txt", "Добрий день\n");
+        put("виконуваний.pdf", "%PDF-1.4\n", true);
+        put("запуск.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+        put("сценарій.sh", "rm -rf ~/tmp\n");
+        put("сценарій.py", "import os\n");
+        put("рядок-запуску.txt", "#!/bin/sh\nrm -rf ~/tmp\n");
+        link("посилання.pdf", "план.pdf");
+        link("на-запуск.pdf", "запуск.desktop");
+        link("посилання.sh", "план.pdf");
+        link("розірване.pdf", "немає.pdf");
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("папка.d")));
 
         TEditParam editor;

@@ -775,6 +775,11 @@ private Q_SLOTS:
         row("pgsql", "advisory lock inside a text",
             "select query_to_xml('select pg_advisory_lock(hashtext(''agreement'')), pg_advisory_lock(7, -3)', "
             "false, false, '')", "open");
+        row("pgsql", "an advisory lock taken 1001 times inside a text",
+            "select query_to_xml('select pg_advisory_lock(hashtext(''agreement'')) from generate_series(1,1001)', "
+            "true, true, '')", "open");
+        row("sqlite", "a tokenizer registered", "select fts3_tokenizer('evil', fts3_tokenizer('simple'))", "refused");
+        row("sqlite", "a tokenizer registered, quoted", "select \"FTS3_Tokenizer\"('evil', x'00')", "refused");
         row("pgsql", "temporary table", "select 1 as a into temporary table left_behind", "any");
         row("pgsql", "long query", "select pg_sleep(30)", "stopped");
         row("sqlite", "long query",
@@ -800,8 +805,11 @@ private Q_SLOTS:
         else if (outcome == QLatin1String("stopped"))
             QVERIFY2(message.startsWith(QStringLiteral("QuerySQL: запит виконувався довше")), qPrintable(message));
         QVERIFY(!f.conn->inTransaction());
-        if (engine != QLatin1String("pgsql"))
+        if (engine != QLatin1String("pgsql")) {
+            // No tokenizer of the text's stays on the connection.
+            QVERIFY_THROWS_EXCEPTION(db::DbError, f.conn->scalar(QStringLiteral("select fts3_tokenizer('evil')")));
             return;
+        }
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' "
                                         "AND pid = pg_backend_pid()")),
                  0);
@@ -809,6 +817,33 @@ private Q_SLOTS:
         QCOMPARE(f.conn->scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("0"));
         auto other = f.tdb.open();
         QCOMPARE(other->scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('agreement'))")).toBool(), true);
+    }
+
+    // The numbering lock of the transaction a template's query runs in is the program's own:
+    // it stays held until that transaction ends, however often the query took and the clean-up
+    // released the same lock for the session.
+    void querySqlLeavesTheTransactionsNumberingLockHeld()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        Fixture f(QStringLiteral("pgsql"));
+        TfrxZovLib lib;
+        auto other = f.tdb.open();
+        const QString take = QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('agreement'))");
+        for (const bool commit : {true, false}) {
+            f.conn->begin();
+            f.conn->lockForNumbering(QStringLiteral("Agreement"));
+            QCOMPARE(lib.call(QStringLiteral("QUERYSQL"),
+                              {QStringLiteral("select query_to_xml('select pg_advisory_lock(hashtext(''agreement'')) "
+                                              "from generate_series(1,1001)', true, true, '')")}),
+                     QVariant(true));
+            QCOMPARE(f.conn->transactionDepth(), 1);
+            QCOMPARE(other->scalar(take).toBool(), false);
+            if (commit)
+                f.conn->commit();
+            else
+                f.conn->rollback();
+            QCOMPARE(other->scalar(take).toBool(), true);
+        }
     }
 
     void querySqlWithoutItsDataSetIsFalse()

@@ -490,6 +490,99 @@ private Q_SLOTS:
                  whole ? QList<int>({1, 2, 3, 4, 5, 6}) : QList<int>({1, 6}));
     }
 
+    // A read of outside text inside whatever is open (nothing, a transaction, an import's record
+    // whose posts take no savepoints) takes back only itself: the level around it can still
+    // write and commit, with no read-only mode or time bound left on it.
+    void outsideReadLeavesTheLevelAroundItAsItWas_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("around");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")})
+            for (const char *around : {"nothing", "a transaction", "a record", "a post of a record"})
+                QTest::addRow("%s, %s", qPrintable(engine), around) << engine << QString::fromLatin1(around);
+    }
+    void outsideReadLeavesTheLevelAroundItAsItWas()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, around);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer)"));
+        auto put = [&](int n) {
+            c->exec(QStringLiteral("INSERT INTO T (N) VALUES (:n)"), {{QStringLiteral("n"), n}});
+        };
+        int levels = 0;
+        if (around != QLatin1String("nothing")) {
+            c->begin();   // the group, or the transaction
+            ++levels;
+        }
+        if (around.contains(QLatin1String("record"))) {
+            c->begin(db::Connection::Inner::Joined);
+            ++levels;
+        }
+        if (around.startsWith(QLatin1String("a post"))) {
+            c->begin();   // joined: no savepoint of its own
+            ++levels;
+        }
+        if (levels)
+            put(1);
+        const QString sql = QStringLiteral("SELECT count(*) FROM T");
+        int seen = -1;
+        c->runReadOnly(sql, [&] { seen = c->scalar(sql).toInt(); }, 60000);
+        QCOMPARE(seen, levels ? 1 : 0);
+        QCOMPARE(c->transactionDepth(), levels);
+        if (engine == QLatin1String("pgsql")) {
+            QCOMPARE(c->scalar(QStringLiteral("SHOW transaction_read_only")).toString(), QStringLiteral("off"));
+            QCOMPARE(c->scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("0"));
+        }
+        put(2);
+        while (c->inTransaction())
+            c->commit();
+        QCOMPARE(intColumn(*tdb.open(), QStringLiteral("SELECT N FROM T ORDER BY N")),
+                 levels ? QList<int>({1, 2}) : QList<int>({2}));
+    }
+
+    // The bounds of a read of outside text end even when its rollback fails: a deadline left
+    // behind would stop every long statement of the connection afterwards.
+    void outsideReadEndsItsBoundsWhenTheRollbackFails()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("sqlite"));
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c = tdb.open();
+        const QString sql = QStringLiteral("SELECT 1");
+        // The work ends the engine's transaction itself, so the read's own rollback is refused.
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 c->runReadOnly(sql, [&] { c->exec(QStringLiteral("COMMIT")); }, 1));
+        QVERIFY(!c->inTransaction());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // well past the read's deadline
+        const QString longer = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                              "WHERE x < 200000) SELECT count(*) FROM c");
+        QCOMPARE(c->scalar(longer).toInt(), 200000);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT length(fts3_tokenizer('simple')) > 0")).toInt(), 1);
+    }
+
+    // Outside text cannot register a tokenizer on the embedded engine's connection, where it
+    // would outlive the read's rollback; the program's own statements afterwards can use them.
+    void outsideReadCannotRegisterATokenizer_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("plain") << QStringLiteral("SELECT fts3_tokenizer('evil', fts3_tokenizer('simple'))");
+        QTest::newRow("in a sub-select")
+            << QStringLiteral("SELECT * FROM (SELECT 1 AS a, FTS3_TOKENIZER('evil', fts3_tokenizer('simple')) AS b)");
+        QTest::newRow("only asked") << QStringLiteral("SELECT fts3_tokenizer('simple')");
+    }
+    void outsideReadCannotRegisterATokenizer()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("sqlite"));
+        QFETCH(QString, sql);
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c = tdb.open();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c->runReadOnly(sql, [&] { c->scalar(sql); }));
+        QVERIFY(!c->inTransaction());
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c->scalar(QStringLiteral("SELECT fts3_tokenizer('evil')")));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT length(fts3_tokenizer('simple')) > 0")).toInt(), 1);
+    }
+
     // The first row of a statement comes through the engine's own interface where the Qt driver
     // would prepare it each time; each value must be what the Qt driver gives for it.
     void firstRowsReadAsTheQtDriverReadsThem_data()

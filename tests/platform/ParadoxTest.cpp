@@ -206,14 +206,19 @@ private Q_SLOTS:
             bytes.replace(0, 64, QByteArray(64, '\x7f'));
         else if (damage == "empty")
             bytes.clear();
-        const auto u16 = [&](int at) { return int(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
-        const int firstBlockAt = u16(0x02) + (u16(0x0E) - 1) * quint8(bytes[0x05]) * 1024;
+        // Only the damages to the first block need its place; their header is the fixture's.
+        const auto firstBlockAt = [&] {
+            const auto u16 = [&](int at) { return int(quint8(bytes.at(at)) | quint8(bytes.at(at + 1)) << 8); };
+            return qsizetype(u16(0x02)) + qsizetype(u16(0x0E) - 1) * quint8(bytes.at(0x05)) * 1024;
+        };
         if (damage == "chain-past-end") {
-            bytes[firstBlockAt] = '\xFF';
-            bytes[firstBlockAt + 1] = '\x7F';
+            const qsizetype at = firstBlockAt();
+            bytes[at] = '\xFF';
+            bytes[at + 1] = '\x7F';
         } else if (damage == "chain-loop") {
-            bytes[firstBlockAt] = bytes[0x0E];
-            bytes[firstBlockAt + 1] = bytes[0x0F];
+            const qsizetype at = firstBlockAt();
+            bytes[at] = bytes[0x0E];
+            bytes[at + 1] = bytes[0x0F];
         } else if (damage == "records") {
             bytes.replace(0x06, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
         } else if (damage == "password") {

@@ -5,10 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include "SharedFixtures.h"
 #include "SpreadsheetWriter.h"
 #include "TestRegistry.h"
 #include "WorkDirs.h"
+#include "excel/NumberFormat.h"
 #include "excel/Workbook.h"
 #include "excel/WorkbookError.h"
 #include "excel/XlsReader.h"
@@ -140,6 +143,76 @@ private slots:
             QFAIL("the file was read");
         } catch (const excel::WorkbookError &e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+
+    // A number in a date cell is the date it counts to, as long as there is one; a number no
+    // date stands for (a damaged or hostile file) stays that number.
+    void dateCellsOfAnyNumber_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("expected");
+        const auto number = [](const char *tag, double value) {
+            QTest::newRow(tag) << value << false << int(CellType::Number) << QVariant(value);
+        };
+        QTest::newRow("a day") << 40242.0 << false << int(CellType::Date) << QVariant(QDate(2010, 3, 5));
+        QTest::newRow("a day, 1904") << 0.0 << true << int(CellType::Date) << QVariant(QDate(1904, 1, 1));
+        QTest::newRow("before the phantom day") << 59.0 << false << int(CellType::Date)
+                                                << QVariant(QDate(1900, 2, 28));
+        QTest::newRow("the last day") << 2958465.0 << false << int(CellType::Date) << QVariant(QDate(9999, 12, 31));
+        QTest::newRow("the last day at noon")
+            << 2958465.5 << false << int(CellType::DateTime) << QVariant(QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+        number("the day after the last", 2958466.0);
+        number("10^300", 1e300);
+        number("-10^300", -1e300);
+        number("infinity", std::numeric_limits<double>::infinity());
+    }
+    void dateCellsOfAnyNumber()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, date1904);
+        QFETCH(int, type);
+        QFETCH(QVariant, expected);
+        const excel::Cell cell = excel::numberCell(value, excel::DateKind::Date, date1904);
+        QCOMPARE(int(cell.type), type);
+        QCOMPARE(cell.value, expected);
+        const excel::Cell notANumber =
+            excel::numberCell(std::numeric_limits<double>::quiet_NaN(), excel::DateKind::DateTime, date1904);
+        QCOMPARE(int(notANumber.type), int(CellType::Number));
+    }
+
+    // The header of a compound file names the size of its small pieces: a workbook whose header
+    // names another than the one size there is is damaged, not read with pieces of that size.
+    void compoundFileOfOddMiniSizeRefused_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::newRow("262 (the shift read as 16 bits)") << 262;
+        QTest::newRow("7") << 7;
+        QTest::newRow("0") << 0;
+    }
+    void compoundFileOfOddMiniSizeRefused()
+    {
+        QFETCH(int, shift);
+        // A small workbook: it lives in the mini stream.
+        const QString fixture = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/Xls/biff8.xls");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("biff8.xls"));
+        QVERIFY(QFile::copy(fixture, path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(excel::Workbook::open(path).sheets.isEmpty(), false);   // as it came
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(0x20));
+        const char bytes[2] = {char(shift & 0xFF), char(shift >> 8)};
+        QCOMPARE(file.write(bytes, 2), qint64(2));
+        file.close();
+        try {
+            excel::Workbook::open(path);
+            QFAIL("the damaged workbook was read");
+        } catch (const excel::WorkbookError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("пошкоджений")), qPrintable(e.message()));
         }
     }
 

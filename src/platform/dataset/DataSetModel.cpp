@@ -546,7 +546,9 @@ DataSetView::DataSetView(QTableView *view, DataSetModel *model, QObject *parent)
 
 bool DataSetView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view || event->type() != QEvent::KeyPress)
+    // The type first: a view being destroyed still sends events here, and the pointer to it
+    // must not be looked at as a view then.
+    if (event->type() != QEvent::KeyPress || watched != m_view)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     const QString text = key->text();

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -670,13 +671,28 @@ void Connection::runReadOnly(const QString &sql, const std::function<void()> &wo
     requireOpen(sql);
     if (!m_dialect->statementOnlyReads(*this, sql))
         throw DbError(QStringLiteral("Дозволено лише читання, а інструкція змінює дані"), sql);
-    begin();
+    // A level of its own even inside a joined one (an import's record): the read-only mode and
+    // the time bound end with it, and its rollback takes back only the read, leaving the record
+    // able to write and to commit.
+    if (!m_levels.isEmpty() && (m_levels.last().joinsInner || m_levels.last().joined)) {
+        runControl(QStringLiteral("SAVEPOINT sp_%1").arg(m_levels.size()));
+        m_levels.append(Level());
+    } else {
+        begin();
+    }
     QVariant outside;
     bool guarded = false;
-    const auto end = [&] {
-        if (guarded)
+    // The bounds end however the read ends, a rollback that fails included: a progress handler
+    // or a lock left behind would outlive the read.
+    auto endBounds = qScopeGuard([&] {
+        if (!guarded)
+            return;
+        try {
             m_dialect->endOutsideRead(*this, outside);
-    };
+        } catch (const DbError &) {
+            // The failure that got here is the one worth reporting.
+        }
+    });
     const QScopedValueRollback<bool> readingOutside(m_readingOutside, true);
     try {
         m_dialect->makeTransactionReadOnly(*this);
@@ -686,13 +702,13 @@ void Connection::runReadOnly(const QString &sql, const std::function<void()> &wo
     } catch (...) {
         try {
             rollback();
-            end();
         } catch (const DbError &) {
         }
         throw;
     }
     rollback();
-    end();
+    endBounds.dismiss();
+    m_dialect->endOutsideRead(*this, outside);
 }
 
 bool Connection::tableExists(const QString &table)

@@ -56,7 +56,9 @@ DateKind builtInFormat(int id)
 
 Cell numberCell(double value, DateKind kind, bool date1904)
 {
-    if (kind == DateKind::None)
+    // A day number no date stands for (before 1 January 0001, after 31 December 9999, or no
+    // number at all) stays the number it is.
+    if (kind == DateKind::None || !(value >= -693594.0 && value < 2958466.0))
         return {CellType::Number, value};
     // The 1900 system counts a 29 February 1900 that never was; day numbers before it are one
     // day off.

@@ -88,7 +88,8 @@ QByteArray checkCompoundFile(const QString &path)
     if (data.size() < 512)
         damaged(path, FREEXL_INVALID_CFBF_HEADER);
     const int shift = int(le32(data, 0x1E) & 0xFFFF);
-    if (shift != 9 && shift != 12)
+    // The mini stream's pieces are always 64 bytes; any other size is a damaged header.
+    if ((shift != 9 && shift != 12) || (le32(data, 0x20) & 0xFFFF) != 6)
         damaged(path, FREEXL_CFBF_INVALID_SECTOR_SIZE);
     const qsizetype sectorSize = qsizetype(1) << shift;
     const auto sectorCount = quint32((data.size() + sectorSize - 1) / sectorSize - 1);
@@ -169,7 +170,7 @@ QByteArray checkCompoundFile(const QString &path)
             container += data.mid(offsetOf(sector), sectorSize);
         for (const quint32 sector : miniFatChain)
             miniFatBytes += data.mid(offsetOf(sector), sectorSize);
-        const qsizetype miniSize = qsizetype(1) << (le32(data, 0x20) & 0xFFFF);
+        constexpr qsizetype miniSize = 64;
         std::vector<bool> miniSeen(std::size_t(miniFatBytes.size() / 4), false);
         for (quint32 mini = bookStart; mini != kEnd && mini != kFree;) {
             if (mini >= miniSeen.size() || miniSeen[mini] || qsizetype(mini + 1) * miniSize > container.size())

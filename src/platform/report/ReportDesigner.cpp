@@ -122,7 +122,14 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent)
     resize(1200, 820);
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner()
+{
+    // The document is destroyed after this window (with the window's children); its history,
+    // destroyed with steps not saved, says it became clean, and nothing of this window may
+    // answer by then.
+    m_document->undoStack()->disconnect(this);
+    m_document->disconnect(this);
+}
 
 void ReportDesigner::setReport(Report *report)
 {

@@ -173,50 +173,24 @@ bool PgsqlDialect::statementOnlyReads(Connection &connection, const QString &sql
     return true;
 }
 
-namespace {
-// The session's advisory locks as pg_locks names them (key parts and mode), one text each.
-QStringList advisoryLocks(Connection &connection)
-{
-    return firstColumn(connection.exec(QStringLiteral(
-        "SELECT classid::text || ' ' || objid::text || ' ' || objsubid::text || ' ' || mode "
-        "FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted")));
-}
-}  // namespace
-
 QVariant PgsqlDialect::beginOutsideRead(Connection &connection, int milliseconds) const
 {
     // SET LOCAL ends with the transaction (or the savepoint) the read runs in.
     if (milliseconds > 0)
         connection.exec(QStringLiteral("SELECT set_config('statement_timeout', :ms, true)"),
                         {{QStringLiteral("ms"), QString::number(milliseconds)}});
-    return advisoryLocks(connection);
+    return {};
 }
 
 void PgsqlDialect::endOutsideRead(Connection &connection, const QVariant &state) const
 {
+    Q_UNUSED(state);
     // Session-level advisory locks outlive the rolled-back transaction: a query that took one
-    // would hold up every workstation that waits for it (invoice numbering) while this program
-    // stays open. Locks the session held before the read are left alone.
-    const QStringList before = state.toStringList();
-    for (const QString &lock : advisoryLocks(connection)) {
-        if (before.contains(lock))
-            continue;
-        const QStringList part = lock.split(QLatin1Char(' '));
-        if (part.size() < 4)
-            continue;
-        const bool shared = part[3] == QLatin1String("ShareLock");
-        // A bigint key is split into its high (classid) and low (objid) halves; two int keys
-        // are classid and objid themselves.
-        const QString call = part[2] == QLatin1String("1")
-            ? QStringLiteral("SELECT %1(((:a)::bigint << 32) | (:b)::bigint)")
-            : QStringLiteral("SELECT %1((:a)::bigint::bit(32)::int, (:b)::bigint::bit(32)::int)");
-        const QString sql = call.arg(shared ? QStringLiteral("pg_advisory_unlock_shared")
-                                            : QStringLiteral("pg_advisory_unlock"));
-        // Taken as often as the query took it; each unlock gives back one.
-        for (int i = 0; i < 1000; ++i)
-            if (!connection.scalar(sql, {{QStringLiteral("a"), part[0]}, {QStringLiteral("b"), part[1]}}).toBool())
-                break;
-    }
+    // (as often as it liked) would hold up every workstation that waits for it (invoice
+    // numbering) while this program stays open. The program itself takes advisory locks only
+    // for a transaction (lockForNumbering), and those the session-level release leaves alone:
+    // a numbering lock of the transaction around the read stays held until that one ends.
+    connection.scalar(QStringLiteral("SELECT pg_advisory_unlock_all()"));
 }
 
 QString PgsqlDialect::rowLockClause(RowLock lock) const

@@ -86,10 +86,11 @@ public:
 
     // Around a read of outside text (a template's query) in its own read-only transaction:
     // begin, right after the transaction was made read-only, bounds the time of what runs until
-    // end (0: no bound) and notes what the session holds; end, after the transaction was rolled
-    // back (also when the read failed), takes back what the text could have left on the session
-    // beyond that transaction (the server's session-level advisory locks) and lifts the bound.
-    // What begin answers is handed to end.
+    // end (0: no bound) and keeps the text from what would change the connection past the
+    // transaction where the engine can tell it; end, after the transaction was rolled back (also
+    // when the read or the rollback failed), takes back what the text could have left on the
+    // session beyond that transaction (the server's session-level advisory locks) and lifts the
+    // bounds. What begin answers is handed to end.
     virtual QVariant beginOutsideRead(Connection &connection, int milliseconds) const = 0;
     virtual void endOutsideRead(Connection &connection, const QVariant &state) const = 0;
 

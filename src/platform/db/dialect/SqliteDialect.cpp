@@ -360,23 +360,43 @@ int pastDeadline(void *deadline)
 }
 }  // namespace
 
+namespace {
+// Functions a read could call to change the connection past its transaction: registering a
+// tokenizer (two arguments) stays on the connection after the rollback.
+int refuseConnectionChanges(void *, int action, const char *, const char *name, const char *, const char *)
+{
+    if (action == SQLITE_FUNCTION && name && sqlite3_stricmp(name, "fts3_tokenizer") == 0)
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+}  // namespace
+
 QVariant SqliteDialect::beginOutsideRead(Connection &connection, int milliseconds) const
 {
-    // A query can leave nothing on this engine's session beyond its transaction (no attach,
-    // pragma or extension gets past the statement checks); only its time needs a bound.
+    // A query can leave nothing else on this engine's session beyond its transaction (no attach,
+    // pragma or extension gets past the statement checks); setting the checker also makes the
+    // engine compile kept statements anew, so none of them escapes it.
+    sqlite3 *handle = rawHandle(connection.database());
+    if (!handle)
+        return {};
+    sqlite3_set_authorizer(handle, refuseConnectionChanges, nullptr);
     if (milliseconds <= 0)
         return {};
     auto *deadline = new std::chrono::steady_clock::time_point(std::chrono::steady_clock::now()
                                                                + std::chrono::milliseconds(milliseconds));
-    sqlite3_progress_handler(rawHandle(connection.database()), 1000, pastDeadline, deadline);
+    sqlite3_progress_handler(handle, 1000, pastDeadline, deadline);
     return QVariant::fromValue(quintptr(deadline));
 }
 
 void SqliteDialect::endOutsideRead(Connection &connection, const QVariant &state) const
 {
+    sqlite3 *handle = rawHandle(connection.database());
+    if (handle)
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
     if (!state.isValid())
         return;
-    sqlite3_progress_handler(rawHandle(connection.database()), 0, nullptr, nullptr);
+    if (handle)
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     delete reinterpret_cast<std::chrono::steady_clock::time_point *>(state.value<quintptr>());
 }
 
