@@ -306,16 +306,10 @@ void ParadoxBackend::recoverInterrupted()
     JournalEntries entries;
     if (kind != S_IFREG || !readJournal(wholeFile(journalPath, false), dir, entries))
         foreignJournal(m_folder);
-    const int lock = openJournalLock(dir);
+    const int lock = takeJournalLock();
     if (lock < 0) {
         const int error = errno;
-        if (error == ELOOP)
-            foreignJournal(m_folder);
         unfinished(QStringLiteral("до теки не можна записати: %1").arg(reasonOf(error)));
-    }
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);   // the program whose journal it is still runs
-        busy();
     }
     // Read again under the lock: the program it belonged to may have ended it meanwhile.
     const mode_t kindNow = kindOf(journalPath);
@@ -351,23 +345,34 @@ void ParadoxBackend::busy() const
                                .arg(QDir::toNativeSeparators(m_folder)));
 }
 
+// The folder's journal lock, made and held: -1 with errno when it cannot be made; throws when it
+// is a link or another program holds it (its transaction still runs).
+int ParadoxBackend::takeJournalLock() const
+{
+    const int lock = openJournalLock(QDir(m_folder));
+    if (lock < 0) {
+        if (errno == ELOOP)
+            foreignJournal(m_folder);
+        return -1;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        busy();
+    }
+    return lock;
+}
+
 // The lock of the folder's journal, taken before a transaction's first change is begun, so that
 // a folder that cannot be written is refused as such before any table is opened for writing.
 void ParadoxBackend::holdJournalLock()
 {
     if (m_journalLock >= 0)
         return;
-    const int lock = openJournalLock(QDir(m_folder));
+    const int lock = takeJournalLock();
     if (lock < 0) {
         const int error = errno;
-        if (error == ELOOP)
-            foreignJournal(m_folder);
         throw ds::DataSetError(QStringLiteral("До теки \"%1\" не можна записати: %2.")
                                    .arg(QDir::toNativeSeparators(m_folder), reasonOf(error)));
-    }
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);
-        busy();
     }
     m_journalLock = lock;
 }

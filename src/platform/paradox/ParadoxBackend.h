@@ -80,6 +80,7 @@ private:
     class WriteUnit;
     void keepBeforeChange(const QString &dbPath);
     void keepOnDisk(const QString &dbPath);
+    int takeJournalLock() const;
     void holdJournalLock();
     QString finishJournal(bool keepChanges);
     [[noreturn]] void unfinished(const QString &reason) const;
