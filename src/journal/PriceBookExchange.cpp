@@ -87,7 +87,14 @@ TPriceBookExchange::TPriceBookExchange(TDM2 &dm2, TDM4 &dm4, TDM5 &dm5) : m_dm2(
 TPriceBookExchange::Result TPriceBookExchange::Export(const QString &folder, TGreed *progress)
 {
     Result result;
-    m_dm5.CheckPriceBook(folder);
+    const auto notDone = [](const ds::DataSetError &e) {
+        return ds::DataSetError(s("Експорт збірників цін не виконано, збірник цін залишено без змін.\n") + e.message());
+    };
+    try {
+        m_dm5.CheckPriceBook(folder);
+    } catch (const ds::DataSetError &e) {
+        throw notDone(e);
+    }
     px::ParadoxBackend &book = m_dm5.backend();
     const QList<DataSet *> tables = m_dm5.tables();
     QHash<DataSet *, QStringList> columns;
@@ -167,7 +174,7 @@ TPriceBookExchange::Result TPriceBookExchange::Export(const QString &folder, TGr
             throw;
         }
     } catch (const ds::DataSetError &e) {
-        throw ds::DataSetError(s("Експорт збірників цін не виконано, збірник цін залишено без змін.\n") + e.message());
+        throw notDone(e);
     }
     return result;
 }
@@ -250,7 +257,11 @@ TPriceBookExchange::Result TPriceBookExchange::Import(const QString &folder, TGr
     db::Connection &connection = m_dm2.connection();
     const ClosingSteps closing{m_dm5, progress};
     {
-        m_dm5.OpenPriceBook(folder);
+        try {
+            m_dm5.OpenPriceBook(folder);
+        } catch (const ds::DataSetError &e) {
+            throw ds::DataSetError(s("Імпорт збірників цін не виконано.\n") + e.message());
+        }
         if (progress) {
             progress->show();
             progress->PBar->showRows(m_dm5.TbService->recordCount());

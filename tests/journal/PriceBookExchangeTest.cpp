@@ -2,6 +2,7 @@
 // and imported back into another catalog.
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include "ModuleFixture.h"
 #include "ParadoxFiles.h"
+#include "ReadOnlyFolder.h"
 #include "core/FGreed.h"
 #include "TestRegistry.h"
 #include "data/Data2.h"
@@ -152,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("missing table") << "missing" << "ServiceNote.DB";
         QTest::newRow("table in use") << "held" << "ServiceTbl.db";
         QTest::newRow("templates without their key column") << "column" << "ID_ListServive";
+        QTest::newRow("undo journal of another program") << "journal" << "якого ця програма не записувала";
     }
 
     void unusablePriceBookIsRefusedAndLeftAsItWas()
@@ -171,6 +174,10 @@ private Q_SLOTS:
         } else if (fault == "held") {
             held = ::open(QFile::encodeName(QDir(book.path()).filePath("ServiceTbl.db")).constData(), O_RDONLY);
             QCOMPARE(::flock(held, LOCK_SH), 0);
+        } else if (fault == "journal") {
+            QFile journal(QDir(book.path()).filePath(".tavo-undo"));
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write("tavo2 undo journal 1\n../Service.db\t.tavo-undo.1\n");
         } else {
             testsupport::createParadoxTable(QDir(book.path()).filePath("ListService.DB"),
                                             {{"ID_ListService", "+"}, {"Name", "A250"}, {"Note", "A250"}});
@@ -195,6 +202,49 @@ private Q_SLOTS:
             ::close(held);
         QCOMPARE(fileBytes(QDir(book.path()).filePath("Service.db")), collections);
         QCOMPARE(fileBytes(QDir(book.path()).filePath("ServiceList.db")), sections);
+    }
+
+    // A price book on a read-only medium: the import brings it in; the export is refused as a
+    // folder that cannot be written, and the book stays as it was.
+    void readOnlyPriceBookImportsButTakesNoExport()
+    {
+        QTemporaryDir book;
+        testsupport::createPriceBook(book.path());
+        TDM5 dm5;
+        Catalog source;
+        source.seed();
+        TPriceBookExchange(source.modules.dm2(), source.dm4, dm5).Export(book.path(), nullptr);
+        QFile::remove(QDir(book.path()).filePath(".tavo-undo.lock"));
+        const auto files = [&] {
+            QMap<QString, QByteArray> bytes;
+            for (const QString &name : QDir(book.path()).entryList(QDir::Files | QDir::Hidden))
+                bytes.insert(name, fileBytes(QDir(book.path()).filePath(name)));
+            return bytes;
+        };
+        const QMap<QString, QByteArray> before = files();
+
+        testsupport::ReadOnlyFolder readOnly(book.path());
+        if (!readOnly.ready())
+            QSKIP("neither a read-only mount nor file permissions can keep this process from writing");
+        Catalog target;
+        TPriceBookExchange into(target.modules.dm2(), target.dm4, dm5);
+        const TPriceBookExchange::Result r = into.Import(book.path(), nullptr);
+        QCOMPARE(r.collections, 2);
+        QCOMPARE(r.sections, 3);
+        QCOMPARE(target.count("ServiceList"), 3);
+        QCOMPARE(target.count("ListServiceLnk"), 3);
+
+        source.connection().exec("UPDATE Service SET Name = 'змінено'");
+        source.reopen();
+        try {
+            TPriceBookExchange(source.modules.dm2(), source.dm4, dm5).Export(book.path(), nullptr);
+            QFAIL("a read-only price book was written");
+        } catch (const ds::DataSetError &e) {
+            QVERIFY2(e.message().startsWith(QString("Експорт збірників цін не виконано, збірник цін залишено без змін.\n"
+                                                    "До теки \"%1\" не можна записати: ").arg(book.path())),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(files(), before);
     }
 
     // The import commits section by section: a stop in the progress window ends it after the

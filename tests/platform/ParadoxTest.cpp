@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include "AddressSpaceLimit.h"
+#include "FileSizeLimit.h"
+#include "ReadOnlyFolder.h"
 #include "ParadoxFiles.h"
 #include "SharedFixtures.h"
 #include "TestRegistry.h"
@@ -38,6 +41,24 @@ const QList<QPair<QString, QString>> kEveryType = {
     {"Code", "+"}, {"Name", "A20"}, {"Sum", "N"}, {"Money", "$"}, {"Small", "S"}, {"Big", "I"},
     {"Day", "D"}, {"At", "T"}, {"Stamp", "@"}, {"Ok", "L"}, {"Note", "M20"},
 };
+
+// Every entry of a folder as it stands: a link by its target, a file by its bytes.
+QMap<QString, QByteArray> entriesOf(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        entries.insert(info.fileName(), info.isSymLink() ? "-> " + QFile::encodeName(info.symLinkTarget())
+                                                         : fileBytes(info.filePath()));
+    return entries;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
 }  // namespace
 
@@ -467,14 +488,17 @@ private Q_SLOTS:
     void killedTransactionIsPutBackOnNextOpen_data()
     {
         QTest::addColumn<int>("stage");
-        QTest::newRow("after the first copy") << 0;
-        QTest::newRow("table emptied") << 1;
-        QTest::newRow("refilled, not committed") << 2;
-        QTest::newRow("second table changed too") << 3;
+        QTest::addColumn<bool>("earlierJournal");   // as versions before the format line wrote it
+        QTest::newRow("after the first copy") << 0 << false;
+        QTest::newRow("table emptied") << 1 << false;
+        QTest::newRow("refilled, not committed") << 2 << false;
+        QTest::newRow("second table changed too") << 3 << false;
+        QTest::newRow("earlier journal, second table changed too") << 3 << true;
     }
     void killedTransactionIsPutBackOnNextOpen()
     {
         QFETCH(int, stage);
+        QFETCH(bool, earlierJournal);
         QTemporaryDir dir;
         testsupport::createParadoxTable(dir.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
         testsupport::createParadoxTable(dir.filePath("Other.db"), {{"Code", "I"}});
@@ -509,6 +533,10 @@ private Q_SLOTS:
         QVERIFY(WIFEXITED(status));
         if (stage >= 1)
             QVERIFY(fileBytes(dir.filePath("Note.DB")) != before.at(0));   // the child did change it
+        const QByteArray journal = fileBytes(dir.filePath(".tavo-undo"));
+        QVERIFY2(journal.startsWith("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\n"), journal.constData());
+        if (earlierJournal)
+            writeFile(dir.filePath(".tavo-undo"), journal.mid(journal.indexOf('\n') + 1));
 
         px::ParadoxBackend next(dir.path());
         for (int i = 0; i < files.size(); ++i)
@@ -519,6 +547,154 @@ private Q_SLOTS:
         // And the folder takes the next transaction as usual.
         next.emptyTable("Note");
         QCOMPARE(next.recordCount("Note"), 0);
+    }
+
+    // A received folder may carry an undo journal that names files outside it, links or
+    // anything else: the folder is refused with a message naming it, and nothing in it or
+    // outside it is restored, removed or made.
+    void journalNotWrittenHereIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("journal");   // %1 stands for the folder outside
+        QTest::addColumn<QString>("plant");        // "copy link", "table link", "lock link", "journal link"
+        QTest::newRow("table file above the folder") << QByteArray("tavo2 undo journal 1\n../victim.db\t.tavo-undo.1\n") << "";
+        QTest::newRow("table file by absolute path") << QByteArray("tavo2 undo journal 1\n%1/victim.db\t.tavo-undo.1\n") << "";
+        QTest::newRow("copy above the folder") << QByteArray("tavo2 undo journal 1\nNote.DB\t../secret\n") << "";
+        QTest::newRow("copy by absolute path") << QByteArray("Note.DB\t%1/secret\n") << "";
+        QTest::newRow("copy that is a link") << QByteArray("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\n") << "copy link";
+        QTest::newRow("table file that is a link") << QByteArray("tavo2 undo journal 1\nLinked.db\t.tavo-undo.1\n")
+                                                   << "table link";
+        QTest::newRow("lock that is a link") << QByteArray("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\n") << "lock link";
+        QTest::newRow("journal that is a link") << QByteArray() << "journal link";
+        QTest::newRow("file of no table") << QByteArray("tavo2 undo journal 1\n.bashrc\t.tavo-undo.1\n") << "";
+        QTest::newRow("copy of another name") << QByteArray("tavo2 undo journal 1\nNote.DB\tNote.bak\n") << "";
+        QTest::newRow("journal of another format") << QByteArray("tavo2 undo journal 9\nNote.DB\t.tavo-undo.1\n") << "";
+        QTest::newRow("line of three names") << QByteArray("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\tx\n") << "";
+    }
+    void journalNotWrittenHereIsRefused()
+    {
+        QFETCH(QByteArray, journal);
+        QFETCH(QString, plant);
+        QTemporaryDir root;
+        const QString folder = root.filePath("book"), outside = root.filePath("home");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
+        testsupport::createParadoxTable(QDir(folder).filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        px::ParadoxBackend(folder).appendRows("Note", {{{"Code", 1}, {"Note", "перша"}}});
+        writeFile(QDir(outside).filePath("victim.db"), "the user's own file");
+        writeFile(QDir(outside).filePath("secret"), "the user's private file");
+        writeFile(QDir(outside).filePath("journal"), "tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\n");
+        const QString copy = QDir(folder).filePath(".tavo-undo.1");
+        if (plant == "copy link")
+            QVERIFY(QFile::link(QDir(outside).filePath("secret"), copy));
+        else
+            writeFile(copy, fileBytes(QDir(folder).filePath("Note.DB")).left(100));   // a copy that would spoil the table
+        if (plant == "table link")
+            QVERIFY(QFile::link(QDir(outside).filePath("victim.db"), QDir(folder).filePath("Linked.db")));
+        if (plant == "lock link")
+            QVERIFY(QFile::remove(QDir(folder).filePath(".tavo-undo.lock"))
+                    && QFile::link(QDir(outside).filePath("autostart.desktop"), QDir(folder).filePath(".tavo-undo.lock")));
+        if (plant == "journal link")
+            QVERIFY(QFile::link(QDir(outside).filePath("journal"), QDir(folder).filePath(".tavo-undo")));
+        else
+            writeFile(QDir(folder).filePath(".tavo-undo"), QByteArray(journal).replace("%1", QFile::encodeName(outside)));
+        const auto folderBefore = entriesOf(folder), outsideBefore = entriesOf(outside);
+
+        px::ParadoxBackend later;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                if (attempt == 0)
+                    px::ParadoxBackend opened(folder);
+                else if (attempt == 1)
+                    later.setFolder(folder);
+                else
+                    later.recordCount("Note");   // a backend left pointing at it reads nothing either
+                QFAIL("the folder was opened");
+            } catch (const ds::DataSetError &e) {
+                QCOMPARE(e.message(), QString("Тека \"%1\" містить журнал відкату змін (\".tavo-undo\"), якого ця програма "
+                                              "не записувала. Теку не відкрито, у ній нічого не змінено.").arg(folder));
+            }
+        }
+        QCOMPARE(entriesOf(outside), outsideBefore);
+        QCOMPARE(entriesOf(folder), folderBefore);
+        QVERIFY(!QFileInfo::exists(QDir(outside).filePath("autostart.desktop")));
+    }
+
+    // A journal of this program that cannot be put back now (here: no file may grow, as on a full
+    // disk) keeps the folder shut, read and write, until it can; then it is put back as usual.
+    void unfinishedTransactionThatCannotBePutBackKeepsTheFolderShut()
+    {
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        px::ParadoxBackend(dir.path()).appendRows("Note", {{{"Code", 1}, {"Note", QString("примітка ").repeated(200)}},
+                                                           {{"Code", 2}, {"Note", "коротка"}}});
+        const QByteArray db = fileBytes(dir.filePath("Note.DB")), mb = fileBytes(dir.filePath("Note.mb"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            px::ParadoxBackend backend(dir.path());
+            backend.begin();
+            backend.emptyTable("Note");
+            ::_exit(0);   // as a kill
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        const auto halfDone = entriesOf(dir.path());
+        QVERIFY(halfDone.value("Note.DB") != db);
+
+        px::ParadoxBackend backend;
+        {
+            testsupport::FileSizeLimit full(64);
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                try {
+                    if (attempt == 0)
+                        backend.setFolder(dir.path());
+                    else if (attempt == 1)
+                        backend.recordCount("Note");
+                    else
+                        backend.appendRows("Note", {{{"Code", 3}}});
+                    QFAIL("a folder with an unfinished change was used");
+                } catch (const ds::DataSetError &e) {
+                    QVERIFY2(e.message().startsWith(QString("Таблиці теки \"%1\" лишилися після перерваної зміни").arg(dir.path()))
+                                 && e.message().contains("не вдалося (Не вдалося записати файл")
+                                 && e.message().contains("файл перевищує дозволений розмір")
+                                 && e.message().contains("таблиці та журнал відкату залишено як є"),
+                             qPrintable(e.message()));
+                }
+                auto now = entriesOf(dir.path());
+                now.remove(".tavo-undo.lock");   // made by the first attempt, empty
+                auto before = halfDone;
+                before.remove(".tavo-undo.lock");
+                QCOMPARE(now, before);
+            }
+        }
+        QCOMPARE(backend.recordCount("Note"), 2);
+        QCOMPARE(fileBytes(dir.filePath("Note.DB")), db);
+        QCOMPARE(fileBytes(dir.filePath("Note.mb")), mb);
+        QVERIFY(!QFileInfo::exists(dir.filePath(".tavo-undo")));
+    }
+
+    // A table a reader may not write (a read-only medium, a file without write permission) reads;
+    // a change to its folder is refused as such, before any table is opened for writing.
+    void folderThatCannotBeWrittenReadsButIsNotChanged()
+    {
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        px::ParadoxBackend(dir.path()).appendRows("Note", {{{"Code", 1}, {"Note", "перша"}}});
+        QFile::remove(dir.filePath(".tavo-undo.lock"));
+        testsupport::ReadOnlyFolder readOnly(dir.path());
+        if (!readOnly.ready())
+            QSKIP("neither a read-only mount nor file permissions can keep this process from writing");
+        const auto before = entriesOf(dir.path());
+        px::ParadoxBackend backend(dir.path());
+        QCOMPARE(backend.recordCount("Note"), 1);
+        QCOMPARE(backend.readRow("Note", {{"Code", 1}}).value("Note").toString(), QString("перша"));
+        try {
+            backend.appendRows("Note", {{{"Code", 2}}});
+            QFAIL("a folder that cannot be written was written");
+        } catch (const ds::DataSetError &e) {
+            QVERIFY2(e.message().startsWith(QString("До теки \"%1\" не можна записати: ").arg(dir.path())), qPrintable(e.message()));
+        }
+        QCOMPARE(entriesOf(dir.path()), before);
+        QVERIFY(!backend.inTransaction());
     }
 
     // A table emptied and filled again holds its memos once, however often that is done.

@@ -125,7 +125,7 @@ private slots:
         QTest::newRow("text renamed .xls") << QByteArray("Номер;Дата\n1;5 березня 2009\n") << "не є книгою MS Excel";
         QTest::newRow("empty file") << QByteArray() << "не є книгою MS Excel";
         QTest::newRow("compound file cut short") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12)
-                                                 << "пошкоджений";
+                                                 << "пошкоджений або не є книгою MS Excel (заголовок файлу неповний)";
         QTest::newRow("zip without workbook") << QByteArray("PK\x03\x04garbage", 11) << "пошкоджений";
     }
     void refused()
@@ -332,6 +332,46 @@ private slots:
         const excel::Workbook cut = excel::Workbook::open(corpus + "biff5-label-past-end.xls");
         QCOMPARE(cut.active().text(3, 255), QStringLiteral("Z"));
         QCOMPARE(cut.active().text(0, 0), QStringLiteral("Земельна ділянка"));
+    }
+
+    // A workbook another program wrote, damaged inside its record stream: the reason reads as
+    // written, not as bytes of another encoding.
+    void damagedRecordsNameTheirReason_data()
+    {
+        QTest::addColumn<int>("at");        // offset from the workbook's first record
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("version of no BIFF") << 4 << QByteArray("\x00\x03", 2) << "(не BIFF5 чи BIFF8).";
+        QTest::newRow("first record past the end") << 2 << QByteArray("\xFF\xFF", 2) << "(запис виходить за кінець книги).";
+        QTest::newRow("unchanged reads") << 4 << QByteArray("\x00\x06", 2) << QString();
+    }
+    void damagedRecordsNameTheirReason()
+    {
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        REQUIRE_FIXTURE(source, "profiles.xls");
+        QFile in(source);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray content = in.readAll();
+        // The workbook's stream opens with the BOF record of a BIFF8 workbook.
+        const qsizetype bof = content.indexOf(QByteArray("\x09\x08\x10\x00\x00\x06", 6));
+        QVERIFY(bof > 0);
+        content.replace(bof + at, bytes.size(), bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("profiles.xls"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        try {
+            const excel::Workbook book = excel::Workbook::open(path);
+            QVERIFY2(reason.isEmpty(), "the damaged workbook was read");
+            QVERIFY(!book.sheets.isEmpty());
+        } catch (const excel::WorkbookError &e) {
+            QVERIFY2(!reason.isEmpty(), qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("Файл \"profiles.xls\" пошкоджений або не є книгою MS Excel ") + reason);
+        }
     }
 
     void damagedFixtureRefused()

@@ -35,7 +35,7 @@ public:
     [[noreturn]] void operator()(const char *what) const
     {
         throw WorkbookError(QStringLiteral("Файл \"%1\" пошкоджений або не є книгою MS Excel (%2).")
-                                .arg(m_fileName, QLatin1String(what)));
+                                .arg(m_fileName, QString::fromUtf8(what)));
     }
 
 private:

@@ -27,11 +27,24 @@ public:
     const void *m_handle = nullptr;
 };
 
+// What a reading error means, in words; the number where freexl has no more to say.
+QString reasonOf(int code)
+{
+    switch (code) {
+    case FREEXL_FILE_NOT_FOUND: return QStringLiteral("файл не читається");
+    case FREEXL_INVALID_CFBF_HEADER: return QStringLiteral("заголовок файлу неповний");
+    case FREEXL_CFBF_INVALID_SECTOR_SIZE: return QStringLiteral("невідомий розмір сектора");
+    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY: return QStringLiteral("ланцюжок секторів пошкоджено");
+    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY: return QStringLiteral("ланцюжок малих секторів пошкоджено");
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return QStringLiteral("у файлі немає книги");
+    default: return QStringLiteral("помилка читання %1").arg(code);
+    }
+}
+
 [[noreturn]] void damaged(const QString &path, int code)
 {
-    throw WorkbookError(QStringLiteral("Файл \"%1\" пошкоджений або не є книгою MS Excel (помилка читання %2).")
-                            .arg(QFileInfo(path).fileName())
-                            .arg(code));
+    throw WorkbookError(QStringLiteral("Файл \"%1\" пошкоджений або не є книгою MS Excel (%2).")
+                            .arg(QFileInfo(path).fileName(), reasonOf(code)));
 }
 
 Cell toCell(const FreeXL_CellValue &value)

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "dataset/DataSetError.h"
 #include "db/Connection.h"
@@ -81,14 +85,39 @@ bool matches(const ParadoxTable &t, const QVariantList &row, const QVariantMap &
     return true;
 }
 
-// The undo journal of a folder: lines "table file<TAB>its copy" (names in the folder), the copies
-// named after it, and a lock file held by the program whose transaction the journal belongs to.
+// The undo journal of a folder: a line naming its format, then lines "table file<TAB>its copy"
+// (bare names in the folder), the copies named after it, and a lock file held by the program
+// whose transaction the journal belongs to. Journals of earlier versions lack the first line.
 const QString kJournal = QStringLiteral(".tavo-undo");
 const QString kJournalLock = QStringLiteral(".tavo-undo.lock");
+const QByteArray kJournalFormat = QByteArrayLiteral("tavo2 undo journal 1");
 
-[[noreturn]] void writeFailed(const QString &path)
+using JournalEntries = QList<QPair<QString, QString>>;
+
+// Why a file could not be written or opened, in words the user reads.
+QString reasonOf(int error)
 {
-    throw ds::DataSetError(QStringLiteral("Не вдалося записати файл \"%1\"").arg(QDir::toNativeSeparators(path)));
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("на диску немає місця");
+    case EFBIG: return QStringLiteral("файл перевищує дозволений розмір");
+    case EROFS: return QStringLiteral("носій лише для читання");
+    case EACCES:
+    case EPERM: return QStringLiteral("немає дозволу на запис");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+[[noreturn]] void writeFailed(const QString &path, int error)
+{
+    throw ds::DataSetError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(QDir::toNativeSeparators(path), reasonOf(error)));
+}
+
+[[noreturn]] void foreignJournal(const QString &folder)
+{
+    throw ds::DataSetError(QStringLiteral("Тека \"%1\" містить журнал відкату змін (\"%2\"), якого ця програма не записувала. "
+                                          "Теку не відкрито, у ній нічого не змінено.")
+                               .arg(QDir::toNativeSeparators(folder), kJournal));
 }
 
 // Flushes a file's or a folder's entries to the disk (errors only mean a power cut may undo it).
@@ -102,30 +131,111 @@ void syncToDisk(const QString &path)
 }
 
 // Gives `path` the bytes whole or leaves it as it was: written beside it, flushed, then renamed.
+// The file beside it is made anew, so that a link left under its name leads nowhere.
 void writeDurably(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {})
 {
     const QString temporary = path + QStringLiteral(".tmp");
-    QFile f(temporary);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()
-        || ::fsync(f.handle()) != 0) {
-        f.remove();
-        writeFailed(path);
+    const QByteArray native = QFile::encodeName(temporary);
+    ::unlink(native.constData());
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        writeFailed(path, errno);
+    QFile f;
+    int error = 0;
+    errno = 0;
+    if (!f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = EIO;
+    } else if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(fd) != 0)
+        error = errno ? errno : EIO;
+    if (error) {
+        f.close();
+        ::unlink(native.constData());
+        writeFailed(path, error);
     }
     f.close();
     if (permissions)
-        f.setPermissions(permissions);
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        writeFailed(path);
+        QFile::setPermissions(temporary, permissions);
+    if (::rename(native.constData(), QFile::encodeName(path).constData()) != 0) {
+        error = errno;
+        ::unlink(native.constData());
+        writeFailed(path, error);
     }
 }
 
-QByteArray wholeFile(const QString &path)
+QByteArray wholeFile(const QString &path, bool followLinks = true)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         throw ds::DataSetError(QStringLiteral("Не вдалося прочитати файл \"%1\"").arg(QDir::toNativeSeparators(path)));
+    }
     return f.readAll();
+}
+
+// The kind of an entry of the folder without following a link: S_IFREG, S_IFLNK, ...; 0 when
+// there is none.
+mode_t kindOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+bool bareName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// The entries of a journal this program wrote: each a file of a table of the folder, by its bare
+// name, that is there and no link, with a copy ".tavo-undo.<n>" of the same folder that is no
+// link (a copy not there was never made). False for anything else.
+bool readJournal(const QByteArray &text, const QDir &dir, JournalEntries &entries)
+{
+    static const QRegularExpression copyName(QStringLiteral("^\\.tavo-undo\\.[1-9][0-9]{0,8}$"));
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.first() == kJournalFormat)
+        lines.removeFirst();
+    entries.clear();
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> names = line.split('\t');
+        if (names.size() != 2)
+            return false;
+        const QString live = QString::fromUtf8(names.at(0)), copy = QString::fromUtf8(names.at(1));
+        const QString suffix = QFileInfo(live).suffix().toLower();
+        if (!bareName(live) || live.toUtf8() != names.at(0) || (suffix != QLatin1String("db") && suffix != QLatin1String("mb"))
+            || !copyName.match(copy).hasMatch())
+            return false;
+        if (kindOf(dir.filePath(live)) != S_IFREG)
+            return false;
+        const mode_t copyKind = kindOf(dir.filePath(copy));
+        if (copyKind != 0 && copyKind != S_IFREG)
+            return false;
+        entries.append({dir.filePath(live), dir.filePath(copy)});
+    }
+    return true;
+}
+
+// Opens (creating) the folder's journal lock without following a link; -1 with errno set.
+int openJournalLock(const QDir &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir.filePath(kJournalLock)).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -137,6 +247,13 @@ public:
     {
         if (m_own)
             m_backend.begin();
+        try {
+            m_backend.holdJournalLock();
+        } catch (...) {
+            if (m_own)
+                m_backend.rollback();
+            throw;
+        }
     }
     ~WriteUnit()
     {
@@ -181,30 +298,83 @@ void ParadoxBackend::recoverInterrupted()
     if (m_folder.isEmpty() || !m_levels.empty() || m_journalLock >= 0)
         return;
     const QDir dir(m_folder);
-    if (!QFileInfo::exists(dir.filePath(kJournal)))
+    const QString journalPath = dir.filePath(kJournal);
+    const mode_t kind = kindOf(journalPath);
+    if (kind == 0)
         return;
-    const int lock = ::open(QFile::encodeName(dir.filePath(kJournalLock)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock < 0)
-        return;   // a folder we may not write: nothing can be put back from here
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);   // the program whose journal it is still runs
-        return;
+    // Looked at before anything in the folder is made, put back or removed.
+    JournalEntries entries;
+    if (kind != S_IFREG || !readJournal(wholeFile(journalPath, false), dir, entries))
+        foreignJournal(m_folder);
+    const int lock = takeJournalLock();
+    if (lock < 0) {
+        const int error = errno;
+        unfinished(QStringLiteral("до теки не можна записати: %1").arg(reasonOf(error)));
     }
-    QFile journal(dir.filePath(kJournal));
-    if (!journal.open(QIODevice::ReadOnly)) {
+    // Read again under the lock: the program it belonged to may have ended it meanwhile.
+    const mode_t kindNow = kindOf(journalPath);
+    if (kindNow == 0) {
         ::close(lock);
         return;
     }
-    const QList<QByteArray> lines = journal.readAll().split('\n');
-    journal.close();
-    m_journal.clear();
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> names = line.split('\t');
-        if (names.size() == 2)
-            m_journal.append({dir.filePath(QString::fromUtf8(names.at(0))), dir.filePath(QString::fromUtf8(names.at(1)))});
+    try {
+        if (kindNow != S_IFREG || !readJournal(wholeFile(journalPath, false), dir, entries))
+            foreignJournal(m_folder);
+    } catch (...) {
+        ::close(lock);
+        throw;
+    }
+    m_journal = entries;
+    m_journalLock = lock;
+    const QString failure = finishJournal(false);
+    if (!failure.isEmpty())
+        unfinished(failure);
+}
+
+void ParadoxBackend::unfinished(const QString &reason) const
+{
+    throw ds::DataSetError(QStringLiteral("Таблиці теки \"%1\" лишилися після перерваної зміни, і повернути їх до попереднього стану "
+                                          "не вдалося (%2). Теку не прочитано і не змінено: таблиці та журнал відкату залишено як є "
+                                          "до наступної спроби.")
+                               .arg(QDir::toNativeSeparators(m_folder), reason));
+}
+
+void ParadoxBackend::busy() const
+{
+    throw ds::DataSetError(QStringLiteral("Таблиці у теці \"%1\" зараз змінює інша програма; спробуйте пізніше")
+                               .arg(QDir::toNativeSeparators(m_folder)));
+}
+
+// The folder's journal lock, made and held: -1 with errno when it cannot be made; throws when it
+// is a link or another program holds it (its transaction still runs).
+int ParadoxBackend::takeJournalLock() const
+{
+    const int lock = openJournalLock(QDir(m_folder));
+    if (lock < 0) {
+        if (errno == ELOOP)
+            foreignJournal(m_folder);
+        return -1;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        busy();
+    }
+    return lock;
+}
+
+// The lock of the folder's journal, taken before a transaction's first change is begun, so that
+// a folder that cannot be written is refused as such before any table is opened for writing.
+void ParadoxBackend::holdJournalLock()
+{
+    if (m_journalLock >= 0)
+        return;
+    const int lock = takeJournalLock();
+    if (lock < 0) {
+        const int error = errno;
+        throw ds::DataSetError(QStringLiteral("До теки \"%1\" не можна записати: %2.")
+                                   .arg(QDir::toNativeSeparators(m_folder), reasonOf(error)));
     }
     m_journalLock = lock;
-    finishJournal(false);
 }
 
 // The outermost transaction's copy of a table's files, made once, before its first change.
@@ -214,25 +384,14 @@ void ParadoxBackend::keepOnDisk(const QString &dbPath)
     if (outermost.contains(dbPath))
         return;
     const QDir dir(m_folder);
-    if (m_journalLock < 0) {
-        const QString lockPath = dir.filePath(kJournalLock);
-        const int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock < 0)
-            writeFailed(lockPath);
-        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            ::close(lock);
-            throw ds::DataSetError(QStringLiteral("Таблиці у теці \"%1\" зараз змінює інша програма; спробуйте пізніше")
-                                       .arg(QDir::toNativeSeparators(m_folder)));
-        }
-        m_journalLock = lock;
-    }
-    QList<QPair<QString, QString>> journal = m_journal;
+    holdJournalLock();
+    JournalEntries journal = m_journal;
     for (const QString &file : ParadoxTable::filesOf(dbPath)) {
         const QString copy = dir.filePath(kJournal + QLatin1Char('.') + QString::number(journal.size() + 1));
         writeDurably(copy, wholeFile(file));
         journal.append({file, copy});
     }
-    QByteArray text;
+    QByteArray text = kJournalFormat + '\n';
     for (const auto &[live, copy] : journal)
         text += QFileInfo(live).fileName().toUtf8() + '\t' + QFileInfo(copy).fileName().toUtf8() + '\n';
     // The journal names a copy only once the copy is whole on disk.
@@ -244,31 +403,32 @@ void ParadoxBackend::keepOnDisk(const QString &dbPath)
 
 // Ends the journal: the changed files flushed (keepChanges) or their copies put back, then the
 // journal removed (the moment the transaction counts as done) and the copies after it. A copy
-// that cannot be put back (disk full) leaves the journal for the next open to try again; no
-// throw, as rollback runs while another error is on its way.
-void ParadoxBackend::finishJournal(bool keepChanges)
+// that cannot be put back (disk full) leaves the journal for the next open to try again, and
+// its reason is returned; no throw, as rollback runs while another error is on its way.
+QString ParadoxBackend::finishJournal(bool keepChanges)
 {
     if (m_journalLock < 0)
-        return;
+        return {};
     const QDir dir(m_folder);
-    bool whole = true;
+    QString failure;
     if (keepChanges) {
         for (const auto &[live, copy] : std::as_const(m_journal))
             syncToDisk(live);
     } else {
         for (const auto &[live, copy] : std::as_const(m_journal)) {
-            if (!QFileInfo::exists(copy))
+            if (kindOf(copy) == 0)
                 continue;   // not made before the journal named it: the file was never changed
             try {
-                writeDurably(live, wholeFile(copy), QFile::permissions(live));
-            } catch (const ds::DataSetError &) {
-                whole = false;
+                writeDurably(live, wholeFile(copy, false), QFile::permissions(live));
+            } catch (const ds::DataSetError &e) {
+                if (failure.isEmpty())
+                    failure = e.message();
             }
         }
         m_cache.clear();
     }
     syncToDisk(m_folder);
-    if (whole) {
+    if (failure.isEmpty()) {
         QFile::remove(dir.filePath(kJournal));
         syncToDisk(m_folder);
         for (const auto &[live, copy] : std::as_const(m_journal))
@@ -277,8 +437,7 @@ void ParadoxBackend::finishJournal(bool keepChanges)
     m_journal.clear();
     ::close(m_journalLock);
     m_journalLock = -1;
-    if (!whole)
-        qWarning("Paradox tables in %s not put back yet; the next open tries again", qPrintable(m_folder));
+    return failure;
 }
 
 bool ParadoxBackend::exists(const QString &table) const
@@ -311,15 +470,22 @@ QString ParadoxBackend::pathOf(const QString &table) const
                                .arg(wanted, QDir::toNativeSeparators(m_folder)));
 }
 
+// A table's file, once the folder may be read.
+QString ParadoxBackend::usablePath(const QString &table)
+{
+    recoverInterrupted();
+    return pathOf(table);
+}
+
 qint64 ParadoxBackend::nextAutoInc(const QString &table)
 {
-    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    ParadoxTable t(usablePath(table), ParadoxTable::Access::Read);
     return t.nextAutoInc();
 }
 
 int ParadoxBackend::recordCount(const QString &table)
 {
-    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    ParadoxTable t(usablePath(table), ParadoxTable::Access::Read);
     return t.recordCount();
 }
 
@@ -449,7 +615,7 @@ void ParadoxBackend::endFetch()
 
 QStringList ParadoxBackend::tableColumns(const QString &table)
 {
-    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    ParadoxTable t(usablePath(table), ParadoxTable::Access::Read);
     QStringList names;
     for (const Column &c : t.columns())
         names << c.name;
@@ -462,7 +628,7 @@ QStringList ParadoxBackend::indexColumns(const QString &table, const QString &in
 {
     if (!index.startsWith(QLatin1String("PR_"), Qt::CaseInsensitive))
         return {};
-    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    ParadoxTable t(usablePath(table), ParadoxTable::Access::Read);
     QStringList names;
     for (int i = 0; i < t.primaryKeyFields() && i < t.columns().size(); ++i)
         names << t.columns().at(i).name;
@@ -578,7 +744,7 @@ int ParadoxBackend::deleteRows(const QString &table, const QVariantMap &where)
 
 QVariantMap ParadoxBackend::readRow(const QString &table, const QVariantMap &key)
 {
-    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    ParadoxTable t(usablePath(table), ParadoxTable::Access::Read);
     const int n = t.recordCount();
     for (int r = 0; r < n; ++r) {
         const QVariantList row = t.record(r);
@@ -594,7 +760,7 @@ QVariantMap ParadoxBackend::readRow(const QString &table, const QVariantMap &key
 
 qlonglong ParadoxBackend::nextNumber(const QString &table, const QString &column)
 {
-    ParadoxTable t(pathOf(table), ParadoxTable::Access::Read);
+    ParadoxTable t(usablePath(table), ParadoxTable::Access::Read);
     const int i = t.columnIndex(column);
     if (i < 0)
         throw ds::DataSetError(QStringLiteral("Таблиця \"%1\" не має поля \"%2\"").arg(table, column));

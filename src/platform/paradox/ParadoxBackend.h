@@ -63,7 +63,10 @@ public:
     bool inTransaction() const { return !m_levels.empty(); }
 
     // Puts back the tables of a transaction a killed program left unfinished in the folder;
-    // nothing when there is none or its program still runs. Called before the folder is used.
+    // nothing when there is none. Called before the folder is read or written: throws, naming
+    // the folder and leaving it as it is, while a journal stays that cannot be replayed now (its
+    // program still runs, the folder cannot be written, a copy cannot be put back) or that this
+    // program did not write (a name outside the folder or not of a table, a link).
     void recoverInterrupted();
 
 private:
@@ -77,7 +80,12 @@ private:
     class WriteUnit;
     void keepBeforeChange(const QString &dbPath);
     void keepOnDisk(const QString &dbPath);
-    void finishJournal(bool keepChanges);
+    int takeJournalLock() const;
+    void holdJournalLock();
+    QString finishJournal(bool keepChanges);
+    [[noreturn]] void unfinished(const QString &reason) const;
+    [[noreturn]] void busy() const;
+    QString usablePath(const QString &table);
     static void restore(const QList<Snapshot> &files);
 
     // Tables read whole and kept while their files stay unchanged, with hash indexes on the link

@@ -17,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -107,7 +108,7 @@ ParadoxTable::ParadoxTable(const QString &path, Access access)
     const QByteArray native = QFile::encodeName(path);
     m_lockFd = ::open(native.constData(), (access == Access::Write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (m_lockFd < 0) {
-        if (access == Access::Write && errno == EACCES)
+        if (access == Access::Write && (errno == EACCES || errno == EPERM || errno == EROFS))
             throw ds::DataSetError(QStringLiteral("Таблицю \"%1\" не можна змінити: файл лише для читання").arg(label));
         throw ds::DataSetError(QStringLiteral("Не вдалося відкрити таблицю \"%1\"").arg(label));
     }
@@ -127,7 +128,14 @@ ParadoxTable::ParadoxTable(const QString &path, Access access)
         probe.close();
 
         m_doc = PX_new3(&ErrorSink::handler, nullptr, nullptr, nullptr, m_errors.get());
-        if (!m_doc || PX_open_file(m_doc, native.constData()) < 0)
+        // The library opens a file by name for writing too; a reader hands it one opened for
+        // reading, so that tables on a read-only medium or without write permission still read.
+        if (m_doc && access == Access::Read) {
+            m_readFile = std::fopen(native.constData(), "rbe");
+            if (!m_readFile)
+                fail(QStringLiteral("файл не читається"));
+        }
+        if (!m_doc || (m_readFile ? PX_open_fp(m_doc, m_readFile) : PX_open_file(m_doc, native.constData())) < 0)
             fail(QStringLiteral("бібліотека не змогла прочитати заголовок (%1)").arg(m_errors->last));
 
         m_headerCodePage = m_doc->px_head->px_doscodepage;
@@ -159,6 +167,9 @@ ParadoxTable::ParadoxTable(const QString &path, Access access)
             PX_delete(m_doc);
             m_doc = nullptr;
         }
+        if (m_readFile)
+            std::fclose(m_readFile);
+        m_readFile = nullptr;
         ::close(m_lockFd);
         m_lockFd = -1;
         throw;
@@ -171,6 +182,8 @@ ParadoxTable::~ParadoxTable()
         PX_close(m_doc);
         PX_delete(m_doc);
     }
+    if (m_readFile)
+        std::fclose(m_readFile);
     m_blob.reset();
     if (m_lockFd >= 0)
         ::close(m_lockFd);   // releases the lock

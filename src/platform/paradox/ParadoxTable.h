@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,7 @@ private:
     CodePage m_codePage{0};
     int m_headerCodePage = 0;
     px_doc *m_doc = nullptr;
+    std::FILE *m_readFile = nullptr;   // the reader's own handle, given to the library
     int m_lockFd = -1;
     QList<Column> m_columns;
     int m_recordSize = 0;
