@@ -63,9 +63,15 @@ db::ConnectParams as(db::ConnectParams params, const QString &user, const QStrin
     return params;
 }
 
-// The register started by the catalog's owner: tables, seed rows, rights.
+// The register started by the catalog's owner: tables, seed rows, rights. The owner's database,
+// as in the office (so that schema public is his), also for a copy of a catalog.
 void ownersStart(const db::ConnectParams &params)
 {
+    {
+        db::Connection server;
+        server.open(params);
+        server.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(params.database, pgAdmin()));
+    }
     testsupport::WorkDir work;
     TDM2 dm2(TDM2::NoStartup{});
     dm2.WorkDir = work.path();
@@ -92,8 +98,11 @@ std::unique_ptr<TestDatabase> buildCatalog(bool publicOpenToAll)
         server->exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_users') THEN "
                                     "CREATE ROLE zov_users NOLOGIN; END IF; "
                                     "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
-        server->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
-        server->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEROLE PASSWORD '%2'").arg(pgAdmin(), kPgAdminPassword));
+        // The first catalog of the process makes the owner's login; later ones own by it too.
+        if (!serverCatalog()) {
+            server->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
+            server->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEROLE PASSWORD '%2'").arg(pgAdmin(), kPgAdminPassword));
+        }
         server->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(catalog->params().database, pgAdmin()));
     }
     db::Connection admin;
@@ -809,8 +818,6 @@ private Q_SLOTS:
         Office office(QStringLiteral("pgsql"), {}, {}, open.get());
         TDM2 &dm = office.dm();
         auto check = office.check();
-        // The owner's database, as in the office (its schema public is the owner's).
-        check->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(office.params().database, pgAdmin()));
         dm.BeginAdministration(office.adminLogin, office.adminPassword);
         const int nothing = office.newGroup(QStringLiteral("Без правил"), {});
         const QString planter = unique(QStringLiteral("planter"));
@@ -843,6 +850,8 @@ private Q_SLOTS:
 
         // The catalog as an earlier release left it: the schema open to all; the login plants.
         check->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        // The login goes with the test: what it made goes first.
+        auto unplant = qScopeGuard([&check] { check->exec(QStringLiteral("DROP FUNCTION IF EXISTS public.lower(character varying)")); });
         {
             db::Connection own;
             own.open(as(office.params(), planter, QStringLiteral("Plant-1")));
@@ -870,17 +879,7 @@ private Q_SLOTS:
             setDM2(&dm2);
             auto restore = qScopeGuard([previous] { setDM2(previous); });
             dm2.UpgradeAndOpenTables();
-            dm2.BeginAdministration(chief, QStringLiteral("Chief-1"));
-            office.remember(helper);
-            dm2.TbAccess->append();
-            dm2.TbAccess->fieldByName(QStringLiteral("Login")).setValue(helper);
-            dm2.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Помічник"));
-            dm2.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(nothing);
-            TDM2::AccountSave save;
-            save.isNew = true;
-            save.password = QStringLiteral("Help-1");
-            dm2.SaveAccount(save);
-            dm2.EndAdministration();
+            addHelper(office, dm2, chief, QStringLiteral("Chief-1"), helper, nothing);
         }
         QVERIFY(office.canLogIn(helper, QStringLiteral("Help-1")));
         QCOMPARE(rolesOf(), before);
@@ -894,6 +893,24 @@ private Q_SLOTS:
     }
 
 private:
+    // An administrator's credentials typed at another user's desk add the account `helper`
+    // (password "Help-1") to `group`.
+    static void addHelper(Office &office, TDM2 &dm2, const QString &admin, const QString &password, const QString &helper,
+                          int group)
+    {
+        dm2.BeginAdministration(admin, password);
+        office.remember(helper);
+        dm2.TbAccess->append();
+        dm2.TbAccess->fieldByName(QStringLiteral("Login")).setValue(helper);
+        dm2.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Помічник"));
+        dm2.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(group);
+        TDM2::AccountSave save;
+        save.isNew = true;
+        save.password = QStringLiteral("Help-1");
+        dm2.SaveAccount(save);
+        dm2.EndAdministration();
+    }
+
     void runClerk(Office &office, const QString &clerk, const QString &password, int clerks)
     {
         // Writing the account tables is refused to the clerk's own connection.
@@ -957,18 +974,8 @@ private:
             // An administrator's credentials typed at the clerk's desk: the administration
             // writes with the administrator's rights, the clerk's own connection still cannot.
             QVERIFY(dm2.IsActiveAdministrator(office.adminLogin));
-            dm2.BeginAdministration(office.adminLogin, office.adminPassword);
             const QString helper = unique(QStringLiteral("helper"));
-            office.remember(helper);
-            dm2.TbAccess->append();
-            dm2.TbAccess->fieldByName(QStringLiteral("Login")).setValue(helper);
-            dm2.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Помічник"));
-            dm2.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(clerks);
-            TDM2::AccountSave save;
-            save.isNew = true;
-            save.password = QStringLiteral("Help-1");
-            dm2.SaveAccount(save);
-            dm2.EndAdministration();
+            addHelper(office, dm2, office.adminLogin, office.adminPassword, helper, clerks);
             QVERIFY(office.canLogIn(helper, QStringLiteral("Help-1")));
             QVERIFY(dm2.TbAccess->locate(QStringLiteral("Login"), helper));
             QVERIFY(refusal([&] { dm2.connection().exec(QStringLiteral("DELETE FROM Access")); })
