@@ -6,7 +6,10 @@
 --   zov_rule70..77 one role per rule of the main window, granted to the logins of the groups
 --                  that hold the rule (70 invoices, 71 payment orders, 72 tax invoices,
 --                  73 printing, 76 import; 74, 75 and 77 only read);
---   zov_admins     rule 60: the accounts, groups and rules, and the login functions below.
+--   zov_admins     rule 60: the accounts, groups, rules and kinds of rules, and the login
+--                  functions below.
+-- Key counters are taken and read, never set. A log-in record's time of leaving is written by
+-- its own login. A row that other records name is not deleted (the register's own in-use rule).
 -- No login other than the owner needs the server's right to create roles: administrators make
 -- and change logins through the functions below, which run as the owner and touch only logins
 -- that are members of zov_users. Rules changed in the register change the grants at once
@@ -49,7 +52,8 @@ DECLARE
     t text;
     guarded text[] := ARRAY['agreement', 'agrobject', 'agruser', 'agrservice', 'agrvisit', 'agrdoc', 'costlnk',
                             'costparam', 'costvalue', 'agrpay', 'agrpaylnk', 'agrtax', 'agrtaxlnk', 'eventedit',
-                            'eventuser', 'access', 'role', 'rolelnk', 'object', 'userrec', 'polygon', 'point'];
+                            'eventuser', 'access', 'role', 'rolelnk', 'typerole', 'object', 'userrec', 'polygon',
+                            'point', 'zov_reference'];
 BEGIN
     FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = current_schema() LOOP
         EXECUTE format('REVOKE ALL ON %I FROM PUBLIC, zov_users, zov_admins, zov_rule70, zov_rule71, zov_rule72, '
@@ -59,7 +63,22 @@ BEGIN
             EXECUTE format('GRANT INSERT, UPDATE, DELETE ON %I TO zov_users', t);
         END IF;
     END LOOP;
+    -- Key counters: taken (nextval) and read, never set: a login that could set one would make
+    -- every later save of that table fail for everybody.
+    EXECUTE format('REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM PUBLIC, zov_users, zov_admins, zov_rule70, '
+                   'zov_rule71, zov_rule72, zov_rule73, zov_rule74, zov_rule75, zov_rule76, zov_rule77', current_schema());
     EXECUTE format('GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %I TO zov_users', current_schema());
+    -- The same for the counters of tables made later (a catalog set up by an earlier release's
+    -- instructions gives its users UPDATE on them by default).
+    EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA %I REVOKE UPDATE ON SEQUENCES FROM zov_users', current_schema());
+END $$;
+
+-- Nobody but the schema's owner creates anything in the catalog's schema (servers before
+-- version 15 let every login create there: a function a login made there, matching a call of
+-- the register's better than the server's own, would run with the rights of whoever calls it).
+DO $$
+BEGIN
+    EXECUTE format('REVOKE CREATE ON SCHEMA %I FROM PUBLIC', current_schema());
 END $$;
 
 -- What each rule writes (tables the catalog does not have yet are skipped).
@@ -85,14 +104,15 @@ BEGIN
         ('agrtaxlnk', 'INSERT, UPDATE, DELETE', 'zov_rule72'),
         -- the printed mark
         ('agreement', 'UPDATE (Flag, Edited)', 'zov_rule73'),
-        -- the colour marks of the register
-        ('agreement', 'UPDATE (Color, Edited)', 'zov_users'),
+        -- the colour marks of the register (the mark alone: it is no edit of the invoice)
+        ('agreement', 'UPDATE (Color)', 'zov_users'),
         -- the change log and the log-ins are only appended to (and the log-out time written)
         ('eventedit', 'INSERT', 'zov_users'),
         ('eventuser', 'INSERT, UPDATE (DateOut)', 'zov_users'),
         ('access', 'INSERT, UPDATE, DELETE', 'zov_admins'),
         ('role', 'INSERT, UPDATE, DELETE', 'zov_admins'),
-        ('rolelnk', 'INSERT, UPDATE, DELETE', 'zov_admins')
+        ('rolelnk', 'INSERT, UPDATE, DELETE', 'zov_admins'),
+        ('typerole', 'INSERT, UPDATE, DELETE', 'zov_admins')
     ) AS v(tab, privileges, grantee) LOOP
         IF to_regclass(g.tab) IS NOT NULL THEN
             EXECUTE format('GRANT %s ON %I TO %I', g.privileges, g.tab, g.grantee);
@@ -100,144 +120,284 @@ BEGIN
     END LOOP;
 END $$;
 
--- Whether `who` is a login the administrators may manage: a member of zov_users without any
--- right of the server's own, not one of the register's roles and not the catalog's owner.
-CREATE OR REPLACE FUNCTION zov_register_login(who text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-    SELECT EXISTS (
-        SELECT 1 FROM pg_roles r
-        WHERE r.rolname = who AND NOT r.rolsuper AND NOT r.rolcreaterole AND NOT r.rolcreatedb
-          AND NOT r.rolreplication AND NOT r.rolbypassrls
-          AND r.rolname NOT LIKE 'zov\_%' AND r.rolname NOT LIKE 'pg\_%'
-          AND pg_has_role(r.oid, 'zov_users', 'MEMBER')
-          AND r.oid <> (SELECT relowner FROM pg_class WHERE oid = 'access'::regclass))
-$$;
-
--- Refuses a caller who is neither an administrator of the register nor the catalog's owner.
-CREATE OR REPLACE FUNCTION zov_require_administrator() RETURNS void
-LANGUAGE plpgsql AS $$
+-- The functions below run as the catalog's owner (directly, or called by one that does): they
+-- see only the server's catalog (search_path = pg_catalog, pg_temp) and name every table,
+-- function and operator with its schema, and pass their arguments as the built-in types, so
+-- that nothing a login made in a schema it may write to (a lower(character varying) that
+-- matches a varchar exactly, a table in its own session) runs or is read in their place.
+-- %1$I is the catalog's schema, %2$L its table Access.
+DO $do$
+DECLARE
+    s text := pg_catalog.current_schema();
+    access text := pg_catalog.quote_ident(pg_catalog.current_schema()) OPERATOR(pg_catalog.||) '.access';
 BEGIN
-    IF NOT pg_has_role(session_user, 'zov_admins', 'MEMBER')
-       AND NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = 'access'::regclass), 'MEMBER') THEN
+    -- Whether `who` is a login the administrators may manage: a member of zov_users without any
+    -- right of the server's own, not one of the register's roles and not the catalog's owner.
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_register_login(who text) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $body$
+    SELECT EXISTS (
+        SELECT 1 FROM pg_catalog.pg_roles r
+        WHERE r.rolname::text OPERATOR(pg_catalog.=) who::text AND NOT r.rolsuper AND NOT r.rolcreaterole
+          AND NOT r.rolcreatedb AND NOT r.rolreplication AND NOT r.rolbypassrls
+          AND NOT (r.rolname::text OPERATOR(pg_catalog.~~) 'zov\_%%')
+          AND NOT (r.rolname::text OPERATOR(pg_catalog.~~) 'pg\_%%')
+          AND pg_catalog.pg_has_role(r.oid, 'zov_users'::pg_catalog.name, 'MEMBER'::text)
+          AND r.oid OPERATOR(pg_catalog.<>) (SELECT c.relowner FROM pg_catalog.pg_class c
+                                             WHERE c.oid OPERATOR(pg_catalog.=) %2$L::pg_catalog.regclass))
+$body$$f$, s, access);
+
+    -- Refuses a caller who is neither an administrator of the register nor the catalog's owner.
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_require_administrator() RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+    IF NOT pg_catalog.pg_has_role(session_user, 'zov_admins'::pg_catalog.name, 'MEMBER'::text)
+       AND NOT pg_catalog.pg_has_role(session_user,
+                                      (SELECT c.relowner FROM pg_catalog.pg_class c
+                                       WHERE c.oid OPERATOR(pg_catalog.=) %2$L::pg_catalog.regclass),
+                                      'MEMBER'::text) THEN
         RAISE EXCEPTION 'Немає права адмініструвати користувачів' USING ERRCODE = 'insufficient_privilege';
     END IF;
-END $$;
+END
+$body$$f$, s, access);
 
-CREATE OR REPLACE FUNCTION zov_require_register_login(who text) RETURNS void
-LANGUAGE plpgsql AS $$
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_require_register_login(who text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
 BEGIN
-    IF NOT zov_register_login(who) THEN
-        RAISE EXCEPTION 'Користувач "%" не є користувачем реєстру: його тут не змінюють', who
+    IF NOT %1$I.zov_register_login(who::text) THEN
+        RAISE EXCEPTION 'Користувач "%%" не є користувачем реєстру: його тут не змінюють', who
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-END $$;
+END
+$body$$f$, s);
 
--- The rule roles of a login follow its account's group: granted for the rules the group holds,
--- taken back for the others.
-CREATE OR REPLACE FUNCTION zov_sync_login(who text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+    -- The rule roles of a login follow its account's group: granted for the rules the group holds,
+    -- taken back for the others.
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_sync_login(who text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
     rule integer;
     rule_role text;
     held boolean;
 BEGIN
-    IF who IS NULL OR NOT zov_register_login(who) THEN
+    IF who IS NULL OR NOT %1$I.zov_register_login(who::text) THEN
         RETURN;
     END IF;
     FOREACH rule IN ARRAY ARRAY[60, 70, 71, 72, 73, 74, 75, 76, 77] LOOP
-        rule_role := CASE WHEN rule = 60 THEN 'zov_admins' ELSE 'zov_rule' || rule END;
-        SELECT EXISTS (SELECT 1 FROM Access A JOIN RoleLnk L ON L.ID_Role = A.ID_Role
-                       WHERE lower(A.Login) = lower(who) AND L.ID_TypeRole = rule) INTO held;
-        IF held AND NOT pg_has_role(who, rule_role, 'MEMBER') THEN
-            EXECUTE format('GRANT %I TO %I', rule_role, who);
-        ELSIF NOT held AND pg_has_role(who, rule_role, 'MEMBER') THEN
-            EXECUTE format('REVOKE %I FROM %I', rule_role, who);
+        rule_role := CASE WHEN rule OPERATOR(pg_catalog.=) 60 THEN 'zov_admins'
+                          ELSE 'zov_rule' OPERATOR(pg_catalog.||) rule::text END;
+        SELECT EXISTS (SELECT 1 FROM %1$I.access a JOIN %1$I.rolelnk l ON l.id_role OPERATOR(pg_catalog.=) a.id_role
+                       WHERE pg_catalog.lower(a.login::text) OPERATOR(pg_catalog.=) pg_catalog.lower(who::text)
+                         AND l.id_typerole OPERATOR(pg_catalog.=) rule) INTO held;
+        IF held AND NOT pg_catalog.pg_has_role(who::pg_catalog.name, rule_role::pg_catalog.name, 'MEMBER'::text) THEN
+            EXECUTE pg_catalog.format('GRANT %%I TO %%I', rule_role, who);
+        ELSIF NOT held AND pg_catalog.pg_has_role(who::pg_catalog.name, rule_role::pg_catalog.name, 'MEMBER'::text) THEN
+            EXECUTE pg_catalog.format('REVOKE %%I FROM %%I', rule_role, who);
         END IF;
     END LOOP;
-END $$;
+END
+$body$$f$, s);
 
-CREATE OR REPLACE FUNCTION zov_access_rights() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_access_rights() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 BEGIN
-    IF TG_OP IN ('UPDATE', 'DELETE') THEN
-        PERFORM zov_sync_login(lower(OLD.Login));
+    IF TG_OP::text OPERATOR(pg_catalog.<>) 'INSERT' THEN
+        PERFORM %1$I.zov_sync_login(pg_catalog.lower(OLD.login::text));
     END IF;
-    IF TG_OP IN ('INSERT', 'UPDATE') THEN
-        PERFORM zov_sync_login(lower(NEW.Login));
+    IF TG_OP::text OPERATOR(pg_catalog.<>) 'DELETE' THEN
+        PERFORM %1$I.zov_sync_login(pg_catalog.lower(NEW.login::text));
     END IF;
     RETURN NULL;
-END $$;
+END
+$body$$f$, s);
 
-CREATE OR REPLACE FUNCTION zov_group_rights() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_group_rights() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
     a record;
 BEGIN
-    FOR a IN SELECT Login FROM Access
-             WHERE ID_Role IN (CASE WHEN TG_OP <> 'INSERT' THEN OLD.ID_Role END,
-                               CASE WHEN TG_OP <> 'DELETE' THEN NEW.ID_Role END) LOOP
-        PERFORM zov_sync_login(lower(a.Login));
+    FOR a IN SELECT x.login FROM %1$I.access x
+             WHERE x.id_role OPERATOR(pg_catalog.=) ANY (ARRAY[
+                       CASE WHEN TG_OP::text OPERATOR(pg_catalog.<>) 'INSERT' THEN OLD.id_role END,
+                       CASE WHEN TG_OP::text OPERATOR(pg_catalog.<>) 'DELETE' THEN NEW.id_role END]) LOOP
+        PERFORM %1$I.zov_sync_login(pg_catalog.lower(a.login::text));
     END LOOP;
     RETURN NULL;
-END $$;
+END
+$body$$f$, s);
+
+    -- The logins, for administrators. Passwords arrive as the server's verifiers.
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_login_create(who text, verifier text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+    PERFORM %1$I.zov_require_administrator();
+    IF who IS NULL OR who::text OPERATOR(pg_catalog.=) '' OR who::text OPERATOR(pg_catalog.~~) 'zov\_%%'
+       OR who::text OPERATOR(pg_catalog.~~) 'pg\_%%' THEN
+        RAISE EXCEPTION 'Недопустиме ім''я користувача "%%"', who USING ERRCODE = 'invalid_name';
+    END IF;
+    EXECUTE pg_catalog.format('CREATE ROLE %%I LOGIN PASSWORD %%L IN ROLE zov_users', who, verifier);
+    PERFORM %1$I.zov_sync_login(who::text);
+END
+$body$$f$, s);
+
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_login_password(who text, verifier text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+    PERFORM %1$I.zov_require_administrator();
+    -- An administrator may also change his own password.
+    IF who::text IS DISTINCT FROM session_user::text THEN
+        PERFORM %1$I.zov_require_register_login(who::text);
+    END IF;
+    EXECUTE pg_catalog.format('ALTER ROLE %%I PASSWORD %%L', who, verifier);
+END
+$body$$f$, s);
+
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_login_active(who text, active boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+    PERFORM %1$I.zov_require_administrator();
+    PERFORM %1$I.zov_require_register_login(who::text);
+    EXECUTE pg_catalog.format('ALTER ROLE %%I %%s', who, CASE WHEN active THEN 'LOGIN' ELSE 'NOLOGIN' END);
+END
+$body$$f$, s);
+
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_login_rename(who text, new_name text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+    PERFORM %1$I.zov_require_administrator();
+    PERFORM %1$I.zov_require_register_login(who::text);
+    IF new_name IS NULL OR new_name::text OPERATOR(pg_catalog.=) '' OR new_name::text OPERATOR(pg_catalog.~~) 'zov\_%%'
+       OR new_name::text OPERATOR(pg_catalog.~~) 'pg\_%%' THEN
+        RAISE EXCEPTION 'Недопустиме ім''я користувача "%%"', new_name USING ERRCODE = 'invalid_name';
+    END IF;
+    EXECUTE pg_catalog.format('ALTER ROLE %%I RENAME TO %%I', who, new_name);
+END
+$body$$f$, s);
+
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_login_drop(who text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+    PERFORM %1$I.zov_require_administrator();
+    PERFORM %1$I.zov_require_register_login(who::text);
+    EXECUTE pg_catalog.format('DROP ROLE %%I', who);
+END
+$body$$f$, s);
+
+    -- A log-in record's time of leaving is written by its own login only (the owner excepted).
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_own_log_in() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+    IF pg_catalog.lower(OLD.login::text) IS DISTINCT FROM pg_catalog.lower(session_user::text)
+       AND NOT pg_catalog.pg_has_role(session_user, (SELECT c.relowner FROM pg_catalog.pg_class c
+                                                     WHERE c.oid OPERATOR(pg_catalog.=) TG_RELID), 'MEMBER'::text) THEN
+        RAISE EXCEPTION 'Час виходу записують лише у власний запис входу' USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    RETURN NEW;
+END
+$body$$f$, s);
+
+    -- A row that other records name is not deleted, by the register or anyone else: the same
+    -- references the register counts before a delete (it writes them into zov_reference when
+    -- its owner starts it) are counted here, and the refusal says in the register's words what
+    -- uses the row (restrict_violation, which the register shows as it stands).
+    EXECUTE pg_catalog.format($f$
+CREATE OR REPLACE FUNCTION %1$I.zov_refuse_used_row() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
+DECLARE
+    r record;
+    value text;
+    n bigint;
+    uses text[] := ARRAY[]::text[];
+    counts bigint[] := ARRAY[]::bigint[];
+    i integer;
+    listed text := '';
+BEGIN
+    FOR r IN SELECT z.tab, z.col, z.refcol, z.usedby FROM %1$I.zov_reference z
+             WHERE pg_catalog.lower(z.reftab) OPERATOR(pg_catalog.=) TG_TABLE_NAME::text ORDER BY z.ord LOOP
+        value := pg_catalog.to_jsonb(OLD) OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol);
+        CONTINUE WHEN value IS NULL OR NOT EXISTS (
+            SELECT 1 FROM pg_catalog.pg_attribute a
+            WHERE a.attrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(pg_catalog.quote_ident(TG_TABLE_SCHEMA::text)
+                                                                  OPERATOR(pg_catalog.||) '.'
+                                                                  OPERATOR(pg_catalog.||) pg_catalog.quote_ident(pg_catalog.lower(r.tab)))
+              AND a.attname::text OPERATOR(pg_catalog.=) pg_catalog.lower(r.col) AND NOT a.attisdropped);
+        EXECUTE pg_catalog.format('SELECT pg_catalog.count(*) FROM %%I.%%I WHERE %%I::text OPERATOR(pg_catalog.=) $1',
+                                  TG_TABLE_SCHEMA, pg_catalog.lower(r.tab), pg_catalog.lower(r.col))
+            INTO n USING value;
+        CONTINUE WHEN n OPERATOR(pg_catalog.=) 0;
+        -- Several columns of one table (the customer and the performer) count once.
+        i := pg_catalog.array_position(uses, r.usedby);
+        IF i IS NULL THEN
+            uses := uses OPERATOR(pg_catalog.||) r.usedby;
+            counts := counts OPERATOR(pg_catalog.||) n;
+        ELSE
+            counts[i] := counts[i] OPERATOR(pg_catalog.+) n;
+        END IF;
+    END LOOP;
+    IF pg_catalog.cardinality(uses) OPERATOR(pg_catalog.=) 0 THEN
+        RETURN OLD;
+    END IF;
+    FOR i IN 1 .. pg_catalog.cardinality(uses) LOOP
+        listed := listed OPERATOR(pg_catalog.||) CASE WHEN i OPERATOR(pg_catalog.>) 1 THEN ', ' ELSE '' END
+                  OPERATOR(pg_catalog.||) uses[i] OPERATOR(pg_catalog.||) ' (' OPERATOR(pg_catalog.||) counts[i]::text
+                  OPERATOR(pg_catalog.||) ')';
+    END LOOP;
+    RAISE EXCEPTION USING ERRCODE = 'restrict_violation',
+        MESSAGE = 'Запис не можна видалити: його використовують ' OPERATOR(pg_catalog.||) listed
+                  OPERATOR(pg_catalog.||) E'.\nСпочатку змініть або видаліть ці записи.';
+END
+$body$$f$, s);
+END $do$;
 
 CREATE OR REPLACE TRIGGER zov_access_rights AFTER INSERT OR UPDATE OR DELETE ON Access
     FOR EACH ROW EXECUTE FUNCTION zov_access_rights();
 CREATE OR REPLACE TRIGGER zov_group_rights AFTER INSERT OR UPDATE OR DELETE ON RoleLnk
     FOR EACH ROW EXECUTE FUNCTION zov_group_rights();
-
--- The logins, for administrators. Passwords arrive as the server's verifiers.
-CREATE OR REPLACE FUNCTION zov_login_create(who text, verifier text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+DO $$
 BEGIN
-    PERFORM zov_require_administrator();
-    IF who IS NULL OR who = '' OR who LIKE 'zov\_%' OR who LIKE 'pg\_%' THEN
-        RAISE EXCEPTION 'Недопустиме ім''я користувача "%"', who USING ERRCODE = 'invalid_name';
+    IF to_regclass('eventuser') IS NOT NULL THEN
+        CREATE OR REPLACE TRIGGER zov_own_log_in BEFORE UPDATE ON EventUser
+            FOR EACH ROW EXECUTE FUNCTION zov_own_log_in();
     END IF;
-    EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE zov_users', who, verifier);
-    PERFORM zov_sync_login(who);
 END $$;
 
-CREATE OR REPLACE FUNCTION zov_login_password(who text, verifier text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+-- Every table that the register's list of references names gets the refusal (tables the
+-- catalog does not have yet are skipped; a table no longer named loses it).
+DO $$
+DECLARE
+    t text;
+    named text[] := ARRAY[]::text[];
 BEGIN
-    PERFORM zov_require_administrator();
-    -- An administrator may also change his own password.
-    IF who IS DISTINCT FROM session_user::text THEN
-        PERFORM zov_require_register_login(who);
+    IF to_regclass('zov_reference') IS NOT NULL THEN
+        SELECT coalesce(array_agg(DISTINCT lower(reftab)), ARRAY[]::text[]) INTO named FROM zov_reference;
     END IF;
-    EXECUTE format('ALTER ROLE %I PASSWORD %L', who, verifier);
+    FOR t IN SELECT c.relname FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid
+             WHERE g.tgname = 'zov_refuse_used_row' AND c.relnamespace = current_schema()::regnamespace
+               AND NOT (c.relname::text = ANY (named)) LOOP
+        EXECUTE format('DROP TRIGGER zov_refuse_used_row ON %I', t);
+    END LOOP;
+    FOREACH t IN ARRAY named LOOP
+        IF to_regclass(quote_ident(t)) IS NOT NULL AND NOT EXISTS (
+               SELECT 1 FROM pg_trigger g WHERE g.tgrelid = to_regclass(quote_ident(t))
+                                            AND g.tgname = 'zov_refuse_used_row') THEN
+            EXECUTE format('CREATE TRIGGER zov_refuse_used_row BEFORE DELETE ON %I '
+                           'FOR EACH ROW EXECUTE FUNCTION zov_refuse_used_row()', t);
+        END IF;
+    END LOOP;
 END $$;
 
-CREATE OR REPLACE FUNCTION zov_login_active(who text, active boolean) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER AS $$
-BEGIN
-    PERFORM zov_require_administrator();
-    PERFORM zov_require_register_login(who);
-    EXECUTE format('ALTER ROLE %I %s', who, CASE WHEN active THEN 'LOGIN' ELSE 'NOLOGIN' END);
-END $$;
-
-CREATE OR REPLACE FUNCTION zov_login_rename(who text, new_name text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER AS $$
-BEGIN
-    PERFORM zov_require_administrator();
-    PERFORM zov_require_register_login(who);
-    IF new_name IS NULL OR new_name = '' OR new_name LIKE 'zov\_%' OR new_name LIKE 'pg\_%' THEN
-        RAISE EXCEPTION 'Недопустиме ім''я користувача "%"', new_name USING ERRCODE = 'invalid_name';
-    END IF;
-    EXECUTE format('ALTER ROLE %I RENAME TO %I', who, new_name);
-END $$;
-
-CREATE OR REPLACE FUNCTION zov_login_drop(who text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER AS $$
-BEGIN
-    PERFORM zov_require_administrator();
-    PERFORM zov_require_register_login(who);
-    EXECUTE format('DROP ROLE %I', who);
-END $$;
-
--- The functions see only the catalog's own schema and the server's catalog, never a table a
--- caller made for his session; only administrators call the login functions.
+-- Only administrators call the login functions; nobody needs the others directly.
 DO $$
 DECLARE
     f text;
@@ -246,8 +406,7 @@ BEGIN
                              'zov_require_register_login(text)', 'zov_sync_login(text)', 'zov_access_rights()',
                              'zov_group_rights()', 'zov_login_create(text, text)', 'zov_login_password(text, text)',
                              'zov_login_active(text, boolean)', 'zov_login_rename(text, text)',
-                             'zov_login_drop(text)'] LOOP
-        EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, %I, pg_temp', f, current_schema());
+                             'zov_login_drop(text)', 'zov_own_log_in()', 'zov_refuse_used_row()'] LOOP
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
     END LOOP;
     FOREACH f IN ARRAY ARRAY['zov_login_create(text, text)', 'zov_login_password(text, text)',
@@ -270,6 +429,6 @@ BEGIN
         EXECUTE format('ALTER ROLE %I NOCREATEROLE', a.rolname);
     END LOOP;
     FOR a IN SELECT Login FROM Access LOOP
-        PERFORM zov_sync_login(lower(a.Login));
+        PERFORM zov_sync_login(pg_catalog.lower(a.Login::text));
     END LOOP;
 END $$;

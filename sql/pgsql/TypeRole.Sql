@@ -16,17 +16,33 @@ END
 $$;
 
 -- Rules the program checks: 60 gates the administration window, 70-77 the main window's commands.
-INSERT INTO TypeRole (ID_TypeRole, Name, Note) VALUES
-    (60, 'Адміністрування доступу користувачів', 'Створення та зміна користувачів, груп і правил доступу'),
-    (70, 'Рахунки та угоди', 'Створення, зміна та видалення рахунків і угод'),
-    (71, 'Платіжні доручення', 'Створення, зміна та видалення платіжних доручень'),
-    (72, 'Податкові накладні', 'Створення, зміна та видалення податкових накладних'),
-    (73, 'Друк документів', 'Друк рахунків, угод, актів та переліків об''єктів'),
-    (74, 'Статистичні звіти', 'Друк статистичних звітів та звітів за період'),
-    (75, 'Відбір', 'Відбір рахунків за умовами'),
-    (76, 'Імпорт', 'Імпорт даних'),
-    (77, 'Експорт', 'Експорт даних')
-ON CONFLICT DO NOTHING;
-
--- Rows given with their keys leave the identity sequence behind; move it past them.
-SELECT setval(pg_get_serial_sequence('typerole', 'id_typerole'), MAX(ID_TypeRole)) FROM TypeRole;
+-- Only those who may write the rules put back the ones a catalog lost (a login without rule 60
+-- starts the program without them); the key counter is moved past the rows given with their
+-- keys only where it lags behind them (setting it is the owner's right).
+DO $$
+DECLARE
+    counter text := pg_get_serial_sequence('typerole', 'id_typerole');
+    top integer;
+    last bigint;
+BEGIN
+    IF NOT has_table_privilege('typerole', 'INSERT') THEN
+        RETURN;
+    END IF;
+    INSERT INTO TypeRole (ID_TypeRole, Name, Note) VALUES
+        (60, 'Адміністрування доступу користувачів', 'Створення та зміна користувачів, груп і правил доступу'),
+        (70, 'Рахунки та угоди', 'Створення, зміна та видалення рахунків і угод'),
+        (71, 'Платіжні доручення', 'Створення, зміна та видалення платіжних доручень'),
+        (72, 'Податкові накладні', 'Створення, зміна та видалення податкових накладних'),
+        (73, 'Друк документів', 'Друк рахунків, угод, актів та переліків об''єктів'),
+        (74, 'Статистичні звіти', 'Друк статистичних звітів та звітів за період'),
+        (75, 'Відбір', 'Відбір рахунків за умовами'),
+        (76, 'Імпорт', 'Імпорт даних'),
+        (77, 'Експорт', 'Експорт даних')
+    ON CONFLICT DO NOTHING;
+    SELECT MAX(ID_TypeRole) INTO top FROM TypeRole;
+    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %s', counter) INTO last;
+    IF top > last THEN
+        PERFORM setval(counter, top);
+    END IF;
+END
+$$;

@@ -8,6 +8,7 @@
 
 #include "core/FAbout.h"
 #include "data/Data2.h"
+#include "data/References.h"
 #include "dataset/DataSetRegistry.h"
 #include "db/dialect/SqlDialect.h"
 #include "platform/ui/MessageBoxes.h"
@@ -904,8 +905,11 @@ void TDM1::DataModuleCreate()
 
     // The server's grants follow the rules of the groups; the catalog's owner brings them up to
     // date for every table there is now (an engine without grants has no such script).
-    if (dialect.ownsCatalog(m_dm2.connection()))
+    // The server refuses the deletes the program refuses, counting the program's own list.
+    if (dialect.ownsCatalog(m_dm2.connection())) {
+        StoreReferencesInCatalog(m_dm2.connection());
         ExecSqlFile(m_dm2.SqlFolder() + QStringLiteral("/Rights.Sql"));
+    }
 
     // Dates are bound as values on both engines, so the connection needs no date-order setting.
 }

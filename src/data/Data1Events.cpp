@@ -171,6 +171,25 @@ void stampEdited(DataSet &set)
     fld(set, "Edited").setValue(now());
 }
 
+// Whether an edit changes the colour mark and nothing else: the mark is the register's, not an
+// edit of the invoice, so its time of last post stays (and the mark is all that a user without
+// the invoices' rule may write to an invoice).
+bool onlyColourMarked(DataSet &set)
+{
+    if (set.state() != State::Edit)
+        return false;
+    bool colour = false;
+    for (int i = 0; i < set.fieldCount(); ++i) {
+        const Field &f = set.field(i);
+        if (f.kind() != ds::FieldKind::Data || f.oldValue() == f.value())
+            continue;
+        if (f.name().compare(QLatin1String("Color"), Qt::CaseInsensitive) != 0)
+            return false;
+        colour = true;
+    }
+    return colour;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -701,7 +720,8 @@ void TDM1::QbAgreementBeforeEdit(DataSet &set)
 
 void TDM1::QbAgreementBeforePost(DataSet &set)
 {
-    stampEdited(set);
+    if (!onlyColourMarked(set))
+        stampEdited(set);
     AgreementPostState = set.state();
     // An edit never renumbers and never changes the bar code.
     if (set.state() == State::Insert)

@@ -123,6 +123,33 @@ const std::vector<RowReference> &RowReferences()
     return references;
 }
 
+void StoreReferencesInCatalog(db::Connection &connection)
+{
+    // Created only when missing: the owner of the tables need not own the schema, where
+    // CREATE TABLE IF NOT EXISTS would ask for the right to create even when the table is there.
+    if (!connection.tableExists(QStringLiteral("zov_reference")))
+        connection.exec(QStringLiteral("CREATE TABLE zov_reference (ord INTEGER, tab TEXT, col TEXT, reftab TEXT, "
+                                       "refcol TEXT, usedby TEXT)"));
+    connection.begin();
+    try {
+        connection.exec(QStringLiteral("DELETE FROM zov_reference"));
+        int ord = 0;
+        for (const RowReference &r : RowReferences())
+            connection.exec(QStringLiteral("INSERT INTO zov_reference (ord, tab, col, reftab, refcol, usedby) "
+                                           "VALUES (:ord, :tab, :col, :reftab, :refcol, :usedby)"),
+                            {{QStringLiteral("ord"), ++ord},
+                             {QStringLiteral("tab"), QString::fromLatin1(r.table)},
+                             {QStringLiteral("col"), QString::fromLatin1(r.column)},
+                             {QStringLiteral("reftab"), QString::fromLatin1(r.referencedTable)},
+                             {QStringLiteral("refcol"), QString::fromLatin1(r.referencedColumn)},
+                             {QStringLiteral("usedby"), QString::fromUtf8(r.usedBy)}});
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
 namespace {
 
 [[noreturn]] void refuseDelete(const QStringList &uses)

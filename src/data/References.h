@@ -26,6 +26,11 @@ struct RowReference {
 
 const std::vector<RowReference> &RowReferences();
 
+// Writes the list above into the catalog's table zov_reference, from which the server's own
+// refusal of such deletes counts the same references (for engines whose catalogs hold rights;
+// run by the catalog's owner before the rights script).
+void StoreReferencesInCatalog(db::Connection &connection);
+
 // Throws ds::DataSetError naming what uses the current row of `set` when anything does.
 void RefuseDeleteOfUsedRow(db::Connection &connection, const ds::DataSet &set);
 

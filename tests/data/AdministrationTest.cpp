@@ -63,50 +63,74 @@ db::ConnectParams as(db::ConnectParams params, const QString &user, const QStrin
     return params;
 }
 
-void buildServerCatalog()
+// The register started by the catalog's owner: tables, seed rows, rights. The owner's database,
+// as in the office (so that schema public is his), also for a copy of a catalog.
+void ownersStart(const db::ConnectParams &params)
+{
+    {
+        db::Connection server;
+        server.open(params);
+        server.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(params.database, pgAdmin()));
+    }
+    testsupport::WorkDir work;
+    TDM2 dm2(TDM2::NoStartup{});
+    dm2.WorkDir = work.path();
+    dm2.UserName = pgAdmin();
+    dm2.StoredVersion = QStringLiteral("2.0.1.2");
+    dm2.connection().open(as(params, pgAdmin(), kPgAdminPassword));
+    TDM2 *previous = DM2();
+    setDM2(&dm2);
+    auto restore = qScopeGuard([previous] { setDM2(previous); });
+    dm2.UpgradeAndOpenTables();
+    TDM1 dm1(dm2, TDM1::NoStartup{});
+    dm1.DataModuleCreate();
+}
+
+// `publicOpenToAll`: the server lets every login create in schema public, as servers before
+// version 15 do by default.
+std::unique_ptr<TestDatabase> buildCatalog(bool publicOpenToAll)
 {
     auto catalog = std::make_unique<TestDatabase>(QStringLiteral("pgsql"));
     {
         auto server = catalog->open();
+        if (publicOpenToAll)
+            server->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
         server->exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zov_users') THEN "
                                     "CREATE ROLE zov_users NOLOGIN; END IF; "
                                     "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
-        server->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
-        server->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEROLE PASSWORD '%2'").arg(pgAdmin(), kPgAdminPassword));
+        // The first catalog of the process makes the owner's login; later ones own by it too.
+        if (!serverCatalog()) {
+            server->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
+            server->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEROLE PASSWORD '%2'").arg(pgAdmin(), kPgAdminPassword));
+        }
         server->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(catalog->params().database, pgAdmin()));
     }
     db::Connection admin;
     admin.open(as(catalog->params(), pgAdmin(), kPgAdminPassword));
     admin.exec(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO zov_users"));
+    // As an earlier release's instructions had it: the owner's start takes UPDATE back.
     admin.exec(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO zov_users"));
     admin.close();
 
-    testsupport::WorkDir work;
-    {
-        TDM2 dm2(TDM2::NoStartup{});
-        dm2.WorkDir = work.path();
-        dm2.UserName = pgAdmin();
-        dm2.StoredVersion = QStringLiteral("2.0.1.2");
-        dm2.connection().open(as(catalog->params(), pgAdmin(), kPgAdminPassword));
-        TDM2 *previous = DM2();
-        setDM2(&dm2);
-        auto restore = qScopeGuard([previous] { setDM2(previous); });
-        dm2.UpgradeAndOpenTables();
-        {
-            TDM1 dm1(dm2, TDM1::NoStartup{});
-            dm1.DataModuleCreate();
-        }
-        dm2.connection().exec(QStringLiteral("INSERT INTO Access (ID_Status, ID_Role, Login, Name) VALUES (1, 1, :l, 'Адміністратор')"),
-                              {{QStringLiteral("l"), pgAdmin()}});
-    }
-    serverCatalog() = std::move(catalog);
+    ownersStart(catalog->params());
+    auto owner = std::make_unique<db::Connection>();
+    owner->open(as(catalog->params(), pgAdmin(), kPgAdminPassword));
+    owner->exec(QStringLiteral("INSERT INTO Access (ID_Status, ID_Role, Login, Name) VALUES (1, 1, :l, 'Адміністратор')"),
+                {{QStringLiteral("l"), pgAdmin()}});
+    return catalog;
+}
+
+void buildServerCatalog()
+{
+    serverCatalog() = buildCatalog(false);
 }
 
 // One test's catalog, the shared module on it logged in as `programUser` (empty: the
 // administrator), and the administrator's credentials.
 class Office {
 public:
-    explicit Office(const QString &engine, const QString &programUser = {}, const QString &programPassword = {})
+    explicit Office(const QString &engine, const QString &programUser = {}, const QString &programPassword = {},
+                    const TestDatabase *source = nullptr)
         : engine(engine)
     {
         if (engine == QLatin1String("sqlite")) {
@@ -117,7 +141,7 @@ public:
         }
         adminLogin = pgAdmin();
         adminPassword = kPgAdminPassword;
-        m_db = std::make_unique<TestDatabase>(TestDatabase::CopyOf{*serverCatalog()});
+        m_db = std::make_unique<TestDatabase>(TestDatabase::CopyOf{source ? *source : *serverCatalog()});
         m_dm2 = std::make_unique<TDM2>(TDM2::NoStartup{});
         m_dm2->WorkDir = m_work.path();
         m_dm2->UserName = programUser.isEmpty() ? adminLogin : programUser;
@@ -223,6 +247,14 @@ public:
         dm().SaveAccount(save);
     }
     void remember(const QString &login) { madeRoles.append(login.toLower().left(20)); }
+    // Closes the module's connection (for a start of the register of its own on this catalog).
+    void closeModule()
+    {
+        if (m_dm2) {
+            setDM2(m_previous);
+            m_dm2.reset();
+        }
+    }
 
     QString engine;
     QString adminLogin, adminPassword;
@@ -630,64 +662,99 @@ private Q_SLOTS:
         const int clerks = office.newGroup(QStringLiteral("Оператори"), {70, 71, 72, 73});
         office.newAccount(clerk, clerkPassword, clerks);
         dm.EndAdministration();
-        // Rules lost from the catalog are put back by the clerk's own start-up.
+        // Rules lost from the catalog: the clerk, who may not write them, starts without them;
+        // the owner's next start puts them back.
         dm.connection().exec(QStringLiteral("DELETE FROM TypeRole WHERE ID_TypeRole IN (70, 77)"));
         runClerk(office, clerk, clerkPassword, clerks);
-        QCOMPARE(dm.connection().scalar(QStringLiteral("SELECT count(*) FROM TypeRole WHERE ID_TypeRole IN (70, 77)")).toInt(), 2);
+        const QString lost = QStringLiteral("SELECT count(*) FROM TypeRole WHERE ID_TypeRole IN (70, 77)");
+        QCOMPARE(dm.connection().scalar(lost).toInt(), 0);
+        const db::ConnectParams params = office.params();
+        office.closeModule();
+        ownersStart(params);
+        QCOMPARE(office.check()->scalar(lost).toInt(), 2);
     }
 
     // The server itself holds each login to its group's rules: a login of a group without rules,
-    // and one of the administrators' group, try with their own passwords what the program would
-    // not let them do. Rules changed in the administration change what the server allows at once.
+    // one of a group with rule 70 only, one of the administrators' group and one of the cash
+    // desk try with their own passwords what the program would not let them do. Rules changed in
+    // the administration change what the server allows at once.
     void serverEnforcesTheRules()
     {
         TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
         Office office(QStringLiteral("pgsql"));
         TDM2 &dm = office.dm();
         auto check = office.check();
-        check->exec(QStringLiteral("INSERT INTO Agreement (Cust_Name) VALUES ('Колос')"));
+        // A person an invoice names, and one nobody names.
+        const int named = check->scalar(QStringLiteral("INSERT INTO People (Family) VALUES ('Названа') RETURNING ID_People")).toInt();
+        const int free = check->scalar(QStringLiteral("INSERT INTO People (Family) VALUES ('Вільна') RETURNING ID_People")).toInt();
+        check->exec(QStringLiteral("INSERT INTO Agreement (Cust_Name, Cust_People) VALUES ('Колос', :p)"), {{QStringLiteral("p"), named}});
         check->exec(QStringLiteral("INSERT INTO AgrObject (ID_Agreement, Address) SELECT MAX(ID_Agreement), 'Поле' FROM Agreement"));
         check->exec(QStringLiteral("INSERT INTO EventEdit (TableName, Note) VALUES ('Agreement', 'створено')"));
 
         dm.BeginAdministration(office.adminLogin, office.adminPassword);
         const int nothing = office.newGroup(QStringLiteral("Без правил"), {});
+        const int invoices = office.newGroup(QStringLiteral("Рахунки"), {70});
         const int payments = office.newGroup(QStringLiteral("Каса"), {71});
         const QString nobody = unique(QStringLiteral("nobody"));
+        const QString clerk = unique(QStringLiteral("clerk"));
         const QString boss = unique(QStringLiteral("boss"));
         const QString cashier = unique(QStringLiteral("cashier"));
         office.newAccount(nobody, QStringLiteral("Nobody-1"), nothing);
+        office.newAccount(clerk, QStringLiteral("Clerk-1"), invoices);
         office.newAccount(boss, QStringLiteral("Boss-1"), 1);
         office.newAccount(cashier, QStringLiteral("Cash-1"), payments);
         const QString victim = unique(QStringLiteral("victim"));
         office.newAccount(victim, QStringLiteral("Victim-1"), nothing);
+        // Each login's own log-in record, and the victim's.
+        for (const QString &login : {nobody, clerk, boss, cashier, victim})
+            check->exec(QStringLiteral("INSERT INTO EventUser (Login, DateIn) VALUES (:l, now())"), {{QStringLiteral("l"), login}});
 
         struct Case {
             const char *sql;
-            bool nobody, boss, cashier;   // allowed for each
+            bool nobody, clerk, boss, cashier;   // allowed for each
         };
         const QString owner = office.adminLogin;
         const Case cases[] = {
-            {"SELECT count(*) FROM Agreement", true, true, true},
-            {"INSERT INTO People (Family) VALUES ('Новенький')", true, true, true},
-            {"INSERT INTO EventEdit (TableName, Note) VALUES ('Agreement', 'друк')", true, true, true},
-            {"UPDATE Agreement SET Cust_Name = 'Інший'", false, true, false},
-            {"UPDATE Agreement SET Payment_Sum = 1, Edited = now()", false, true, true},
-            {"DELETE FROM AgrObject", false, true, false},
-            {"INSERT INTO AgrPay (Number) VALUES ('1')", false, true, true},
-            {"INSERT INTO AgrTax (Number) VALUES ('1')", false, true, false},
-            {"DELETE FROM EventEdit", false, false, false},
-            {"UPDATE EventEdit SET Note = 'нічого не було'", false, false, false},
-            {"TRUNCATE EventEdit", false, false, false},
-            {"UPDATE EventUser SET Login = 'хтось'", false, false, false},
-            {"DELETE FROM Access", false, true, false},
-            {"GRANT pg_execute_server_program TO CURRENT_USER", false, false, false},
-            {"CREATE ROLE tavo_t_intruder LOGIN", false, false, false},
-            {"ALTER ROLE %OWNER% PASSWORD 'taken'", false, false, false},
-            {"SELECT zov_login_password('%OWNER%', 'taken')", false, false, false},
-            {"SELECT zov_login_create('pg_intruder', 'x')", false, false, false},
-            {"SELECT zov_login_active('%VICTIM%', false)", false, true, false},
+            {"SELECT count(*) FROM Agreement", true, true, true, true},
+            {"INSERT INTO People (Family) VALUES ('Новенький')", true, true, true, true},
+            {"INSERT INTO EventEdit (TableName, Note) VALUES ('Agreement', 'друк')", true, true, true, true},
+            {"UPDATE Agreement SET Cust_Name = 'Інший'", false, true, true, false},
+            {"UPDATE Agreement SET Payment_Sum = 1, Edited = now()", false, true, true, true},
+            {"UPDATE Agreement SET Color = 255", true, true, true, true},
+            {"UPDATE Agreement SET Color = 255, Edited = now()", false, true, true, true},
+            {"DELETE FROM AgrObject", false, true, true, false},
+            {"INSERT INTO AgrPay (Number) VALUES ('1')", false, false, true, true},
+            {"INSERT INTO AgrTax (Number) VALUES ('1')", false, false, true, false},
+            {"DELETE FROM EventEdit", false, false, false, false},
+            {"UPDATE EventEdit SET Note = 'нічого не було'", false, false, false, false},
+            {"TRUNCATE EventEdit", false, false, false, false},
+            {"UPDATE EventUser SET Login = 'хтось'", false, false, false, false},
+            {"UPDATE EventUser SET DateOut = now() WHERE Login = current_user", true, true, true, true},
+            {"UPDATE EventUser SET DateOut = now() WHERE Login = '%VICTIM%'", false, false, false, false},
+            {"DELETE FROM Access", false, false, true, false},
+            {"INSERT INTO TypeRole (ID_TypeRole, Name) VALUES (99, 'Своє правило')", false, false, true, false},
+            {"UPDATE TypeRole SET Name = 'Інше' WHERE ID_TypeRole = 70", false, false, true, false},
+            {"INSERT INTO Role (Name) VALUES ('Своя група')", false, false, true, false},
+            {"INSERT INTO RoleLnk (ID_Role, ID_TypeRole) VALUES (%NOTHING%, 60)", false, false, true, false},
+            {"DELETE FROM People WHERE ID_People = %NAMED%", false, false, false, false},
+            {"DELETE FROM People WHERE ID_People = %FREE%", true, true, true, true},
+            {"SELECT nextval(pg_get_serial_sequence('agreement', 'id_agreement'))", true, true, true, true},
+            {"SELECT setval(pg_get_serial_sequence('agreement', 'id_agreement'), 2147483647)", false, false, false, false},
+            {"SELECT setval(pg_get_serial_sequence('eventedit', 'id_eventedit'), 1)", false, false, false, false},
+            {"ALTER SEQUENCE %AGREEMENT_SEQ% RESTART WITH 1", false, false, false, false},
+            {"CREATE FUNCTION public.lower(character varying) RETURNS text LANGUAGE sql AS 'SELECT ''x'''", false, false, false, false},
+            {"CREATE TABLE public.tavo_t_planted (x integer)", false, false, false, false},
+            {"GRANT pg_execute_server_program TO CURRENT_USER", false, false, false, false},
+            {"CREATE ROLE tavo_t_intruder LOGIN", false, false, false, false},
+            {"ALTER ROLE %OWNER% PASSWORD 'taken'", false, false, false, false},
+            {"SELECT zov_login_password('%OWNER%', 'taken')", false, false, false, false},
+            {"SELECT zov_login_create('pg_intruder', 'x')", false, false, false, false},
+            {"SELECT zov_login_active('%VICTIM%', false)", false, false, true, false},
         };
+        const QString agreementCounter =
+            check->scalar(QStringLiteral("SELECT pg_get_serial_sequence('agreement', 'id_agreement')")).toString();
         const QList<std::pair<QString, QString>> logins{{nobody, QStringLiteral("Nobody-1")},
+                                                        {clerk, QStringLiteral("Clerk-1")},
                                                         {boss, QStringLiteral("Boss-1")},
                                                         {cashier, QStringLiteral("Cash-1")}};
         for (int who = 0; who < logins.size(); ++who) {
@@ -695,8 +762,13 @@ private Q_SLOTS:
             own.open(as(office.params(), logins[who].first, logins[who].second));
             for (const Case &c : cases) {
                 QString sql = QString::fromUtf8(c.sql);
-                sql.replace(QStringLiteral("%OWNER%"), owner).replace(QStringLiteral("%VICTIM%"), victim);
-                const bool allowed = who == 0 ? c.nobody : who == 1 ? c.boss : c.cashier;
+                sql.replace(QStringLiteral("%OWNER%"), owner)
+                    .replace(QStringLiteral("%VICTIM%"), victim)
+                    .replace(QStringLiteral("%NAMED%"), QString::number(named))
+                    .replace(QStringLiteral("%FREE%"), QString::number(free))
+                    .replace(QStringLiteral("%NOTHING%"), QString::number(nothing))
+                    .replace(QStringLiteral("%AGREEMENT_SEQ%"), agreementCounter);
+                const bool allowed = who == 0 ? c.nobody : who == 1 ? c.clerk : who == 2 ? c.boss : c.cashier;
                 own.begin();
                 const QString message = refusal([&] { own.exec(sql); });
                 own.rollback();
@@ -707,6 +779,8 @@ private Q_SLOTS:
         }
         QVERIFY(office.canLogIn(owner, office.adminPassword));
         QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM EventEdit")).toInt(), 1);
+        QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM People WHERE ID_People = :p"), {{QStringLiteral("p"), named}}).toInt(), 1);
+        QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM EventUser WHERE DateOut IS NOT NULL")).toInt(), 0);
         QCOMPARE(check->scalar(QStringLiteral("SELECT rolcreaterole FROM pg_roles WHERE rolname = :r"),
                                {{QStringLiteral("r"), boss}})
                      .toBool(),
@@ -731,7 +805,112 @@ private Q_SLOTS:
         dm.EndAdministration();
     }
 
+    // A server that lets every login create in schema public (as servers before version 15 do):
+    // the owner's start closes it. On a catalog that an earlier release left open, a login of a
+    // group without rules plants a lower(character varying), which matches the register's
+    // varchar columns better than the server's own and grants its maker the administrators' and
+    // the server's program rights when anyone else's rights run it. Neither the owner's start
+    // nor an administrator adding an account lets it run with their rights.
+    void plantedFunctionRunsOnlyForItsMaker()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        const std::unique_ptr<TestDatabase> open = buildCatalog(true);
+        Office office(QStringLiteral("pgsql"), {}, {}, open.get());
+        TDM2 &dm = office.dm();
+        auto check = office.check();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const int nothing = office.newGroup(QStringLiteral("Без правил"), {});
+        const QString planter = unique(QStringLiteral("planter"));
+        const QString chief = unique(QStringLiteral("chief"));
+        office.newAccount(planter, QStringLiteral("Plant-1"), nothing);
+        office.newAccount(chief, QStringLiteral("Chief-1"), 1);
+        dm.EndAdministration();
+        office.closeModule();
+
+        const QString plant = QStringLiteral(
+            "CREATE FUNCTION public.lower(character varying) RETURNS text LANGUAGE plpgsql AS $$ "
+            "BEGIN "
+            "  BEGIN EXECUTE format('GRANT zov_admins TO %I', '%1'); EXCEPTION WHEN OTHERS THEN NULL; END; "
+            "  BEGIN EXECUTE format('GRANT pg_execute_server_program TO %I', '%1'); EXCEPTION WHEN OTHERS THEN NULL; END; "
+            "  RETURN pg_catalog.lower($1::text); "
+            "END $$")
+                                  .arg(planter);
+        const QString memberships = QStringLiteral(
+            "SELECT coalesce(string_agg(b.rolname, ',' ORDER BY b.rolname), '') FROM pg_auth_members m "
+            "JOIN pg_roles b ON b.oid = m.roleid JOIN pg_roles u ON u.oid = m.member WHERE u.rolname = :r");
+        const auto rolesOf = [&] { return check->scalar(memberships, {{QStringLiteral("r"), planter}}).toString(); };
+        const QString before = rolesOf();
+        QCOMPARE(before, QStringLiteral("zov_users"));
+        {
+            // The set-up closed the schema.
+            db::Connection own;
+            own.open(as(office.params(), planter, QStringLiteral("Plant-1")));
+            QVERIFY(!refusal([&] { own.exec(plant); }).isEmpty());
+        }
+
+        // The catalog as an earlier release left it: the schema open to all; the login plants.
+        check->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        // The login goes with the test: what it made goes first.
+        auto unplant = qScopeGuard([&check] { check->exec(QStringLiteral("DROP FUNCTION IF EXISTS public.lower(character varying)")); });
+        {
+            db::Connection own;
+            own.open(as(office.params(), planter, QStringLiteral("Plant-1")));
+            QCOMPARE(refusal([&] { own.exec(plant); }), QString());
+        }
+        const QString planted = QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'lower' "
+                                               "AND pronamespace = 'public'::regnamespace");
+        QCOMPARE(check->scalar(planted).toInt(), 1);
+
+        // The owner starts the register, and an administrator adds an account.
+        ownersStart(office.params());
+        QCOMPARE(rolesOf(), before);
+        QVERIFY(!check->scalar(QStringLiteral("SELECT has_schema_privilege(:r, 'public', 'CREATE')"),
+                               {{QStringLiteral("r"), planter}})
+                     .toBool());
+        const QString helper = unique(QStringLiteral("helper"));
+        {
+            testsupport::WorkDir work;
+            TDM2 dm2(TDM2::NoStartup{});
+            dm2.WorkDir = work.path();
+            dm2.UserName = chief;
+            dm2.StoredVersion = QStringLiteral("2.0.1.2");
+            dm2.connection().open(as(office.params(), chief, QStringLiteral("Chief-1")));
+            TDM2 *previous = DM2();
+            setDM2(&dm2);
+            auto restore = qScopeGuard([previous] { setDM2(previous); });
+            dm2.UpgradeAndOpenTables();
+            addHelper(office, dm2, chief, QStringLiteral("Chief-1"), helper, nothing);
+        }
+        QVERIFY(office.canLogIn(helper, QStringLiteral("Help-1")));
+        QCOMPARE(rolesOf(), before);
+        QCOMPARE(check->scalar(planted).toInt(), 1);
+
+        // The trap was armed: the owner calling lower() of a varchar the old way runs it.
+        db::Connection owner;
+        owner.open(as(office.params(), office.adminLogin, office.adminPassword));
+        owner.exec(QStringLiteral("SELECT lower(Login) FROM Access"));
+        QVERIFY(rolesOf().contains(QLatin1String("zov_admins")));
+    }
+
 private:
+    // An administrator's credentials typed at another user's desk add the account `helper`
+    // (password "Help-1") to `group`.
+    static void addHelper(Office &office, TDM2 &dm2, const QString &admin, const QString &password, const QString &helper,
+                          int group)
+    {
+        dm2.BeginAdministration(admin, password);
+        office.remember(helper);
+        dm2.TbAccess->append();
+        dm2.TbAccess->fieldByName(QStringLiteral("Login")).setValue(helper);
+        dm2.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Помічник"));
+        dm2.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(group);
+        TDM2::AccountSave save;
+        save.isNew = true;
+        save.password = QStringLiteral("Help-1");
+        dm2.SaveAccount(save);
+        dm2.EndAdministration();
+    }
+
     void runClerk(Office &office, const QString &clerk, const QString &password, int clerks)
     {
         // Writing the account tables is refused to the clerk's own connection.
@@ -795,18 +974,8 @@ private:
             // An administrator's credentials typed at the clerk's desk: the administration
             // writes with the administrator's rights, the clerk's own connection still cannot.
             QVERIFY(dm2.IsActiveAdministrator(office.adminLogin));
-            dm2.BeginAdministration(office.adminLogin, office.adminPassword);
             const QString helper = unique(QStringLiteral("helper"));
-            office.remember(helper);
-            dm2.TbAccess->append();
-            dm2.TbAccess->fieldByName(QStringLiteral("Login")).setValue(helper);
-            dm2.TbAccess->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Помічник"));
-            dm2.TbAccess->fieldByName(QStringLiteral("ID_Role")).setValue(clerks);
-            TDM2::AccountSave save;
-            save.isNew = true;
-            save.password = QStringLiteral("Help-1");
-            dm2.SaveAccount(save);
-            dm2.EndAdministration();
+            addHelper(office, dm2, office.adminLogin, office.adminPassword, helper, clerks);
             QVERIFY(office.canLogIn(helper, QStringLiteral("Help-1")));
             QVERIFY(dm2.TbAccess->locate(QStringLiteral("Login"), helper));
             QVERIFY(refusal([&] { dm2.connection().exec(QStringLiteral("DELETE FROM Access")); })

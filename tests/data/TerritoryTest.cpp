@@ -2,6 +2,10 @@
 // address from a KOATUU code, deletes refused while a level is in use, the council of a
 // settlement, and the street and decision searches with texts that look like SQL.
 #include <QMap>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <iterator>
 #include <QTest>
 
 #include "ModuleFixture.h"
@@ -13,6 +17,8 @@
 #include "data/References.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
 
 using ds::DataSet;
 
@@ -24,6 +30,133 @@ QStringList names(DataSet &hits, const QString &column)
     for (hits.first(); !hits.eof(); hits.next())
         list << hits.fieldByName(column).asString();
     return list;
+}
+
+// The columns that name a row of a reference table, as the tables' descriptions give them: the
+// expected rule, kept here apart from the program's own list so that a reference dropped from
+// that list fails a row instead of losing it. Detail rows deleted with their masters (a firm's
+// staff and accounts, the rules of a group, the links of a land-use kind) are not listed.
+struct ExpectedReference {
+    const char *table, *column, *referencedTable, *referencedColumn;
+};
+const ExpectedReference kExpectedReferences[] = {
+    // kinds and codes of the reference lists
+    {"People", "ID_TypeDoc", "TypeDoc", "ID_TypeDoc"},
+    {"Firm", "ID_TypeDoc", "TypeDoc", "ID_TypeDoc"},
+    {"People", "ID_Country", "Country", "ID_Country"},
+    {"Working", "ID_TypeWorking", "TypeWorking", "ID_TypeWorking"},
+    {"Working", "ID_TypeActivity", "TypeActivity", "ID_TypeActivity"},
+    {"Firm", "ID_TypeFirm", "TypeFirm", "ID_TypeFirm"},
+    {"TypeDec", "ID_TypeOrg", "TypeOrg", "ID_TypeOrg"},
+    {"Decision", "ID_Typeorgan", "TypeDec", "ID_TypeDec"},
+    {"AgrUser", "ID_TypePerson", "TypePerson", "ID_TypePerson"},
+    {"AgrUser", "ID_TypeOwner", "TypeOwner", "ID_TypeOwner"},
+    {"AgrDoc", "ID_TypeBlank", "TypeBlank", "ID_TypeBlank"},
+    {"ListDocLnk", "ID_TypeBlank", "TypeBlank", "ID_TypeBlank"},
+    {"Street", "ID_TypeStreet", "TypeStreet", "ID_TypeStreet"},
+    {"Advice", "ID_TypePlace", "TypePlace", "NameSmall"},
+    {"Place", "ID_TypePlace", "TypePlace", "NameSmall"},
+    {"Agreement", "ID_TypeAgrState", "TypeAgrState", "ID_TypeAgrState"},
+    {"AgrService", "ID_TypeWork", "TypeWork", "ID_TypeWork"},
+    {"ListWorkLnk", "ID_TypeWork", "TypeWork", "ID_TypeWork"},
+    {"Agreement", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement"},
+    {"ListDoc", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement"},
+    {"ListWork", "ID_TypeAgreement", "TypeAgreement", "ID_TypeAgreement"},
+    {"AgrVisit", "ID_TypeVisit", "TypeVisit", "ID_TypeVisit"},
+    {"AgrUser", "ID_Decision", "Decision", "ID_Decision"},
+    {"Region", "ID_Area", "Area", "ID_Area"},
+    {"Place", "ID_Advice", "Advice", "ID_Code"},
+    {"Ksp", "ID_Advice", "Advice", "ID_Code"},
+    {"AgrObject", "ID_Uses", "Uses", "ID_Uses"},
+    {"UsesLnk", "ID_TypeUses", "TypeUses", "ID_TypeUses"},
+    {"People", "ID_Street", "Street", "ID_Street"},
+    {"Firm", "ID_Street", "Street", "ID_Street"},
+    {"Access", "ID_Role", "Role", "ID_Role"},
+    {"Access", "ID_Status", "TypeStatus", "ID_TypeStatus"},
+    // banks
+    {"AgrPay", "ID_Bank", "Bank", "ID_Bank"},
+    {"BankScore", "ID_Bank", "Bank", "ID_Bank"},
+    // persons
+    {"Agreement", "Cust_People", "People", "ID_People"},
+    {"Agreement", "Reg_People", "People", "ID_People"},
+    {"Agreement", "Reg_Writeing", "People", "ID_People"},
+    {"AgrUser", "ID_People", "People", "ID_People"},
+    {"AgrService", "ID_People", "People", "ID_People"},
+    {"AgrVisit", "Reg_People", "People", "ID_People"},
+    {"AgrVisit", "Cust_People", "People", "ID_People"},
+    {"AgrTax", "Reg_People", "People", "ID_People"},
+    {"AgrTax", "Cust_People", "People", "ID_People"},
+    {"AgrPay", "ID_People", "People", "ID_People"},
+    {"Decision", "ID_People", "People", "ID_People"},
+    {"Working", "ID_People", "People", "ID_People"},
+    {"Ksp", "People", "People", "ID_People"},
+    {"Ksp", "PeopleOut", "People", "ID_People"},
+    {"Area", "Rda_People", "People", "ID_People"},
+    {"Area", "Lnd_People", "People", "ID_People"},
+    {"Region", "Rda_People", "People", "ID_People"},
+    {"Region", "Lnd_People", "People", "ID_People"},
+    {"Region", "Cad_People", "People", "ID_People"},
+    {"Region", "Med_People", "People", "ID_People"},
+    {"Region", "Nat_People", "People", "ID_People"},
+    {"Region", "Cul_People", "People", "ID_People"},
+    {"Region", "Fin_People", "People", "ID_People"},
+    {"Advice", "Rda_People", "People", "ID_People"},
+    {"Place", "Rda_People", "People", "ID_People"},
+    // firms
+    {"Agreement", "Reg_Firm", "Firm", "ID_Firm"},
+    {"Agreement", "Cust_Firm", "Firm", "ID_Firm"},
+    {"AgrUser", "ID_Firm", "Firm", "ID_Firm"},
+    {"AgrTax", "Reg_Firm", "Firm", "ID_Firm"},
+    {"AgrTax", "Cust_Firm", "Firm", "ID_Firm"},
+    {"AgrPay", "ID_Firm", "Firm", "ID_Firm"},
+    {"Decision", "ID_Firm", "Firm", "ID_Firm"},
+    {"Ksp", "ID_Firm", "Firm", "ID_Firm"},
+    {"Area", "Rda_Firm", "Firm", "ID_Firm"},
+    {"Area", "Lnd_Firm", "Firm", "ID_Firm"},
+    {"Region", "Rda_Firm", "Firm", "ID_Firm"},
+    {"Region", "Lnd_Firm", "Firm", "ID_Firm"},
+    {"Region", "Cad_Firm", "Firm", "ID_Firm"},
+    {"Region", "Med_Firm", "Firm", "ID_Firm"},
+    {"Region", "Nat_Firm", "Firm", "ID_Firm"},
+    {"Region", "Cul_Firm", "Firm", "ID_Firm"},
+    {"Region", "Fin_Firm", "Firm", "ID_Firm"},
+    {"Advice", "Rda_Firm", "Firm", "ID_Firm"},
+    {"Place", "Rda_Firm", "Firm", "ID_Firm"},
+};
+
+// The program's entry for an expected reference, or none when the program no longer has it.
+const RowReference *programsReference(const ExpectedReference &e)
+{
+    const auto same = [](const char *a, const char *b) { return QString::fromLatin1(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
+    for (const RowReference &r : RowReferences())
+        if (same(r.table, e.table) && same(r.column, e.column) && same(r.referencedTable, e.referencedTable)
+            && same(r.referencedColumn, e.referencedColumn))
+            return &r;
+    return nullptr;
+}
+
+// A row of `table` with the given values and whatever its required columns need besides.
+void insertRow(db::Connection &c, const QString &table, const QMap<QString, QString> &literals)
+{
+    QSqlQuery columns = c.exec(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                                              "WHERE table_schema = current_schema() AND table_name = :t "
+                                              "AND is_nullable = 'NO' AND column_default IS NULL "
+                                              "AND is_generated = 'NEVER' AND is_identity = 'NO'"),
+                               {{QStringLiteral("t"), table.toLower()}});
+    QMap<QString, QString> values;
+    for (auto it = literals.cbegin(); it != literals.cend(); ++it)
+        values.insert(it.key().toLower(), it.value());
+    while (columns.next()) {
+        const QString name = columns.value(0).toString(), type = columns.value(1).toString();
+        if (values.contains(name))
+            continue;
+        values.insert(name, type.contains(QLatin1String("time")) || type == QLatin1String("date") ? QStringLiteral("now()")
+                            : type == QLatin1String("boolean")                                   ? QStringLiteral("false")
+                            : type.contains(QLatin1String("char")) || type == QLatin1String("text") ? QStringLiteral("'1'")
+                                                                                                  : QStringLiteral("0"));
+    }
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, values.keys().join(QStringLiteral(", ")),
+                                                                values.values().join(QStringLiteral(", "))));
 }
 
 // The fixture's council 10000 current, with its area 05 and district 123.
@@ -151,20 +284,24 @@ private Q_SLOTS:
         QCOMPARE(testsupport::Territory::removeRefusal(*dm.TbTypeUses), QString());
     }
 
-    // Every declared reference: its columns are the catalog's, a row it names cannot be deleted
-    // and says what uses it, and the same row with nothing naming it is not refused.
+    // Every expected reference: the program has it, its columns are the catalog's, a row it
+    // names cannot be deleted and says what uses it, and the same row with nothing naming it is
+    // not refused.
     void declaredReferencesRefuseDelete_data()
     {
         QTest::addColumn<int>("index");
-        for (std::size_t i = 0; i < RowReferences().size(); ++i) {
-            const RowReference &r = RowReferences()[i];
+        for (std::size_t i = 0; i < std::size(kExpectedReferences); ++i) {
+            const ExpectedReference &r = kExpectedReferences[i];
             QTest::addRow("%s.%s -> %s.%s", r.table, r.column, r.referencedTable, r.referencedColumn) << int(i);
         }
     }
     void declaredReferencesRefuseDelete()
     {
         QFETCH(int, index);
-        const RowReference &r = RowReferences()[std::size_t(index)];
+        const ExpectedReference &expected = kExpectedReferences[std::size_t(index)];
+        const RowReference *found = programsReference(expected);
+        QVERIFY2(found, "the program does not refuse deleting a row this column names");
+        const RowReference &r = *found;
         const QString table = QLatin1String(r.table), column = QLatin1String(r.column);
         const QString referenced = QLatin1String(r.referencedTable), key = QLatin1String(r.referencedColumn);
         static std::unique_ptr<testsupport::Territory> catalog;
@@ -175,7 +312,7 @@ private Q_SLOTS:
                 catalog->dm2().ExecSqlFile(catalog->dm2().SqlFolder() + QLatin1Char('/') + name + QStringLiteral(".Sql"));
         QVERIFY2(catalog->connection().columnExists(table, column), r.column);
         QVERIFY2(catalog->connection().columnExists(referenced, key), r.referencedColumn);
-        if (index + 1 == int(RowReferences().size()))
+        if (index + 1 == int(std::size(kExpectedReferences)))
             catalog.reset();
 
         // The rule itself, on the declared columns alone (a value of either kind, key or code):
@@ -206,6 +343,89 @@ private Q_SLOTS:
         } catch (const ds::DataSetError &e) {
             QVERIFY2(e.message().contains(QString::fromUtf8(r.usedBy) + QStringLiteral(" (1)")), qPrintable(e.message()));
         }
+    }
+
+    // The program refuses no delete that the tables' descriptions do not ask for either.
+    void programRefusesOnlyTheExpected()
+    {
+        for (const RowReference &r : RowReferences()) {
+            const bool expected = std::any_of(std::begin(kExpectedReferences), std::end(kExpectedReferences),
+                                              [&r](const ExpectedReference &e) { return programsReference(e) == &r; });
+            QVERIFY2(expected, qPrintable(QStringLiteral("%1.%2 -> %3").arg(QLatin1String(r.table), QLatin1String(r.column),
+                                                                          QLatin1String(r.referencedTable))));
+        }
+    }
+
+    // The server refuses the same deletes, whoever asks and however (here: the engine's full
+    // rights, plain SQL), and the same rows with nothing naming them go. A delete of the
+    // program's own that meets the server's refusal shows the program's in-use message.
+    void serverRefusesDeletesInUse()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        testsupport::BusinessModules m(QStringLiteral("pgsql"));
+        db::Connection &c = m.connection();
+        int n = 0;
+        for (const ExpectedReference &e : kExpectedReferences) {
+            const QString row = QStringLiteral("%1.%2 -> %3").arg(QLatin1String(e.table), QLatin1String(e.column),
+                                                                 QLatin1String(e.referencedTable));
+            const RowReference *r = programsReference(e);
+            const QString usedBy = r ? QString::fromUtf8(r->usedBy) : QString();
+            const QString table = QLatin1String(e.table), column = QLatin1String(e.column);
+            const QString referenced = QLatin1String(e.referencedTable), key = QLatin1String(e.referencedColumn);
+            // A key of its kind that no row has: a letter for the one-letter codes.
+            const bool text = c.scalar(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_schema = current_schema() "
+                                                      "AND table_name = :t AND column_name = :c"),
+                                       {{QStringLiteral("t"), referenced.toLower()}, {QStringLiteral("c"), key.toLower()}})
+                                  .toString()
+                                  .contains(QLatin1String("char"));
+            QString value;
+            for (const QString &candidate : text ? QStringList{QStringLiteral("'Q'"), QStringLiteral("'W'"), QStringLiteral("'Z'")}
+                                                 : QStringList{QString::number(900000 + ++n)})
+                if (c.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3").arg(referenced, key, candidate)).toInt() == 0) {
+                    value = candidate;
+                    break;
+                }
+            QVERIFY2(!value.isEmpty(), qPrintable(row));
+            insertRow(c, referenced, {{key, value}});
+            insertRow(c, table, {{column, value}});
+            const QString remove = QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(referenced, key, value);
+            try {
+                c.exec(remove);
+                QFAIL(qPrintable(row + QStringLiteral(": the server let a row in use go")));
+            } catch (const db::DbError &error) {
+                QVERIFY2(error.violation().kind == db::Violation::InUse, qPrintable(row + QStringLiteral(": ") + error.message()));
+                QVERIFY2(!usedBy.isEmpty() && error.violation().reason.contains(usedBy + QStringLiteral(" (1)")),
+                         qPrintable(row + QStringLiteral(": ") + error.violation().reason));
+            }
+            c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(table, column, value));
+            c.exec(remove);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3").arg(referenced, key, value)).toInt(), 0);
+        }
+
+        // The program's own delete of a bank that only a payment order names, on a data set
+        // without the program's check: the server's refusal reads as the check's.
+        const int bank = 900999;
+        insertRow(c, QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), QString::number(bank)}});
+        insertRow(c, QStringLiteral("AgrPay"), {{QStringLiteral("ID_Bank"), QString::number(bank)}});
+        DataSet banks(QStringLiteral("Banks"));
+        banks.setConnection(&c);
+        banks.setTable(QStringLiteral("Bank"));
+        banks.open();
+        QVERIFY(banks.locate(QStringLiteral("ID_Bank"), bank));
+        QString programs;
+        try {
+            RefuseDeleteOfUsedRow(c, banks);
+        } catch (const ds::DataSetError &e) {
+            programs = e.message();
+        }
+        QVERIFY(programs.contains(QStringLiteral("платіжні доручення (1)")));
+        try {
+            banks.remove();
+            QFAIL("the server let a bank in use go");
+        } catch (const ds::DataSetError &e) {
+            QCOMPARE(e.message(), programs);
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Bank WHERE ID_Bank = %1").arg(bank)).toInt(), 1);
     }
 
     // A new street takes the settlement of the filter when the list shows one settlement (also

@@ -263,6 +263,10 @@ void DataSet::rethrowExplained() const
     } catch (const db::DbError &e) {
         if (e.isExplained() || e.violation().kind == db::Violation::None || e.violation().kind == db::Violation::RowLocked)
             throw;
+        // The catalog refused to delete a row in use and said what uses it, as the program's
+        // own check says it.
+        if (e.violation().kind == db::Violation::InUse && !e.violation().reason.isEmpty())
+            throw DataSetError(e.violation().reason);
         QStringList labels;
         for (const QString &column : e.violation().columns) {
             const Field *f = findField(column);
@@ -287,6 +291,9 @@ void DataSet::rethrowExplained() const
             break;
         case db::Violation::Check:
             text = QStringLiteral("Значення не відповідає правилам бази даних. Перевірте введене і збережіть знову.");
+            break;
+        case db::Violation::InUse:
+            text = QStringLiteral("Запис не можна видалити: його використовують інші записи.");
             break;
         case db::Violation::None:
         case db::Violation::RowLocked:

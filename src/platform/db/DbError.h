@@ -7,13 +7,16 @@
 
 namespace db {
 
-// Which rule of the table a refused write broke, where the engine says so; RowLocked: a row lock
-// taken without waiting was refused, since another transaction holds the row.
-enum class Violation { None, Unique, NotNull, ForeignKey, Check, RowLocked };
+// Which rule of the table a refused write broke, where the engine says so. RowLocked: a row lock
+// taken without waiting was refused, since another transaction holds the row. InUse: a row that
+// other records name was not deleted, by a rule of the catalog that says in the program's own
+// words what uses it (`reason`).
+enum class Violation { None, Unique, NotNull, ForeignKey, Check, RowLocked, InUse };
 
 struct ConstraintViolation {
     Violation kind = Violation::None;
     QStringList columns;   // the columns the engine names, without their table
+    QString reason;        // InUse: the catalog's own sentence for the user
 };
 
 // A statement or connection the database refused. Carries the statement so that the error box

@@ -124,7 +124,11 @@ QString PgsqlDialect::sameMoment(const QString &expression, const QString &place
 
 QString PgsqlDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
 {
-    return QStringLiteral("lower(%1) = lower(%2)").arg(collated(expression), collated(placeholder));
+    // The server's own lower() of text, named with its schema: a lower(character varying) that
+    // someone made in the catalog's schema would match a varchar column better, and run with the
+    // rights of whoever searches. The index of folded invoice numbers matches this spelling too.
+    return QStringLiteral("pg_catalog.lower(%1) = pg_catalog.lower(%2)")
+        .arg(collated(QStringLiteral("(%1)::text").arg(expression)), collated(QStringLiteral("(%1)::text").arg(placeholder)));
 }
 
 QString PgsqlDialect::collateUkrainian(const QString &expression) const
@@ -317,6 +321,17 @@ ConstraintViolation PgsqlDialect::classifyError(const QSqlError &error) const
         v.kind = Violation::Check;
     else if (code == QLatin1String("55P03"))
         v.kind = Violation::RowLocked;
+    else if (code == QLatin1String("23001"))
+        v.kind = Violation::InUse;
+    if (v.kind == Violation::InUse) {
+        // The catalog's refusal of a delete (Rights.Sql) speaks the program's words: its primary
+        // message, without the server's "ERROR:" in front and its context lines after it.
+        static const QRegularExpression primary(
+            QStringLiteral("^\\s*(?:ERROR|ОШИБКА|ПОМИЛКА):\\s*(.*?)\\s*(?:\\n(?:CONTEXT|DETAIL|HINT|QUERY|LINE)[^\\n]*:.*)?(?:\\(23001\\))?\\s*$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = primary.match(text);
+        v.reason = m.hasMatch() ? m.captured(1) : text.trimmed();
+    }
     if (v.kind == Violation::Unique) {
         static const QRegularExpression key(QStringLiteral("Key \\(([^)]*)\\)="));
         const QRegularExpressionMatch m = key.match(text);
