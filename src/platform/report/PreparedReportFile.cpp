@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <new>
+
 #include "report/ExportSupport.h"
 #include "report/ReportError.h"
 
@@ -189,8 +191,14 @@ PreparedReport loadPreparedReport(const QString &fileName)
         throw refuse();
     const QByteArray data = qUncompress(compressed);
     PreparedReport report;
-    if (data.isEmpty() || !fromPayload(data, report))
+    try {
+        if (data.isEmpty() || !fromPayload(data, report))
+            throw refuse();
+    } catch (const std::bad_alloc &) {
+        // QDataStream reserves a font's family list for the count the file claims before it reads
+        // an entry; a claim no memory can hold is a damaged file, not the end of the program.
         throw refuse();
+    }
     return report;
 }
 
