@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "directories/EditorForm.h"
 #include "directories/ListForm.h"

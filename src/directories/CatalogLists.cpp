@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
 #include "dataset/DataSet.h"
 #include "directories/CatalogEditor.h"
 #include "directories/ListForm.h"

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/FPassword.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/DataSetNavigator.h"

@@ -1,6 +1,6 @@
 #include "directories/FSeekDecision.h"
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 
 class QLineEdit;
 class QToolButton;

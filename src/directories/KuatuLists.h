@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 
 class ListForm;
 class QWidget;

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "core/ZovFunctions.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "directories/KuatuLists.h"

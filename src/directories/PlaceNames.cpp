@@ -3,7 +3,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 
 PlaceNames::PlaceNames(QWidget *parent) : QWidget(parent)
 {

@@ -15,7 +15,7 @@
 
 #include <array>
 
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "directories/EditorForm.h"

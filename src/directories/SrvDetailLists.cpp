@@ -17,8 +17,8 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "data/Data2.h"
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "db/Connection.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QPointer>
 
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "directories/CatalogEditor.h"

@@ -13,8 +13,8 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "directories/CatalogEditor.h"
 #include "directories/ListForm.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "data/Data2.h"
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "db/Connection.h"
 #include "documents/CostFormula.h"

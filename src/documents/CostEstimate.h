@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
 
 class TDM2;
 

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "ui/SingleWindow.h"

@@ -6,8 +6,8 @@
 #include <QPlainTextEdit>
 
 #include "core/ZovFunctions.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "db/Connection.h"

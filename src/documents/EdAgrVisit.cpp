@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "core/ZovFunctions.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "documents/EdAgreement.h"

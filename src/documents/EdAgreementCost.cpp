@@ -10,9 +10,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "data/Data1.h"
-#include "data/Data2.h"
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "documents/CostEstimate.h"

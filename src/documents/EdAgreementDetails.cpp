@@ -3,7 +3,7 @@
 
 #include <QTableView>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "documents/EdAgrDoc.h"
 #include "documents/EdAgrObject.h"

@@ -16,8 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "data/Data2.h"
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "documents/EditorParts.h"

@@ -11,7 +11,7 @@
 
 #include <tuple>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <utility>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "documents/EditorParts.h"

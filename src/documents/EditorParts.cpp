@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 
 class QLineEdit;
 class QTableWidget;

@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 
 #include "core/ZovFunctions.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "documents/LstSelect.h"
 #include "ui/HelpViewer.h"

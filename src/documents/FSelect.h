@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 
 class QAction;
 class QCheckBox;

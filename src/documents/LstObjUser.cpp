@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/DataSetNavigator.h"

@@ -11,7 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "documents/FSelect.h"

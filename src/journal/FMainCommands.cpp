@@ -7,8 +7,8 @@
 #include <QTableView>
 
 #include "core/FSetup.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "db/Connection.h"

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "core/FGreed.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "excel/WorkbookError.h"
 #include "journal/ExcelImport.h"
 #include "journal/FMain.h"

@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "core/FSetup.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "directories/SimpleLists.h"
 #include "journal/FExportZOV5.h"
 #include "journal/FInfo.h"

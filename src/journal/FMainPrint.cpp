@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QFileInfo>
 
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "documents/FSelectDate.h"
 #include "report/ReportDesigner.h"

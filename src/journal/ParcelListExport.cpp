@@ -5,7 +5,7 @@
 
 #include "Cp1251.h"
 #include "core/FGreed.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "platform/io/SavedFile.h"
 

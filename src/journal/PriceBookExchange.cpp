@@ -3,10 +3,10 @@
 #include <QFileInfo>
 
 #include "core/FGreed.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
-#include "data/Data4.h"
-#include "data/Data5.h"
+#include "data/catalog/CatalogModule.h"
+#include "data/pricebook/PriceBookTables.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "db/Connection.h"

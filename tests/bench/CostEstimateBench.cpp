@@ -13,9 +13,9 @@
 #include <string>
 
 #include "ModuleFixture.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
-#include "data/Data4.h"
+#include "data/catalog/CatalogModule.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "db/Connection.h"
 #include "documents/CostEstimate.h"

@@ -21,8 +21,8 @@
 
 #include "ModuleFixture.h"
 #include "OldAgreements.h"
-#include "data/Data1.h"
-#include "data/Data3.h"
+#include "data/legacy/PreviousVersionTables.h"
+#include "data/register/RegisterModule.h"
 #include "journal/ImportTavo1.h"
 #include "platform/AppLocale.h"
 

@@ -19,7 +19,7 @@
 #include "TestDatabases.h"
 #include "core/FAbout.h"
 #include "core/FGreed.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "journal/ExcelImport.h"
 #include "journal/FMain.h"
 #include "platform/AppLocale.h"

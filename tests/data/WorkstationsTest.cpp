@@ -12,12 +12,12 @@
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "WorkDirs.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "dataset/FieldBinders.h"
-#include "data/References.h"
+#include "data/references/RowReferences.h"
 #include "db/DbError.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "directories/EdAccess.h"

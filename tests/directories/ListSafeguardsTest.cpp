@@ -17,7 +17,7 @@
 #include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
 #include "directories/EditorForm.h"
 #include "directories/ListForm.h"

@@ -13,8 +13,8 @@
 
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "documents/FSeekScore.h"
 #include "platform/registry/Registry.h"

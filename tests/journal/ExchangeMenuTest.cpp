@@ -8,7 +8,7 @@
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "journal/FMain.h"
 
 namespace {

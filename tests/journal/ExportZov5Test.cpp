@@ -12,7 +12,7 @@
 #include "ModuleFixture.h"
 #include "ParadoxFiles.h"
 #include "TestRegistry.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "journal/FExportZOV5.h"

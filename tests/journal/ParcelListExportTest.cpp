@@ -14,7 +14,7 @@
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "journal/FMain.h"
 #include "journal/ParcelListExport.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "core/FAbout.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "journal/FMain.h"
 

@@ -6,8 +6,8 @@
 
 #include "TestDatabases.h"
 #include "WorkDirs.h"
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,7 @@
 #include <QVariantMap>
 
 #include "ParadoxFiles.h"
-#include "data/Data3.h"
+#include "data/legacy/PreviousVersionTables.h"
 #include "dataset/DataSet.h"
 #include "paradox/ParadoxBackend.h"
 

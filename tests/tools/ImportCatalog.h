@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "data/Data1.h"
-#include "data/Data2.h"
+#include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "excel/Workbook.h"
 
 // For the programs around the Excel import that run outside the test executables (the worker

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "ImportCatalog.h"
-#include "data/Data1.h"
+#include "data/register/RegisterModule.h"
 #include "OldAgreements.h"
-#include "data/Data3.h"
+#include "data/legacy/PreviousVersionTables.h"
 #include "journal/ExcelImport.h"
 #include "journal/ImportTavo1.h"
 #include "platform/AppLocale.h"

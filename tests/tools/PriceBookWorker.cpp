@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "ImportCatalog.h"
-#include "data/Data4.h"
-#include "data/Data5.h"
+#include "data/catalog/CatalogModule.h"
+#include "data/pricebook/PriceBookTables.h"
 #include "dataset/DataSet.h"
 #include "journal/PriceBookExchange.h"
 #include "platform/AppLocale.h"
