@@ -21,6 +21,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include "ImportBenchRuns.h"
 #include "ImportCatalog.h"
 #include "ModuleFixture.h"
 #include "TestDatabases.h"
@@ -29,9 +30,6 @@
 
 namespace {
 
-QList<int> g_rows{1000, 10000, 30000};
-int g_reps = 3;
-QStringList g_engines{QStringLiteral("sqlite"), QStringLiteral("pgsql")};
 
 double importThroughEvents(const QString &engine, const excel::Sheet &sheet, int rows)
 {
@@ -252,21 +250,6 @@ double rawInserts(const QString &engine, const excel::Sheet &sheet)
     return engine == QLatin1String("sqlite") ? rawSqlite(params.catalogFile, rows) : rawPgsql(params, rows);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QList<int> intList(const char *text)
-{
-    QList<int> out;
-    for (const QByteArray &part : QByteArray(text).split(','))
-        if (part.toInt() > 0)
-            out << part.toInt();
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -274,27 +257,20 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::applyUkrainianLocale();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rows=", 7) == 0)
-            g_rows = intList(argv[i] + 7);
-        else if (std::strncmp(argv[i], "--reps=", 7) == 0)
-            g_reps = std::max(1, std::atoi(argv[i] + 7));
-        else if (std::strncmp(argv[i], "--engines=", 10) == 0)
-            g_engines = QString::fromLatin1(argv[i] + 10).split(QLatin1Char(','));
-    }
+    const benchruns::Options options = benchruns::parse(argc, argv, {1000, 10000, 30000});
     const auto settings = testsupport::TempSettings::withNumberingDefaults();
     std::map<int, excel::Sheet> sheets;
-    for (const int rows : g_rows)
+    for (const int rows : options.rows)
         sheets[rows] = importtools::invoiceSheet(rows);
     try {
-        for (const QString &engine : g_engines) {
+        for (const QString &engine : options.engines) {
             if (!testsupport::engineAvailable(engine)) {
                 std::printf("%s: skipped (%s)\n", qPrintable(engine), qPrintable(testsupport::engineSkipMessage(engine)));
                 continue;
             }
             std::map<int, std::vector<double>> events, raw;
-            for (int rep = 0; rep < g_reps; ++rep) {
-                for (const int rows : g_rows) {
+            for (int rep = 0; rep < options.reps; ++rep) {
+                for (const int rows : options.rows) {
                     events[rows].push_back(importThroughEvents(engine, sheets[rows], rows));
                     raw[rows].push_back(rawInserts(engine, sheets[rows]));
                     std::printf("%s rep %d, %d rows: events %.3f s, raw %.3f s\n", qPrintable(engine), rep + 1, rows,
@@ -302,17 +278,17 @@ int main(int argc, char **argv)
                     std::fflush(stdout);
                 }
             }
-            std::printf("\n%s, medians of %d:\n", qPrintable(engine), g_reps);
-            for (const int rows : g_rows) {
-                const double e = median(events[rows]), r = median(raw[rows]);
+            std::printf("\n%s, medians of %d:\n", qPrintable(engine), options.reps);
+            for (const int rows : options.rows) {
+                const double e = benchruns::median(events[rows]), r = benchruns::median(raw[rows]);
                 std::printf("  %6d rows: through the record events %.3f s (%.3f ms a row), raw inserts %.3f s, "
                             "ratio %.1f%s\n",
                             rows, e, 1000 * e / rows, r, e / r, rows == 10000 ? " (target at most 5)" : "");
             }
-            const int first = g_rows.first(), last = g_rows.last();
+            const int first = options.rows.first(), last = options.rows.last();
             if (last != first)
                 std::printf("  time a row at %d rows / at %d rows: %.2f (target at most 1.3)\n\n", last, first,
-                            (median(events[last]) / last) / (median(events[first]) / first));
+                            (benchruns::median(events[last]) / last) / (benchruns::median(events[first]) / first));
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ImportBenchRuns.h"
 #include "ImportCatalog.h"
 #include "ModuleFixture.h"
 #include "TestDatabases.h"
@@ -26,9 +27,6 @@
 
 namespace {
 
-QList<int> g_rows{10000};
-int g_reps = 3;
-QStringList g_engines{QStringLiteral("sqlite"), QStringLiteral("pgsql")};
 
 void check(const ExcelImport::Result &result, int rows)
 {
@@ -68,21 +66,6 @@ double throughWindow(const QString &engine, const excel::Sheet &sheet, int rows)
     return seconds;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QList<int> intList(const char *text)
-{
-    QList<int> out;
-    for (const QByteArray &part : QByteArray(text).split(','))
-        if (part.toInt() > 0)
-            out << part.toInt();
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -90,27 +73,20 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::applyUkrainianLocale();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rows=", 7) == 0)
-            g_rows = intList(argv[i] + 7);
-        else if (std::strncmp(argv[i], "--reps=", 7) == 0)
-            g_reps = std::max(1, std::atoi(argv[i] + 7));
-        else if (std::strncmp(argv[i], "--engines=", 10) == 0)
-            g_engines = QString::fromLatin1(argv[i] + 10).split(QLatin1Char(','));
-    }
+    const benchruns::Options options = benchruns::parse(argc, argv, {10000});
     const auto settings = testsupport::TempSettings::withNumberingDefaults();
     std::map<int, excel::Sheet> sheets;
-    for (const int rows : g_rows)
+    for (const int rows : options.rows)
         sheets[rows] = importtools::invoiceSheet(rows);
     try {
-        for (const QString &engine : g_engines) {
+        for (const QString &engine : options.engines) {
             if (!testsupport::engineAvailable(engine)) {
                 std::printf("%s: skipped (%s)\n", qPrintable(engine), qPrintable(testsupport::engineSkipMessage(engine)));
                 continue;
             }
             std::map<int, std::vector<double>> window, plain;
-            for (int rep = 0; rep < g_reps; ++rep) {
-                for (const int rows : g_rows) {
+            for (int rep = 0; rep < options.reps; ++rep) {
+                for (const int rows : options.rows) {
                     // Alternate which way goes first, so that neither always meets a warmer machine.
                     if (rep % 2 == 0) {
                         window[rows].push_back(throughWindow(engine, sheets[rows], rows));
@@ -125,9 +101,9 @@ int main(int argc, char **argv)
                     std::fflush(stdout);
                 }
             }
-            std::printf("\n%s, medians of %d:\n", qPrintable(engine), g_reps);
-            for (const int rows : g_rows) {
-                const double w = median(window[rows]), d = median(plain[rows]);
+            std::printf("\n%s, medians of %d:\n", qPrintable(engine), options.reps);
+            for (const int rows : options.rows) {
+                const double w = benchruns::median(window[rows]), d = benchruns::median(plain[rows]);
                 std::printf("  %6d rows: through the window %.3f s (%.3f ms a row), direct %.3f s (%.3f ms a row), "
                             "ratio %.2f (target at most 1.5)\n",
                             rows, w, 1000 * w / rows, d, 1000 * d / rows, w / d);

@@ -859,8 +859,10 @@ LookupComboBinder::LookupComboBinder(DataSet &dataSet, const QString &fieldName,
 // The list is read again before it opens when another workstation has changed its table.
 bool LookupComboBinder::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_combo && m_combo->isEnabled()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+    // The event's type first: a box being destroyed still sends events, and comparing through the
+    // guarded pointer then casts an object that is no longer a combo box.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) && watched == m_combo
+        && m_combo->isEnabled()) {
         if (DataSet *l = lookupDataSet()) {
             try {
                 l->refreshIfChangedElsewhere();

@@ -78,7 +78,9 @@ UnsavedChanges::UnsavedChanges(QDialog *window, std::function<ds::DataSet *()> r
 bool UnsavedChanges::eventFilter(QObject *watched, QEvent *event)
 {
     // Once the window (and whatever shows it) has filled its boxes: the first turn of its loop.
-    if (watched == m_window && event->type() == QEvent::Show && !static_cast<QShowEvent *>(event)->spontaneous())
+    // The event's type first: the window's children are removed while it is destroyed, and
+    // comparing through the guarded pointer then would cast what is no longer a dialog.
+    if (event->type() == QEvent::Show && watched == m_window && !static_cast<QShowEvent *>(event)->spontaneous())
         QTimer::singleShot(0, this, [this] { remember(); });
     return QObject::eventFilter(watched, event);
 }
