@@ -61,8 +61,12 @@ void focusBox(QWidget *box)
 
 void closesOnEscape(QWidget *panel)
 {
-    if (!panel || panel->findChild<EscapeCloser *>(QString(), Qt::FindDirectChildrenOnly))
+    // A mark on the panel, not a search for the closer among its children: a class without its
+    // own meta-object cannot be told apart from any other child (its layout, say).
+    static const char *const kMark = "tavoClosesOnEscape";
+    if (!panel || panel->property(kMark).toBool())
         return;
+    panel->setProperty(kMark, true);
     // Esc goes up from the box that has the focus to the window, which takes it for "close":
     // the window's own filter sees it first.
     panel->window()->installEventFilter(new EscapeCloser(panel));
