@@ -123,6 +123,30 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { m_settings.reset(); }
 
+    // The register, open while the import runs, shows each imported invoice's area, perimeter
+    // and count of parcels as stored, although the import re-reads it only once, at its end.
+    void registerShowsImportedTotals_data() { testsupport::addEngineRows(); }
+    void registerShowsImportedTotals()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const double areas[] = {0.5, 1.25, 2.0};
+        QList<QVariantList> rows{kHeader};
+        for (int i = 0; i < 3; ++i)
+            rows << invoiceRow(QStringLiteral("T-%1").arg(i + 1), "5 березня 2009", {}, {}, {}, {},
+                               QStringLiteral("Замовник Імпорту"), "3030303030", "10", QStringLiteral("ikn-%1").arg(i + 1),
+                               areas[i]);
+        QCOMPARE(ExcelImport(m.dm1).importSheet(sheetOf(rows)).imported, 3);
+        ds::DataSet *reg = m.dm1.QbAgreement;
+        QCOMPARE(reg->state(), ds::State::Browse);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(reg->locate(QStringLiteral("Score_Num"), QStringLiteral("T-%1").arg(i + 1)));
+            QCOMPARE(reg->fieldByName(QStringLiteral("Area")).asFloat(), areas[i]);
+            QCOMPARE(reg->fieldByName(QStringLiteral("Perimeter")).asFloat(), 310.2);
+            QCOMPARE(reg->fieldByName(QStringLiteral("CountObjects")).asInteger(), 1);
+        }
+    }
+
     // A sheet with new and known customers, unreadable rows and a duplicate between good rows:
     // the good rows come in whole, each bad one is named with its row, nothing after the first
     // blank number is read; a second run brings nothing twice.

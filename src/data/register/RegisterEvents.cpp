@@ -983,39 +983,37 @@ void TDM1::FollowParcelTotals(const QVariant &agreementId)
         return;
     db::Connection &connection = m_dm2.connection();
     const QVariantMap key{{QStringLiteral("agreement"), agreementId}};
-    // Each parcel counts at least once, as the estimate counts them.
-    const QVariantList sums = connection.firstRowValues(
-        QStringLiteral("Select Sum(Area), Sum(Perimeter), "
-                       "Sum(Case When ObjectCount >= 1 Then ObjectCount Else 1 End) "
-                       "From AgrObject Where ID_Agreement = :agreement"),
-        key);
+    // One statement per parcel post: an import stores thousands of them. Each parcel counts at
+    // least once and an agreement without parcels counts one, as the estimate counts them; a row
+    // that already holds the totals is not written again.
+    static const QString totals = QStringLiteral(
+        "Select Coalesce(Sum(Area), 0) As Area, Coalesce(Sum(Perimeter), 0) As Perimeter, "
+        "Coalesce(Sum(Case When ObjectCount >= 1 Then ObjectCount Else 1 End), 1) As Objects "
+        "From AgrObject Where ID_Agreement = :agreement");
+    static const QString follow =
+        QStringLiteral("Update Agreement Set (Area, Perimeter, CountObjects) = (%1) "
+                       "Where ID_Agreement = :agreement And Not Exists (Select 1 From (%1) T "
+                       "Where T.Area = Agreement.Area And T.Perimeter = Agreement.Perimeter "
+                       "And T.Objects = Agreement.CountObjects)")
+            .arg(totals);
+    if (connection.execWrite(follow, key) == 0)
+        return;
+    if (!hasRow(QbAgreement) || QbAgreement->state() == State::Insert
+        || fld(*QbAgreement, "ID_Agreement").value().toLongLong() != agreementId.toLongLong())
+        return;
+    // An import's register row that nobody edits is read again once the import ends.
+    if (m_bulkPosting > 0 && !QbAgreement->isEditing()) {
+        RefreshAfterPost(*QbAgreement);
+        return;
+    }
     const QVariantList stored = connection.firstRowValues(
         QStringLiteral("Select Area, Perimeter, CountObjects From Agreement Where ID_Agreement = :agreement"), key);
     if (stored.isEmpty())
         return;
-    const double area = sums.value(0).toDouble();
-    const double perimeter = sums.value(1).toDouble();
-    const int count = std::max(sums.value(2).toInt(), 1);
-    const auto same = [](const QVariant &was, double now) {
-        return !was.isNull() && std::abs(was.toDouble() - now) < 1e-9;
-    };
-    if (same(stored.value(0), area) && same(stored.value(1), perimeter) && same(stored.value(2), count))
-        return;
-    const QVariantMap totals{{QStringLiteral("Area"), area},
-                             {QStringLiteral("Perimeter"), perimeter},
-                             {QStringLiteral("CountObjects"), count}};
-    QVariantMap params = key;
-    params.insert(QStringLiteral("area"), area);
-    params.insert(QStringLiteral("perimeter"), perimeter);
-    params.insert(QStringLiteral("count"), count);
-    connection.exec(QStringLiteral("Update Agreement Set Area = :area, Perimeter = :perimeter, CountObjects = :count "
-                                   "Where ID_Agreement = :agreement"),
-                    params);
-    if (hasRow(QbAgreement) && QbAgreement->state() != State::Insert
-        && fld(*QbAgreement, "ID_Agreement").value().toLongLong() == agreementId.toLongLong()) {
-        QbAgreement->adoptStoredValues(totals);
-        connection.enlist(QbAgreement);
-    }
+    QbAgreement->adoptStoredValues({{QStringLiteral("Area"), stored.value(0)},
+                                    {QStringLiteral("Perimeter"), stored.value(1)},
+                                    {QStringLiteral("CountObjects"), stored.value(2)}});
+    connection.enlist(QbAgreement);
 }
 
 void TDM1::TbAgrUserNewRecord(DataSet &set)

@@ -350,7 +350,8 @@ private:
     // orders (leaving out the link of `excludedPayment`, one being deleted).
     void ApplyPayments(const QVariant &agreementId, const QVariant &excludedPayment = {});
     // Stores the agreement's area, perimeter and count of parcels as its parcels now add up, and
-    // shows them in the register's row (also while the agreement is being edited).
+    // shows them in the register's row (also while the agreement is being edited; while bulk
+    // posting, a row not being edited is re-read at the end instead).
     void FollowParcelTotals(const QVariant &agreementId);
     // Re-reads a data set that shows rows a statement just changed, unless it is editing; a
     // rollback of the surrounding transaction makes it re-read again.
