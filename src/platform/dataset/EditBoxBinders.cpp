@@ -1,0 +1,301 @@
+// The binders of boxes the user types into: line edits (texts and numbers), memos, and dates
+// with their check box (CheckDateEdit). Apart from the choice binders because what is typed is
+// pending until it reads as the field's type, while a choice is written at once.
+
+#include "FieldBinders.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextEdit>
+
+#include "dataset/FieldBindersImpl.h"
+
+namespace ds {
+
+using detail::setTakesInput;
+
+namespace {
+
+// The zero date of the program's old files counts as no date.
+bool isZeroDate(const QDate &d)
+{
+    return d == QDate(1899, 12, 30);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CheckDateEdit
+
+CheckDateEdit::CheckDateEdit(QWidget *parent) : QWidget(parent), m_check(new QCheckBox(this)), m_edit(new QDateEdit(this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_check);
+    layout->addWidget(m_edit, 1);
+    m_edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_edit->setCalendarPopup(true);
+    setFocusProxy(m_edit);
+    {
+        QScopedValueRollback<bool> setting(m_setting, true);
+        m_edit->setDate(QDate::currentDate());
+    }
+    connect(m_check, &QCheckBox::clicked, this, [this] {
+        if (!m_setting)
+            Q_EMIT edited();
+    });
+    connect(m_edit, &QDateEdit::dateChanged, this, [this] {
+        if (!m_setting && m_edit->hasFocus())
+            userChangedDate();
+    });
+    // A date picked from the calendar is the user's choice too (the picker has no focus then).
+    QCalendarWidget *calendar = m_edit->calendarWidget();
+    connect(calendar, &QCalendarWidget::clicked, this, [this] {
+        if (!m_setting)
+            userChangedDate();
+    });
+    connect(calendar, &QCalendarWidget::activated, this, [this] {
+        if (!m_setting)
+            userChangedDate();
+    });
+}
+
+void CheckDateEdit::userChangedDate()
+{
+    if (m_readOnly)
+        return;
+    // A date the user chose is meant to be kept: it ticks the box.
+    if (!m_check->isChecked()) {
+        QScopedValueRollback<bool> setting(m_setting, true);
+        m_check->setChecked(true);
+    }
+    Q_EMIT edited();
+}
+
+bool CheckDateEdit::isChecked() const
+{
+    return m_check->isChecked();
+}
+
+void CheckDateEdit::setChecked(bool on)
+{
+    QScopedValueRollback<bool> setting(m_setting, true);
+    m_check->setChecked(on);
+}
+
+QDate CheckDateEdit::date() const
+{
+    return m_edit->date();
+}
+
+void CheckDateEdit::setDate(const QDate &date)
+{
+    QScopedValueRollback<bool> setting(m_setting, true);
+    m_edit->setDate(date);
+}
+
+QDate CheckDateEdit::value() const
+{
+    return m_check->isChecked() ? m_edit->date() : QDate();
+}
+
+void CheckDateEdit::setValue(const QDate &date)
+{
+    QScopedValueRollback<bool> setting(m_setting, true);
+    const bool has = date.isValid();
+    m_edit->setDate(has ? date : QDate::currentDate());
+    m_check->setChecked(has);
+}
+
+void CheckDateEdit::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    m_edit->setReadOnly(on);
+    setTakesInput(m_check, !on, Qt::StrongFocus);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LineEditBinder
+
+LineEditBinder::LineEditBinder(DataSet &dataSet, const QString &fieldName, QLineEdit *edit)
+    : FieldBinder(dataSet, fieldName, edit), m_edit(edit)
+{
+    connect(edit, &QLineEdit::textEdited, this, [this] { userEdited(true); });
+    connect(edit, &QLineEdit::editingFinished, this, [this] { finishEditing(); });
+    start();
+}
+
+QVariant LineEditBinder::widgetValue() const
+{
+    return m_edit ? QVariant(m_edit->text()) : QVariant();
+}
+
+void LineEditBinder::showValue(const Field *field)
+{
+    QString text;
+    if (field) {
+        try {
+            text = field->displayText();
+        } catch (...) {
+            text.clear();
+        }
+    }
+    const int maxLength = field && field->type() == FieldType::String && field->size() > 0 ? field->size() : 32767;
+    if (m_edit->maxLength() != maxLength)
+        m_edit->setMaxLength(maxLength);
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+}
+
+void LineEditBinder::writeValue(Field &field)
+{
+    QString text = m_edit->text();
+    if (field.type() == FieldType::Integer || field.type() == FieldType::AutoInc || field.type() == FieldType::Float)
+        text.remove(QLocale().groupSeparator());
+    field.setAsString(text);
+}
+
+void LineEditBinder::applyReadOnly(bool readOnly)
+{
+    m_edit->setReadOnly(readOnly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MemoBinder
+
+MemoBinder::MemoBinder(DataSet &dataSet, const QString &fieldName, QPlainTextEdit *edit)
+    : FieldBinder(dataSet, fieldName, edit), m_plain(edit)
+{
+    connect(edit, &QPlainTextEdit::textChanged, this, &MemoBinder::textChanged);
+    edit->installEventFilter(this);
+    // A memo is one box of a form: Tab goes on to the next box, Enter starts a new line.
+    edit->setTabChangesFocus(true);
+    start();
+}
+
+MemoBinder::MemoBinder(DataSet &dataSet, const QString &fieldName, QTextEdit *edit)
+    : FieldBinder(dataSet, fieldName, edit), m_rich(edit)
+{
+    connect(edit, &QTextEdit::textChanged, this, &MemoBinder::textChanged);
+    edit->installEventFilter(this);
+    // A memo is one box of a form: Tab goes on to the next box, Enter starts a new line.
+    edit->setTabChangesFocus(true);
+    start();
+}
+
+// Typing and pasting happen in the focused memo; a text set by the program waits.
+void MemoBinder::textChanged()
+{
+    if (isShowing())
+        return;
+    if (QWidget *w = widget(); w && w->hasFocus())
+        userEdited();
+}
+
+bool MemoBinder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && watched == widget())
+        finishEditing();
+    return FieldBinder::eventFilter(watched, event);
+}
+
+QVariant MemoBinder::widgetValue() const
+{
+    if (m_plain)
+        return m_plain->toPlainText();
+    if (m_rich)
+        return m_rich->toPlainText();
+    return {};
+}
+
+void MemoBinder::showValue(const Field *field)
+{
+    QString text;
+    if (field) {
+        try {
+            text = field->asString();
+        } catch (...) {
+            text.clear();
+        }
+    }
+    if (widgetValue().toString() == text)
+        return;
+    if (m_plain)
+        m_plain->setPlainText(text);
+    else if (m_rich)
+        m_rich->setPlainText(text);
+}
+
+void MemoBinder::writeValue(Field &field)
+{
+    field.setAsString(widgetValue().toString());
+}
+
+void MemoBinder::applyReadOnly(bool readOnly)
+{
+    if (m_plain)
+        m_plain->setReadOnly(readOnly);
+    if (m_rich)
+        m_rich->setReadOnly(readOnly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DateEditBinder
+
+DateEditBinder::DateEditBinder(DataSet &dataSet, const QString &fieldName, CheckDateEdit *edit)
+    : FieldBinder(dataSet, fieldName, edit), m_edit(edit)
+{
+    connect(edit, &CheckDateEdit::edited, this, [this] { userEdited(); });
+    connect(edit->dateEdit(), &QDateEdit::editingFinished, this, [this] { finishEditing(); });
+    start();
+}
+
+QVariant DateEditBinder::widgetValue() const
+{
+    return m_edit ? QVariant(m_edit->value()) : QVariant();
+}
+
+void DateEditBinder::showValue(const Field *field)
+{
+    QDate date;
+    if (field) {
+        try {
+            if (!field->isNull())
+                date = field->asDate();
+        } catch (...) {
+            date = QDate();
+        }
+    }
+    if (isZeroDate(date))
+        date = QDate();
+    if (m_edit->value() != date || (!date.isValid() && m_edit->isChecked()))
+        m_edit->setValue(date);
+}
+
+void DateEditBinder::writeValue(Field &field)
+{
+    const QDate date = m_edit->value();
+    if (!date.isValid()) {
+        field.clear();
+        return;
+    }
+    // A date-time field keeps the time of day it had.
+    if (field.type() == FieldType::DateTime && !field.isNull() && field.asDate() == date)
+        return;
+    field.setValue(date);
+}
+
+void DateEditBinder::applyReadOnly(bool readOnly)
+{
+    m_edit->setReadOnly(readOnly);
+}
+
+}  // namespace ds
