@@ -96,6 +96,8 @@ int TNewForAll::exec()
     QEventLoop loop;
     m_loop = &loop;
     QPointer<TNewForAll> guard = this;
+    // Going with its parent, the box hides only as a QDialog, past hideEvent().
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     show();
     if (isVisible())
         loop.exec(QEventLoop::DialogExec);
