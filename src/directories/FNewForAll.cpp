@@ -1,7 +1,10 @@
 #include "directories/FNewForAll.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -59,20 +62,64 @@ constexpr qsizetype kBarCodeLength = 16;
 
 QPointer<TNewForAll> TNewForAll::s_shared;
 
-TNewForAll::TNewForAll(QWidget *parent) : QDialog(parent)
+TNewForAll::TNewForAll(QWidget *parent) : QDialog(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("NewForAll"));
     setWindowTitle(QStringLiteral("Знайти штрих-код"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    m_edit = new QLineEdit(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(2);
+    outer->addWidget(frame);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(6, 4, 6, 6);
+    m_caption = new QLabel(windowTitle(), frame);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
+    layout->addWidget(m_caption);
+    m_edit = new QLineEdit(frame);
     m_edit->setObjectName(QStringLiteral("Edit"));
     m_edit->setFixedWidth(305);
     m_edit->installEventFilter(this);
     layout->addWidget(m_edit);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int TNewForAll::exec()
+{
+    // Not QDialog::exec(): that makes the box modal, and keys still on their way to the grid's
+    // window would be dropped (see the class comment).
+    setResult(0);
+    QEventLoop loop;
+    m_loop = &loop;
+    QPointer<TNewForAll> guard = this;
+    // Going with its parent, the box hides only as a QDialog, past hideEvent().
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    show();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!guard)
+        return QDialog::Rejected;
+    m_loop = nullptr;
+    return result();
+}
+
+void TNewForAll::hideEvent(QHideEvent *event)
+{
+    // However the box goes (answered, a click outside, its parent closing), the caller goes on.
+    if (m_loop)
+        m_loop->quit();
+    QDialog::hideEvent(event);
+}
+
+void TNewForAll::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange && m_caption)
+        m_caption->setText(windowTitle());
+    QDialog::changeEvent(event);
 }
 
 TNewForAll *TNewForAll::shared(QWidget *mainWindow)
@@ -100,9 +147,10 @@ void TNewForAll::showEvent(QShowEvent *event)
 
 void TNewForAll::placeCaret()
 {
-    // Just after the character the caller put in, so typing goes on from it.
+    // After the text, so typing goes on from it: the caller's first character, and whatever
+    // keys came before the box had the focus.
     m_edit->deselect();
-    m_edit->setCursorPosition(1);
+    m_edit->end(false);
 }
 
 bool TNewForAll::eventFilter(QObject *watched, QEvent *event)

@@ -4,11 +4,21 @@
 #include <QPointer>
 #include <QString>
 
+class QEventLoop;
+class QLabel;
 class QLineEdit;
 
 // The one-line box that grids open when the user starts typing into them. It only collects the
-// text; the caller sets the caption and the first character, shows it modally and reads the
-// answer from hint(): "Ok" to search, "Cancel" after Esc, empty when closed by its close box.
+// text; the caller sets the caption and the first character, runs it with exec() and reads the
+// answer from hint(): "Ok" to search, "Cancel" after Esc, empty when closed otherwise (a click
+// outside it).
+//
+// The box is a pop-up, not a modal window. A bar-code scanner types a key every few milliseconds,
+// and the window system keeps addressing them to the window that had the keyboard (the grid's)
+// until the window manager has activated the new window; a modal box blocks that window at once,
+// and the application drops key events for a blocked window before any filter sees them. While a
+// pop-up is open every key for any of the application's windows goes to the pop-up, and a click
+// outside closes it, so nothing reaches the windows under it either.
 class TNewForAll : public QDialog {
     Q_OBJECT
 public:
@@ -28,16 +38,23 @@ public:
 
     QLineEdit *edit() const { return m_edit; }
 
+    // Shows the box over its parent and waits until it is answered or closed.
+    int exec() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void editKeyReleased(int key);
     void placeCaret();
 
+    QLabel *m_caption = nullptr;   // a pop-up has no title bar: the caption shows above the edit
     QLineEdit *m_edit = nullptr;   // Edit
     QString m_hint;
     bool m_caretOnFocus = false;
+    QEventLoop *m_loop = nullptr;   // exec()'s, while it waits
     static QPointer<TNewForAll> s_shared;
 };

@@ -361,6 +361,64 @@ private Q_SLOTS:
         QCOMPARE(boxes.beeps(), message.isEmpty() ? 0 : 1);
     }
 
+    // A bar-code scanner types a code and Enter a key every 5 ms into the invoice grid. The keys
+    // come through the window system as the scanner's do, addressed to the window that has the
+    // keyboard: the main window until the window manager hands it over to the quick-search box,
+    // which may be after the whole code (a slow or busy window manager), or at once. Every key
+    // reaches the box and the invoice is found.
+    void scannerKeysAllReachTheBox_data()
+    {
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("keyboard stays with the main window") << false;
+        QTest::newRow("keyboard follows the focus window") << true;
+    }
+    void scannerKeysAllReachTheBox()
+    {
+        QFETCH(bool, handedOver);
+        Modules m(QStringLiteral("sqlite"));
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("1")}});
+        m.addInvoice({{QStringLiteral("Score_Num"), QStringLiteral("500")},
+                      {QStringLiteral("BarCode"), QStringLiteral("4820000000123")}});
+        ShownMainWindow w(m.dm1);
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("Score_Num"), QStringLiteral("1")));
+        w.main.DBGridAgreement->setFocus();
+        QWindow *mainWindow = w.main.windowHandle();
+        QVERIFY(mainWindow);
+
+        ui::MessageBoxScript boxes;
+        const QString code = QStringLiteral("4820000000123");
+        QList<Qt::Key> keys;
+        for (const QChar c : code)
+            keys << static_cast<Qt::Key>(c.unicode());
+        keys << Qt::Key_Return;
+        // Every key has a timer of its own: the first key's handler waits in the box, and a
+        // timer does not fire again while its handler runs.
+        for (int i = 0; i < keys.size(); ++i) {
+            QTimer::singleShot(5 * i, &w.main, [&, i] {
+                QWindow *target = handedOver && QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()
+                                                                               : mainWindow;
+                const Qt::Key key = keys.at(i);
+                const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString(QChar(key));
+                QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::NoModifier);
+            });
+        }
+        TNewForAll *box = TNewForAll::shared(&w.main);
+        QString typed;
+        const auto answered = connect(box, &QDialog::finished, this, [&] { typed = box->edit()->text(); });
+        // A box that did not get its Enter is closed, so a failing case cannot hang the run.
+        QTimer::singleShot(5 * int(keys.size()) + 3000, box, [box] {
+            if (box->isVisible())
+                box->reject();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!typed.isEmpty(), 10000);
+        disconnect(answered);
+        QCOMPARE(typed, code);
+        QCOMPARE(box->hint(), QStringLiteral("Ok"));
+        QCOMPARE(current(m.dm1.QbAgreement, "Score_Num"), QStringLiteral("500"));
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
     // A quick search in the payment orders fills the shared hit list; F3 on the invoices tab
     // still steps through those payment orders, around from the last to the first.
     void paymentHitsOutliveTheTab_data() { testsupport::addEngineRows(); }

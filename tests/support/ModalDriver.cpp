@@ -26,6 +26,15 @@ QString describe(QWidget *w)
     return w->windowTitle().isEmpty() ? name : name + QStringLiteral(" \"") + w->windowTitle() + QLatin1Char('"');
 }
 
+// The window that takes the input now: the modal one on top, or a dialog shown as a pop-up, which
+// takes every key and click while it is up as a modal window does.
+QWidget *inputWindow()
+{
+    if (auto *popup = qobject_cast<QDialog *>(QApplication::activePopupWidget()))
+        return popup;
+    return QApplication::activeModalWidget();
+}
+
 }  // namespace
 
 ModalWatchdog::ModalWatchdog()
@@ -59,7 +68,7 @@ void ModalWatchdog::setBusy(QWidget *window, bool busy)
 
 void ModalWatchdog::tick()
 {
-    QWidget *top = QApplication::activeModalWidget();
+    QWidget *top = inputWindow();
     if (top != m_top || !top || g_busy.contains(top)) {
         m_top = top;
         m_since.restart();
@@ -120,7 +129,7 @@ void ModalDriver::tick()
     }
     if (m_pending)
         return;
-    QWidget *top = QApplication::activeModalWidget();
+    QWidget *top = inputWindow();
     // A window whose act still runs is waiting for the window that act opened.
     if (!top || !top->isVisible() || top == m_running || g_busy.contains(top))
         return;
@@ -165,7 +174,7 @@ void whenModalWhere(std::function<bool(QWidget *)> accepts, std::function<void(Q
 
 void whenModal(std::function<void(QWidget *)> act)
 {
-    QPointer<QWidget> before = QApplication::activeModalWidget();
+    QPointer<QWidget> before = inputWindow();
     whenModalWhere([before](QWidget *top) { return top != before.data(); }, std::move(act));
 }
 

@@ -2,7 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <exception>
 
@@ -28,6 +33,33 @@ QWidget *owningWindow(QWidget *parent)
     if (QWidget *active = QApplication::activeWindow())
         return active;
     return parent;
+}
+
+// A message box takes a fixed size, as tall as its text: a long text (an import's summary lists
+// up to forty rows) made it taller than the screen, and its last lines and buttons were cut off
+// at the screen's edge. Such a text scrolls in a field that leaves the box on the screen.
+void keepOnScreen(QMessageBox &box)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QScreen *screen = box.screen();
+    if (!label || !screen || !box.layout())
+        return;
+    const QRect room = screen->availableGeometry();
+    // The width a box takes for a long text, by Qt's own rule; the height leaves the title bar,
+    // the buttons and the margins on the screen.
+    const int width = qMin(room.width() / 2, 500);
+    const int height = room.height() * 2 / 3;
+    label->setWordWrap(true);
+    if (label->heightForWidth(width) <= height)
+        return;
+    auto *scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("MessageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    delete box.layout()->replaceWidget(label, scroll);
+    scroll->setWidget(label);
+    scroll->setFixedSize(width + scroll->verticalScrollBar()->sizeHint().width(), height);
 }
 
 Answer firstAnswer(Buttons buttons)
@@ -91,6 +123,7 @@ Answer messageBox(const QString &text, Icon icon, Buttons buttons, const QString
         yes->setText(QStringLiteral("Так"));
     if (QAbstractButton *no = box.button(QMessageBox::No))
         no->setText(QStringLiteral("Ні"));
+    keepOnScreen(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
