@@ -385,11 +385,14 @@ ListForm *DecisionList(QWidget *owner)
                {QStringLiteral("ID_Kuatu"), QStringLiteral("Код КУАТУ"), {}, false},
                {QStringLiteral("Dec_Num"), QStringLiteral("Номер"), {}, false},
                {QStringLiteral("Blank_Num"), QStringLiteral("Бланк номер"), {}, false}};
-    e.check = [](const ds::DataSet &d) {
-        const bool named = !d.fieldByName(QStringLiteral("Name")).asString().trimmed().isEmpty();
-        if (!named || d.fieldByName(QStringLiteral("ID_Kuatu")).asString().trimmed().size() != 10)
-            return QStringLiteral("Перед збереженням необхідно заповнити поля \"Найменування\" та \"Код КУАТУ\" !");
-        return QString();
+    e.check = [](const ds::DataSet &d) -> RecordRefusal {
+        const QString message =
+            QStringLiteral("Перед збереженням необхідно заповнити поля \"Найменування\" та \"Код КУАТУ\" !");
+        if (d.fieldByName(QStringLiteral("Name")).asString().trimmed().isEmpty())
+            return {message, QStringLiteral("Name")};
+        if (d.fieldByName(QStringLiteral("ID_Kuatu")).asString().trimmed().size() != 10)
+            return {message, QStringLiteral("ID_Kuatu")};
+        return {};
     };
     e.postingRule = PostingRule::Post;
     e.closeRule = EditorCloseRule::Abandon;

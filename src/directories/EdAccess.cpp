@@ -16,6 +16,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "directories/ListRules.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PasswordEcho.h"
 
@@ -160,10 +161,17 @@ void TNewAccess::SpeedButton1Click()
     }
     const int role = account.fieldByName(QStringLiteral("ID_Role")).asInteger();
     const int status = account.fieldByName(QStringLiteral("ID_Status")).asInteger();
-    if (role == 0 || account.fieldByName(QStringLiteral("Login")).asString().trimmed().isEmpty()
-        || account.fieldByName(QStringLiteral("Name")).asString().trimmed().isEmpty()) {
-        ui::showError(QStringLiteral("Перед збереженням необхідно заповнити поля \"І'мя\", \"Користувач\" и \"Група\" !"),
-                      this);
+    // The first of them the user has left empty, in the message's order.
+    QWidget *unfilled = nullptr;
+    if (account.fieldByName(QStringLiteral("Login")).asString().trimmed().isEmpty())
+        unfilled = edLogin;
+    else if (account.fieldByName(QStringLiteral("Name")).asString().trimmed().isEmpty())
+        unfilled = edName;
+    else if (role == 0)
+        unfilled = cbRole;
+    if (unfilled) {
+        ui::refuseUnfilled(QStringLiteral("Перед збереженням необхідно заповнити поля \"І'мя\", \"Користувач\" и \"Група\" !"),
+                           unfilled, this);
         return;
     }
     if (OldRole == 1 && (role != OldRole || status != OldStatus)

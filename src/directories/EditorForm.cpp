@@ -189,16 +189,15 @@ void EditorForm::save()
             QString message = r.message;
             if (const QComboBox *combo = emptyChoice(r))
                 message += QStringLiteral("\n\n") + emptyChoiceText(r, combo);
-            ui::messageBox(message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
-            // The user goes on where the refusal points.
-            ui::focusBox(m_binders->widgetOf(r.field));
+            ui::refuseUnfilled(message, m_binders->widgetOf(r.field), this);
             return;
         }
     }
     if (m_desc.check) {
-        const QString message = m_desc.check(d);
-        if (!message.isEmpty()) {
-            ui::messageBox(message, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        const RecordRefusal refusal = m_desc.check(d);
+        if (!refusal.message.isEmpty()) {
+            ui::refuseUnfilled(refusal.message,
+                               refusal.field.isEmpty() ? nullptr : m_binders->widgetOf(refusal.field), this);
             return;
         }
     }

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 #include "directories/ListRules.h"
 #include "platform/ui/HelpViewer.h"
@@ -48,6 +49,15 @@ struct RequiredField {
 // Several required columns that share one message naming them all.
 QList<RequiredField> requiredWith(const QStringList &fields, const QString &message);
 
+// What a rule on the record answers: the refusal's message (empty: the record may be stored)
+// and the column whose box the user is sent to (none: the focus stays).
+struct RecordRefusal {
+    RecordRefusal() = default;
+    RecordRefusal(QString text, QString column = {}) : message(std::move(text)), field(std::move(column)) {}
+    QString message;
+    QString field;
+};
+
 struct EditorDescriptor {
     ds::DataSet *dataSet = nullptr;   // the list's data set; must outlive the editor
     QString createCaption;            // caption for "New"
@@ -56,7 +66,7 @@ struct EditorDescriptor {
     QList<RequiredField> required;    // checked in this order
     // A rule on the record the required columns cannot say (a code of exactly ten characters):
     // the message to show, or an empty text when the record may be stored. Checked after them.
-    std::function<QString(const ds::DataSet &)> check;
+    std::function<RecordRefusal(const ds::DataSet &)> check;
     PostingRule postingRule = PostingRule::Post;
     // What follows a stored record before the editor closes (other cursors on the table read
     // again); it may throw, which is shown and leaves the editor closing.

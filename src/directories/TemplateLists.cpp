@@ -135,10 +135,13 @@ ListForm *EstimateTemplateItemList(QWidget *owner)
         EditorDescriptor e = CatalogEditorDescriptor(set, QStringLiteral("Створення нового параметру для шаблону"),
                                             QStringLiteral("Зміна параметру для шаблону"));
         e.boxes.append({QStringLiteral("Number"), QStringLiteral("Номер"), {}, false});
-        e.check = [set, dm](const ds::DataSet &) -> QString {
+        e.check = [set, dm](const ds::DataSet &) -> RecordRefusal {
             const auto zero = [set](const char *f) { return set->fieldByName(QLatin1String(f)).asInteger() == 0; };
-            if (zero("ID_Service") || zero("ID_ServiceList"))
-                return QStringLiteral("Перед збереженням необхідно запонити поля \"Збірник\" та \"Параметр\" !");
+            const QString message = QStringLiteral("Перед збереженням необхідно запонити поля \"Збірник\" та \"Параметр\" !");
+            if (zero("ID_Service"))
+                return {message, QStringLiteral("ID_Service")};
+            if (zero("ID_ServiceList"))
+                return {message, QStringLiteral("ID_ServiceList")};
             const QVariant section = set->fieldByName(QStringLiteral("ID_ServiceList")).value();
             if (set->fieldByName(QStringLiteral("Name")).asString().trimmed().isEmpty()) {
                 const QVariant name = dm->TbServiceList->lookup(QStringLiteral("ID_ServiceList"), section, QStringLiteral("Name"));

@@ -137,12 +137,17 @@ QWidget *TAgrDetailEditor::firstFocus() const
     return cbType;
 }
 
+QWidget *TAgrDetailEditor::missingBox() const
+{
+    return cbType;
+}
+
 bool TAgrDetailEditor::Save()
 {
     m_binders->commitEditors();
     const QString missing = missingField();
     if (!missing.isEmpty()) {
-        ui::messageBox(missing, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        ui::refuseUnfilled(missing, missingBox(), this);
         return false;
     }
     if (!m_set->isEditing())

@@ -72,6 +72,8 @@ protected:
 
     // The message of a missing required field, or an empty text.
     virtual QString missingField() const = 0;
+    // The box that message names, where the user goes on: the kind unless a subclass says.
+    virtual QWidget *missingBox() const;
     // Columns written from the window before the kind (step of a subclass).
     virtual void writeExtra() {}
     virtual void showExtra() {}

@@ -301,8 +301,8 @@ bool TNewAgrObject::Save()
         }
     }
     if (TrimText(m_set->fieldByName(QStringLiteral("Address")).asString()).isEmpty()) {
-        ui::messageBox(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Адреса земельної ділянки\" !"),
-                       ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        ui::refuseUnfilled(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Адреса земельної ділянки\" !"),
+                           edAddress, this);
         return false;
     }
     if (!answeredYes)

@@ -69,6 +69,11 @@ QWidget *TNewAgrService::firstFocus() const
     return DateFirst->dateEdit();
 }
 
+QWidget *TNewAgrService::missingBox() const
+{
+    return DateFirst;
+}
+
 QString TNewAgrService::missingField() const
 {
     if (!DateFirst->isChecked())

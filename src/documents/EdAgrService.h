@@ -17,6 +17,7 @@ public:
 
 protected:
     QString missingField() const override;
+    QWidget *missingBox() const override;
     QWidget *firstFocus() const override;
     void writeExtra() override;
 };

@@ -12,6 +12,7 @@
 #include "dataset/FieldBinders.h"
 #include "db/Connection.h"
 #include "documents/EdAgrUser.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -101,7 +102,8 @@ bool TNewAgrUser::Save()
     }
     // A name of blanks names nobody.
     if (first->isNull() || (formIsFirm() && TrimText(cbUserName->text()).isEmpty())) {
-        ui::messageBox(QString::fromUtf8(kRequiredMessage), ui::Icon::Error, ui::Buttons::Ok, {}, this);
+        ui::refuseUnfilled(QString::fromUtf8(kRequiredMessage),
+                           first->isNull() ? static_cast<QWidget *>(edDateFirst) : cbUserName, this);
         return false;
     }
 

@@ -101,8 +101,10 @@ bool TNewAgreement::SaveAgreement()
     // no person, firm, bank or account behind. A name box of blanks names no customer; any
     // other name finds or creates one.
     if (agr.fieldByName(QStringLiteral("Reg_Firm")).asInteger() <= 0 || TrimText(cbUserName->text()).isEmpty()) {
-        ui::messageBox(QString::fromUtf8(kRequiredMessage), ui::Icon::Error, ui::Buttons::Ok, {}, this);
-        ui::focusBox(agr.fieldByName(QStringLiteral("Reg_Firm")).asInteger() <= 0 ? static_cast<QWidget *>(cbRegFirm) : cbUserName);
+        ui::refuseUnfilled(QString::fromUtf8(kRequiredMessage),
+                           agr.fieldByName(QStringLiteral("Reg_Firm")).asInteger() <= 0 ? static_cast<QWidget *>(cbRegFirm)
+                                                                                        : cbUserName,
+                           this);
         return false;
     }
 

@@ -332,10 +332,16 @@ bool TNewPayment::SavePayment()
     DataSet &pay = payment();
     m_binders->commitEditors();
     const bool person = fld(pay, "ID_TypeUser").asInteger() < 3;
-    if (fld(pay, "PaymentDate").displayText().trimmed().isEmpty()
-        || (person && fld(pay, "ID_People").asInteger() == 0) || (!person && fld(pay, "ID_Firm").asInteger() == 0)
-        || fld(pay, "Summ").asFloat() == 0) {
-        ui::messageBox(kRequired, ui::Icon::Error, ui::Buttons::Ok, {}, this);
+    // The first of them the user has left empty, in the message's order.
+    QWidget *unfilled = nullptr;
+    if (fld(pay, "PaymentDate").displayText().trimmed().isEmpty())
+        unfilled = m_binders->widgetOf(QStringLiteral("PaymentDate"));
+    else if (fld(pay, person ? "ID_People" : "ID_Firm").asInteger() == 0)
+        unfilled = edPayer;
+    else if (fld(pay, "Summ").asFloat() == 0)
+        unfilled = edSumm;
+    if (unfilled) {
+        ui::refuseUnfilled(kRequired, unfilled, this);
         return false;
     }
     // A bank typed by MFO and name that the directory lacks joins it; a known bank's name is

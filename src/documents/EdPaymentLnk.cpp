@@ -132,8 +132,8 @@ void TNewPaymentLnk::SpeedButton1Click()
 {
     m_binders->commitEditors();
     if (link().fieldByName(QStringLiteral("ID_Agreement")).asInteger() == 0) {
-        ui::messageBox(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Угода\" !"), ui::Icon::Error,
-                       ui::Buttons::Ok, {}, this);
+        ui::refuseUnfilled(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Угода\" !"),
+                           m_binders->widgetOf(QStringLiteral("ID_Agreement")), this);
         return;
     }
     // Posting the link writes the payment into the invoice (the data module's link events).

@@ -258,9 +258,10 @@ bool TNewTaxBlank::SaveTaxBlank()
     TDM1 &dm1 = *DM1();
     DataSet &rec = tax();
     m_binders->commitEditors();
-    if (fld(rec, "DatePrint").displayText().trimmed().isEmpty() || fld(rec, "Number").asString().trimmed().isEmpty()) {
-        ui::messageBox(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Дата\" та \"Номер\" !"),
-                       ui::Icon::Error, ui::Buttons::Ok, {}, this);
+    const bool noDate = fld(rec, "DatePrint").displayText().trimmed().isEmpty();
+    if (noDate || fld(rec, "Number").asString().trimmed().isEmpty()) {
+        ui::refuseUnfilled(QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Дата\" та \"Номер\" !"),
+                           m_binders->widgetOf(noDate ? QStringLiteral("DatePrint") : QStringLiteral("Number")), this);
         return false;
     }
     // The customer's name as its record has it now; a customer that cannot be found keeps the name.

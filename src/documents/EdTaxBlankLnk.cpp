@@ -115,11 +115,11 @@ void TNewTaxBlankLnk::showEvent(QShowEvent *event)
 void TNewTaxBlankLnk::SpeedButton1Click()
 {
     m_binders->commitEditors();
-    if (link().fieldByName(QStringLiteral("DateExecution")).displayText().trimmed().isEmpty()
-        || link().fieldByName(QStringLiteral("ID_AgrPay")).asInteger() == 0) {
-        ui::messageBox(
+    const bool noPayment = link().fieldByName(QStringLiteral("ID_AgrPay")).asInteger() == 0;
+    if (noPayment || link().fieldByName(QStringLiteral("DateExecution")).displayText().trimmed().isEmpty()) {
+        ui::refuseUnfilled(
             QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Платіжне доручення\" та \"Дата виконання\" !"),
-            ui::Icon::Error, ui::Buttons::Ok, {}, this);
+            m_binders->widgetOf(noPayment ? QStringLiteral("ID_AgrPay") : QStringLiteral("DateExecution")), this);
         return;
     }
     link().post();

@@ -39,6 +39,7 @@ namespace {
 
 const QString kNameMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Найменування\" !");
 const QString kCodeMessage = QStringLiteral("Перед збереженням необхідно заповнити поле \"Код\" !");
+const QString kRuleMessage = QStringLiteral("Код не може бути більшим за 100 !");
 const QString kQuestion = QStringLiteral("Ви впевнені, що бажаєте видалити вид ");
 const QString kSaveQuestion = QStringLiteral("Зберегти зміни?");
 
@@ -360,6 +361,7 @@ void ListEditorFrameworkTest::requiredFields_data()
     QTest::newRow("name of other blanks") << "3" << QStringLiteral("\u00A0\u2003 ") << kNameMessage << "Name";
     QTest::newRow("code zero") << "0" << "Межа" << kCodeMessage << "Code";
     QTest::newRow("code empty") << "" << "Межа" << kCodeMessage << "Code";
+    QTest::newRow("rule on the record, naming its box") << "101" << "Межа" << kRuleMessage << "Code";
     QTest::newRow("filled") << "3" << " Межа " << "" << "";
 }
 
@@ -372,7 +374,14 @@ void ListEditorFrameworkTest::requiredFields()
 
     Fixture fx(1);
     ui::MessageBoxScript boxes;
-    EditorForm editor(fx.editorDescriptor());
+    EditorDescriptor descriptor = fx.editorDescriptor();
+    // A rule the required columns cannot say; its refusal names the box it is about.
+    descriptor.check = [](const ds::DataSet &d) -> RecordRefusal {
+        if (d.fieldByName(QStringLiteral("Code")).asInteger() > 100)
+            return {kRuleMessage, QStringLiteral("Code")};
+        return {};
+    };
+    EditorForm editor(descriptor);
     Robot robot;
     robot.editorWindow = [&editor] { return &editor; };
     bool openAfterSave = false;

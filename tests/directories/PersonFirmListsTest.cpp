@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -388,6 +389,93 @@ private Q_SLOTS:
 
     // A firm made in its editor gets a bank account (an unknown МФО refused first) and a staff
     // member through the lists a user opens from the menu.
+    // The person editor's two country buttons open the country list as a plain list: a
+    // double-click there changes the country in its editor and copies nothing, only "Обрати"
+    // chooses. The firm editor opens the same list for choosing: a double-click chooses.
+    void countryListFromEditors_data()
+    {
+        QTest::addColumn<bool>("firm");
+        QTest::addColumn<QString>("buttonName");
+        QTest::addColumn<QString>("field");
+        QTest::addRow("person, Держва") << false << QStringLiteral("sbID_Country") << QStringLiteral("ID_Country");
+        QTest::addRow("person, Громодянство") << false << QStringLiteral("sbCitizenship") << QStringLiteral("Citizenship");
+        QTest::addRow("firm, Реєстрація") << true << QStringLiteral("sbCitizenship") << QStringLiteral("Citizenship");
+    }
+    void countryListFromEditors()
+    {
+        QFETCH(bool, firm);
+        QFETCH(QString, buttonName);
+        QFETCH(QString, field);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone gone;
+        t.connection().insert(QStringLiteral("Country"), {{QStringLiteral("ID_Country"), 616}, {QStringLiteral("Name"), QStringLiteral("Польща")}});
+        t.dm2().TbCountry->requery();
+        // Not empty, so that the list does not open the editor by itself.
+        addPerson(t, QStringLiteral("Мельник Петро Іванович"), QStringLiteral("3000012345"));
+        addFirm(t, QStringLiteral("ТОВ Земля"));
+        t.dm1.QbPeople->requery();
+        t.dm1.QbFirm->requery();
+
+        const QString editorName = firm ? QStringLiteral("TNewFirm") : QStringLiteral("TNewPeople");
+        const QString listName = firm ? QStringLiteral("TListFirm") : QStringLiteral("TListPeople");
+        QString before, after, countryEditorMode;
+        const Step pressButton{editorName, [&](QWidget *w) {
+                                   before = static_cast<EditorForm *>(w)->box(field)->text();
+                                   QToolButton *b = button(w, qPrintable(buttonName));
+                                   QVERIFY(b);
+                                   b->click();
+                               }};
+        const Step doubleClickPoland{QStringLiteral("TListCountry"), [&](QWidget *w) {
+                                         auto *list = qobject_cast<ListForm *>(w);
+                                         ds::DataSet *countries = list->descriptor().dataSet;
+                                         QVERIFY(countries->locate(QStringLiteral("ID_Country"), 616));
+                                         QTableView *grid = list->grid();
+                                         const QRect r = grid->visualRect(grid->model()->index(countries->recNo(), 1));
+                                         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+                                         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+                                     }};
+        const Step leaveEditor{editorName, [&](QWidget *w) {
+                                   auto *e = static_cast<EditorForm *>(w);
+                                   after = e->box(field)->text();
+                                   e->cancelButton()->click();
+                               }};
+        // The lists have no owner here: the window below a closed one is activated as a window
+        // manager does, so that the next step need not wait for it.
+        const auto thenOpener = [](Step step) {
+            return Step{step.window, [act = step.act](QWidget *w) {
+                            act(w);
+                            if (QWidget *top = QApplication::activeModalWidget(); top && top != w)
+                                top->activateWindow();
+                        }};
+        };
+        QList<Step> steps{pressButton, doubleClickPoland};
+        if (!firm)
+            steps << thenOpener({QStringLiteral("TNewCountry"),
+                                 [&](QWidget *w) {
+                                     auto *e = static_cast<EditorForm *>(w);
+                                     countryEditorMode = e->hint();
+                                     e->cancelButton()->click();
+                                 }})
+                  << thenOpener(closeWindow(QStringLiteral("TListCountry")));
+        steps << thenOpener(leaveEditor) << closeWindow(listName);
+
+        ui::MessageBoxScript boxes({ui::Answer::No});
+        User user(steps);
+        ListForm *list = firm ? FirmList(nullptr) : PeopleList(nullptr);
+        QTimer::singleShot(0, list, [list] { list->createRow(); });
+        list->setHint(QStringLiteral("Edit"));
+        list->exec();
+        QVERIFY2(user.unexpected.isEmpty(), qPrintable(user.unexpected.join(QLatin1Char(','))));
+        QCOMPARE(user.left(), 0);
+        if (firm) {
+            QCOMPARE(after, QStringLiteral("616"));
+        } else {
+            QCOMPARE(countryEditorMode, QStringLiteral("Edit"));
+            QCOMPARE(after, before);
+            QVERIFY(after != QStringLiteral("616"));
+        }
+    }
+
     void firmWithAccountAndStaff_data() { testsupport::addEngineRows(); }
     void firmWithAccountAndStaff()
     {

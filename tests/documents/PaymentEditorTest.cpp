@@ -228,14 +228,17 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("sum");
         QTest::addColumn<bool>("withDate");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("firm payer") << 3 << true << false << QVariant(100.0) << true << true;
-        QTest::newRow("person payer") << 1 << false << true << QVariant(100.0) << true << true;
-        QTest::newRow("negative sum") << 3 << true << false << QVariant(-50.0) << true << true;
-        QTest::newRow("zero sum") << 3 << true << false << QVariant(0.0) << true << false;
-        QTest::newRow("empty sum") << 3 << true << false << QVariant() << true << false;
-        QTest::newRow("no date") << 3 << true << false << QVariant(100.0) << false << false;
-        QTest::newRow("person kind, firm chosen") << 2 << true << false << QVariant(100.0) << true << false;
-        QTest::newRow("firm kind, person chosen") << 3 << false << true << QVariant(100.0) << true << false;
+        QTest::addColumn<QString>("focused");   // the first box the refusal names, where the user goes on
+        QTest::newRow("firm payer") << 3 << true << false << QVariant(100.0) << true << true << QString();
+        QTest::newRow("person payer") << 1 << false << true << QVariant(100.0) << true << true << QString();
+        QTest::newRow("negative sum") << 3 << true << false << QVariant(-50.0) << true << true << QString();
+        QTest::newRow("zero sum") << 3 << true << false << QVariant(0.0) << true << false << "edSumm";
+        QTest::newRow("empty sum") << 3 << true << false << QVariant() << true << false << "edSumm";
+        QTest::newRow("no date") << 3 << true << false << QVariant(100.0) << false << false << "edDate";
+        QTest::newRow("no date, no sum") << 3 << true << false << QVariant() << false << false << "edDate";
+        QTest::newRow("person kind, firm chosen") << 2 << true << false << QVariant(100.0) << true << false << "edPayer";
+        QTest::newRow("firm kind, person chosen") << 3 << false << true << QVariant(100.0) << true << false << "edPayer";
+        QTest::newRow("no payer, no sum") << 3 << false << false << QVariant() << true << false << "edPayer";
     }
     void saveRequiresDatePayerAndSum()
     {
@@ -245,6 +248,7 @@ private Q_SLOTS:
         QFETCH(QVariant, sum);
         QFETCH(bool, withDate);
         QFETCH(bool, saved);
+        QFETCH(QString, focused);
         Modules m(QStringLiteral("sqlite"));
         m.reopen();
         m.dm1.QbPayment->append();
@@ -259,8 +263,17 @@ private Q_SLOTS:
         Editor e(QStringLiteral("New"));
         QVERIFY(e.ok);
         ui::MessageBoxScript boxes;
+        // The user was last in the number box.
+        e.w->edNumber->setFocus();
         QCOMPARE(e.w->SavePayment(), saved);
         QCOMPARE(boxes.texts(), saved ? QStringList() : QStringList{kRequired});
+        if (!saved) {
+            QWidget *now = e.w->focusWidget();
+            QWidget *expected = e.w->findChild<QWidget *>(focused);
+            QVERIFY(expected);
+            QVERIFY2(now && (now == expected || expected->isAncestorOf(now)),
+                     qPrintable(now ? now->objectName() : QStringLiteral("<none>")));
+        }
         QCOMPARE(m.count(QStringLiteral("AgrPay")), saved ? 1 : 0);
         if (!saved)
             QCOMPARE(m.dm1.QbPayment->state(), ds::State::Insert);

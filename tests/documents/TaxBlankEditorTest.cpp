@@ -16,6 +16,7 @@
 #include "data/references/ReferenceModule.h"
 #include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
 #include "db/Connection.h"
 #include "documents/EdTaxBlank.h"
 #include "documents/EdTaxBlankLnk.h"
@@ -287,6 +288,41 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("AgrTaxLnk")), 1);
         e.w->SpeedButton2Click();
         QCOMPARE(m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).asString(), QStringLiteral("НН-9"));
+    }
+
+    // A refused save sends the user to the first empty box its message names, wherever the
+    // focus was.
+    void refusalGoesToTheFirstEmptyBox_data()
+    {
+        QTest::addColumn<bool>("withDate");
+        QTest::addColumn<bool>("withNumber");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("no date") << false << true << "edDate";
+        QTest::newRow("no number") << true << false << "edNumber";
+        QTest::newRow("neither") << false << false << "edDate";
+    }
+    void refusalGoesToTheFirstEmptyBox()
+    {
+        QFETCH(bool, withDate);
+        QFETCH(bool, withNumber);
+        QFETCH(QString, focused);
+        Modules m(QStringLiteral("sqlite"));
+        m.reopen();
+        m.dm1.QbTaxBlank->append();
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("Number")).setValue(withNumber ? QVariant(QStringLiteral("НН-1")) : QVariant());
+        m.dm1.QbTaxBlank->fieldByName(QStringLiteral("DatePrint"))
+            .setValue(withDate ? QVariant(QDateTime(QDate(2026, 3, 12), QTime(0, 0))) : QVariant());
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        e.w->edCustName->setFocus();
+        ui::MessageBoxScript boxes;
+        QVERIFY(!e.w->SaveTaxBlank());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Дата\" та \"Номер\" !")});
+        QWidget *now = e.w->focusWidget();
+        QWidget *expected = focused == QLatin1String("edDate") ? static_cast<QWidget *>(e.w->edDate) : e.w->edNumber;
+        QVERIFY2(now && (now == expected || expected->isAncestorOf(now)),
+                 qPrintable(now ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("<none>")));
+        QCOMPARE(m.count(QStringLiteral("AgrTax")), 0);
     }
 
     // Without the tax-invoice right nothing reaches the database.

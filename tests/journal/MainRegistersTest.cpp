@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -16,11 +17,13 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "NumberingSettingsTest.h"
 #include "ShownMainWindow.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
+#include "core/FSetup.h"
 #include "core/ZovFunctions.h"
 #include "data/references/ReferenceModule.h"
 #include "data/register/RegisterModule.h"
@@ -531,6 +534,60 @@ private Q_SLOTS:
         };
         main.StatusBar1MouseUp(x);
         QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // "Сервіс" → "Параметри" opens the settings window at its designed size at least, also
+    // after it was last left smaller; it grows only where its contents need more.
+    void settingsWindowKeepsItsDesignedSize_data()
+    {
+        QTest::addColumn<QSize>("leftAt");
+        QTest::addRow("as built") << QSize();
+        QTest::addRow("left smaller") << QSize(300, 200);
+        QTest::addRow("left one pixel short") << QSize(480, 484);
+    }
+    void settingsWindowKeepsItsDesignedSize()
+    {
+        QFETCH(QSize, leftAt);
+        TAbout about;
+        TMain main(about);
+        TSetup setup(main.WorkDir, main.PathReports);
+        setSetup(&setup);
+        if (leftAt.isValid())
+            setup.resize(leftAt);
+        main.show();
+        QSize shown;
+        testsupport::whenModalOf<TSetup>([&](TSetup *w) {
+            shown = w->size();
+            w->reject();
+        });
+        main.N59Click();
+        setSetup(nullptr);
+        QVERIFY(shown.isValid());
+        QCOMPARE(shown, TSetup::DesignedSize.expandedTo(setup.sizeHint()));
+        QVERIFY(shown.width() >= 480 && shown.height() >= 485);
+    }
+
+    // Every button of the print panel shows a picture; none shows the blank page of an empty
+    // file, which told the user nothing about what the button prints.
+    void printButtonsShowPictures()
+    {
+        TAbout about;
+        TMain main(about);
+        const QImage blank = main.style()->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16).toImage();
+        QVERIFY(!blank.isNull());
+        const QList<QToolButton *> buttons{main.sbPrintAll,       main.sbPrintScore, main.sbPrintCost,
+                                           main.sbPrintAgreement, main.sbPrintAkt,   main.sbPrintListObjects,
+                                           main.sbPrintTaxBlank,  main.SpeedButton1, main.SpeedButton2};
+        for (QToolButton *b : buttons) {
+            const QImage shown = b->icon().pixmap(16, 16).toImage().convertToFormat(blank.format());
+            QVERIFY2(!shown.isNull(), qPrintable(b->objectName()));
+            int drawn = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    drawn += qAlpha(shown.pixel(x, y)) > 0 ? 1 : 0;
+            QVERIFY2(drawn > 16, qPrintable(b->objectName()));
+            QVERIFY2(shown != blank, qPrintable(b->objectName()));
+        }
     }
 };
 

@@ -59,6 +59,12 @@ void focusBox(QWidget *box)
     box->setFocus(Qt::OtherFocusReason);
 }
 
+void refuseUnfilled(const QString &message, QWidget *firstNamed, QWidget *parent)
+{
+    messageBox(message, Icon::Error, Buttons::Ok, {}, parent);
+    focusBox(firstNamed);
+}
+
 void closesOnEscape(QWidget *panel)
 {
     // A mark on the panel, not a search for the closer among its children: a class without its
