@@ -194,10 +194,7 @@ void Connection::close()
         }
     }
 
-    m_prepared.clear();
-    m_tables.reset();
-    if (m_dialect)
-        m_dialect->releaseStatements();
+    cachesStale(Stale::SessionEnds);
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -239,17 +236,98 @@ void Connection::markFailed()
     }
 }
 
-void Connection::fail(const QSqlQuery &query, const QString &sql)
+void Connection::noteFailure()
 {
     markFailed();
+}
+
+// Every statement runs through here, whichever way it is run (a Qt query made for it or kept,
+// the engine's own interface, rows bound one after another): a write is counted and the caches
+// made stale before it runs, and a refusal leaves its transaction level failed, once for all.
+// `work` throws DbError with the engine's refusal mapped (see refused, or the dialect's own
+// interface, which maps its errors itself).
+template <typename Work>
+auto Connection::runStatement(const QString &sql, const Effect &effect, Work &&work) -> decltype(work())
+{
+    requireOpen(sql);
+    switch (effect.kind) {
+    case Effect::Reads:
+    case Effect::Control:
+        break;
+    case Effect::ByText:
+        if (startsWithWord(sql, QLatin1StringView("SELECT")))
+            break;
+        noteWrite(sql);
+        if (changesCatalog(sql))
+            cachesStale(Stale::Catalog);
+        break;
+    case Effect::Writes:
+        if (effect.table)
+            noteWriteToKey(*effect.table);
+        else
+            noteWrite(sql);
+        break;
+    }
+    // A transaction's own BEGIN, SAVEPOINT or RELEASE that fails is answered by its caller (a
+    // level never begun, or one that is rolled back).
+    if (effect.kind == Effect::Control)
+        return work();
+    try {
+        return work();
+    } catch (const DbError &) {
+        markFailed();
+        throw;
+    }
+}
+
+void Connection::refused(const QSqlQuery &query, const QString &sql) const
+{
     throw DbError(errorText(query.lastError()), sql, m_dialect->classifyError(query.lastError()));
 }
 
-void Connection::prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params)
+QSqlQuery Connection::qtQuery(const QString &sql, const QVariantMap &params, QtRun how)
 {
-    if (!query.prepare(sql))
-        fail(query, sql);
+    const bool keptSelect = how == QtRun::KeptSelect && m_dialect->keepsSelectsPrepared();
+    if (!keptSelect && (params.isEmpty() || !changesRows(sql))) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(how != QtRun::Once);
+        if (params.isEmpty()) {
+            // Unprepared, so that statements the server cannot prepare (DDL, SET) run as well.
+            if (!query.exec(sql))
+                refused(query, sql);
+        } else {
+            if (!query.prepare(sql))
+                refused(query, sql);
+            bind(query, params);
+            if (!query.exec())
+                refused(query, sql);
+        }
+        return query;
+    }
+    // Kept prepared by its text (see m_prepared).
+    const QStringList names = params.keys();
+    auto it = m_prepared.find(sql);
+    const bool kept = it != m_prepared.end() && it->second.names == names;
+    QSqlQuery query = kept ? sharedQuery(it->second.query) : QSqlQuery(m_db);
+    if (!kept) {
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            refused(query, sql);
+    }
     bind(query, params);
+    if (!query.exec()) {
+        // Prepared again next time: the failure may have been the statement's own.
+        if (kept)
+            m_prepared.erase(it);
+        refused(query, sql);
+    }
+    // A write that returned rows after all (RETURNING) is left to its caller alone.
+    if (!kept && (keptSelect || !query.isSelect())) {
+        if (m_prepared.size() >= kPreparedLimit)
+            m_prepared.clear();
+        m_prepared.insert_or_assign(sql, Prepared{sharedQuery(query), names});
+    }
+    return query;
 }
 
 void Connection::bind(QSqlQuery &query, const QVariantMap &params) const
@@ -261,39 +339,211 @@ void Connection::bind(QSqlQuery &query, const QVariantMap &params) const
     }
 }
 
+std::unique_ptr<RawCursor> Connection::rawCursor(const QString &sql, const BindValues &params)
+{
+    // An outside read leaves nothing on the session, not even a statement kept planned.
+    const bool keeps = !m_levels.isEmpty() && !m_readingOutside;
+    return m_dialect->openCursor(m_db, sql, params, keeps ? m_holdGeneration : 0);
+}
+
 QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
 {
-    return run(sql, params, false);
+    return runStatement(sql, Effect{Effect::ByText}, [&] { return qtQuery(sql, params, QtRun::Once); });
 }
 
 QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &params)
 {
-    return run(sql, params, true);
+    return runStatement(sql, Effect{Effect::ByText}, [&] { return qtQuery(sql, params, QtRun::ForwardOnly); });
 }
 
 int Connection::execWrite(const QString &sql, const QVariantMap &params)
 {
-    requireOpen(sql);
-    if (changesRows(sql)) {
+    if (!changesRows(sql))
+        return exec(sql, params).numRowsAffected();
+    const std::optional<qint64> changed = runStatement(sql, Effect{Effect::Writes}, [&]() -> std::optional<qint64> {
         // Through the engine's own interface where there is one: a data set's update of a row
         // spent more in the Qt query around it than the engine spent on it.
-        noteWrite(sql);
-        if (std::unique_ptr<RawCursor> cursor = openCursorBound(sql, BindValues(params))) {
-            try {
-                while (cursor->next()) {
-                }
-            } catch (const DbError &) {
-                noteFailure();
-                throw;
+        if (std::unique_ptr<RawCursor> cursor = rawCursor(sql, BindValues(params))) {
+            while (cursor->next()) {
             }
-            const std::optional<qint64> changed = cursor->rowsChanged();
-            if (!changed)
-                throw DbError(QStringLiteral("База даних не повідомила, скільки записів змінено"), sql);
-            return int(*changed);
+            return cursor->rowsChanged();
         }
-        return run(sql, params, false, false).numRowsAffected();
+        return qtQuery(sql, params, QtRun::Once).numRowsAffected();
+    });
+    if (!changed)
+        throw DbError(QStringLiteral("База даних не повідомила, скільки записів змінено"), sql);
+    return int(*changed);
+}
+
+std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVariantMap &params)
+{
+    return runStatement(sql, Effect{Effect::Reads}, [&] { return rawCursor(sql, BindValues(params)); });
+}
+
+void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
+{
+    runStatement(sql, Effect{Effect::Writes}, [&] { m_dialect->execRows(m_db, sql, rows); });
+}
+
+void Connection::runControl(const QString &sql)
+{
+    runStatement(sql, Effect{Effect::Control}, [&] {
+        // A savepoint for every record of an import: kept by the engine, not prepared each time.
+        if (m_dialect->execKept(m_db, sql))
+            return;
+        QSqlQuery query(m_db);
+        if (!query.exec(sql))
+            refused(query, sql);
+    });
+}
+
+Connection::FirstRow Connection::firstRowOf(const QString &sql, const QVariantMap &params, bool withNames)
+{
+    return runStatement(sql, Effect{Effect::Reads}, [&] {
+        FirstRow row;
+        // Through the engine's own interface: one round trip to a server (the Qt driver
+        // prepares, runs and releases a statement it does not keep: three), and no Qt query,
+        // record and value list made per statement.
+        if (std::unique_ptr<RawCursor> cursor = rawCursor(sql, BindValues(params))) {
+            const int columns = cursor->columnCount();
+            if (withNames)
+                for (const RawCursor::Column &c : cursor->columns())
+                    row.names << c.name;
+            if (cursor->next()) {
+                row.values.reserve(columns);
+                for (int i = 0; i < columns; ++i)
+                    row.values.append(cellValue(*cursor, i, cursor->columnType(i)));
+            }
+            return row;
+        }
+        QSqlQuery query = qtQuery(sql, params, QtRun::KeptSelect);
+        if (query.next()) {
+            const QSqlRecord record = query.record();
+            row.values.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i) {
+                if (withNames)
+                    row.names << record.fieldName(i);
+                row.values.append(query.value(i));
+            }
+        }
+        // A kept query must not hold its read of the database open until its next use.
+        query.finish();
+        return row;
+    });
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
+{
+    if (!startsWithWord(sql, QLatin1StringView("SELECT"))) {
+        QSqlQuery query = exec(sql, params);
+        return query.next() ? query.value(0) : QVariant();
     }
-    return run(sql, params, false).numRowsAffected();
+    return firstRowOf(sql, params, false).values.value(0);
+}
+
+QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &params)
+{
+    return firstRowOf(sql, params, false).values;
+}
+
+QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
+{
+    const FirstRow first = firstRowOf(sql, params, true);
+    QVariantMap row;
+    for (int i = 0; i < first.values.size(); ++i)
+        row.insert(first.names.at(i), first.values.at(i));
+    return row;
+}
+
+QVariant Connection::insert(const QString &table, const QVariantMap &values, const QString &identityKey)
+{
+    return insertRow(table, values.keys(), values.values(), identityKey).key;
+}
+
+Connection::InsertedRow Connection::insertRow(const QString &table, const QStringList &columns,
+                                              const QVariantList &values, const QString &identityKey,
+                                              const QStringList &readBack)
+{
+    Q_ASSERT(columns.size() == values.size());
+    // The statement depends only on the table and the names: a data set posting record after
+    // record finds it by them instead of quoting and joining them again.
+    QString shapeKey;
+    shapeKey.reserve(table.size() + identityKey.size() + 16 * (columns.size() + readBack.size() + 1));
+    shapeKey += table;
+    shapeKey += QChar(0x1f);
+    shapeKey += identityKey;
+    for (const QString &column : readBack) {
+        shapeKey += QChar(0x1e);
+        shapeKey += column;
+    }
+    shapeKey += QChar(0x1f);
+    for (const QString &column : columns) {
+        shapeKey += column;
+        shapeKey += QChar(0x1e);
+    }
+    auto shape = m_insertShapes.find(shapeKey);
+    if (shape == m_insertShapes.end()) {
+        QStringList quoted;
+        QStringList placeholders;
+        int n = 0;
+        for (const QString &column : columns) {
+            quoted << m_dialect->quoteIdentifier(column);
+            placeholders << QStringLiteral(":v%1").arg(n++);
+        }
+        InsertShape made;
+        made.sql = QStringLiteral("INSERT INTO ") + m_dialect->quoteIdentifier(table);
+        if (quoted.isEmpty())
+            made.sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(quoted.join(QStringLiteral(", ")),
+                                                                placeholders.join(QStringLiteral(", ")));
+        made.writeKey = table.toLower();
+        made.heldPrefix = heldRowPrefix(table, identityKey);
+        const QString returning = m_dialect->returningClause(identityKey, readBack);
+        made.returns = !returning.isEmpty();
+        made.sql += returning;
+        if (m_insertShapes.size() >= kPreparedLimit)
+            m_insertShapes.clear();
+        shape = m_insertShapes.emplace(shapeKey, std::move(made)).first;
+    }
+    const InsertShape &statement = shape->second;
+
+    const InsertedRow inserted = runStatement(statement.sql, Effect{Effect::Writes, &statement.writeKey}, [&] {
+        InsertedRow row;
+        // Through the engine's own interface, kept prepared, each value bound by its place.
+        if (std::unique_ptr<RawCursor> cursor = rawCursor(statement.sql, BindValues(values))) {
+            if (statement.returns) {
+                if (cursor->next()) {
+                    const int offset = identityKey.isEmpty() ? 0 : 1;
+                    if (offset)
+                        row.key = cellValue(*cursor, 0, cursor->columnType(0));
+                    for (int i = offset; i < cursor->columnCount(); ++i)
+                        row.readBack.append(cellValue(*cursor, i, cursor->columnType(i)));
+                    row.readBackDone = true;
+                }
+            } else {
+                if (!identityKey.isEmpty())
+                    if (const std::optional<qint64> rowId = cursor->insertedRowId())
+                        row.key = qlonglong(*rowId);
+                row.readBackDone = readBack.isEmpty();
+            }
+            return row;
+        }
+        QVariantMap named;
+        for (int i = 0; i < values.size(); ++i)
+            named.insert(QStringLiteral("v%1").arg(i), values.at(i));
+        QSqlQuery query = qtQuery(statement.sql, named, QtRun::Once);
+        if (identityKey.isEmpty())
+            return row;
+        if (query.isSelect())
+            row.key = query.next() ? query.value(0) : QVariant();
+        else
+            row.key = query.lastInsertId();
+        return row;
+    });
+    if (!identityKey.isEmpty())
+        noteHeld(statement.heldPrefix, inserted.key, m_writeSerial);
+    return inserted;
 }
 
 quint64 Connection::outsideChangeOf(const QString &table)
@@ -346,309 +596,40 @@ void Connection::noteWrite(const QString &sql)
         m_lastWrite.insert(table.toLower(), m_writeSerial);
 }
 
-QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly, bool noteWrites)
+void Connection::cachesStale(Stale why)
 {
-    requireOpen(sql);
-    if (noteWrites && !startsWithWord(sql, QLatin1StringView("SELECT")))
-        noteWrite(sql);
-    if (!params.isEmpty() && changesRows(sql))
-        return runPrepared(sql, params);
-    QSqlQuery query(m_db);
-    query.setForwardOnly(forwardOnly);
-    if (params.isEmpty()) {
-        if (changesCatalog(sql))
-            cachesStale();
-        // Unprepared, so that statements the server cannot prepare (DDL, SET) run as well.
-        if (!query.exec(sql))
-            fail(query, sql);
-    } else {
-        prepareAndBind(query, sql, params);
-        if (!query.exec())
-            fail(query, sql);
-    }
-    return query;
-}
-
-QSqlQuery Connection::runPrepared(const QString &sql, const QVariantMap &params)
-{
-    auto it = m_prepared.find(sql);
-    if (it != m_prepared.end() && it->second.names == params.keys()) {
-        QSqlQuery query = sharedQuery(it->second.query);
-        bind(query, params);
-        if (!query.exec()) {
-            // Prepared again next time: the failure may have been the statement's own.
-            m_prepared.erase(it);
-            fail(query, sql);
-        }
-        return query;
-    }
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    prepareAndBind(query, sql, params);
-    if (!query.exec())
-        fail(query, sql);
-    // A statement that returned rows after all (RETURNING) is left to its caller alone.
-    if (!query.isSelect()) {
-        if (m_prepared.size() >= kPreparedLimit)
-            m_prepared.clear();
-        m_prepared.insert_or_assign(sql, Prepared{sharedQuery(query), params.keys()});
-    }
-    return query;
-}
-
-void Connection::cachesStale()
-{
-    // The one place that decides what goes: the table list, the statements kept prepared through
-    // Qt, and what the engine's own interface keeps (the dialect lets go of it on the server
-    // only once the session can run a statement again, never by forgetting its names).
+    // The one place that decides what the connection forgets of the catalog. What it keeps:
+    // - m_prepared, the statements kept prepared through Qt, and the dialect's kept statements
+    //   (the engine's own interface): prepared against the tables as they were. A kept write or
+    //   one-row read may name a column that is gone, or give columns that changed.
+    // - m_tables, the catalog's table list (see tables()).
+    // Both go stale when a statement run here makes, alters or drops something (runStatement),
+    // when a script runs (execScript), when any level is rolled back (a table the rolled-back
+    // work made or dropped is gone or back again), and when an outermost transaction begins
+    // (another workstation's upgrade may have changed tables since the last one: seen from its
+    // next transaction on). The dialect lets go of its statements on the server only once the
+    // session can run a statement again, never by giving their names out again.
+    // When the session ends (close) they go with it, and so do the INSERT statements made by
+    // shape (m_insertShapes): they depend only on the names and on the engine's dialect, which
+    // the next open may change.
+    // Narrower, on purpose: the held rows and numbering locks belong to one transaction and are
+    // forgotten at its end and on every rollback (forgetHeld); a kept Qt statement that fails is
+    // dropped alone (qtQuery); m_prepared and m_insertShapes are emptied when full, only to bound
+    // them. The write counts and the other connections' change counts are counts, not caches.
     m_prepared.clear();
     m_tables.reset();
-    if (m_dialect)
+    if (why == Stale::SessionEnds) {
+        m_insertShapes.clear();
+        if (m_dialect)
+            m_dialect->releaseStatements();
+    } else if (m_dialect) {
         m_dialect->forgetStatements();
-}
-
-void Connection::noteFailure()
-{
-    markFailed();
-}
-
-std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVariantMap &params)
-{
-    return openCursorBound(sql, BindValues(params));
-}
-
-std::unique_ptr<RawCursor> Connection::openCursorBound(const QString &sql, const BindValues &params)
-{
-    requireOpen(sql);
-    try {
-        // An outside read leaves nothing on the session, not even a statement kept planned.
-        const bool keeps = !m_levels.isEmpty() && !m_readingOutside;
-        return m_dialect->openCursor(m_db, sql, params, keeps ? m_holdGeneration : 0);
-    } catch (const DbError &) {
-        noteFailure();
-        throw;
     }
-}
-
-void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
-{
-    requireOpen(sql);
-    noteWrite(sql);
-    try {
-        m_dialect->execRows(m_db, sql, rows);
-    } catch (const DbError &) {
-        noteFailure();
-        throw;
-    }
-}
-
-QSqlQuery Connection::runKeptSelect(const QString &sql, const QVariantMap &params)
-{
-    requireOpen(sql);
-    if (!m_dialect->keepsSelectsPrepared())
-        return run(sql, params, true);
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end() || it->second.names != params.keys()) {
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        prepareAndBind(query, sql, params);
-        if (m_prepared.size() >= kPreparedLimit)
-            m_prepared.clear();
-        it = m_prepared.insert_or_assign(sql, Prepared{std::move(query), params.keys()}).first;
-    } else {
-        bind(it->second.query, params);
-    }
-    QSqlQuery &query = it->second.query;
-    if (!query.exec()) {
-        const QSqlQuery failed = std::move(query);
-        m_prepared.erase(it);
-        fail(failed, sql);
-    }
-    return sharedQuery(query);
-}
-
-std::optional<Connection::RawRow> Connection::firstRowRaw(const QString &sql, const BindValues &params,
-                                                          bool withNames)
-{
-    // Through the engine's own interface: one round trip to a server (the Qt driver prepares,
-    // runs and releases a statement it does not keep: three), and no Qt query, record and value
-    // list made per statement.
-    std::unique_ptr<RawCursor> cursor = openCursorBound(sql, params);
-    if (!cursor)
-        return std::nullopt;
-    RawRow row;
-    const int columns = cursor->columnCount();
-    if (withNames)
-        for (const RawCursor::Column &c : cursor->columns())
-            row.names << c.name;
-    try {
-        if (cursor->next()) {
-            row.found = true;
-            row.values.reserve(columns);
-            for (int i = 0; i < columns; ++i)
-                row.values.append(cellValue(*cursor, i, cursor->columnType(i)));
-        }
-    } catch (const DbError &) {
-        noteFailure();
-        throw;
-    }
-    return row;
-}
-
-QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
-{
-    if (!startsWithWord(sql, QLatin1StringView("SELECT"))) {
-        QSqlQuery query = exec(sql, params);
-        return query.next() ? query.value(0) : QVariant();
-    }
-    if (const std::optional<RawRow> row = firstRowRaw(sql, BindValues(params), false))
-        return row->found ? row->values.value(0) : QVariant();
-    QSqlQuery query = runKeptSelect(sql, params);
-    const QVariant value = query.next() ? query.value(0) : QVariant();
-    // A kept query must not hold its read of the database open until its next use.
-    query.finish();
-    return value;
-}
-
-QVariantList Connection::firstRowValues(const QString &sql, const QVariantMap &params)
-{
-    if (std::optional<RawRow> row = firstRowRaw(sql, BindValues(params), false))
-        return std::move(row->values);
-    QSqlQuery query = runKeptSelect(sql, params);
-    QVariantList values;
-    if (query.next()) {
-        const int columns = query.record().count();
-        values.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            values.append(query.value(i));
-    }
-    query.finish();
-    return values;
-}
-
-QVariantMap Connection::firstRow(const QString &sql, const QVariantMap &params)
-{
-    if (const std::optional<RawRow> raw = firstRowRaw(sql, BindValues(params), true)) {
-        QVariantMap row;
-        for (int i = 0; i < raw->values.size(); ++i)
-            row.insert(raw->names.at(i), raw->values.at(i));
-        return row;
-    }
-    QSqlQuery query = runKeptSelect(sql, params);
-    QVariantMap row;
-    if (query.next()) {
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), query.value(i));
-    }
-    query.finish();
-    return row;
-}
-
-QVariant Connection::insert(const QString &table, const QVariantMap &values, const QString &identityKey)
-{
-    return insertRow(table, values, identityKey).key;
-}
-
-Connection::InsertedRow Connection::insertRow(const QString &table, const QVariantMap &values,
-                                              const QString &identityKey, const QStringList &readBack)
-{
-    return insertRow(table, values.keys(), values.values(), identityKey, readBack);
-}
-
-Connection::InsertedRow Connection::insertRow(const QString &table, const QStringList &columns,
-                                              const QVariantList &values, const QString &identityKey,
-                                              const QStringList &readBack)
-{
-    Q_ASSERT(columns.size() == values.size());
-    // The statement depends only on the table and the names: a data set posting record after
-    // record finds it by them instead of quoting and joining them again.
-    QString shapeKey;
-    shapeKey.reserve(table.size() + identityKey.size() + 16 * (columns.size() + readBack.size() + 1));
-    shapeKey += table;
-    shapeKey += QChar(0x1f);
-    shapeKey += identityKey;
-    for (const QString &column : readBack) {
-        shapeKey += QChar(0x1e);
-        shapeKey += column;
-    }
-    shapeKey += QChar(0x1f);
-    for (const QString &column : columns) {
-        shapeKey += column;
-        shapeKey += QChar(0x1e);
-    }
-    auto shape = m_insertShapes.find(shapeKey);
-    if (shape == m_insertShapes.end()) {
-        QStringList quoted;
-        QStringList placeholders;
-        int n = 0;
-        for (const QString &column : columns) {
-            quoted << m_dialect->quoteIdentifier(column);
-            placeholders << QStringLiteral(":v%1").arg(n++);
-        }
-        InsertShape made;
-        made.sql = QStringLiteral("INSERT INTO ") + m_dialect->quoteIdentifier(table);
-        if (quoted.isEmpty())
-            made.sql += QStringLiteral(" DEFAULT VALUES");
-        else
-            made.sql += QStringLiteral(" (%1) VALUES (%2)").arg(quoted.join(QStringLiteral(", ")),
-                                                                placeholders.join(QStringLiteral(", ")));
-        made.writeKey = table.toLower();
-        made.heldPrefix = heldRowPrefix(table, identityKey);
-        const QString returning = m_dialect->returningClause(identityKey, readBack);
-        made.returns = !returning.isEmpty();
-        made.sql += returning;
-        if (m_insertShapes.size() >= kPreparedLimit)
-            m_insertShapes.clear();
-        shape = m_insertShapes.emplace(shapeKey, std::move(made)).first;
-    }
-    const InsertShape &statement = shape->second;
-
-    InsertedRow inserted;
-    noteWriteToKey(statement.writeKey);
-    // Through the engine's own interface, kept prepared, each value bound by its place.
-    if (std::unique_ptr<RawCursor> cursor = openCursorBound(statement.sql, BindValues(values))) {
-        try {
-            if (statement.returns) {
-                if (cursor->next()) {
-                    const int offset = identityKey.isEmpty() ? 0 : 1;
-                    if (offset)
-                        inserted.key = cellValue(*cursor, 0, cursor->columnType(0));
-                    for (int i = offset; i < cursor->columnCount(); ++i)
-                        inserted.readBack.append(cellValue(*cursor, i, cursor->columnType(i)));
-                    inserted.readBackDone = true;
-                }
-            } else {
-                if (!identityKey.isEmpty())
-                    if (const std::optional<qint64> rowId = cursor->insertedRowId())
-                        inserted.key = qlonglong(*rowId);
-                inserted.readBackDone = readBack.isEmpty();
-            }
-        } catch (const DbError &) {
-            noteFailure();
-            throw;
-        }
-        if (!identityKey.isEmpty())
-            noteHeld(statement.heldPrefix, inserted.key, m_writeSerial);
-        return inserted;
-    }
-
-    QVariantMap named;
-    for (int i = 0; i < values.size(); ++i)
-        named.insert(QStringLiteral("v%1").arg(i), values.at(i));
-    QSqlQuery query = run(statement.sql, named, false, false);
-    if (identityKey.isEmpty())
-        return inserted;
-    if (query.isSelect())
-        inserted.key = query.next() ? query.value(0) : QVariant();
-    else
-        inserted.key = query.lastInsertId();
-    return inserted;
 }
 
 void Connection::execScript(const QString &script)
 {
-    cachesStale();
+    cachesStale(Stale::Catalog);
     const QStringList statements = m_dialect->splitScript(script);
     // The script runs in one transaction of ours; a statement of its own that ended or split it
     // would leave a failed upgrade half applied. Checked before anything runs.
@@ -738,17 +719,6 @@ QStringList Connection::columns(const QString &table)
     return m_dialect->columns(*this, table);
 }
 
-void Connection::runControl(const QString &sql)
-{
-    requireOpen(sql);
-    // A savepoint for every record of an import: kept by the engine, not prepared each time.
-    if (m_dialect->execKept(m_db, sql))
-        return;
-    QSqlQuery query(m_db);
-    if (!query.exec(sql))
-        throw DbError(errorText(query.lastError()), sql);
-}
-
 void Connection::begin(Inner inner)
 {
     Level level;
@@ -761,7 +731,7 @@ void Connection::begin(Inner inner)
     }
     if (m_levels.isEmpty()) {
         runControl(m_dialect->beginTransactionSql());
-        cachesStale();
+        cachesStale(Stale::Catalog);
         m_writeSerialAtBegin = m_writeSerial;
     } else {
         runControl(QStringLiteral("SAVEPOINT sp_%1").arg(m_levels.size()));
@@ -876,7 +846,7 @@ void Connection::rollback()
         run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     }
     // A table the rolled-back work made or dropped is gone or back again.
-    cachesStale();
+    cachesStale(Stale::Catalog);
     tellRolledBack(level.participants);
     if (!message.isEmpty())
         throw DbError(message, failedSql);
