@@ -177,7 +177,7 @@ private:
         // Writes: the lower-case table written, when the caller knows it; else read from the text.
         const QString *table = nullptr;
     };
-    // Opens the connection's check, notes the effect, runs `work` (which runs the statement and
+    // Checks that the connection is open, notes the effect, runs `work` (which runs the statement and
     // reads what it needs of it) and marks the level failed when it throws DbError.
     template <typename Work>
     auto runStatement(const QString &sql, const Effect &effect, Work &&work) -> decltype(work());
