@@ -215,6 +215,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's layout (EdAgreementLayout.cpp; the estimate tab's in EdAgreementCost.cpp).
     void buildWindow();
     QWidget *buildScoreTab();
     QWidget *buildCustomerTab();
@@ -228,7 +229,7 @@ private:
     // A double-click on a detail grid's rows area: "Змінити" when it has rows, else "Створити".
     bool detailDoubleClick(QObject *watched);
 
-    // Customer tab helpers.
+    // Customer tab helpers (EdAgreementCustomer.cpp).
     bool isFirmCustomer() const;
     void chooseFirm();
     void edUserCodeChange();

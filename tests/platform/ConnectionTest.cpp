@@ -994,6 +994,27 @@ private Q_SLOTS:
         QCOMPARE(count(*c, QStringLiteral("Firm")), 4);
     }
 
+    // A connection opened again on the other engine inserts as that engine does: its INSERT
+    // statements are made anew, and the key is read back as the engine now in use gives it.
+    void reopenedOnTheOtherEngineInsertsAsThatEngine()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        const testsupport::TestDatabase sqlite(QStringLiteral("sqlite"));
+        const testsupport::TestDatabase pgsql(QStringLiteral("pgsql"));
+        db::Connection c;
+        for (const auto &[tdb, engine] : {std::pair{&sqlite, QStringLiteral("sqlite")}, std::pair{&pgsql, QStringLiteral("pgsql")},
+                                          std::pair{&sqlite, QStringLiteral("sqlite")}}) {
+            c.open(tdb->params());
+            if (!c.tableExists(QStringLiteral("Firm")))
+                c.exec(QStringLiteral("CREATE TABLE Firm (ID_Firm %1, Name varchar(40))").arg(identityColumn(engine)));
+            const QVariant key = c.insert(QStringLiteral("Firm"), {{QStringLiteral("Name"), engine}}, QStringLiteral("ID_Firm"));
+            QVERIFY2(key.isValid() && !key.isNull(), qPrintable(engine));
+            QCOMPARE(c.scalar(QStringLiteral("SELECT Name FROM Firm WHERE ID_Firm = :id"), {{QStringLiteral("id"), key}})
+                         .toString(),
+                     engine);
+        }
+    }
+
     void hostileTextsAreStoredAndFoundUnchanged_data() { testsupport::addEngineRows(); }
     void hostileTextsAreStoredAndFoundUnchanged()
     {

@@ -70,7 +70,6 @@ public:
     // A forward-only result read through the engine's own interface (no Qt value per cell), or
     // null where the engine offers none. Finish with it before the next statement runs.
     std::unique_ptr<RawCursor> openCursor(const QString &sql, const QVariantMap &params = {});
-    std::unique_ptr<RawCursor> openCursorBound(const QString &sql, const BindValues &params);
     // Runs the statement (positional "?" parameters) once per row of values, in the current
     // transaction; throws DbError on the first row the engine refuses.
     void execRows(const QString &sql, const QList<QVariantList> &rows);
@@ -88,9 +87,7 @@ public:
         QVariantList readBack;
         bool readBackDone = false;
     };
-    InsertedRow insertRow(const QString &table, const QVariantMap &values, const QString &identityKey,
-                          const QStringList &readBack = {});
-    // The same with the values given in the order of `columns`.
+    // The values are given in the order of `columns`.
     InsertedRow insertRow(const QString &table, const QStringList &columns, const QVariantList &values,
                           const QString &identityKey, const QStringList &readBack = {});
     // Runs a script text statement by statement (in one transaction).
@@ -165,29 +162,49 @@ private:
     };
     // The level's failure, and the failure of every level it is part of.
     void markFailed();
-    void prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantMap &params);
+    void requireOpen(const QString &sql) const;
+
+    // --- running a statement: every public way of running one ends in runStatement ------------
+    // What the connection notes of a statement before it runs it.
+    struct Effect {
+        enum Kind {
+            Reads,     // gives rows (a data set's read, a one-row question): nothing to note
+            ByText,    // told by its first word: a write unless a SELECT, a catalog change too
+                       // when it makes, alters or drops
+            Writes,    // an INSERT, UPDATE or DELETE
+            Control,   // a transaction's BEGIN, SAVEPOINT or RELEASE
+        } kind;
+        // Writes: the lower-case table written, when the caller knows it; else read from the text.
+        const QString *table = nullptr;
+    };
+    // Checks that the connection is open, notes the effect, runs `work` (which runs the statement and
+    // reads what it needs of it) and marks the level failed when it throws DbError.
+    template <typename Work>
+    auto runStatement(const QString &sql, const Effect &effect, Work &&work) -> decltype(work());
+    // The ways `work` runs a statement. Through Qt: made for it and prepared (unprepared when
+    // nothing is bound), or kept prepared by its text (see m_prepared): a write with values
+    // bound, and a one-row read where the dialect keeps SELECTs.
+    enum class QtRun { Once, ForwardOnly, KeptSelect };
+    QSqlQuery qtQuery(const QString &sql, const QVariantMap &params, QtRun how);
     void bind(QSqlQuery &query, const QVariantMap &params) const;
-    QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly, bool noteWrites = true);
-    // Runs a statement through a query kept prepared for its text (see m_prepared).
-    QSqlQuery runPrepared(const QString &sql, const QVariantMap &params);
-    // Runs a SELECT through its kept query where the engine allows keeping it; the caller reads
-    // it and then finishes it.
-    QSqlQuery runKeptSelect(const QString &sql, const QVariantMap &params);
-    // The table list and the kept statements may no longer match the catalog: a statement that
-    // changes tables ran here, a transaction was rolled back, or an outermost transaction begins
-    // (another workstation's upgrade may have changed tables since the last one).
-    void cachesStale();
-    // The first row of a statement read through the engine's own interface, each value as the
-    // Qt driver gives it; nullopt where the engine offers no such interface.
-    struct RawRow {
-        bool found = false;
+    // The engine's refusal of a Qt query as the DbError callers get: its text and the rule of
+    // the table it broke, in the dialect's terms.
+    [[noreturn]] void refused(const QSqlQuery &query, const QString &sql) const;
+    // Through the engine's own interface; null where there is none.
+    std::unique_ptr<RawCursor> rawCursor(const QString &sql, const BindValues &params);
+    void runControl(const QString &sql);
+    // The first row of a SELECT, each value as the Qt driver gives it (values empty when there is
+    // no row); the names of its columns when asked.
+    struct FirstRow {
         QStringList names;
         QVariantList values;
     };
-    std::optional<RawRow> firstRowRaw(const QString &sql, const BindValues &params, bool withNames);
-    void requireOpen(const QString &sql) const;
-    [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
-    void runControl(const QString &sql);
+    FirstRow firstRowOf(const QString &sql, const QVariantMap &params, bool withNames);
+
+    // What the connection keeps of the catalog and the session may no longer hold: the one place
+    // that forgets it (see the comment there for which cache goes stale when).
+    enum class Stale { Catalog, SessionEnds };
+    void cachesStale(Stale why);
     // Tells each participant once that the rows it cached may be gone.
     void tellRolledBack(const QList<TransactionParticipant *> &participants);
 

@@ -1,0 +1,122 @@
+// What the connection knows of changed rows and tables: the rows its transaction inserted or
+// keeps (held rows, forgotten at the transaction's end and on every rollback), the numbering it
+// locked, and its own writes counted by table. A data set asks these before every post, so they
+// are answered from memory, never from the database.
+#include "Connection.h"
+
+#include "db/ConnectionInternals.h"
+#include "db/dialect/SqlDialect.h"
+
+namespace db {
+
+using connection_detail::heldRowPrefix;
+
+void Connection::noteWriteToKey(const QString &lowerTable)
+{
+    ++m_writeSerial;
+    m_lastWrite.insert(lowerTable, m_writeSerial);
+}
+
+void Connection::noteWrite(const QString &sql)
+{
+    ++m_writeSerial;
+    // The table follows INSERT ... INTO, DELETE FROM or UPDATE [OR ...]; a statement whose
+    // table cannot be told so (any other that is not a SELECT) counts as a write to every table.
+    const QStringList words = sql.simplified().split(QLatin1Char(' '));
+    const QString first = words.value(0).toUpper();
+    int at = -1;
+    if (first == QLatin1String("INSERT") || first == QLatin1String("REPLACE")) {
+        for (int i = 1; i < words.size() && at < 0; ++i)
+            if (words.at(i).compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
+                at = i + 1;
+    } else if (first == QLatin1String("DELETE"))
+        at = 2;
+    else if (first == QLatin1String("UPDATE"))
+        at = words.value(1).compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0 ? 3 : 1;
+    QString table = at > 0 ? words.value(at).section(QLatin1Char('('), 0, 0) : QString();
+    table.remove(QLatin1Char('"'));
+    if (table.isEmpty())
+        m_anyTableWrite = m_writeSerial;
+    else
+        m_lastWrite.insert(table.toLower(), m_writeSerial);
+}
+
+void Connection::forgetHeld()
+{
+    m_heldRows.clear();
+    m_numberingLocks.clear();
+    ++m_holdGeneration;
+}
+
+Connection::HeldKey Connection::heldKey(const QString &prefix, const QVariant &value)
+{
+    HeldKey key{prefix, 0, QString()};
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        key.number = value.toLongLong();
+        return key;
+    default:
+        break;
+    }
+    // Any other value as its text, as a key read back as text names the same row; a text that
+    // spells an integer as the number spells it is that integer.
+    key.text = value.toString();
+    bool integral = false;
+    const qint64 number = key.text.toLongLong(&integral);
+    if (integral && QString::number(number) == key.text) {
+        key.number = number;
+        key.text = QString();
+    }
+    return key;
+}
+
+void Connection::noteHeld(const QString &prefix, const QVariant &value, quint64 insertedAt)
+{
+    if (m_levels.isEmpty() || !value.isValid() || value.isNull())
+        return;
+    quint64 &held = m_heldRows[heldKey(prefix, value)];
+    held = std::max(held, insertedAt);
+}
+
+void Connection::noteRowHeld(const QString &table, const QString &column, const QVariant &value, quint64 insertedAt)
+{
+    noteHeld(heldRowPrefix(table, column), value, insertedAt);
+}
+
+const quint64 *Connection::findHeld(const QString &table, const QString &column, const QVariant &value) const
+{
+    if (m_levels.isEmpty() || !value.isValid() || value.isNull())
+        return nullptr;
+    const auto held = m_heldRows.find(heldKey(heldRowPrefix(table, column), value));
+    return held == m_heldRows.end() ? nullptr : &held->second;
+}
+
+quint64 Connection::insertedAt(const QString &table, const QString &column, const QVariant &value) const
+{
+    const quint64 *held = findHeld(table, column, value);
+    return held ? *held : 0;
+}
+
+bool Connection::holdsRow(const QString &table, const QString &column, const QVariant &value) const
+{
+    return findHeld(table, column, value) != nullptr;
+}
+
+void Connection::lockForNumbering(const QString &table)
+{
+    if (m_levels.isEmpty())
+        throw DbError(QStringLiteral("Нумерація таблиці %1 можлива лише всередині транзакції").arg(table));
+    // An import numbers thousands of invoices in one transaction; the lock it took for the first
+    // one is still held, unless a rollback has let it go.
+    const QString key = table.toLower();
+    if (m_numberingLocks.contains(key))
+        return;
+    m_dialect->lockForNumbering(*this, table);
+    m_numberingLocks.insert(key);
+}
+
+}  // namespace db
