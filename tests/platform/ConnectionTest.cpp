@@ -148,6 +148,40 @@ private Q_SLOTS:
         QCOMPARE(QSqlDatabase::connectionNames().size(), before);
     }
 
+    // A write counts against the table it names, however the statement is spelled, and a write
+    // whose table cannot be told counts against every table: a detail set re-reads after it.
+    void writesCountAgainstTheirTable_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("written");   // empty: counted against every table
+        QTest::newRow("insert") << "INSERT INTO Alpha (N) VALUES (1)" << "alpha";
+        QTest::newRow("insert, no blank before the columns") << "insert into Alpha(N) values (2)" << "alpha";
+        QTest::newRow("insert or replace, quoted") << "INSERT OR REPLACE INTO \"Alpha\" (N) VALUES (3)" << "alpha";
+        QTest::newRow("replace, on new lines") << "REPLACE\n  INTO\tAlpha (N) VALUES (4)" << "alpha";
+        QTest::newRow("update") << "  Update Beta Set N = 5" << "beta";
+        QTest::newRow("update or ignore") << "UPDATE OR IGNORE Beta SET N = 6" << "beta";
+        QTest::newRow("delete") << "Delete From Beta Where N = 0" << "beta";
+        QTest::newRow("other write") << "WITH T AS (SELECT 7 AS N) INSERT INTO Alpha (N) SELECT N FROM T" << "";
+    }
+    void writesCountAgainstTheirTable()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, written);
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE Alpha (N integer)"));
+        c->exec(QStringLiteral("CREATE TABLE Beta (N integer)"));
+        c->exec(QStringLiteral("INSERT INTO Beta (N) VALUES (0)"));
+        const quint64 before = c->writeSerial();
+        QVERIFY(c->lastWriteTo(QStringLiteral("Alpha")) <= before);
+        c->execWrite(statement);
+        QVERIFY(c->writeSerial() > before);
+        for (const QString table : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+            const bool counted = written.isEmpty() || written == table;
+            QVERIFY2((c->lastWriteTo(table) > before) == counted, qPrintable(table));
+        }
+    }
+
     // An engine's own (English) text is never shown alone: a sentence in the program's words
     // comes first, the engine's text after it; the program's own texts are left as they are.
     void engineTextsComeWithTheProgramsWords_data()

@@ -22,23 +22,47 @@ void Connection::noteWrite(const QString &sql)
     ++m_writeSerial;
     // The table follows INSERT ... INTO, DELETE FROM or UPDATE [OR ...]; a statement whose
     // table cannot be told so (any other that is not a SELECT) counts as a write to every table.
-    const QStringList words = sql.simplified().split(QLatin1Char(' '));
-    const QString first = words.value(0).toUpper();
-    int at = -1;
-    if (first == QLatin1String("INSERT") || first == QLatin1String("REPLACE")) {
-        for (int i = 1; i < words.size() && at < 0; ++i)
-            if (words.at(i).compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
-                at = i + 1;
-    } else if (first == QLatin1String("DELETE"))
-        at = 2;
-    else if (first == QLatin1String("UPDATE"))
-        at = words.value(1).compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0 ? 3 : 1;
-    QString table = at > 0 ? words.value(at).section(QLatin1Char('('), 0, 0) : QString();
-    table.remove(QLatin1Char('"'));
-    if (table.isEmpty())
+    // Only the statement's first words are read: every write of an import passes here, and
+    // splitting its whole text into words cost more than a tenth of the statement's own run.
+    QStringView rest(sql);
+    const auto nextWord = [&rest]() {
+        rest = rest.trimmed();
+        qsizetype end = 0;
+        while (end < rest.size() && !rest.at(end).isSpace())
+            ++end;
+        const QStringView word = rest.left(end);
+        rest = rest.mid(end);
+        return word;
+    };
+    const QStringView first = nextWord();
+    QStringView table;
+    if (first.compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0
+        || first.compare(QLatin1String("REPLACE"), Qt::CaseInsensitive) == 0) {
+        for (QStringView word = nextWord(); !word.isEmpty(); word = nextWord()) {
+            if (word.compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0) {
+                table = nextWord();
+                break;
+            }
+        }
+    } else if (first.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0) {
+        nextWord();
+        table = nextWord();
+    } else if (first.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0) {
+        table = nextWord();
+        if (table.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0) {
+            nextWord();
+            table = nextWord();
+        }
+    }
+    const qsizetype bracket = table.indexOf(QLatin1Char('('));
+    if (bracket >= 0)
+        table = table.left(bracket);
+    QString name = table.toString();
+    name.remove(QLatin1Char('"'));
+    if (name.isEmpty())
         m_anyTableWrite = m_writeSerial;
     else
-        m_lastWrite.insert(table.toLower(), m_writeSerial);
+        m_lastWrite.insert(name.toLower(), m_writeSerial);
 }
 
 void Connection::forgetHeld()
