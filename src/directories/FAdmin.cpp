@@ -101,8 +101,8 @@ TAdmin::TAdmin(QWidget *parent) : QDialog(parent)
     tbAccessEdit->setObjectName(QStringLiteral("tbAccessEdit"));
     tbAccessDel->setObjectName(QStringLiteral("tbAccessDel"));
     // The toolbar's buttons follow the menu's state.
-    connect(nAccessEdit, &QAction::changed, tbAccessEdit, [=] { tbAccessEdit->setEnabled(nAccessEdit->isEnabled()); });
-    connect(nAccessDel, &QAction::changed, tbAccessDel, [=] { tbAccessDel->setEnabled(nAccessDel->isEnabled()); });
+    connect(nAccessEdit, &QAction::changed, tbAccessEdit, [this, tbAccessEdit] { tbAccessEdit->setEnabled(nAccessEdit->isEnabled()); });
+    connect(nAccessDel, &QAction::changed, tbAccessDel, [this, tbAccessDel] { tbAccessDel->setEnabled(nAccessDel->isEnabled()); });
 
     // Groups and rules
     nGroupNew = new QAction(QStringLiteral("Створити"), this);
