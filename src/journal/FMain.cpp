@@ -5,32 +5,21 @@
 #include "FMainRegister.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QFocusEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QStringDecoder>
-#include <QStyledItemDelegate>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "core/FAbout.h"
 #include "core/ZovFunctions.h"
