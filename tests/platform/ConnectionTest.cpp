@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include <libpq-fe.h>
+
 #include "TestDatabases.h"
 #include "TestRegistry.h"
 #include "db/Connection.h"
@@ -1345,6 +1347,88 @@ private Q_SLOTS:
         c->begin();
         QVERIFY(!c->tableExists(QStringLiteral("Visit")));
         c->commit();
+    }
+
+    // A committing transaction tells the other workstations which tables it changed: on the
+    // server the notice travels with the COMMIT, so the commit waits for the server once. A
+    // transaction that wrote nothing tells nothing; one the server refuses at its commit (a
+    // deferred check) stores nothing, says so, and tells nothing either.
+    void commitWaitsForTheServerOnce_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a row written") << QStringLiteral("INSERT INTO T (P) VALUES (1)") << false << true;
+        QTest::newRow("nothing written, not told") << QStringLiteral("SELECT count(*) FROM T") << false << false;
+        QTest::newRow("refused at the commit, not told") << QStringLiteral("INSERT INTO T (P) VALUES (99)") << true << false;
+    }
+    void commitWaitsForTheServerOnce()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, refused);
+        QFETCH(bool, told);
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        testsupport::TestDatabase tdb(QStringLiteral("pgsql"));
+        auto c = tdb.open();
+        auto other = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE Parent (P integer PRIMARY KEY)"));
+        c->exec(QStringLiteral("INSERT INTO Parent (P) VALUES (1)"));
+        c->exec(QStringLiteral("CREATE TABLE T (P integer REFERENCES Parent DEFERRABLE INITIALLY DEFERRED)"));
+        c->exec(QStringLiteral("CREATE TABLE Mark (N integer)"));
+        const QVariant handle = c->database().driver()->handle();
+        QVERIFY(qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
+        PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+        // Waits (bounded) until the other workstation has heard of `table`.
+        const auto heardOf = [&](const QString &table, quint64 before) {
+            for (int i = 0; i < 500; ++i) {
+                if (other->outsideChangeOf(table) > before)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        };
+        const quint64 tBefore = other->outsideChangeOf(QStringLiteral("T"));
+
+        c->begin();
+        c->exec(statement);
+        QTemporaryDir dir;
+        const QString traceFile = dir.filePath(QStringLiteral("trace"));
+        FILE *trace = std::fopen(QFile::encodeName(traceFile).constData(), "w");
+        QVERIFY(trace);
+        PQtrace(conn, trace);
+        PQsetTraceFlags(conn, PQTRACE_SUPPRESS_TIMESTAMPS);
+        bool threw = false;
+        try {
+            c->commit();
+        } catch (const db::DbError &) {
+            threw = true;
+        }
+        PQuntrace(conn);
+        std::fclose(trace);
+        QCOMPARE(threw, refused);
+        QVERIFY(!c->inTransaction());
+        // Every simple query and every sync of the extended protocol waits for the server.
+        QFile f(traceFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        int waits = 0;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("F\t") && (line.contains("\tSync") || line.contains("\tQuery\t")))
+                ++waits;
+        if (!refused)
+            QCOMPARE(waits, 1);
+        QCOMPARE(count(*c, QStringLiteral("T")), told ? 1 : 0);
+        if (told) {
+            QVERIFY(heardOf(QStringLiteral("T"), tBefore));
+        } else {
+            // Notices come in the order of their commits: one heard of later shows that none
+            // about T is still under way.
+            const quint64 markBefore = other->outsideChangeOf(QStringLiteral("Mark"));
+            c->begin();
+            c->exec(QStringLiteral("INSERT INTO Mark (N) VALUES (1)"));
+            c->commit();
+            QVERIFY(heardOf(QStringLiteral("Mark"), markBefore));
+            QCOMPARE(other->outsideChangeOf(QStringLiteral("T")), tBefore);
+        }
     }
 
     // A cursor read half-way keeps its rows when the connection runs other statements (a

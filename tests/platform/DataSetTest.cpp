@@ -19,6 +19,7 @@
 #include "dataset/ValueConvert.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/dialect/SqlDialect.h"
 #include "ui/MessageBoxes.h"
 
 using ds::DataSet;
@@ -130,6 +131,61 @@ QStringList column(DataSet &ds, const QString &field)
 class DataSetTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A post shows what the server holds: where a trigger may change the row written, the row is
+    // read back whole. A trigger that fires only on a delete (a refusal of a row still used)
+    // changes nothing written and costs no read back.
+    void postReadsBackOnlyWhatTriggersMayChange_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("mayChange");
+        QTest::addColumn<QString>("noteAfterInsert");
+        QTest::addColumn<QString>("noteAfterEdit");
+        QTest::newRow("no trigger") << QString() << false << "typed" << "edited";
+        QTest::newRow("before delete, a refusal") << "BEFORE DELETE" << false << "typed" << "edited";
+        QTest::newRow("after delete") << "AFTER DELETE" << false << "typed" << "edited";
+        QTest::newRow("before insert") << "BEFORE INSERT" << true << "trigger" << "edited";
+        QTest::newRow("before update") << "BEFORE UPDATE" << true << "typed" << "trigger";
+        QTest::newRow("before insert or delete") << "BEFORE INSERT OR DELETE" << true << "trigger" << "edited";
+    }
+    void postReadsBackOnlyWhatTriggersMayChange()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, mayChange);
+        QFETCH(QString, noteAfterInsert);
+        QFETCH(QString, noteAfterEdit);
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        testsupport::TestDatabase tdb(QStringLiteral("pgsql"));
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE Trg (%1, Note VARCHAR(30))").arg(identity(QStringLiteral("pgsql"), QStringLiteral("ID_Trg"))));
+        c->exec(QStringLiteral("CREATE FUNCTION trg_note() RETURNS trigger AS $$ BEGIN "
+                               "IF TG_OP = 'DELETE' THEN RETURN old; END IF; "
+                               "new.Note := 'trigger'; RETURN new; END $$ LANGUAGE plpgsql"));
+        if (!trigger.isEmpty())
+            c->exec(QStringLiteral("CREATE TRIGGER TrgNote %1 ON Trg FOR EACH ROW EXECUTE FUNCTION trg_note()").arg(trigger));
+        QCOMPARE(c->dialect().serverFilled(*c, QStringLiteral("Trg")).triggers, mayChange);
+
+        DataSet set(QStringLiteral("TbTrg"));
+        set.setConnection(c.get());
+        set.setTable(QStringLiteral("Trg"), QStringLiteral("ID_Trg"));
+        set.setIdentityField(QStringLiteral("ID_Trg"));
+        set.open();
+        const auto stored = [&] {
+            return c->scalar(QStringLiteral("SELECT Note FROM Trg WHERE ID_Trg = :id"),
+                             {{QStringLiteral("id"), set.fieldByName(QStringLiteral("ID_Trg")).value()}})
+                .toString();
+        };
+        set.append();
+        set.fieldByName(QStringLiteral("Note")).setValue(QStringLiteral("typed"));
+        set.post();
+        QCOMPARE(stored(), noteAfterInsert);
+        QCOMPARE(set.fieldByName(QStringLiteral("Note")).asString(), noteAfterInsert);
+        set.edit();
+        set.fieldByName(QStringLiteral("Note")).setValue(QStringLiteral("edited"));
+        set.post();
+        QCOMPARE(stored(), noteAfterEdit);
+        QCOMPARE(set.fieldByName(QStringLiteral("Note")).asString(), noteAfterEdit);
+    }
+
     void eventsRunInOrderAndBeforePostCanAbort_data() { testsupport::addEngineRows(); }
     void eventsRunInOrderAndBeforePostCanAbort()
     {

@@ -61,25 +61,21 @@ void Connection::commit()
 
     if (m_levels.size() == 1) {
         requireOpen(QStringLiteral("COMMIT"));
+        // Other workstations learn which tables the transaction changed once it lands.
+        QStringList written;
         if (m_writeSerial != m_writeSerialAtBegin) {
-            // Other workstations learn which tables the transaction changed once it lands.
-            QStringList written;
             if (m_anyTableWrite > m_writeSerialAtBegin)
                 written << QStringLiteral("*");
             else
                 for (auto it = m_lastWrite.cbegin(); it != m_lastWrite.cend(); ++it)
                     if (it.value() > m_writeSerialAtBegin)
                         written << it.key().section(QLatin1Char('.'), -1);
-            try {
-                m_dialect->announceChanges(*this, written);
-            } catch (const DbError &) {
-                // Refused only by a transaction that cannot commit anyway; the commit says so.
-            }
         }
-        // The driver's commit also notices a server that answered COMMIT with a rollback.
+        // The commit also notices a server that answered COMMIT with a rollback.
         forgetHeld();
-        if (!m_db.commit()) {
-            const QString message = errorText(m_db.lastError());
+        QString failure;
+        if (!m_dialect->commitAnnouncing(m_db, written, failure)) {
+            const QString message = failure.isEmpty() ? errorText(m_db.lastError()) : failure;
             const Level level = m_levels.takeLast();
             QSqlQuery rollbackQuery(m_db);
             rollbackQuery.exec(QStringLiteral("ROLLBACK"));

@@ -257,11 +257,14 @@ PgsqlDialect::ServerFilled PgsqlDialect::serverFilled(Connection &connection, co
         else if (!columns.value(2).isNull())
             filled.defaulted << columns.value(0).toString();
     }
+    // Only triggers that fire on an insert or an update (bits 4 and 16 of tgtype) can change the
+    // row written; a delete's refusal cannot, and counting it made every post of a person or a
+    // firm read its whole row back.
     filled.triggers = connection
                           .scalar(QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
                                                  "JOIN pg_namespace n ON n.oid = t.relnamespace "
                                                  "WHERE n.nspname = current_schema() AND lower(t.relname) = lower(:table) "
-                                                 "AND NOT g.tgisinternal"),
+                                                 "AND NOT g.tgisinternal AND (g.tgtype::integer & 20) <> 0"),
                                   {{QStringLiteral("table"), table}})
                           .toInt()
                       > 0;
@@ -859,15 +862,64 @@ QStringList PgsqlDialect::outsideChanges(QSqlDatabase &database) const
     return tables;
 }
 
-void PgsqlDialect::announceChanges(Connection &connection, const QStringList &tables) const
+bool PgsqlDialect::commitAnnouncing(QSqlDatabase &database, const QStringList &tables, QString &error) const
 {
-    // Delivered by the server to the listening sessions when the transaction commits, and
-    // dropped with it when it does not. A notice's text is short: a long list becomes "any".
+    PGconn *conn = connectionOf(database);
+    if (tables.isEmpty() || !conn)
+        return database.commit();
+    settleStreaming(conn);
+    // The notice is delivered by the server to the listening sessions when the transaction
+    // commits, and dropped with it when it does not. It travels with the COMMIT in one pipeline:
+    // a committing write waits for the server once, not twice. A notice's text is short: a long
+    // list becomes "any".
     QString text = tables.join(QLatin1Char(','));
     if (text.toUtf8().size() > 4000)
         text = QStringLiteral("*");
-    connection.firstRowValues(QStringLiteral("SELECT pg_notify('tavo_changes', :tables)"),
-                              {{QStringLiteral("tables"), text}});
+    if (PQpipelineStatus(conn) != PQ_PIPELINE_OFF || !PQenterPipelineMode(conn))
+        return database.commit();
+    const QByteArray value = text.toUtf8();
+    const char *values[] = {value.constData()};
+    const bool sent = PQsendQueryParams(conn, "SELECT pg_notify('tavo_changes', $1)", 1, nullptr, values, nullptr,
+                                        nullptr, 0)
+                      && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)
+                      && PQpipelineSync(conn);
+    bool committed = false;
+    QString message;
+    if (sent) {
+        // Each statement's results end with a null; the pipeline's end is its sync. Two nulls in
+        // a row only come from a connection that broke meanwhile.
+        bool lastWasNull = false;
+        for (;;) {
+            PGresult *result = PQgetResult(conn);
+            if (!result) {
+                if (lastWasNull || PQstatus(conn) != CONNECTION_OK)
+                    break;
+                lastWasNull = true;
+                continue;
+            }
+            lastWasNull = false;
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(result);
+                break;
+            }
+            if (status == PGRES_COMMAND_OK)
+                // A server answers COMMIT of a failed transaction with a rollback.
+                committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
+            else if (status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && message.isEmpty())
+                message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            PQclear(result);
+        }
+    }
+    if (!PQexitPipelineMode(conn) && message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (!committed) {
+        if (message.isEmpty())
+            message = sent ? QStringLiteral("Сервер не підтвердив транзакцію")
+                           : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        error = message;
+    }
+    return committed;
 }
 
 void PgsqlDialect::forgetStatements() const

@@ -27,7 +27,7 @@ public:
     void releaseStatements() const override;
     void forgetStatements() const override;
     QStringList outsideChanges(QSqlDatabase &database) const override;
-    void announceChanges(Connection &connection, const QStringList &tables) const override;
+    bool commitAnnouncing(QSqlDatabase &database, const QStringList &tables, QString &error) const override;
     ConstraintViolation classifyError(const QSqlError &error) const override;
     void configure(QSqlDatabase &database, const ConnectParams &params) const override;
     void afterOpen(QSqlDatabase &database) const override;

@@ -313,6 +313,13 @@ QString SqlDialect::columnType(const QString &sqlType) const
     return type + t.rest;
 }
 
+bool SqlDialect::commitAnnouncing(QSqlDatabase &database, const QStringList &tables, QString &error) const
+{
+    Q_UNUSED(tables);
+    Q_UNUSED(error);
+    return database.commit();
+}
+
 void SqlDialect::execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const
 {
     QSqlQuery query(database);

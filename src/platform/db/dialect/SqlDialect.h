@@ -176,14 +176,12 @@ public:
     }
     // Other workstations' changes. outsideChanges answers the tables other connections changed
     // since it was last asked ("*" for any table), as far as the engine tells it without reading
-    // a table; announceChanges runs just before an outermost commit that wrote to `tables` ("*"
-    // for tables not told apart), where the engine must be told so that others learn it.
+    // a table; commitAnnouncing commits the outermost transaction, which wrote to `tables` ("*"
+    // for tables not told apart; none: it wrote nothing), telling the engine where it must be
+    // told so that others learn it once the commit lands. False when the commit did not land:
+    // `error` says why, or is left empty where the driver's last error does.
     virtual QStringList outsideChanges(QSqlDatabase &database) const = 0;
-    virtual void announceChanges(Connection &connection, const QStringList &tables) const
-    {
-        Q_UNUSED(connection);
-        Q_UNUSED(tables);
-    }
+    virtual bool commitAnnouncing(QSqlDatabase &database, const QStringList &tables, QString &error) const;
 
     // Lets go of every statement kept prepared on the connection; called before it closes.
     virtual void releaseStatements() const {}
