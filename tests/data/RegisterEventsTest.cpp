@@ -20,6 +20,7 @@
 #include "data/references/RowReferences.h"
 #include "data/register/RegisterModule.h"
 #include "dataset/ValueConvert.h"
+#include "db/dialect/SqlDialect.h"
 #include "platform/registry/Registry.h"
 #include "ui/MessageBoxes.h"
 
@@ -275,6 +276,95 @@ private Q_SLOTS:
         QVERIFY(s.termin.isNull());
         QVERIFY(s.paid);
         QCOMPARE(m.count(QStringLiteral("Select Count(*) From AgrPayLnk")), 0);
+    }
+
+    // The folded invoice number is written when the number is given or changed, and only then:
+    // a fold another tool wrote stays as it is when the invoice gets a colour or printed mark (a
+    // login that may write only the mark must not need to write the fold as well).
+    void numberFoldWrittenOnlyWithTheNumber_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("folded");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            const auto row = [engine](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s", engine, name) << QString::fromLatin1(engine);
+            };
+            row("colour mark") << QStringLiteral("Color") << QStringLiteral("255") << false;
+            row("printed mark") << QStringLiteral("Flag") << TDM1::PrintedFlag() << false;
+            row("note") << QStringLiteral("Note") << QStringLiteral("примітка") << false;
+            row("number changed") << QStringLiteral("Score_Num") << QStringLiteral("Ґ-17/Б") << true;
+        }
+    }
+    void numberFoldWrittenOnlyWithTheNumber()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, folded);
+        Modules m(engine);
+        const QVariant agreement = newAgreement(m.dm1, 100.0);
+        const QString number = m.value(QStringLiteral("Agreement"), QStringLiteral("Score_Num"), QStringLiteral("ID_Agreement"), agreement)
+                                   .toString();
+        // A new invoice's number is folded as the program folds it.
+        QCOMPARE(m.value(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"), QStringLiteral("ID_Agreement"), agreement).toString(),
+                 m.connection().dialect().foldCase(number));
+        const QString otherTools = QStringLiteral("folded elsewhere");
+        m.connection().exec(QStringLiteral("Update Agreement Set Score_Fold = :fold Where ID_Agreement = :id"),
+                            {{QStringLiteral("fold"), otherTools}, {QStringLiteral("id"), agreement}});
+        ds::DataSet *agreements = m.dm1.QbAgreement;
+        agreements->requery();
+        QVERIFY(agreements->locate(QStringLiteral("ID_Agreement"), agreement));
+        agreements->edit();
+        agreements->fieldByName(field).setValue(value);
+        agreements->post();
+        const QString stored =
+            m.value(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"), QStringLiteral("ID_Agreement"), agreement).toString();
+        QCOMPARE(stored, folded ? m.connection().dialect().foldCase(value) : otherTools);
+    }
+
+    // An agreement whose paid sum already equals what its orders pay, but that is not marked
+    // paid (written so by another tool), is marked paid at the next change of an order or of a
+    // link, though no sum changes; one its orders do not pay in full stays unpaid.
+    void paidMarkFollowsUnchangedSum_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<double>("paying");
+        QTest::addColumn<bool>("byLink");
+        QTest::addColumn<bool>("paid");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s: order edited, paid in full", engine) << QString::fromLatin1(engine) << 800.0 << false << true;
+            QTest::addRow("%s: link saved, paid in full", engine) << QString::fromLatin1(engine) << 800.0 << true << true;
+            QTest::addRow("%s: order edited, not paid in full", engine) << QString::fromLatin1(engine) << 500.0 << false << false;
+        }
+    }
+    void paidMarkFollowsUnchangedSum()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(double, paying);
+        QFETCH(bool, byLink);
+        QFETCH(bool, paid);
+        Modules m(engine);
+        const QVariant agreement = newAgreement(m.dm1, 800.0);
+        const QVariant payment = newPayment(m.dm1, paying, day(4, 3, 2009));
+        link(m.dm1, agreement);
+        QCOMPARE(paymentState(m, agreement).sum.toDouble(), paying);
+        QCOMPARE(paymentState(m, agreement).paid, paid);
+        m.connection().exec(QStringLiteral("Update Agreement Set fPay = :no Where ID_Agreement = :id"),
+                            {{QStringLiteral("no"), false}, {QStringLiteral("id"), agreement}});
+
+        QVERIFY(m.dm1.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
+        ds::DataSet *changed = byLink ? m.dm1.TbPaymentLnk : m.dm1.QbPayment;
+        QCOMPARE(changed->recordCount(), 1);
+        // The link saved as it stands (its own stamp is all that changes), or the order's number.
+        changed->edit();
+        if (!byLink)
+            f(changed, "Number").setValue(QStringLiteral("П-змінене"));
+        changed->post();
+        const PaymentState s = paymentState(m, agreement);
+        QCOMPARE(s.sum.toDouble(), paying);
+        QCOMPARE(s.paid, paid);
     }
 
     // A link moved to another agreement stops paying the first one.

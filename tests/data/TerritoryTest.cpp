@@ -356,6 +356,60 @@ private Q_SLOTS:
         }
     }
 
+    // A person named in several columns of invoices (the customer of one, the performer's person
+    // or the writer of another) is counted once for every row of every column, by the server's
+    // refusal and by the program's check alike.
+    void serverCountsEveryColumnOfOneTable_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<int>("uses");
+        QTest::newRow("customer only") << QStringList{QStringLiteral("Cust_People")} << 1;
+        QTest::newRow("customer and performer's person")
+            << QStringList{QStringLiteral("Cust_People"), QStringLiteral("Reg_People")} << 2;
+        QTest::newRow("performer's person and writer")
+            << QStringList{QStringLiteral("Reg_People"), QStringLiteral("Reg_Writeing")} << 2;
+        QTest::newRow("three columns, two in one invoice")
+            << QStringList{QStringLiteral("Cust_People"), QStringLiteral("Reg_People"), QStringLiteral("Reg_Writeing"),
+                           QStringLiteral("Cust_People+Reg_People")}
+            << 5;
+    }
+    void serverCountsEveryColumnOfOneTable()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QStringList, columns);
+        QFETCH(int, uses);
+        testsupport::BusinessModules m(QStringLiteral("pgsql"));
+        db::Connection &c = m.connection();
+        const QString person = QStringLiteral("900500");
+        insertRow(c, QStringLiteral("People"), {{QStringLiteral("ID_People"), person}});
+        // One invoice per entry; "A+B" names the person in both columns of one invoice.
+        for (const QString &entry : columns) {
+            QMap<QString, QString> values;
+            for (const QString &column : entry.split(QLatin1Char('+')))
+                values.insert(column, person);
+            insertRow(c, QStringLiteral("Agreement"), values);
+        }
+        const QString expected = QStringLiteral("рахунки та угоди (%1)").arg(uses);
+        try {
+            c.exec(QStringLiteral("DELETE FROM People WHERE ID_People = %1").arg(person));
+            QFAIL("the server let a person in use go");
+        } catch (const db::DbError &error) {
+            QVERIFY2(error.violation().kind == db::Violation::InUse, qPrintable(error.message()));
+            QVERIFY2(error.violation().reason.contains(expected), qPrintable(error.violation().reason));
+        }
+        DataSet people(QStringLiteral("People"));
+        people.setConnection(&c);
+        people.setTable(QStringLiteral("People"));
+        people.open();
+        QVERIFY(people.locate(QStringLiteral("ID_People"), person.toInt()));
+        try {
+            RefuseDeleteOfUsedRow(c, people);
+            QFAIL("the program let a person in use go");
+        } catch (const ds::DataSetError &e) {
+            QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        }
+    }
+
     // The server refuses the same deletes, whoever asks and however (here: the engine's full
     // rights, plain SQL), and the same rows with nothing naming them go. A delete of the
     // program's own that meets the server's refusal shows the program's in-use message.

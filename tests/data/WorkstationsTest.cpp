@@ -3,11 +3,14 @@
 // keep both changes unless they changed the same field.
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QSemaphore>
+#include <QSqlQuery>
 #include <QThread>
 #include <QTest>
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "ModuleFixture.h"
 #include "TestRegistry.h"
@@ -17,8 +20,12 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
 #include "dataset/FieldBinders.h"
+#include "dataset/ValueConvert.h"
 #include "data/references/RowReferences.h"
 #include "db/DbError.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "report/ReportTemplate.h"
 
 namespace {
 
@@ -96,6 +103,73 @@ QVariant newFirm(TDM1 &dm1, const QString &name)
     f(dm1.QbFirm, "Name_Who").setValue(name);
     dm1.QbFirm->post();
     return f(dm1.QbFirm, "ID_Firm").value();
+}
+
+// The text a report prints from the current invoice of the register ("fbAgreement") outside
+// any band over it, as the printed invoice's title and sums are.
+QString printedFromInvoice(const QString &text)
+{
+    report::Report printed;
+    printed.setReportTemplate(report::ReportTemplate::fromXml(
+        QStringLiteral("<report><page paper=\"A4\"><band type=\"ReportTitle\" name=\"Title\" height=\"10\">"
+                       "<text name=\"Memo1\" left=\"0\" top=\"0\" width=\"180\" height=\"10\">%1</text>"
+                       "</band></page></report>")
+            .arg(text.toHtmlEscaped())
+            .toUtf8()));
+    printed.prepare();
+    return report::exportToText(printed.preparedReport()).simplified();
+}
+
+// Two workstations at once on a server: the first holds its transaction open (what `first` did
+// inside it) while a second workstation, on a thread of its own with its own connection and
+// modules, runs `second`, which waits for the first's locks; the first commits once the second
+// waits. A lock the second waits for longer than the bound fails it rather than the test
+// hanging. Returns what failed ("" when nothing did).
+QString whileFirstHolds(testsupport::BusinessModules &a, const std::function<void(Workstation &)> &second)
+{
+    QSemaphore ready, go, done;
+    QString failure;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            Workstation b(a.fixture.database());
+            b.dm2->connection().exec(QStringLiteral("SET lock_timeout = '30s'"));
+            ready.release();
+            go.acquire();
+            auto acting = b.acting();
+            second(b);
+        } catch (const std::exception &e) {
+            failure = QStringLiteral("the second workstation: ") + QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("the second workstation failed");
+        }
+        ready.release();
+        done.release();
+    }));
+    thread->start();
+    if (!ready.tryAcquire(1, 60000)) {
+        go.release();
+        thread->wait();
+        return QStringLiteral("the second workstation did not start");
+    }
+    go.release();
+    // The first commits only once the second waits for its lock (or has finished without).
+    auto watcher = a.fixture.database().open();
+    QDeadlineTimer deadline(30000);
+    bool waited = false;
+    while (!deadline.hasExpired() && !done.available()) {
+        waited = watcher->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                "AND wait_event_type = 'Lock'")).toInt() > 0;
+        if (waited)
+            break;
+        QThread::msleep(20);
+    }
+    a.connection().commit();
+    const bool finished = thread->wait(QDeadlineTimer(90000));
+    if (!finished)
+        return QStringLiteral("the second workstation did not finish");
+    if (!failure.isEmpty())
+        return failure;
+    return waited ? QString() : QStringLiteral("the second workstation never waited for the first");
 }
 
 }  // namespace
@@ -207,6 +281,9 @@ private Q_SLOTS:
             row("sum beside note") << QStringLiteral("Sum_Full") << QStringLiteral("Note") << false;
             row("tax beside sum") << QStringLiteral("Sum_PDV") << QStringLiteral("Sum_Full") << false;
             row("same sum") << QStringLiteral("Sum_Full") << QStringLiteral("Sum_Full") << true;
+            // The first stores a date earlier than the one both read, the second a later one.
+            row("same date, stored earlier") << QStringLiteral("Agreement_Date") << QStringLiteral("Agreement_Date") << true;
+            row("date beside note") << QStringLiteral("Agreement_Date") << QStringLiteral("Note") << false;
         }
     }
     void editsOfOneInvoiceByTwoWorkstations()
@@ -218,9 +295,12 @@ private Q_SLOTS:
         testsupport::BusinessModules a(engine);
         a.dm1.Rights.fill(true);
         Workstation b(a.fixture.database());
-        const auto value = [](const QString &field, bool first) -> QVariant {
+        const QDateTime read(QDate(2026, 3, 10), QTime(0, 0));
+        const auto value = [&read](const QString &field, bool first) -> QVariant {
             if (field == QLatin1String("Note"))
                 return first ? QStringLiteral("від першого") : QStringLiteral("від другого");
+            if (field == QLatin1String("Agreement_Date"))
+                return read.addDays(first ? -3 : 3);
             if (field == QLatin1String("Sum_PDV"))
                 return first ? 200.0 : 210.0;
             return first ? 1200.0 : 1300.0;
@@ -233,6 +313,7 @@ private Q_SLOTS:
             f(a.dm1.QbAgreement, "Sum_Full").setValue(1000.0);
             f(a.dm1.QbAgreement, "Sum_PDV").setValue(100.0);
             f(a.dm1.QbAgreement, "Note").setValue(QStringLiteral("спершу"));
+            f(a.dm1.QbAgreement, "Agreement_Date").setValue(read);
             a.dm1.QbAgreement->post();
             id = f(a.dm1.QbAgreement, "ID_Agreement").value();
             number = f(a.dm1.QbAgreement, "Score_Num").asString();
@@ -255,6 +336,8 @@ private Q_SLOTS:
         const auto stored = [&](const QString &field) {
             const QVariant v = a.connection().scalar(
                 QStringLiteral("SELECT %1 FROM Agreement WHERE ID_Agreement = :id").arg(field), {{QStringLiteral("id"), id}});
+            if (field == QLatin1String("Agreement_Date"))
+                return ds::toFieldType(ds::FieldType::DateTime, v);
             return field == QLatin1String("Note") ? QVariant(v.toString()) : QVariant(v.toDouble());
         };
 
@@ -274,6 +357,212 @@ private Q_SLOTS:
         QVERIFY(b.dm1->QbAgreement->isEditing());
         QCOMPARE(stored(mine), value(mine, true));
         b.dm1->QbAgreement->cancel();
+    }
+
+    // A changed the sum and the comment of an invoice B had read. Once B learns of it, B's
+    // editor opens on A's values, B's printed invoice shows them and the register's row shows
+    // them; an edit B began before A's change and saves (a field A did not change) leaves B's
+    // record showing the merged row: A's sum and comment beside B's own change.
+    void anotherWorkstationsStoredRecordIsShown_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("reading");
+        for (const char *engine : {"sqlite", "pgsql"})
+            for (const char *reading : {"editor", "print", "merged save"})
+                QTest::addRow("%s: %s", engine, reading) << QString::fromLatin1(engine) << QString::fromLatin1(reading);
+    }
+    void anotherWorkstationsStoredRecordIsShown()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, reading);
+        testsupport::BusinessModules a(engine);
+        a.dm1.Rights.fill(true);
+        QVariant id;
+        {
+            ActingAs acting(a.fixture.dm2(), a.dm1);
+            a.dm1.QbAgreement->append();
+            f(a.dm1.QbAgreement, "Sum_Full").setValue(1200.0);
+            f(a.dm1.QbAgreement, "Sum_PDV").setValue(200.0);
+            a.dm1.QbAgreement->post();
+            id = f(a.dm1.QbAgreement, "ID_Agreement").value();
+        }
+        Workstation b(a.fixture.database());
+        db::Connection &bConnection = b.dm2->connection();
+        ds::DataSet *bInvoices = b.dm1->QbAgreement;
+        {
+            auto acting = b.acting();
+            bInvoices->requery();
+            QVERIFY(bInvoices->locate(QStringLiteral("ID_Agreement"), id));
+            QCOMPARE(f(bInvoices, "Sum_Full").asFloat(), 1200.0);
+            if (reading == QLatin1String("merged save")) {
+                bInvoices->edit();
+                f(bInvoices, "Sum_PDV").setValue(250.0);
+            }
+        }
+        const quint64 seen = bConnection.outsideChangeOf(QStringLiteral("Agreement"));
+        {
+            ActingAs acting(a.fixture.dm2(), a.dm1);
+            QVERIFY(a.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), id));
+            a.dm1.QbAgreement->edit();
+            f(a.dm1.QbAgreement, "Sum_Full").setValue(1500.0);
+            f(a.dm1.QbAgreement, "Note").setValue(QStringLiteral("від першого"));
+            a.dm1.QbAgreement->post();
+        }
+        QVERIFY(learns(bConnection, QStringLiteral("Agreement"), seen));
+
+        auto acting = b.acting();
+        if (reading == QLatin1String("editor")) {
+            bInvoices->edit();
+            QCOMPARE(f(bInvoices, "Sum_Full").asFloat(), 1500.0);
+            QCOMPARE(f(bInvoices, "Note").asString(), QStringLiteral("від першого"));
+            bInvoices->cancel();
+        } else if (reading == QLatin1String("print")) {
+            const QString printed = printedFromInvoice(QStringLiteral("[fbAgreement.\"Sum_Full\"] [fbAgreement.\"Note\"]"));
+            QVERIFY2(printed.contains(QStringLiteral("1500")) && printed.contains(QStringLiteral("від першого")),
+                     qPrintable(printed));
+            QVERIFY2(!printed.contains(QStringLiteral("1200")), qPrintable(printed));
+        } else {
+            bInvoices->post();
+            QCOMPARE(f(bInvoices, "Sum_PDV").asFloat(), 250.0);
+        }
+        // The register's row shows what was read.
+        QCOMPARE(bInvoices->state(), ds::State::Browse);
+        QCOMPARE(f(bInvoices, "Sum_Full").asFloat(), 1500.0);
+        QCOMPARE(f(bInvoices, "Note").asString(), QStringLiteral("від першого"));
+        QCOMPARE(bInvoices->lookup(QStringLiteral("ID_Agreement"), id, QStringLiteral("Sum_Full")).toDouble(), 1500.0);
+    }
+
+    // Two workstations add a parcel to one invoice at once, or lower one payment order each of
+    // one paid invoice at once: the first holds its transaction open while the second saves.
+    // The invoice's totals are those of all its parcels, its paid sum that of all its orders,
+    // and the second's save is not refused.
+    void concurrentChangesKeepWorkedOutTotals_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("parcels") << QStringLiteral("parcels");
+        QTest::newRow("payment orders") << QStringLiteral("payments");
+    }
+    void concurrentChangesKeepWorkedOutTotals()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, change);
+        const bool parcels = change == QLatin1String("parcels");
+        testsupport::BusinessModules a(QStringLiteral("pgsql"));
+        a.dm1.Rights.fill(true);
+        TDM1 &dm1 = a.dm1;
+        QVariant id;
+        QList<QVariant> orders;
+        {
+            ActingAs acting(a.fixture.dm2(), dm1);
+            dm1.QbAgreement->append();
+            f(dm1.QbAgreement, "Sum_Full").setValue(100.0);
+            dm1.QbAgreement->post();
+            id = f(dm1.QbAgreement, "ID_Agreement").value();
+            if (!parcels) {
+                for (int i = 0; i < 2; ++i) {
+                    dm1.QbPayment->append();
+                    f(dm1.QbPayment, "Summ").setValue(50.0);
+                    f(dm1.QbPayment, "Number").setValue(QStringLiteral("П-%1").arg(i + 1));
+                    dm1.QbPayment->post();
+                    orders << f(dm1.QbPayment, "ID_AgrPay").value();
+                    dm1.TbPaymentLnk->append();
+                    f(dm1.TbPaymentLnk, "ID_Agreement").setValue(id);
+                    dm1.TbPaymentLnk->post();
+                }
+            }
+        }
+        const auto stored = [&](const char *column) {
+            return a.connection()
+                .scalar(QStringLiteral("SELECT %1 FROM Agreement WHERE ID_Agreement = :id").arg(QLatin1String(column)),
+                        {{QStringLiteral("id"), id}})
+                .toDouble();
+        };
+        if (!parcels)
+            QCOMPARE(stored("Payment_Sum"), 100.0);
+
+        // What each workstation does: a parcel of its own area, or its order lowered by 5.
+        // (Also run on the second workstation's thread: a failure is thrown, not checked.)
+        const auto act = [&](TDM1 &modules, int which) {
+            if (parcels) {
+                if (!modules.QbAgreement->locate(QStringLiteral("ID_Agreement"), id))
+                    throw std::runtime_error("the invoice is not in the register");
+                modules.TbAgrObject->append();
+                f(modules.TbAgrObject, "Area").setValue(which == 0 ? 5.0 : 7.0);
+                f(modules.TbAgrObject, "Perimeter").setValue(10.0);
+                modules.TbAgrObject->post();
+            } else {
+                if (!modules.QbPayment->locate(QStringLiteral("ID_AgrPay"), orders.at(which)))
+                    throw std::runtime_error("the payment order is not in its register");
+                modules.QbPayment->edit();
+                f(modules.QbPayment, "Summ").setValue(45.0);
+                modules.QbPayment->post();
+            }
+        };
+        a.connection().begin();
+        {
+            ActingAs acting(a.fixture.dm2(), dm1);
+            act(dm1, 0);
+        }
+        const QString failure = whileFirstHolds(a, [&](Workstation &b) {
+            for (ds::DataSet *set : {b.dm1->QbAgreement, b.dm1->QbPayment})
+                set->isActive() ? set->requery() : set->open();
+            act(*b.dm1, 1);
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        if (parcels) {
+            QCOMPARE(stored("Area"), 12.0);
+            QCOMPARE(stored("Perimeter"), 20.0);
+            QCOMPARE(stored("CountObjects"), 2.0);
+        } else {
+            QCOMPARE(stored("Payment_Sum"), 90.0);
+            QCOMPARE(a.connection().scalar(QStringLiteral("SELECT Sum(Summ) FROM AgrPay")).toDouble(), 90.0);
+        }
+    }
+
+    // Two workstations open a new invoice on an empty catalog (both are shown the first number)
+    // and save one after the other: the second gets the next number, not the first's again.
+    void firstInvoicesOfAnEmptyCatalogGetTwoNumbers_data() { testsupport::addEngineRows(); }
+    void firstInvoicesOfAnEmptyCatalogGetTwoNumbers()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::BusinessModules a(engine);
+        a.dm1.Rights.fill(true);
+        Workstation b(a.fixture.database());
+        QString shownA, shownB;
+        {
+            ActingAs acting(a.fixture.dm2(), a.dm1);
+            a.dm1.QbAgreement->append();
+            shownA = f(a.dm1.QbAgreement, "Score_Num").asString();
+        }
+        {
+            auto acting = b.acting();
+            b.dm1->QbAgreement->append();
+            shownB = f(b.dm1->QbAgreement, "Score_Num").asString();
+        }
+        QVERIFY(!shownA.isEmpty());
+        QCOMPARE(shownB, shownA);
+        {
+            ActingAs acting(a.fixture.dm2(), a.dm1);
+            f(a.dm1.QbAgreement, "Sum_Full").setValue(100.0);
+            a.dm1.QbAgreement->post();
+        }
+        {
+            auto acting = b.acting();
+            f(b.dm1->QbAgreement, "Sum_Full").setValue(200.0);
+            b.dm1->QbAgreement->post();
+        }
+        QSqlQuery rows = a.connection().exec(QStringLiteral("SELECT Score_Num, Agreement_Num FROM Agreement ORDER BY ID_Agreement"));
+        QStringList numbers, agreementNumbers;
+        while (rows.next()) {
+            numbers << rows.value(0).toString();
+            agreementNumbers << rows.value(1).toString();
+        }
+        QCOMPARE(numbers.size(), 2);
+        QCOMPARE(numbers.at(0), shownA);
+        QVERIFY2(numbers.at(1) != numbers.at(0), qPrintable(numbers.join(QStringLiteral(", "))));
+        QVERIFY2(agreementNumbers.at(1) != agreementNumbers.at(0), qPrintable(agreementNumbers.join(QStringLiteral(", "))));
+        // Both numbers counted as every later one is.
+        QCOMPARE(numbers.at(1).section(QLatin1Char('/'), 0, 0), QStringLiteral("2"));
     }
 
     // A link to a row that another workstation holds for deleting is refused naming the field

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include "TestDatabases.h"
 #include "TestRegistry.h"
@@ -1429,6 +1432,96 @@ private Q_SLOTS:
             QVERIFY(heardOf(QStringLiteral("Mark"), markBefore));
             QCOMPARE(other->outsideChangeOf(QStringLiteral("T")), tBefore);
         }
+    // What another connection's notice names: a table of the catalog counts for that table
+    // alone; a name that is no table of the catalog (any login can send one) counts as a change
+    // of some table, once; a notice of the connection itself counts nothing.
+    void noticesCountOnlyTheCatalogsTables_data()
+    {
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<bool>("self");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("other");
+        QTest::newRow("one table") << QStringLiteral("visit_a") << false << true << false;
+        QTest::newRow("table in any case, with its owner") << QStringLiteral("public.VISIT_A") << false << true << false;
+        QTest::newRow("unknown name") << QStringLiteral("made_up") << false << true << true;
+        QTest::newRow("table and unknown name") << QStringLiteral("visit_a,made_up") << false << true << true;
+        QTest::newRow("any table") << QStringLiteral("*") << false << true << true;
+        QTest::newRow("long made-up name") << QString(300, QLatin1Char('x')) << false << true << true;
+        QTest::newRow("own notice") << QStringLiteral("visit_a,made_up") << true << false << false;
+    }
+    void noticesCountOnlyTheCatalogsTables()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, names);
+        QFETCH(bool, self);
+        QFETCH(bool, named);
+        QFETCH(bool, other);
+        testsupport::TestDatabase tdb(QStringLiteral("pgsql"));
+        auto c = tdb.open();
+        auto sender = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE Visit_A (N integer)"));
+        c->exec(QStringLiteral("CREATE TABLE Visit_B (N integer)"));
+        c->exec(QStringLiteral("CREATE TABLE Visit_C (N integer)"));
+        const quint64 namedBefore = c->outsideChangeOf(QStringLiteral("Visit_A"));
+        const quint64 otherBefore = c->outsideChangeOf(QStringLiteral("Visit_B"));
+        const quint64 before = c->outsideChangeOf(QString());
+        (self ? *c : *sender).exec(QStringLiteral("SELECT pg_notify('tavo_changes', :names)"), {{QStringLiteral("names"), names}});
+        // The connection's own notice counts nothing: a marker after it, naming a third table,
+        // tells when it is in.
+        if (self)
+            sender->exec(QStringLiteral("SELECT pg_notify('tavo_changes', 'visit_c')"));
+        QDeadlineTimer deadline(30000);
+        while (c->outsideChangeOf(QString()) == before && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(c->outsideChangeOf(QString()) > before);
+        QCOMPARE(c->outsideChangeOf(QStringLiteral("Visit_A")) > namedBefore, named);
+        QCOMPARE(c->outsideChangeOf(QStringLiteral("Visit_B")) > otherBefore, other);
+    }
+
+    // Any login can flood the notices with names of no table: a workstation that reads 10 000
+    // notices of 700 made-up names each keeps none of them (its memory stays within 20 MB of
+    // where it was); each of the tables counts as changed.
+    void noticeFloodKeepsMemoryFlat()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        testsupport::TestDatabase tdb(QStringLiteral("pgsql"));
+        auto c = tdb.open();
+        auto sender = tdb.open();
+        // The sender keeps none of them itself.
+        sender->exec(QStringLiteral("UNLISTEN *"));
+        c->exec(QStringLiteral("CREATE TABLE Visit_A (N integer)"));
+        c->exec(QStringLiteral("CREATE TABLE Visit_B (N integer)"));
+        const auto residentBytes = [] {
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            if (!statm.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            const QList<QByteArray> fields = statm.readAll().split(' ');
+            return fields.size() > 1 ? fields.at(1).toLongLong() * qint64(sysconf(_SC_PAGESIZE)) : qint64(-1);
+        };
+        const quint64 otherBefore = c->outsideChangeOf(QStringLiteral("Visit_B"));
+        const qint64 before = residentBytes();
+        QVERIFY(before > 0);
+        constexpr int kNotices = 10000, kBatch = 500;
+        // Each notice's names differ, so that the server sends every one.
+        for (int from = 1; from <= kNotices; from += kBatch) {
+            sender->exec(QStringLiteral("SELECT count(pg_notify('tavo_changes', (SELECT string_agg('x' || g || '_' || i, ',') "
+                                        "FROM generate_series(1, 700) i))) FROM generate_series(CAST(:from AS integer), CAST(:to AS integer)) g"),
+                         {{QStringLiteral("from"), from}, {QStringLiteral("to"), from + kBatch - 1}});
+            c->outsideChangeOf(QString());
+        }
+        // Read on until nothing more comes for a while (half a second of polls).
+        QDeadlineTimer deadline(120000);
+        quint64 polled = c->outsideChangeOf(QString());
+        int quiet = 0;
+        while (!deadline.hasExpired() && quiet < 50) {
+            const quint64 now = c->outsideChangeOf(QString());
+            quiet = now != polled ? 0 : quiet + 1;
+            polled = now;
+            QThread::msleep(10);
+        }
+        const qint64 grown = residentBytes() - before;
+        QVERIFY2(grown < 20 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grown / (1024 * 1024))));
+        QVERIFY(c->outsideChangeOf(QStringLiteral("Visit_B")) > otherBefore);
     }
 
     // A cursor read half-way keeps its rows when the connection runs other statements (a

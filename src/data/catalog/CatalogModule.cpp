@@ -753,6 +753,11 @@ void TDM4::ReplaceCostValues(const QVariant &idAgreement, const QList<QPair<QVar
 TDM4::EstimateSnapshot TDM4::ReadEstimate(const QVariant &idAgreement)
 {
     db::Connection &c = m_dm2.connection();
+    // Read to be replaced: the agreement's row is locked first, so that two workstations
+    // working out one estimate at once replace it one after the other, the second reading and
+    // deleting what the first stored.
+    if (c.inTransaction())
+        c.lockRow(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"), idAgreement);
     const QVariantMap a{{QStringLiteral("a"), idAgreement}};
     const QString ofAgreement =
         QStringLiteral(" Where ID_ServiceList In (Select ID_ServiceList From CostLnk Where ID_Agreement = :a)");

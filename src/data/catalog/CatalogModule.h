@@ -112,6 +112,8 @@ public:
         QHash<qlonglong, CatalogSection> catalog;   // by ID_ServiceList
         QSet<qlonglong> collections;             // ID_Service of every collection
     };
+    // Inside a transaction, holds the agreement's row until it ends (see db::Connection::lockRow):
+    // what is read is replaced in the same transaction.
     EstimateSnapshot ReadEstimate(const QVariant &idAgreement);
 
     // Replaces the value rows of every estimate section of the agreement by the rows given per

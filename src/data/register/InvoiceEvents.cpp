@@ -64,6 +64,7 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
     fld(set, "Area_Show").setValue(0);
     fld(set, "fAutoCalc").setValue(true);
     // "1" only for the very first invoice of the catalog, whatever the register's filter shows.
+    m_firstNumberPreset.clear();
     if (hasLast) {
         for (int i = 0; i < int(std::size(inherited)); ++i) {
             const QVariant value = last.value(i);
@@ -78,6 +79,8 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
                                   : QStringLiteral("1");
         fld(set, "Score_Num").setValue(first);
         fld(set, "Agreement_Num").setValue(first);
+        // Only shown: the save gives it under the numbering lock (see NumberNewInvoice).
+        m_firstNumberPreset = first;
         fld(set, "Cust_TypeUser").setValue(3);
     }
 }
@@ -95,8 +98,11 @@ void TDM1::QbAgreementBeforePost(DataSet &set)
     // An edit never renumbers and never changes the bar code.
     if (set.state() == State::Insert)
         NumberAgreement(set);
-    // Last, after whatever gave the number.
-    if (Field *fold = set.findField(QStringLiteral("Score_Fold"))) {
+    // Last, after whatever gave the number; only a number given or changed is folded again: a
+    // fold another tool wrote is left as it is, and a colour or printed mark writes nothing more
+    // than the mark (a clerk may not write the number's fold).
+    Field *fold = set.findField(QStringLiteral("Score_Fold"));
+    if (fold && (set.state() == State::Insert || fld(set, "Score_Num").value() != fld(set, "Score_Num").oldValue())) {
         const QVariant number = fld(set, "Score_Num").value();
         const QVariant folded =
             number.isNull() ? QVariant() : QVariant(m_dm2.connection().dialect().foldCase(number.toString()));
@@ -245,18 +251,21 @@ void TDM1::FollowParcelTotals(const QVariant &agreementId)
     const QVariantMap key{{QStringLiteral("agreement"), agreementId}};
     // One statement per parcel post: an import stores thousands of them. Each parcel counts at
     // least once and an agreement without parcels counts one, as the estimate counts them; a row
-    // that already holds the totals is not written again.
+    // that already holds the totals is not written again. The parcels are summed once the
+    // agreement's row is locked: two workstations adding parcels to one agreement at once each
+    // count the other's.
     static const QString totals = QStringLiteral(
         "Select Coalesce(Sum(Area), 0) As Area, Coalesce(Sum(Perimeter), 0) As Perimeter, "
         "Coalesce(Sum(Case When ObjectCount >= 1 Then ObjectCount Else 1 End), 1) As Objects "
-        "From AgrObject Where ID_Agreement = :agreement");
+        "From AgrObject Where ID_Agreement = :key");
     static const QString follow =
         QStringLiteral("Update Agreement Set (Area, Perimeter, CountObjects) = (%1) "
-                       "Where ID_Agreement = :agreement And Not Exists (Select 1 From (%1) T "
+                       "Where ID_Agreement = :key And Not Exists (Select 1 From (%1) T "
                        "Where T.Area = Agreement.Area And T.Perimeter = Agreement.Perimeter "
                        "And T.Objects = Agreement.CountObjects)")
             .arg(totals);
-    if (connection.execWrite(follow, key) == 0)
+    if (!connection.writeLockedRow(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"), agreementId.toLongLong(),
+                                   follow))
         return;
     if (!hasRow(QbAgreement) || QbAgreement->state() == State::Insert
         || fld(*QbAgreement, "ID_Agreement").value().toLongLong() != agreementId.toLongLong())

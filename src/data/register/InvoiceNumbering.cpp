@@ -135,6 +135,13 @@ void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings 
         {{QStringLiteral("low"), base}, {QStringLiteral("high"), base + kBarcodeRange}});
     const qint64 lastId = found.value(0).toLongLong();
     const QString lastNumber = found.value(1).toString();
+    // Preset outside the lock, when there was no invoice yet: another may have taken it since.
+    if (!numbers.FirstPreset.isEmpty() && lastId > 0) {
+        if (numbers.Score_Num == numbers.FirstPreset)
+            numbers.Score_Num.clear();
+        if (numbers.Agreement_Num == numbers.FirstPreset)
+            numbers.Agreement_Num.clear();
+    }
 
     if (isBlank(numbers.Score_Num))
         numbers.Score_Num = NextDocumentNumber(lastNumber, dateText, lastId, settings);
@@ -189,6 +196,7 @@ void TDM1::NumberAgreement(DataSet &set)
     numbers.Agreement_Num = fld(set, "Agreement_Num").asString();
     numbers.Akt_Num = fld(set, "Akt_Num").asString();
     numbers.Number = fld(set, "Number").asInteger();
+    numbers.FirstPreset = m_firstNumberPreset;
     try {
         NumberNewInvoice(m_dm2.connection(), m_bulkNumbering ? *m_bulkNumbering : NumberingSettings::Current(),
                          fld(set, "Score_Date").displayText(),

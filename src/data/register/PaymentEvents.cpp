@@ -49,7 +49,10 @@ void TDM1::ApplyPayments(const QVariant &agreementId, const QVariant &excludedPa
     if (agreementId.isNull() || agreementId.toLongLong() <= 0)
         return;
 
-    // The agreement's linked payment orders, as they stand inside this transaction.
+    // The agreement's linked payment orders, as they stand inside this transaction, read once
+    // its row is locked: two workstations changing orders of one agreement at once each count
+    // the other's change.
+    m_dm2.connection().lockRow(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"), agreementId);
     int links = 0;
     double total = 0.0;
     QVariant latest;

@@ -116,6 +116,10 @@ public:
     struct InvoiceNumbers {
         QString Score_Num, Agreement_Num, Akt_Num, Barcode;
         int Number = 0;
+        // The number the new record showed as the first of an empty catalog: kept when the
+        // catalog is still empty under the numbering lock; a number still equal to it is given
+        // anew when another invoice was stored meanwhile.
+        QString FirstPreset;
     };
     // A bank account number: an IBAN has up to 34 characters (a Ukrainian one 29).
     static constexpr int AccountNumberLength = 34;
@@ -360,6 +364,7 @@ private:
     void RefreshAfterPost(ds::DataSet &set);
     int m_bulkPosting = 0;
     std::optional<NumberingSettings> m_bulkNumbering;   // read once while bulk posting
+    QString m_firstNumberPreset;   // see InvoiceNumbers::FirstPreset; of the last new record
     std::vector<ds::DataSet *> m_refreshAfterBulk;
     // The sets whose windows are told nothing while bulk posting, and once at its end.
     QList<QPointer<ds::DataSet>> m_quietAfterBulk;

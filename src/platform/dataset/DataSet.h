@@ -141,6 +141,11 @@ public:
     // was read, so that a list or pick list shows what they added or changed when it opens.
     // False (nothing read) when nothing changed or the record is being edited.
     bool refreshIfChangedElsewhere();
+    // Reads the current record again from its table when another workstation has changed that
+    // table since the record was read, so that an edit starts from, and a print shows, what the
+    // database holds; the row in the set shows it too. False when nothing was read (nothing
+    // changed, the record is being edited, or the set has no table and key to read it by).
+    bool refreshRecordIfChangedElsewhere();
 
     // --- navigation ----------------------------------------------------------------------
     void first();
@@ -442,6 +447,14 @@ private:
     // The backend's count of other workstations' changes to the base table when the rows were
     // read (see DataSetBackend::outsideChangeOf).
     quint64 m_outsideSeen = 0;
+    // Rows read again one by one since (see refreshRecordIfChangedElsewhere), with that count at
+    // their read; forgotten with the rows.
+    std::unordered_map<RowStore::RowId, quint64> m_rowSeen;
+    // The count of other workstations' changes the row was last read at.
+    quint64 rowSeen(RowStore::RowId row) const;
+    // Reads the row (of the view) again by its key and shows it; false when it is gone or has
+    // no key.
+    bool rereadRow(int position, quint64 seen);
 };
 
 }  // namespace ds

@@ -93,6 +93,7 @@ void DataSet::masterMoved()
                             || masterRowIsNew() || linkTargetIsNew(values));
     if (noRows) {
         m_store.clear();
+        m_rowSeen.clear();
         m_calcCache.clear();
         m_lastMasterValues = values;
         m_allRowsRead = true;

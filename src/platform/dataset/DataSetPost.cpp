@@ -139,6 +139,7 @@ void DataSet::post()
     QVariantList editedOldValues;
     bool storeChanged = false;
     quint64 epochAfterStore = 0;
+    quint64 mergedAt = 0;   // the record was read again after a merge, at this count
 
     // Posting starts once the transaction is open: a BEGIN refused on a locked catalog must not
     // leave the set believing it posts, or a later rollback would skip its re-read.
@@ -244,9 +245,18 @@ void DataSet::post()
         // this post wrote is already in the row as written.
         QStringList readBack;
         bool wholeRow = false;
+        // The update kept another workstation's changes of the record's other columns since it
+        // was read: the record shows the row as merged, not only this post's values.
+        if (stateBefore == State::Edit && !m_keyFields.isEmpty() && posBefore >= 0 && posBefore < int(m_view.size())) {
+            const quint64 now = backend.outsideChangeOf(table);
+            if (now > rowSeen(m_view[std::size_t(posBefore)])) {
+                wholeRow = true;
+                mergedAt = now;
+            }
+        }
         if (readsBack && !readBackDone) {
             readBack = serverFilledReadBack(backend, table, stored, stateBefore == State::Insert);
-            wholeRow = m_serverFilled.anything;
+            wholeRow = wholeRow || m_serverFilled.anything;
         }
         if (wholeRow || !readBack.isEmpty()) {
             const QVariantList key = keyValues(stored);
@@ -286,6 +296,8 @@ void DataSet::post()
         m_bufferCalcValid = false;
         runEvent(afterPost);
         backend.commit();
+        if (mergedAt > 0 && m_viewEpoch == epochAfterStore)
+            m_rowSeen[editedRow] = mergedAt;
     } catch (...) {
         // What a participant told of the rollback reads finds the record as typed.
         m_buffer = typed;

@@ -87,6 +87,7 @@ void DataSet::fetch()
     m_lastInsertedKey = QVariant();
     // Taken before the read: a change that lands meanwhile is seen the next time.
     m_outsideSeen = backend.outsideChangeOf(baseTable());
+    m_rowSeen.clear();
 
     const QList<ResultColumn> columns = backend.beginFetch(spec);
     try {
@@ -223,6 +224,7 @@ void DataSet::close()
     runEvent(beforeClose);
     m_state = State::Inactive;
     m_store.clear();
+    m_rowSeen.clear();
     m_view.clear();
     viewChanged();
     m_calcCache.clear();
@@ -399,6 +401,57 @@ bool DataSet::refreshIfChangedElsewhere()
     if (m_state != State::Browse || m_posting || !changedElsewhere())
         return false;
     refresh();
+    return true;
+}
+
+quint64 DataSet::rowSeen(RowStore::RowId row) const
+{
+    const auto seen = m_rowSeen.find(row);
+    return seen == m_rowSeen.end() ? m_outsideSeen : std::max(m_outsideSeen, seen->second);
+}
+
+bool DataSet::refreshRecordIfChangedElsewhere()
+{
+    if (m_state != State::Browse || m_posting || !m_backend || m_pos < 0 || m_pos >= int(m_view.size())
+        || baseTable().isEmpty() || m_keyFields.isEmpty())
+        return false;
+    // Taken before the read: a change that lands meanwhile is seen the next time.
+    const quint64 now = m_backend->outsideChangeOf(baseTable());
+    if (now <= rowSeen(m_view[std::size_t(m_pos)]))
+        return false;
+    return rereadRow(m_pos, now);
+}
+
+bool DataSet::rereadRow(int position, quint64 seen)
+{
+    const RowStore::RowId row = m_view[std::size_t(position)];
+    const QVariantList old = m_store.values(row);
+    const QVariantList key = keyValues(old);
+    if (key.isEmpty() || std::any_of(key.begin(), key.end(), isNullValue))
+        return false;
+    QVariantMap where;
+    for (int k = 0; k < m_keyFields.size(); ++k)
+        where.insert(m_keyFields[k], key[k]);
+    const QVariantMap read = requireBackend().readRow(baseTable(), where);
+    m_rowSeen[row] = seen;
+    // A row another workstation deleted stays as read: an edit of it is refused when posted.
+    if (read.isEmpty())
+        return false;
+    QVariantList fresh = old;
+    storeRead(read, fresh);
+    bool same = true;
+    for (const auto &f : m_fields)
+        if (f->kind() == FieldKind::Data && !sameValue(f->type(), fresh.value(f->m_slot), old.value(f->m_slot), {}))
+            same = false;
+    if (same)
+        return false;
+    m_store.replace(row, fresh);
+    m_calcCache.remove(row);
+    indexRowReplaced(row, old);
+    if (!controlsDisabled()) {
+        Q_EMIT rowChanged(position);
+        Q_EMIT recordChanged();
+    }
     return true;
 }
 

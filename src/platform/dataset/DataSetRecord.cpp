@@ -300,6 +300,10 @@ void DataSet::edit()
         append();
         return;
     }
+    // An edit starts from what the database holds: another workstation's change of the record
+    // since it was read is shown, not typed over, and the optimistic check of the post compares
+    // with it.
+    refreshRecordIfChangedElsewhere();
     runEvent(beforeEdit);
     m_buffer = m_store.values(m_view[std::size_t(m_pos)]);
     m_original = m_buffer;

@@ -213,14 +213,42 @@ quint64 Connection::outsideChangeOf(const QString &table)
     if (!isOpen())
         return m_outsideSerial;
     requireOpen(QString());
-    const QStringList changed = m_dialect->outsideChanges(m_db);
-    if (!changed.isEmpty()) {
+    const QStringList notices = m_dialect->outsideChanges(m_db);
+    if (!notices.isEmpty()) {
         ++m_outsideSerial;
-        for (const QString &name : changed) {
-            if (name == QLatin1String("*"))
-                m_outsideAny = m_outsideSerial;
-            else
-                m_outsideWrite.insert(name.section(QLatin1Char('.'), -1).toLower(), m_outsideSerial);
+        // Any login may send a notice naming anything, thousands a second: only names of the
+        // catalog's own tables are kept, anything else counts as a change of some table. Names
+        // are read in place; only one no longer than a table's name is spelt out.
+        QSet<QString> known;
+        qsizetype longest = 0;
+        for (const QString &table : tables()) {
+            known.insert(table.section(QLatin1Char('.'), -1).toLower());
+            longest = std::max(longest, table.size());
+        }
+        QString name;
+        for (const QString &notice : notices) {
+            const QStringView text(notice);
+            qsizetype start = 0;
+            while (start <= text.size()) {
+                qsizetype end = text.indexOf(QLatin1Char(','), start);
+                if (end < 0)
+                    end = text.size();
+                QStringView word = text.mid(start, end - start).trimmed();
+                start = end + 1;
+                if (word.isEmpty())
+                    continue;
+                if (const qsizetype dot = word.lastIndexOf(QLatin1Char('.')); dot >= 0)
+                    word = word.mid(dot + 1);
+                if (word == QLatin1String("*") || word.size() > longest) {
+                    m_outsideAny = m_outsideSerial;
+                    continue;
+                }
+                name = word.toString().toLower();
+                if (known.contains(name))
+                    m_outsideWrite.insert(name, m_outsideSerial);
+                else
+                    m_outsideAny = m_outsideSerial;
+            }
         }
     }
     if (table.isEmpty())

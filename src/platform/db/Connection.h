@@ -134,6 +134,16 @@ public:
     quint64 insertedAt(const QString &table, const QString &column, const QVariant &value) const;
     // Holds "maximum plus one" numbering of a table for the current transaction.
     void lockForNumbering(const QString &table);
+    // Locks the one row of `table` whose `keyColumn` is `key` until the transaction ends (see
+    // SqlDialect::RowLock::ForUpdate): what the statements after it read of the rows whose sums the
+    // row keeps is what every other workstation that changed them and locked the row committed.
+    // Nothing where the engine's transaction already keeps other writers out. Names are constants.
+    void lockRow(const QString &table, const QString &keyColumn, const QVariant &key);
+    // Runs `write`, an UPDATE of that one row (its key bound as ":key", no other parameter) whose
+    // values are worked out from other rows, so that it reads them only once it holds the row's
+    // lock; one round trip (see SqlDialect::lockedRowWrite). Returns whether it changed the row,
+    // where the engine tells (a server block does not: then true).
+    bool writeLockedRow(const QString &table, const QString &keyColumn, qint64 key, const QString &write);
     // Every INSERT, UPDATE or DELETE run here counts one: the count so far, and the count at the
     // last one that named the table (0 when none did). Lets a data set know that no row of a
     // table can hold a key generated after that table was last written.
@@ -274,6 +284,7 @@ private:
     // of any table, and by table (lower case, without its owner).
     quint64 m_outsideSerial = 0;
     quint64 m_outsideAny = 0;
+    // Only the catalog's own tables: a notice's names come from any login.
     QHash<QString, quint64> m_outsideWrite;
     QHash<QString, quint64> m_lastWrite;   // lower-case table -> serial of its last write
 };

@@ -143,4 +143,13 @@ void Connection::lockForNumbering(const QString &table)
     m_numberingLocks.insert(key);
 }
 
+void Connection::lockRow(const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    const QString clause = m_dialect->rowLockClause(SqlDialect::RowLock::ForUpdate);
+    if (clause.isEmpty() || !key.isValid() || key.isNull())
+        return;
+    firstRowValues(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :key%3").arg(table, keyColumn, clause),
+                   {{QStringLiteral("key"), key}});
+}
+
 }  // namespace db

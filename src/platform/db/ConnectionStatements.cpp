@@ -260,6 +260,27 @@ std::unique_ptr<RawCursor> Connection::openCursor(const QString &sql, const QVar
     return runStatement(sql, Effect{Effect::Reads}, [&] { return rawCursor(sql, BindValues(params)); });
 }
 
+bool Connection::writeLockedRow(const QString &table, const QString &keyColumn, qint64 key, const QString &write)
+{
+    const SqlDialect::LockedWrite statement = m_dialect->lockedRowWrite(table, keyColumn, key, write);
+    const QString written = table.toLower();
+    return runStatement(statement.sql, Effect{Effect::Writes, &written}, [&]() -> bool {
+        if (statement.bindsKey) {
+            const QVariantMap params{{QStringLiteral("key"), key}};
+            if (std::unique_ptr<RawCursor> cursor = rawCursor(statement.sql, BindValues(params))) {
+                while (cursor->next()) {
+                }
+                const std::optional<qint64> changed = cursor->rowsChanged();
+                return !changed || *changed > 0;
+            }
+            return qtQuery(statement.sql, params, QtRun::Once).numRowsAffected() != 0;
+        }
+        // Nothing bound: run as it stands, not kept prepared (its text names the key).
+        qtQuery(statement.sql, {}, QtRun::Once);
+        return true;
+    });
+}
+
 void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
 {
     runStatement(sql, Effect{Effect::Writes}, [&] { m_dialect->execRows(m_db, sql, rows); });

@@ -4,6 +4,7 @@
 #include "ReportEngine.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "dataset/DataSet.h"
 #include "report/ReportEngineImpl.h"
@@ -73,6 +74,44 @@ void collect(RtBand &data, DataSetGuard &guard)
     guard.add(data.dataSet);
     for (RtBand *d : data.details)
         collect(*d, guard);
+}
+
+// What the report prints is what the database holds: each data set it reads that another
+// workstation changed since it was read is read again, masters before their details (a master's
+// record read again may move them). A band over all rows reads them all again; a record printed
+// on its own (a band over the current record, a field outside any band) is read again alone.
+void readChangedElsewhere(const std::vector<RtPage> &pages, const std::vector<ds::DataSet *> &fieldSets)
+{
+    std::vector<std::pair<ds::DataSet *, bool>> sets;   // the set, whether all its rows print
+    const auto note = [&sets](ds::DataSet *set, bool allRows) {
+        for (auto &[known, all] : sets)
+            if (known == set) {
+                all = all || allRows;
+                return;
+            }
+        sets.emplace_back(set, allRows);
+    };
+    std::function<void(const RtBand &)> walk = [&](const RtBand &band) {
+        if (band.dataSet)
+            note(band.dataSet, !band.def->currentRecordOnly);
+        for (const RtBand *d : band.details)
+            walk(*d);
+    };
+    for (const RtPage &p : pages)
+        for (const RtBand *m : p.masters)
+            walk(*m);
+    for (ds::DataSet *set : fieldSets)
+        note(set, false);
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const auto &a, const auto &b) { return masterDepth(a.first) < masterDepth(b.first); });
+    for (const auto &[set, allRows] : sets) {
+        if (!set->isActive())
+            continue;
+        if (allRows)
+            set->refreshIfChangedElsewhere();
+        else
+            set->refreshRecordIfChangedElsewhere();
+    }
 }
 
 }  // namespace
@@ -217,6 +256,7 @@ PreparedReport Preparation::run()
     for (const PageTemplate &p : tmpl.pages)
         buildPage(p);
     host.runScript(tmpl.script);
+    readChangedElsewhere(pages, host.fieldDataSets());
     {
         DataSetGuard guard;
         for (RtPage &p : pages)

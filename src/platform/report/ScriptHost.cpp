@@ -1,5 +1,7 @@
 #include "ScriptHost.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -398,6 +400,15 @@ ds::DataSet *ScriptHost::findDataSet(const QString &name)
     if (!set)
         throw ReportError(QStringLiteral("Набір даних \"%1\" не знайдено").arg(name));
     return set;
+}
+
+std::vector<ds::DataSet *> ScriptHost::fieldDataSets() const
+{
+    std::vector<ds::DataSet *> sets;
+    for (const FieldRef &ref : m_fields)
+        if (ref.dataSet && std::find(sets.begin(), sets.end(), ref.dataSet.data()) == sets.end())
+            sets.push_back(ref.dataSet.data());
+    return sets;
 }
 
 QVariant ScriptHost::fieldValue(int index, const QString &source)

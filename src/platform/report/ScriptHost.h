@@ -119,6 +119,8 @@ public:
     // A data set by its report name ("fbAgreement") or module name ("dm1.QbAgreement"); throws
     // ReportError when nothing has that name.
     static ds::DataSet *findDataSet(const QString &name);
+    // The data sets the compiled expressions read fields of, each once.
+    std::vector<ds::DataSet *> fieldDataSets() const;
 
     QJSEngine &engine() { return *m_engine; }
     // Every call into the script runs under this watchdog from now on (none: unguarded).

@@ -202,7 +202,32 @@ QString PgsqlDialect::rowLockClause(RowLock lock) const
     // KEY SHARE is what the server's own foreign keys take: it conflicts with a delete (and a
     // key change), not with ordinary updates of the linked row. The linking side does not wait
     // for a row being deleted: it is refused at once.
-    return lock == RowLock::ForDelete ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR KEY SHARE NOWAIT");
+    // NO KEY UPDATE is what an update of the row's other columns takes: it waits for another one,
+    // not for a row that links to it (a new parcel's key share).
+    switch (lock) {
+    case RowLock::ForDelete:
+        return QStringLiteral(" FOR UPDATE");
+    case RowLock::ForUpdate:
+        return QStringLiteral(" FOR NO KEY UPDATE");
+    case RowLock::KeepFromDelete:
+        break;
+    }
+    return QStringLiteral(" FOR KEY SHARE NOWAIT");
+}
+
+SqlDialect::LockedWrite PgsqlDialect::lockedRowWrite(const QString &table, const QString &keyColumn, qint64 key,
+                                                     const QString &write) const
+{
+    // One statement reads everything it reads as the moment it began: an UPDATE that waited for
+    // the row's lock still works its values out of the rows as they stood before, without what
+    // the workstation it waited for added. Each statement of a block gets a view of its own, so
+    // the block takes the lock first and then writes. A block has no parameters: the key goes in
+    // as the number it is (an integer the program holds, never text).
+    QString body = write;
+    body.replace(QLatin1String(":key"), QString::number(key));
+    return {QStringLiteral("DO $tavo$BEGIN PERFORM 1 FROM %1 WHERE %2 = %3%4; %5; END$tavo$")
+                .arg(table, keyColumn, QString::number(key), rowLockClause(RowLock::ForUpdate), body),
+            false};
 }
 
 void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table) const
@@ -855,8 +880,8 @@ QStringList PgsqlDialect::outsideChanges(QSqlDatabase &database) const
     QStringList tables;
     const int self = PQbackendPID(conn);
     while (PGnotify *notice = PQnotifies(conn)) {
-        if (notice->be_pid != self)
-            tables += QString::fromUtf8(notice->extra).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (notice->be_pid != self && notice->extra && *notice->extra)
+            tables += QString::fromUtf8(notice->extra);
         PQfreemem(notice);
     }
     return tables;

@@ -99,8 +99,21 @@ public:
     // holds the row) or for one (exclusive, taken before checking that nothing links to a row
     // and deleting it). Empty where the engine's
     // outermost transaction already holds the writer lock, which serialises both sides.
-    enum class RowLock { KeepFromDelete, ForDelete };
+    // ForUpdate: exclusive as an update of the row's other columns takes it, so that sums of
+    // other rows that the row keeps are read only after every workstation that changed them and
+    // holds the row has ended.
+    enum class RowLock { KeepFromDelete, ForDelete, ForUpdate };
     virtual QString rowLockClause(RowLock lock) const = 0;
+    // The statement that runs `write` (a write of the one row of `table` whose `keyColumn` is
+    // `key`, bound as ":key", worked out from other rows) once that row is locked ForUpdate, so
+    // that it reads the other rows as they stand after the lock, in one round trip; whether the
+    // key is still to be bound as ":key" (`bindsKey`). The names are the program's constants.
+    struct LockedWrite {
+        QString sql;
+        bool bindsKey = true;
+    };
+    virtual LockedWrite lockedRowWrite(const QString &table, const QString &keyColumn, qint64 key,
+                                       const QString &write) const = 0;
 
     // Serialises numbering of a table between workstations until the current transaction ends,
     // or until a rollback to a savepoint taken before it (Connection takes it once per
@@ -176,10 +189,12 @@ public:
     }
     // Other workstations' changes. outsideChanges answers the tables other connections changed
     // since it was last asked ("*" for any table), as far as the engine tells it without reading
-    // a table; commitAnnouncing commits the outermost transaction, which wrote to `tables` ("*"
-    // for tables not told apart; none: it wrote nothing), telling the engine where it must be
-    // told so that others learn it once the commit lands. False when the commit did not land:
-    // `error` says why, or is left empty where the driver's last error does.
+    // a table: each entry one notice, its names separated by commas, as the sender wrote them
+    // (any login can send one: Connection keeps only what names its own tables). commitAnnouncing
+    // commits the outermost transaction, which wrote to `tables` ("*" for tables not told apart;
+    // none: it wrote nothing), telling the engine where it must be told so that others learn it
+    // once the commit lands. False when the commit did not land: `error` says why, or is left
+    // empty where the driver's last error does.
     virtual QStringList outsideChanges(QSqlDatabase &database) const = 0;
     virtual bool commitAnnouncing(QSqlDatabase &database, const QStringList &tables, QString &error) const;
 

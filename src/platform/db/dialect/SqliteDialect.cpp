@@ -406,6 +406,13 @@ QString SqliteDialect::rowLockClause(RowLock) const
     return {};
 }
 
+SqlDialect::LockedWrite SqliteDialect::lockedRowWrite(const QString &, const QString &, qint64,
+                                                      const QString &write) const
+{
+    // The writer lock of the outermost BEGIN IMMEDIATE already keeps every other writer out.
+    return {write, true};
+}
+
 void SqliteDialect::lockForNumbering(Connection &, const QString &) const
 {
     // The outermost BEGIN IMMEDIATE already holds the writer lock for the whole transaction.

@@ -40,6 +40,8 @@ public:
     bool statementOnlyReads(Connection &connection, const QString &sql) const override;
     QVariant beginOutsideRead(Connection &connection, int milliseconds) const override;
     QString rowLockClause(RowLock lock) const override;
+    LockedWrite lockedRowWrite(const QString &table, const QString &keyColumn, qint64 key,
+                               const QString &write) const override;
     void endOutsideRead(Connection &connection, const QVariant &state) const override;
     void lockForNumbering(Connection &connection, const QString &table) const override;
     QString returningClause(const QString &identityKey, const QStringList &readBack) const override;
