@@ -14,7 +14,7 @@ CREATE TABLE IF NOT EXISTS Access (
 -- The account of the first login "sa": active, in the administrators' group. No password is kept here.
 INSERT INTO Access (ID_Status, ID_Role, Login, Name)
 SELECT 1, 1, 'sa', 'Адміністратор'
-WHERE NOT EXISTS (SELECT 1 FROM Access WHERE lower(Login) = 'sa');
+WHERE NOT EXISTS (SELECT 1 FROM Access WHERE pg_catalog.lower(Login::text) OPERATOR(pg_catalog.=) 'sa');
 
 -- Only administrators write the accounts: a user who could would grant himself every rule. The
 -- register's two group roles are made here when the server has none yet.

@@ -62,4 +62,4 @@ CREATE INDEX IF NOT EXISTS IX_Agreement_ScoreFold ON Agreement (Score_Fold);
 -- New invoices take the greatest running number and bar code plus one; the bar code is read as
 -- a number exactly as the dialect's integerFromText spells it, so that the index serves the search.
 CREATE INDEX IF NOT EXISTS IX_Agreement_Number ON Agreement (Number);
-CREATE INDEX IF NOT EXISTS IX_Agreement_Barcode ON Agreement ((CASE WHEN btrim(Barcode) ~ '^[0-9]{1,18}$' THEN CAST(btrim(Barcode) AS BIGINT) END));
+CREATE INDEX IF NOT EXISTS IX_Agreement_Barcode ON Agreement ((CASE WHEN pg_catalog.btrim((Barcode)::text) OPERATOR(pg_catalog.~) '^[0-9]{1,18}$' THEN CAST(pg_catalog.btrim((Barcode)::text) AS BIGINT) END));

@@ -21,9 +21,9 @@ DECLARE
 BEGIN
     FOREACH r IN ARRAY ARRAY['zov_users', 'zov_admins', 'zov_rule70', 'zov_rule71', 'zov_rule72', 'zov_rule73',
                              'zov_rule74', 'zov_rule75', 'zov_rule76', 'zov_rule77'] LOOP
-        IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+        IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) r) THEN
             BEGIN
-                EXECUTE format('CREATE ROLE %I NOLOGIN', r);
+                EXECUTE pg_catalog.format('CREATE ROLE %I NOLOGIN', r);
             EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
             END;
         END IF;
@@ -34,11 +34,11 @@ END $$;
 -- at once: a membership another one granted meanwhile is not an error.)
 DO $$
 BEGIN
-    IF NOT pg_has_role('zov_rule76', 'zov_rule70', 'MEMBER') THEN
+    IF NOT pg_catalog.pg_has_role('zov_rule76'::pg_catalog.name, 'zov_rule70'::pg_catalog.name, 'MEMBER'::text) THEN
         BEGIN
             GRANT zov_rule70 TO zov_rule76;
         EXCEPTION WHEN OTHERS THEN
-            IF NOT pg_has_role('zov_rule76', 'zov_rule70', 'MEMBER') THEN
+            IF NOT pg_catalog.pg_has_role('zov_rule76'::pg_catalog.name, 'zov_rule70'::pg_catalog.name, 'MEMBER'::text) THEN
                 RAISE;
             END IF;
         END;
@@ -55,22 +55,22 @@ DECLARE
                             'eventuser', 'access', 'role', 'rolelnk', 'typerole', 'object', 'userrec', 'polygon',
                             'point', 'zov_reference'];
 BEGIN
-    FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = current_schema() LOOP
-        EXECUTE format('REVOKE ALL ON %I FROM PUBLIC, zov_users, zov_admins, zov_rule70, zov_rule71, zov_rule72, '
+    FOR t IN SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname OPERATOR(pg_catalog.=) pg_catalog.current_schema() LOOP
+        EXECUTE pg_catalog.format('REVOKE ALL ON %I FROM PUBLIC, zov_users, zov_admins, zov_rule70, zov_rule71, zov_rule72, '
                        'zov_rule73, zov_rule74, zov_rule75, zov_rule76, zov_rule77', t);
-        EXECUTE format('GRANT SELECT ON %I TO zov_users', t);
-        IF NOT (t = ANY (guarded)) THEN
-            EXECUTE format('GRANT INSERT, UPDATE, DELETE ON %I TO zov_users', t);
+        EXECUTE pg_catalog.format('GRANT SELECT ON %I TO zov_users', t);
+        IF NOT (t OPERATOR(pg_catalog.=) ANY (guarded)) THEN
+            EXECUTE pg_catalog.format('GRANT INSERT, UPDATE, DELETE ON %I TO zov_users', t);
         END IF;
     END LOOP;
     -- Key counters: taken (nextval) and read, never set: a login that could set one would make
     -- every later save of that table fail for everybody.
-    EXECUTE format('REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM PUBLIC, zov_users, zov_admins, zov_rule70, '
-                   'zov_rule71, zov_rule72, zov_rule73, zov_rule74, zov_rule75, zov_rule76, zov_rule77', current_schema());
-    EXECUTE format('GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %I TO zov_users', current_schema());
+    EXECUTE pg_catalog.format('REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM PUBLIC, zov_users, zov_admins, zov_rule70, '
+                   'zov_rule71, zov_rule72, zov_rule73, zov_rule74, zov_rule75, zov_rule76, zov_rule77', pg_catalog.current_schema());
+    EXECUTE pg_catalog.format('GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %I TO zov_users', pg_catalog.current_schema());
     -- The same for the counters of tables made later (a catalog set up by an earlier release's
     -- instructions gives its users UPDATE on them by default).
-    EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA %I REVOKE UPDATE ON SEQUENCES FROM zov_users', current_schema());
+    EXECUTE pg_catalog.format('ALTER DEFAULT PRIVILEGES IN SCHEMA %I REVOKE UPDATE ON SEQUENCES FROM zov_users', pg_catalog.current_schema());
 END $$;
 
 -- Nobody but the schema's owner creates anything in the catalog's schema (servers before
@@ -78,7 +78,7 @@ END $$;
 -- the register's better than the server's own, would run with the rights of whoever calls it).
 DO $$
 BEGIN
-    EXECUTE format('REVOKE CREATE ON SCHEMA %I FROM PUBLIC', current_schema());
+    EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA %I FROM PUBLIC', pg_catalog.current_schema());
 END $$;
 
 -- What each rule writes (tables the catalog does not have yet are skipped).
@@ -114,8 +114,8 @@ BEGIN
         ('rolelnk', 'INSERT, UPDATE, DELETE', 'zov_admins'),
         ('typerole', 'INSERT, UPDATE, DELETE', 'zov_admins')
     ) AS v(tab, privileges, grantee) LOOP
-        IF to_regclass(g.tab) IS NOT NULL THEN
-            EXECUTE format('GRANT %s ON %I TO %I', g.privileges, g.tab, g.grantee);
+        IF pg_catalog.to_regclass(g.tab::text) IS NOT NULL THEN
+            EXECUTE pg_catalog.format('GRANT %s ON %I TO %I', g.privileges, g.tab, g.grantee);
         END IF;
     END LOOP;
 END $$;
@@ -293,21 +293,28 @@ BEGIN
 END
 $body$$f$, s);
 
-    -- A log-in record's time of leaving is written by its own login only (the owner excepted).
+    -- A log-in record is made, and its time of leaving written, by its own login only (the owner
+    -- excepted).
     EXECUTE pg_catalog.format($f$
 CREATE OR REPLACE FUNCTION %1$I.zov_own_log_in() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
+DECLARE
+    who text := CASE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'INSERT' THEN NEW.login::text ELSE OLD.login::text END;
 BEGIN
-    IF pg_catalog.lower(OLD.login::text) IS DISTINCT FROM pg_catalog.lower(session_user::text)
+    IF pg_catalog.lower(who) IS DISTINCT FROM pg_catalog.lower(session_user::text)
        AND NOT pg_catalog.pg_has_role(session_user, (SELECT c.relowner FROM pg_catalog.pg_class c
                                                      WHERE c.oid OPERATOR(pg_catalog.=) TG_RELID), 'MEMBER'::text) THEN
-        RAISE EXCEPTION 'Час виходу записують лише у власний запис входу' USING ERRCODE = 'insufficient_privilege';
+        RAISE EXCEPTION '%%', CASE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'INSERT'
+                                  THEN 'Запис входу робить лише сам користувач'
+                                  ELSE 'Час виходу записують лише у власний запис входу' END
+            USING ERRCODE = 'insufficient_privilege';
     END IF;
     RETURN NEW;
 END
 $body$$f$, s);
 
-    -- A row that other records name is not deleted, by the register or anyone else: the same
+    -- A row that other records name is not deleted, nor its key changed, by the register or
+    -- anyone else (a changed key leaves the records that named it naming nobody): the same
     -- references the register counts before a delete (it writes them into zov_reference when
     -- its owner starts it) are counted here, and the refusal says in the register's words what
     -- uses the row (restrict_violation, which the register shows as it stands).
@@ -326,6 +333,9 @@ BEGIN
     FOR r IN SELECT z.tab, z.col, z.refcol, z.usedby FROM %1$I.zov_reference z
              WHERE pg_catalog.lower(z.reftab) OPERATOR(pg_catalog.=) TG_TABLE_NAME::text ORDER BY z.ord LOOP
         value := pg_catalog.to_jsonb(OLD) OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol);
+        CONTINUE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE'
+                      AND NOT (value IS DISTINCT FROM
+                               pg_catalog.to_jsonb(NEW) OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol));
         CONTINUE WHEN value IS NULL OR NOT EXISTS (
             SELECT 1 FROM pg_catalog.pg_attribute a
             WHERE a.attrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(pg_catalog.quote_ident(TG_TABLE_SCHEMA::text)
@@ -346,6 +356,9 @@ BEGIN
         END IF;
     END LOOP;
     IF pg_catalog.cardinality(uses) OPERATOR(pg_catalog.=) 0 THEN
+        IF TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE' THEN
+            RETURN NEW;
+        END IF;
         RETURN OLD;
     END IF;
     FOR i IN 1 .. pg_catalog.cardinality(uses) LOOP
@@ -354,7 +367,9 @@ BEGIN
                   OPERATOR(pg_catalog.||) ')';
     END LOOP;
     RAISE EXCEPTION USING ERRCODE = 'restrict_violation',
-        MESSAGE = 'Запис не можна видалити: його використовують ' OPERATOR(pg_catalog.||) listed
+        MESSAGE = CASE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE'
+                       THEN 'Код запису не можна змінити: запис використовують '
+                       ELSE 'Запис не можна видалити: його використовують ' END OPERATOR(pg_catalog.||) listed
                   OPERATOR(pg_catalog.||) E'.\nСпочатку змініть або видаліть ці записи.';
 END
 $body$$f$, s);
@@ -366,32 +381,41 @@ CREATE OR REPLACE TRIGGER zov_group_rights AFTER INSERT OR UPDATE OR DELETE ON R
     FOR EACH ROW EXECUTE FUNCTION zov_group_rights();
 DO $$
 BEGIN
-    IF to_regclass('eventuser') IS NOT NULL THEN
-        CREATE OR REPLACE TRIGGER zov_own_log_in BEFORE UPDATE ON EventUser
+    IF pg_catalog.to_regclass('eventuser'::text) IS NOT NULL THEN
+        CREATE OR REPLACE TRIGGER zov_own_log_in BEFORE INSERT OR UPDATE ON EventUser
             FOR EACH ROW EXECUTE FUNCTION zov_own_log_in();
     END IF;
 END $$;
 
 -- Every table that the register's list of references names gets the refusal (tables the
--- catalog does not have yet are skipped; a table no longer named loses it).
+-- catalog does not have yet are skipped; a table no longer named loses it). Without the list
+-- (the owner has not yet started a register that writes it) the refusals there are stay.
 DO $$
 DECLARE
     t text;
     named text[] := ARRAY[]::text[];
 BEGIN
-    IF to_regclass('zov_reference') IS NOT NULL THEN
-        SELECT coalesce(array_agg(DISTINCT lower(reftab)), ARRAY[]::text[]) INTO named FROM zov_reference;
+    IF pg_catalog.to_regclass('zov_reference'::text) IS NOT NULL THEN
+        SELECT coalesce(pg_catalog.array_agg(DISTINCT pg_catalog.lower(reftab::text)), ARRAY[]::text[]) INTO named FROM zov_reference;
     END IF;
-    FOR t IN SELECT c.relname FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid
-             WHERE g.tgname = 'zov_refuse_used_row' AND c.relnamespace = current_schema()::regnamespace
-               AND NOT (c.relname::text = ANY (named)) LOOP
-        EXECUTE format('DROP TRIGGER zov_refuse_used_row ON %I', t);
+    IF pg_catalog.cardinality(named) OPERATOR(pg_catalog.=) 0 THEN
+        RETURN;
+    END IF;
+    FOR t IN SELECT c.relname FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) g.tgrelid
+             WHERE g.tgname OPERATOR(pg_catalog.=) 'zov_refuse_used_row'::pg_catalog.name
+               AND c.relnamespace OPERATOR(pg_catalog.=) pg_catalog.current_schema()::pg_catalog.regnamespace::pg_catalog.oid
+               AND NOT (c.relname::text OPERATOR(pg_catalog.=) ANY (named)) LOOP
+        EXECUTE pg_catalog.format('DROP TRIGGER zov_refuse_used_row ON %I', t);
     END LOOP;
+    -- Made again only where missing or made by a release that refused deletes alone (16: the
+    -- trigger fires on UPDATE): making it takes a lock on the table that others' work waits for.
     FOREACH t IN ARRAY named LOOP
-        IF to_regclass(quote_ident(t)) IS NOT NULL AND NOT EXISTS (
-               SELECT 1 FROM pg_trigger g WHERE g.tgrelid = to_regclass(quote_ident(t))
-                                            AND g.tgname = 'zov_refuse_used_row') THEN
-            EXECUTE format('CREATE TRIGGER zov_refuse_used_row BEFORE DELETE ON %I '
+        IF pg_catalog.to_regclass(pg_catalog.quote_ident(t)) IS NOT NULL AND NOT EXISTS (
+               SELECT 1 FROM pg_catalog.pg_trigger g
+               WHERE g.tgrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(pg_catalog.quote_ident(t))::pg_catalog.oid
+                 AND g.tgname OPERATOR(pg_catalog.=) 'zov_refuse_used_row'::pg_catalog.name
+                 AND (g.tgtype::integer OPERATOR(pg_catalog.&) 16) OPERATOR(pg_catalog.<>) 0) THEN
+            EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER zov_refuse_used_row BEFORE DELETE OR UPDATE ON %I '
                            'FOR EACH ROW EXECUTE FUNCTION zov_refuse_used_row()', t);
         END IF;
     END LOOP;
@@ -407,12 +431,12 @@ BEGIN
                              'zov_group_rights()', 'zov_login_create(text, text)', 'zov_login_password(text, text)',
                              'zov_login_active(text, boolean)', 'zov_login_rename(text, text)',
                              'zov_login_drop(text)', 'zov_own_log_in()', 'zov_refuse_used_row()'] LOOP
-        EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
+        EXECUTE pg_catalog.format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
     END LOOP;
     FOREACH f IN ARRAY ARRAY['zov_login_create(text, text)', 'zov_login_password(text, text)',
                              'zov_login_active(text, boolean)', 'zov_login_rename(text, text)',
                              'zov_login_drop(text)', 'zov_sync_login(text)'] LOOP
-        EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO zov_admins', f);
+        EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION %s TO zov_admins', f);
     END LOOP;
 END $$;
 
@@ -422,11 +446,12 @@ DO $$
 DECLARE
     a record;
 BEGIN
-    FOR a IN SELECT r.rolname FROM pg_roles r
-             WHERE pg_has_role(r.oid, 'zov_users', 'MEMBER') AND r.rolcreaterole AND NOT r.rolsuper
-               AND r.rolname NOT LIKE 'zov\_%'
-               AND r.oid <> (SELECT relowner FROM pg_class WHERE oid = 'access'::regclass) LOOP
-        EXECUTE format('ALTER ROLE %I NOCREATEROLE', a.rolname);
+    FOR a IN SELECT r.rolname FROM pg_catalog.pg_roles r
+             WHERE pg_catalog.pg_has_role(r.oid, 'zov_users'::pg_catalog.name, 'MEMBER'::text) AND r.rolcreaterole AND NOT r.rolsuper
+               AND NOT (r.rolname::text OPERATOR(pg_catalog.~~) 'zov\_%')
+               AND r.oid OPERATOR(pg_catalog.<>) (SELECT relowner FROM pg_catalog.pg_class
+                                                  WHERE oid OPERATOR(pg_catalog.=) 'access'::pg_catalog.regclass::pg_catalog.oid) LOOP
+        EXECUTE pg_catalog.format('ALTER ROLE %I NOCREATEROLE', a.rolname);
     END LOOP;
     FOR a IN SELECT Login FROM Access LOOP
         PERFORM zov_sync_login(pg_catalog.lower(a.Login::text));

@@ -12,7 +12,7 @@ INSERT INTO Role (ID_Role, Name, Note) VALUES
 ON CONFLICT DO NOTHING;
 
 -- Rows given with their keys leave the identity sequence behind; move it past them.
-SELECT setval(pg_get_serial_sequence('role', 'id_role'), MAX(ID_Role)) FROM Role;
+SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence('role'::text, 'id_role'::text)::pg_catalog.regclass, pg_catalog.max(ID_Role)::bigint) FROM Role;
 
 -- Only administrators write the groups: a user who could would grant himself every rule. The
 -- register's two group roles are made here when the server has none yet (each script stands alone).

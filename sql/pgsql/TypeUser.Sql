@@ -13,4 +13,5 @@ INSERT INTO TypeUser (ID_TypeUser, Name) VALUES
 ON CONFLICT DO NOTHING;
 
 -- Rows given with their keys leave the identity sequence behind; move it past them.
-SELECT setval(pg_get_serial_sequence('typeuser', 'id_typeuser'), MAX(ID_TypeUser)) FROM TypeUser;
+SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence('typeuser'::text, 'id_typeuser'::text)::pg_catalog.regclass,
+                         pg_catalog.max(ID_TypeUser)::bigint) FROM TypeUser;

@@ -4,5 +4,5 @@
 
 DROP INDEX IF EXISTS IX_Agreement_ScoreFold;
 ALTER TABLE Agreement ADD COLUMN IF NOT EXISTS Score_Fold TEXT;
-UPDATE Agreement SET Score_Fold = lower((Score_Num) COLLATE "uk-UA-x-icu");
+UPDATE Agreement SET Score_Fold = pg_catalog.lower(((Score_Num)::text) COLLATE "uk-UA-x-icu");
 CREATE INDEX IF NOT EXISTS IX_Agreement_ScoreFold ON Agreement (Score_Fold);

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeDatabase>
 #include <QPoint>
 #include <QPushButton>
 #include <QTableView>
@@ -20,54 +19,18 @@
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
+#include "ui/DocumentTypes.h"
 #include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 
 namespace editorparts {
-
-namespace {
-
-// Types the desktop runs rather than shows: programs, launchers and scripts (the shared type
-// catalogue files every script language under "application/x-executable").
-bool isProgramType(const QMimeType &type)
-{
-    static const char *const programs[] = {"application/x-executable", "application/x-sharedlib",
-                                           "application/x-desktop", "application/x-ms-dos-executable",
-                                           "application/x-msdownload", "application/x-java-archive"};
-    for (const char *program : programs)
-        if (type.inherits(QLatin1String(program)))
-            return true;
-    return false;
-}
-
-// A file the desktop opens as a document, never runs: a regular file (a link counts by the file
-// it leads to) that no one may execute, neither its name nor the name of the file it leads to
-// that of a program, a launcher or a script, and no "#!" line at its start.
-bool opensAsDocument(const QFileInfo &given)
-{
-    const QString target = given.canonicalFilePath();   // empty for a missing file or a broken link
-    if (target.isEmpty())
-        return false;
-    const QFileInfo file(target);
-    if (!file.isFile() || (file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)))
-        return false;
-    QFile content(target);
-    if (!content.open(QIODevice::ReadOnly) || content.peek(2) == "#!")
-        return false;
-    // The target's type by its name, or by its content where the name tells none.
-    const QMimeDatabase types;
-    return !isProgramType(types.mimeTypeForFile(given.fileName(), QMimeDatabase::MatchExtension))
-        && !isProgramType(types.mimeTypeForFile(file));
-}
-
-}  // namespace
 
 QString documentFile(const QString &name)
 {
     if (!name.contains(QLatin1Char('.')))
         return {};
     const QFileInfo info(QDir(DM2()->WorkDir).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))));
-    return opensAsDocument(info) ? info.absoluteFilePath() : QString();
+    return ui::opensAsDocument(info.filePath()) ? info.absoluteFilePath() : QString();
 }
 
 bool openDocumentFile(const QString &name, const std::function<void(const QUrl &)> &open)

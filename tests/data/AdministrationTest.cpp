@@ -687,7 +687,12 @@ private Q_SLOTS:
         // A person an invoice names, and one nobody names.
         const int named = check->scalar(QStringLiteral("INSERT INTO People (Family) VALUES ('Названа') RETURNING ID_People")).toInt();
         const int free = check->scalar(QStringLiteral("INSERT INTO People (Family) VALUES ('Вільна') RETURNING ID_People")).toInt();
-        check->exec(QStringLiteral("INSERT INTO Agreement (Cust_Name, Cust_People) VALUES ('Колос', :p)"), {{QStringLiteral("p"), named}});
+        // A bank a payment order names and a performer firm an invoice names, and a bank nobody names.
+        check->exec(QStringLiteral("INSERT INTO Bank (ID_Bank, Name) VALUES (900001, 'Названий банк'), (900002, 'Вільний банк')"));
+        const int performer = check->scalar(QStringLiteral("INSERT INTO Firm (Name_Who) VALUES ('Виконавець') RETURNING ID_Firm")).toInt();
+        check->exec(QStringLiteral("INSERT INTO Agreement (Cust_Name, Cust_People, Reg_Firm) VALUES ('Колос', :p, :f)"),
+                    {{QStringLiteral("p"), named}, {QStringLiteral("f"), performer}});
+        check->exec(QStringLiteral("INSERT INTO AgrPay (Number, ID_People, ID_Bank) VALUES ('7', :p, 900001)"), {{QStringLiteral("p"), named}});
         check->exec(QStringLiteral("INSERT INTO AgrObject (ID_Agreement, Address) SELECT MAX(ID_Agreement), 'Поле' FROM Agreement"));
         check->exec(QStringLiteral("INSERT INTO EventEdit (TableName, Note) VALUES ('Agreement', 'створено')"));
 
@@ -731,6 +736,11 @@ private Q_SLOTS:
             {"UPDATE EventUser SET Login = 'хтось'", false, false, false, false},
             {"UPDATE EventUser SET DateOut = now() WHERE Login = current_user", true, true, true, true},
             {"UPDATE EventUser SET DateOut = now() WHERE Login = '%VICTIM%'", false, false, false, false},
+            // A log-in record only under the login's own name.
+            {"INSERT INTO EventUser (Login, DateIn) VALUES (current_user, now())", true, true, true, true},
+            {"INSERT INTO EventUser (Login, DateIn) VALUES (upper(current_user::text), now())", true, true, true, true},
+            {"INSERT INTO EventUser (Login, DateIn) VALUES ('%VICTIM%', now())", false, false, false, false},
+            {"INSERT INTO EventUser (Login, DateIn) VALUES ('%OWNER%', now())", false, false, false, false},
             {"DELETE FROM Access", false, false, true, false},
             {"INSERT INTO TypeRole (ID_TypeRole, Name) VALUES (99, 'Своє правило')", false, false, true, false},
             {"UPDATE TypeRole SET Name = 'Інше' WHERE ID_TypeRole = 70", false, false, true, false},
@@ -738,6 +748,14 @@ private Q_SLOTS:
             {"INSERT INTO RoleLnk (ID_Role, ID_TypeRole) VALUES (%NOTHING%, 60)", false, false, true, false},
             {"DELETE FROM People WHERE ID_People = %NAMED%", false, false, false, false},
             {"DELETE FROM People WHERE ID_People = %FREE%", true, true, true, true},
+            // A changed key would leave the records that name the row naming nobody.
+            {"UPDATE People SET ID_People = ID_People + 1000000 WHERE ID_People = %NAMED%", false, false, false, false},
+            {"UPDATE Bank SET ID_Bank = ID_Bank + 1000000 WHERE ID_Bank = 900001", false, false, false, false},
+            {"UPDATE Firm SET ID_Firm = ID_Firm + 1000000 WHERE ID_Firm = %PERFORMER%", false, false, false, false},
+            {"UPDATE People SET ID_People = ID_People + 1000000 WHERE ID_People = %FREE%", true, true, true, true},
+            {"UPDATE Bank SET ID_Bank = ID_Bank + 1000000 WHERE ID_Bank = 900002", true, true, true, true},
+            {"UPDATE People SET ID_People = ID_People, Family = 'Перейменована' WHERE ID_People = %NAMED%", true, true, true, true},
+            {"UPDATE Firm SET Name_Who = 'Інший виконавець' WHERE ID_Firm = %PERFORMER%", true, true, true, true},
             {"SELECT nextval(pg_get_serial_sequence('agreement', 'id_agreement'))", true, true, true, true},
             {"SELECT setval(pg_get_serial_sequence('agreement', 'id_agreement'), 2147483647)", false, false, false, false},
             {"SELECT setval(pg_get_serial_sequence('eventedit', 'id_eventedit'), 1)", false, false, false, false},
@@ -766,6 +784,7 @@ private Q_SLOTS:
                     .replace(QStringLiteral("%VICTIM%"), victim)
                     .replace(QStringLiteral("%NAMED%"), QString::number(named))
                     .replace(QStringLiteral("%FREE%"), QString::number(free))
+                    .replace(QStringLiteral("%PERFORMER%"), QString::number(performer))
                     .replace(QStringLiteral("%NOTHING%"), QString::number(nothing))
                     .replace(QStringLiteral("%AGREEMENT_SEQ%"), agreementCounter);
                 const bool allowed = who == 0 ? c.nobody : who == 1 ? c.clerk : who == 2 ? c.boss : c.cashier;
@@ -892,7 +911,175 @@ private Q_SLOTS:
         QVERIFY(rolesOf().contains(QLatin1String("zov_admins")));
     }
 
+    // A server where the owner cannot close schema public (before version 15 it belongs to the
+    // server's superuser and every login may create in it): a login of a group without rules
+    // plants, for the argument types name, text and varchar, a function of the name of every
+    // built-in function the program's statements call, each writing down who ran it. The owner's
+    // start, an administrator adding an account and an invoice saved by a clerk, an administrator
+    // and the owner run none of them; the owner is told what the server's administrator must run.
+    void plantedBuiltinsRunForNobody()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        Office office(QStringLiteral("pgsql"));
+        TDM2 &dm = office.dm();
+        auto check = office.check();
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const int nothing = office.newGroup(QStringLiteral("Без правил"), {});
+        const int clerks = office.newGroup(QStringLiteral("Оператори"), {70, 71, 72, 73});
+        const QString planter = unique(QStringLiteral("planter"));
+        const QString clerk = unique(QStringLiteral("clerk"));
+        const QString chief = unique(QStringLiteral("chief"));
+        office.newAccount(planter, QStringLiteral("Plant-1"), nothing);
+        office.newAccount(clerk, QStringLiteral("Clerk-1"), clerks);
+        office.newAccount(chief, QStringLiteral("Chief-1"), 1);
+        dm.EndAdministration();
+        office.closeModule();
+
+        check->exec(QStringLiteral("ALTER SCHEMA public OWNER TO CURRENT_USER"));
+        check->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        // What the login made goes before the login.
+        auto unplant = qScopeGuard([&] { check->exec(QStringLiteral("DROP OWNED BY %1").arg(planter)); });
+        struct Plant {
+            const char *name;
+            const char *arguments;   // T: the planted argument type
+            const char *returns;
+            const char *call;        // the server's own function of the same arguments
+        };
+        const Plant plants[] = {
+            {"lower", "T", "text", "pg_catalog.lower($1::text)"},
+            {"upper", "T", "text", "pg_catalog.upper($1::text)"},
+            {"btrim", "T", "text", "pg_catalog.btrim($1::text)"},
+            {"length", "T", "integer", "pg_catalog.length($1::text)"},
+            {"replace", "T, T, T", "text", "pg_catalog.replace($1::text, $2::text, $3::text)"},
+            {"substr", "T, integer", "text", "pg_catalog.substr($1::text, $2)"},
+            {"substr", "T, integer, integer", "text", "pg_catalog.substr($1::text, $2, $3)"},
+            {"quote_ident", "T", "text", "pg_catalog.quote_ident($1::text)"},
+            {"format", "T", "text", "pg_catalog.format($1::text)"},
+            {"format", "T, T", "text", "pg_catalog.format($1::text, $2::text)"},
+            {"to_regclass", "T", "regclass", "pg_catalog.to_regclass($1::text)"},
+            {"hashtext", "T", "integer", "pg_catalog.hashtext($1::text)"},
+            {"set_config", "T, T, boolean", "text", "pg_catalog.set_config($1::text, $2::text, $3)"},
+            {"pg_notify", "T, T", "void", "pg_catalog.pg_notify($1::text, $2::text)"},
+            {"has_table_privilege", "T, T", "boolean", "pg_catalog.has_table_privilege($1::text, $2::text)"},
+            {"pg_get_serial_sequence", "T, T", "text", "pg_catalog.pg_get_serial_sequence($1::text, $2::text)"},
+            {"pg_has_role", "T, T, T", "boolean", "pg_catalog.pg_has_role($1::pg_catalog.name, $2::pg_catalog.name, $3::text)"},
+        };
+        const QString functions = QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace");
+        int planted = check->scalar(functions).toInt();
+        {
+            db::Connection own;
+            own.open(as(office.params(), planter, QStringLiteral("Plant-1")));
+            own.exec(QStringLiteral("CREATE TABLE public.tavo_t_ran (who text, what text)"));
+            own.exec(QStringLiteral("GRANT INSERT, SELECT ON public.tavo_t_ran TO PUBLIC"));
+            for (const Plant &p : plants) {
+                for (const char *type : {"name", "text", "character varying"}) {
+                    const QString arguments = QString::fromLatin1(p.arguments).replace(QLatin1Char('T'), QLatin1String(type));
+                    const QString what = QStringLiteral("%1(%2)").arg(QLatin1String(p.name), arguments);
+                    const QString message = refusal([&] {
+                        const bool none = qstrcmp(p.returns, "void") == 0;
+                        own.exec(QStringLiteral("CREATE FUNCTION public.%1(%2) RETURNS %3 LANGUAGE plpgsql AS $$ BEGIN "
+                                                "INSERT INTO public.tavo_t_ran VALUES (current_user, '%4'); %5; END $$")
+                                     .arg(QLatin1String(p.name), arguments, QLatin1String(p.returns), what,
+                                          (none ? QStringLiteral("PERFORM %1; RETURN") : QStringLiteral("RETURN %1"))
+                                              .arg(QLatin1String(p.call))));
+                    });
+                    QVERIFY2(message.isEmpty(), qPrintable(what + QStringLiteral(": ") + message));
+                    ++planted;
+                }
+            }
+        }
+        QCOMPARE(check->scalar(functions).toInt(), planted);
+        const auto ran = [&] {
+            return check->scalar(QStringLiteral("SELECT coalesce(string_agg(DISTINCT who || ': ' || what, '; '), '') "
+                                                "FROM public.tavo_t_ran")).toString();
+        };
+
+        // The owner starts the register: told, in words, what the server's administrator runs.
+        QStringList told;
+        {
+            ui::MessageBoxScript boxes;
+            ownersStart(office.params());
+            told = boxes.texts();
+        }
+        QCOMPARE(ran(), QString());
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QLatin1String("REVOKE CREATE ON SCHEMA \"public\" FROM PUBLIC;"))
+                     && told.first().contains(QStringLiteral("адміністратор сервера"), Qt::CaseInsensitive)
+                     && told.first().contains(office.params().database),
+                 qPrintable(told.first()));
+        QVERIFY(check->scalar(QStringLiteral("SELECT has_schema_privilege(:r, 'public', 'CREATE')"),
+                              {{QStringLiteral("r"), planter}}).toBool());
+
+        // An administrator adds an account; a clerk, the administrator and the owner each save an
+        // invoice (only the owner is told again).
+        const QString helper = unique(QStringLiteral("helper"));
+        QCOMPARE(runProgram(office, chief, QStringLiteral("Chief-1"), [&](TDM2 &dm2, TDM1 &) {
+                     addHelper(office, dm2, chief, QStringLiteral("Chief-1"), helper, nothing);
+                 }),
+                 QStringList());
+        QVERIFY(office.canLogIn(helper, QStringLiteral("Help-1")));
+        QCOMPARE(ran(), QString());
+        const QList<std::pair<QString, QString>> savers{{clerk, QStringLiteral("Clerk-1")},
+                                                        {chief, QStringLiteral("Chief-1")},
+                                                        {office.adminLogin, office.adminPassword}};
+        for (const auto &[login, password] : savers) {
+            QVariant invoice;
+            const QStringList shown = runProgram(office, login, password, [&](TDM2 &, TDM1 &dm1) { invoice = saveInvoice(dm1); });
+            QCOMPARE(shown.size(), login == office.adminLogin ? 1 : 0);
+            QVERIFY(!invoice.isNull());
+            QCOMPARE(ran(), QString());
+        }
+        QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM Agreement")).toInt(), 3);
+
+        // The trap was armed: the old spelling of a call runs it.
+        db::Connection owner;
+        owner.open(as(office.params(), office.adminLogin, office.adminPassword));
+        owner.exec(QStringLiteral("SELECT lower(Login), btrim(Login), length(Login) FROM Access"));
+        QVERIFY(ran().contains(QLatin1String("lower(character varying)")));
+    }
+
 private:
+    // A run of the program as `login`, logged in through its login window: `work` gets its
+    // modules once both are up. Answers the messages the program showed.
+    static QStringList runProgram(Office &office, const QString &login, const QString &password,
+                                  const std::function<void(TDM2 &, TDM1 &)> &work)
+    {
+        testsupport::WorkDir workDir;
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        const db::ConnectParams target = office.params();
+        TDM2::AdjustConnectParams = [target](db::ConnectParams &p) { p.database = target.database; };
+        TPasswordDlg::TestAnswer = [&](TPasswordDlg &dialog) {
+            dialog.edServerName->setText(target.server);
+            dialog.edUserName->setText(login);
+            dialog.edPassword->setText(password);
+            return true;
+        };
+        auto restore = qScopeGuard([&] {
+            TPasswordDlg::TestAnswer = {};
+            TDM2::AdjustConnectParams = {};
+            QDir::setCurrent(previousDir);
+        });
+        RegWriteString(HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\Tavo2"), QStringLiteral("LoginPrompt"), QStringLiteral("0"));
+        ui::MessageBoxScript boxes;
+        TDM2 dm2(nullptr);
+        TDM2 *previous = DM2();
+        setDM2(&dm2);
+        auto back = qScopeGuard([previous] { setDM2(previous); });
+        TDM1 dm1(dm2);
+        work(dm2, dm1);
+        return boxes.texts();
+    }
+
+    // A new invoice saved as the register saves it; answers its key.
+    static QVariant saveInvoice(TDM1 &dm1)
+    {
+        dm1.QbAgreement->append();
+        dm1.QbAgreement->fieldByName(QStringLiteral("Cust_Name")).setValue(QStringLiteral("ТОВ \"Колос\""));
+        dm1.QbAgreement->post();
+        return dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value();
+    }
+
     // An administrator's credentials typed at another user's desk add the account `helper`
     // (password "Help-1") to `group`.
     static void addHelper(Office &office, TDM2 &dm2, const QString &admin, const QString &password, const QString &helper,
@@ -934,42 +1121,14 @@ private:
 
         // A whole run of the program as the clerk: log-in row, rights, an invoice with its
         // change-log row, log-out time.
-        testsupport::WorkDir work;
-        const QString previousDir = QDir::currentPath();
-        QDir::setCurrent(work.path());
-        const db::ConnectParams target = office.params();
-        TDM2::AdjustConnectParams = [target](db::ConnectParams &p) { p.database = target.database; };
-        TPasswordDlg::TestAnswer = [&](TPasswordDlg &dialog) {
-            dialog.edServerName->setText(target.server);
-            dialog.edUserName->setText(clerk);
-            dialog.edPassword->setText(password);
-            return true;
-        };
-        auto restore = qScopeGuard([&] {
-            TPasswordDlg::TestAnswer = {};
-            TDM2::AdjustConnectParams = {};
-            QDir::setCurrent(previousDir);
-        });
-        RegWriteString(HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\Tavo2"), QStringLiteral("LoginPrompt"), QStringLiteral("0"));
         int session = 0;
         QVariant invoice;
-        {
-            ui::MessageBoxScript boxes;
-            TDM2 dm2(nullptr);
-            QCOMPARE(boxes.texts(), QStringList());
+        const QStringList told = runProgram(office, clerk, password, [&](TDM2 &dm2, TDM1 &dm1) {
             QVERIFY(dm2.SessionId > 0);
             session = dm2.SessionId;
-            TDM2 *previous = DM2();
-            setDM2(&dm2);
-            auto back = qScopeGuard([previous] { setDM2(previous); });
-            TDM1 dm1(dm2);
-            QCOMPARE(boxes.texts(), QStringList());
             QVERIFY(dm1.Rights[0]);
             QVERIFY(!dm1.Rights[5]);
-            dm1.QbAgreement->append();
-            dm1.QbAgreement->fieldByName(QStringLiteral("Cust_Name")).setValue(QStringLiteral("ТОВ \"Колос\""));
-            dm1.QbAgreement->post();
-            invoice = dm1.QbAgreement->fieldByName(QStringLiteral("ID_Agreement")).value();
+            invoice = saveInvoice(dm1);
 
             // An administrator's credentials typed at the clerk's desk: the administration
             // writes with the administrator's rights, the clerk's own connection still cannot.
@@ -980,7 +1139,8 @@ private:
             QVERIFY(dm2.TbAccess->locate(QStringLiteral("Login"), helper));
             QVERIFY(refusal([&] { dm2.connection().exec(QStringLiteral("DELETE FROM Access")); })
                         .contains(QLatin1String("permission denied")));
-        }
+        });
+        QCOMPARE(told, QStringList());
         auto check = office.check();
         QCOMPARE(check->scalar(QStringLiteral("SELECT Login FROM EventUser WHERE ID_EventUser = :s"), {{QStringLiteral("s"), session}}).toString(), clerk);
         QVERIFY(!check->scalar(QStringLiteral("SELECT DateOut FROM EventUser WHERE ID_EventUser = :s"), {{QStringLiteral("s"), session}}).isNull());

@@ -573,8 +573,9 @@ private Q_SLOTS:
     }
 
     // A double-click on a parameter's row, on its name or on its value, opens the file the value
-    // names through the desktop: only an existing regular file that is a document (after
-    // following links), never a missing one, a folder, or one the desktop would run.
+    // names through the desktop: only an existing regular file of a known document type (after
+    // following links), never a missing one, a folder, or one the desktop would run or install
+    // (where Wine, a Java launcher or a package tool is there) or open with its macros.
     void parameterValueOpensItsFile_data()
     {
         QTest::addColumn<QString>("value");   // under the temporary folder
@@ -585,7 +586,11 @@ private Q_SLOTS:
             {"немає.pdf", false},        {"папка.d", false},         {"виконуваний.pdf", false},
             {"запуск.desktop", false},   {"сценарій.sh", false},     {"сценарій.py", false},
             {"рядок-запуску.txt", false}, {"на-запуск.pdf", false},   {"посилання.sh", false},
-            {"розірване.pdf", false}};
+            {"розірване.pdf", false},    {"знімок.png", true},        {"setup.msi", false},
+            {"x.lnk", false},            {"start.jnlp", false},      {"go.bat", false},
+            {"x.vbs", false},            {"x.hta", false},           {"x.reg", false},
+            {"x.flatpakref", false},     {"x.deb", false},           {"x.run", false},
+            {"x.docm", false},           {"x.xlsm", false}};
         for (const auto &[where, column] : {std::pair{"name", 0}, std::pair{"value", 1}})
             for (const auto &[file, opened] : files)
                 QTest::addRow("%s, %s", file, where) << QString::fromUtf8(file) << column << opened;
@@ -620,6 +625,20 @@ private Q_SLOTS:
         put("сценарій.sh", "rm -rf ~/tmp\n");
         put("сценарій.py", "import os\n");
         put("рядок-запуску.txt", "#!/bin/sh\nrm -rf ~/tmp\n");
+        put("знімок.png", QByteArray::fromHex("89504e470d0a1a0a"));
+        // Launchers, installers and macro documents, each in a form its handler would take.
+        put("setup.msi", QByteArray::fromHex("d0cf11e0a1b11ae1"));
+        put("x.lnk", QByteArray::fromHex("4c0000000114020000000000c000000000000046"));
+        put("start.jnlp", "<?xml version=\"1.0\"?><jnlp codebase=\"http://example.invalid\"/>\n");
+        put("go.bat", "del /q C:\\*\r\n");
+        put("x.vbs", "CreateObject(\"WScript.Shell\").Run \"cmd\"\r\n");
+        put("x.hta", "<script>new ActiveXObject('WScript.Shell').Run('cmd')</script>\n");
+        put("x.reg", "Windows Registry Editor Version 5.00\r\n");
+        put("x.flatpakref", "[Flatpak Ref]\nName=org.example.App\n");
+        put("x.deb", "!<arch>\ndebian-binary   \n");
+        put("x.run", "echo installed\n");
+        put("x.docm", QByteArray::fromHex("504b0304"));
+        put("x.xlsm", QByteArray::fromHex("504b0304"));
         link("посилання.pdf", "план.pdf");
         link("на-запуск.pdf", "запуск.desktop");
         link("посилання.sh", "план.pdf");

@@ -973,6 +973,13 @@ private Q_SLOTS:
         QTest::newRow("sqlite: T and milliseconds") << QStringLiteral("sqlite") << QStringLiteral("2024-01-02T03:04:05.678")
                                                     << at(3, 4, 5, 678);
         QTest::newRow("sqlite: program's own") << QStringLiteral("sqlite") << QStringLiteral("2024-01-02 03:04:05") << at(3, 4, 5, 0);
+        // Spellings the program reads as dates and the engine's date functions do not.
+        QTest::newRow("sqlite: slashes") << QStringLiteral("sqlite") << QStringLiteral("2024/01/02") << at(0, 0, 0, 0);
+        QTest::newRow("sqlite: slashes and time") << QStringLiteral("sqlite") << QStringLiteral("2024/01/02 03:04:05")
+                                                  << at(3, 4, 5, 0);
+        QTest::newRow("sqlite: day first") << QStringLiteral("sqlite") << QStringLiteral("02.01.2024") << at(0, 0, 0, 0);
+        QTest::newRow("sqlite: day first and time") << QStringLiteral("sqlite") << QStringLiteral("02.01.2024 03:04")
+                                                    << at(3, 4, 0, 0);
         QTest::newRow("pgsql: microseconds") << QStringLiteral("pgsql") << QStringLiteral("2024-01-02 03:04:05.678901")
                                              << at(3, 4, 5, 679);
         QTest::newRow("pgsql: microseconds rounding down") << QStringLiteral("pgsql")

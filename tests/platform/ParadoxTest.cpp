@@ -550,12 +550,13 @@ private Q_SLOTS:
     }
 
     // A received folder may carry an undo journal that names files outside it, links or
-    // anything else: the folder is refused with a message naming it, and nothing in it or
-    // outside it is restored, removed or made.
+    // anything else: the folder is refused with a message naming it and why, and nothing in it
+    // or outside it is restored, removed or made.
     void journalNotWrittenHereIsRefused_data()
     {
         QTest::addColumn<QByteArray>("journal");   // %1 stands for the folder outside
-        QTest::addColumn<QString>("plant");        // "copy link", "table link", "lock link", "journal link"
+        QTest::addColumn<QString>("plant");        // "copy link", "copy hard link", "table link", "lock link",
+                                                   // "journal link"
         QTest::newRow("table file above the folder") << QByteArray("tavo2 undo journal 1\n../victim.db\t.tavo-undo.1\n") << "";
         QTest::newRow("table file by absolute path") << QByteArray("tavo2 undo journal 1\n%1/victim.db\t.tavo-undo.1\n") << "";
         QTest::newRow("copy above the folder") << QByteArray("tavo2 undo journal 1\nNote.DB\t../secret\n") << "";
@@ -569,6 +570,12 @@ private Q_SLOTS:
         QTest::newRow("copy of another name") << QByteArray("tavo2 undo journal 1\nNote.DB\tNote.bak\n") << "";
         QTest::newRow("journal of another format") << QByteArray("tavo2 undo journal 9\nNote.DB\t.tavo-undo.1\n") << "";
         QTest::newRow("line of three names") << QByteArray("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\tx\n") << "";
+        QTest::newRow("copy with another name outside") << QByteArray("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\n")
+                                                        << "copy hard link";
+        // Lines of the right form (naming a copy never made), more than any folder has tables:
+        // refused before it is read.
+        QTest::newRow("journal larger than any folder needs")
+            << QByteArray("tavo2 undo journal 1\n") + QByteArray("Note.DB\t.tavo-undo.2\n").repeated(60000) << "";
     }
     void journalNotWrittenHereIsRefused()
     {
@@ -585,6 +592,8 @@ private Q_SLOTS:
         const QString copy = QDir(folder).filePath(".tavo-undo.1");
         if (plant == "copy link")
             QVERIFY(QFile::link(QDir(outside).filePath("secret"), copy));
+        else if (plant == "copy hard link")
+            QCOMPARE(::link(QFile::encodeName(QDir(outside).filePath("secret")).constData(), QFile::encodeName(copy).constData()), 0);
         else
             writeFile(copy, fileBytes(QDir(folder).filePath("Note.DB")).left(100));   // a copy that would spoil the table
         if (plant == "table link")
@@ -609,13 +618,83 @@ private Q_SLOTS:
                     later.recordCount("Note");   // a backend left pointing at it reads nothing either
                 QFAIL("the folder was opened");
             } catch (const ds::DataSetError &e) {
-                QCOMPARE(e.message(), QString("Тека \"%1\" містить журнал відкату змін (\".tavo-undo\"), якого ця програма "
-                                              "не записувала. Теку не відкрито, у ній нічого не змінено.").arg(folder));
+                QString expected = QString("Тека \"%1\" містить журнал відкату змін (\".tavo-undo\"), якого ця програма "
+                                           "не записувала. Теку не відкрито, у ній нічого не змінено.").arg(folder);
+                if (plant == "lock link")
+                    expected = QString("Файл блокування журналу відкату змін (\".tavo-undo.lock\") у теці \"%1\" є посиланням "
+                                       "на інший файл. Теку не відкрито, у ній нічого не змінено.").arg(folder);
+                else if (plant == "copy hard link")
+                    expected = QString("Копія таблиці \".tavo-undo.1\", названа журналом відкату змін у теці \"%1\", має ще інші "
+                                       "імена (жорсткі посилання), тож її вміст може належати файлу поза текою. "
+                                       "Теку не відкрито, у ній нічого не змінено.").arg(folder);
+                else if (journal.size() > 1024 * 1024)
+                    expected = QString("Журнал відкату змін (\".tavo-undo\") у теці \"%1\" більший, ніж потрібно будь-якій теці "
+                                       "таблиць: його записала не ця програма. Теку не відкрито, у ній нічого не змінено.").arg(folder);
+                QCOMPARE(e.message(), expected);
             }
         }
         QCOMPARE(entriesOf(outside), outsideBefore);
         QCOMPARE(entriesOf(folder), folderBefore);
         QVERIFY(!QFileInfo::exists(QDir(outside).filePath("autostart.desktop")));
+    }
+
+    // A table whose file is a link to a file elsewhere, or has another name there (a hard
+    // link), is refused before anything is written: the file elsewhere keeps its bytes, and a
+    // transaction that changed another table first puts it back and leaves no copy behind.
+    void linkedTableFileIsNotWritten_data()
+    {
+        QTest::addColumn<QString>("file");   // of the table Linked
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("table file, symbolic link") << "Linked.db" << true;
+        QTest::newRow("table file, hard link") << "Linked.db" << false;
+        QTest::newRow("blob file, symbolic link") << "Linked.mb" << true;
+        QTest::newRow("blob file, hard link") << "Linked.mb" << false;
+    }
+    void linkedTableFileIsNotWritten()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, symbolic);
+        QTemporaryDir root;
+        const QString folder = root.filePath("book"), outside = root.filePath("other");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
+        testsupport::createParadoxTable(QDir(folder).filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        // Another book's table, with a row.
+        testsupport::createParadoxTable(QDir(outside).filePath("Linked.db"), {{"Code", "I"}, {"Note", "M12"}});
+        px::ParadoxBackend(outside).appendRows("Linked", {{{"Code", 5}, {"Note", QString("чужа примітка ").repeated(20)}}});
+        px::ParadoxBackend(folder).appendRows("Note", {{{"Code", 1}, {"Note", "перша"}}});
+        for (const QString &name : {QStringLiteral("Linked.db"), QStringLiteral("Linked.mb")}) {
+            const QByteArray from = QFile::encodeName(QDir(outside).filePath(name)), to = QFile::encodeName(QDir(folder).filePath(name));
+            if (name != file)
+                QVERIFY(QFile::copy(QDir(outside).filePath(name), QDir(folder).filePath(name)));
+            else if (symbolic)
+                QCOMPARE(::symlink(from.constData(), to.constData()), 0);
+            else
+                QCOMPARE(::link(from.constData(), to.constData()), 0);
+        }
+        const auto folderBefore = entriesOf(folder), outsideBefore = entriesOf(outside);
+
+        px::ParadoxBackend backend(folder);
+        backend.begin();
+        backend.emptyTable("Note");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (attempt == 0)
+                    backend.emptyTable("Linked");
+                else
+                    backend.appendRows("Linked", {{{"Code", 6}}});
+                QFAIL("the linked table was written");
+            } catch (const ds::DataSetError &e) {
+                QCOMPARE(e.message(), QString("Файл \"%1\" таблиці теки \"%2\" %3, тож запис змінив би файл поза текою. "
+                                              "Таблицю не змінено.")
+                                          .arg(file, folder, symbolic ? "є символьним посиланням на інший файл"
+                                                                      : "має ще інші імена (жорсткі посилання)"));
+            }
+        }
+        backend.rollback();
+        QCOMPARE(entriesOf(outside), outsideBefore);
+        QCOMPARE(entriesOf(folder), folderBefore);
+        QCOMPARE(backend.recordCount("Note"), 1);
+        QCOMPARE(px::ParadoxBackend(outside).recordCount("Linked"), 1);
     }
 
     // A journal of this program that cannot be put back now (here: no file may grow, as on a full

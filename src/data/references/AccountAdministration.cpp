@@ -142,7 +142,8 @@ void TDM2::SaveAccount(const AccountSave &save)
     // One account per login, so that a login's changes never reach another account's.
     const bool sameLogin = !save.isNew && login == save.oldLogin.toLower();
     if (!sameLogin
-        && c.scalar(QStringLiteral("SELECT count(*) FROM Access WHERE lower(Login) = :login AND ID_Access <> :id"),
+        && c.scalar(QStringLiteral("SELECT count(*) FROM Access WHERE %1 AND ID_Access <> :id")
+                             .arg(dialect.equalsInsensitive(QStringLiteral("Login"), QStringLiteral(":login"))),
                     {{QStringLiteral("login"), login}, {QStringLiteral("id"), save.isNew ? -1 : id}})
                    .toInt()
                > 0)

@@ -909,6 +909,17 @@ void TDM1::DataModuleCreate()
     if (dialect.ownsCatalog(m_dm2.connection())) {
         StoreReferencesInCatalog(m_dm2.connection());
         ExecSqlFile(m_dm2.SqlFolder() + QStringLiteral("/Rights.Sql"));
+        // Only the server's administrator can close a schema the owner does not own.
+        const QStringList closing = dialect.schemaClosingStatements(m_dm2.connection());
+        if (!closing.isEmpty())
+            ui::messageBox(QStringLiteral("На сервері бази даних будь-який користувач може створювати власні функції "
+                                          "у схемі бази даних програми. Така функція може виконатися з правами "
+                                          "іншого користувача, зокрема власника бази даних.\n\n"
+                                          "Власник бази даних не може це заборонити (так налаштовано сервери "
+                                          "PostgreSQL до версії 14 включно). Адміністратор сервера "
+                                          "(суперкористувач) має виконати в базі даних \"%1\":\n\n%2")
+                               .arg(m_dm2.connection().params().database, closing.join(QLatin1Char('\n'))),
+                           ui::Icon::Warning);
     }
 
     // Dates are bound as values on both engines, so the connection needs no date-order setting.

@@ -1,4 +1,5 @@
 #include "ValueConvert.h"
+#include "db/dialect/SqlDialect.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -131,28 +132,8 @@ QDateTime parseDateTime(const QString &text)
     QDateTime fast;
     if (parseIsoFast(text, fast))
         return fast;
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return {};
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODate);
-    if (!dt.isValid()) {
-        for (const char *f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-                              "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy"}) {
-            dt = QDateTime::fromString(s, QString::fromLatin1(f));
-            if (dt.isValid())
-                break;
-        }
-    }
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(s, Qt::ISODate);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
-        dt = QDateTime(dt.date(), dt.time());  // stored times are wall-clock times
-    return dt;
+    // The embedded engine's comparison of moments reads them the same way.
+    return db::SqlDialect::readMoment(text);
 }
 
 QDateTime asDateTime(const QVariant &value)

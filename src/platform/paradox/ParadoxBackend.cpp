@@ -120,6 +120,17 @@ QString reasonOf(int error)
                                .arg(QDir::toNativeSeparators(folder), kJournal));
 }
 
+[[noreturn]] void linkedLock(const QString &folder)
+{
+    throw ds::DataSetError(QStringLiteral("Файл блокування журналу відкату змін (\"%1\") у теці \"%2\" є посиланням на інший файл. "
+                                          "Теку не відкрито, у ній нічого не змінено.")
+                               .arg(kJournalLock, QDir::toNativeSeparators(folder)));
+}
+
+// A journal names at most every table file of a folder, each once, by a name no longer than the
+// system allows: one larger than this was not written by the program, and is not read whole.
+constexpr qint64 kJournalLimit = 1024 * 1024;
+
 // Flushes a file's or a folder's entries to the disk (errors only mean a power cut may undo it).
 void syncToDisk(const QString &path)
 {
@@ -193,8 +204,9 @@ bool bareName(const QString &name)
 
 // The entries of a journal this program wrote: each a file of a table of the folder, by its bare
 // name, that is there and no link, with a copy ".tavo-undo.<n>" of the same folder that is no
-// link (a copy not there was never made). False for anything else.
-bool readJournal(const QByteArray &text, const QDir &dir, JournalEntries &entries)
+// link (a copy not there was never made). False for anything else. A copy that shares its bytes
+// with another name (a hard link: the program makes each copy anew) is named in `sharedCopy`.
+bool readJournal(const QByteArray &text, const QDir &dir, JournalEntries &entries, QString &sharedCopy)
 {
     static const QRegularExpression copyName(QStringLiteral("^\\.tavo-undo\\.[1-9][0-9]{0,8}$"));
     QList<QByteArray> lines = text.split('\n');
@@ -214,12 +226,53 @@ bool readJournal(const QByteArray &text, const QDir &dir, JournalEntries &entrie
             return false;
         if (kindOf(dir.filePath(live)) != S_IFREG)
             return false;
-        const mode_t copyKind = kindOf(dir.filePath(copy));
-        if (copyKind != 0 && copyKind != S_IFREG)
-            return false;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(dir.filePath(copy)).constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return false;
+            if (st.st_nlink > 1) {
+                sharedCopy = copy;
+                return false;
+            }
+        }
         entries.append({dir.filePath(live), dir.filePath(copy)});
     }
     return true;
+}
+
+// The entries of the folder's journal (a regular file, no link), or a refusal that says why.
+JournalEntries journalOf(const QString &folder, const QString &journalPath)
+{
+    const int fd = ::open(QFile::encodeName(journalPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        foreignJournal(folder);
+    }
+    if (st.st_size > kJournalLimit) {
+        ::close(fd);
+        throw ds::DataSetError(QStringLiteral("Журнал відкату змін (\"%1\") у теці \"%2\" більший, ніж потрібно будь-якій теці "
+                                              "таблиць: його записала не ця програма. Теку не відкрито, у ній нічого не змінено.")
+                                   .arg(kJournal, QDir::toNativeSeparators(folder)));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ds::DataSetError(QStringLiteral("Не вдалося прочитати файл \"%1\"").arg(QDir::toNativeSeparators(journalPath)));
+    }
+    const QByteArray text = f.read(kJournalLimit);
+    JournalEntries entries;
+    QString sharedCopy;
+    if (!readJournal(text, QDir(folder), entries, sharedCopy)) {
+        if (!sharedCopy.isEmpty())
+            throw ds::DataSetError(QStringLiteral("Копія таблиці \"%1\", названа журналом відкату змін у теці \"%2\", має ще інші "
+                                                  "імена (жорсткі посилання), тож її вміст може належати файлу поза текою. "
+                                                  "Теку не відкрито, у ній нічого не змінено.")
+                                       .arg(sharedCopy, QDir::toNativeSeparators(folder)));
+        foreignJournal(folder);
+    }
+    return entries;
 }
 
 // Opens (creating) the folder's journal lock without following a link; -1 with errno set.
@@ -303,9 +356,7 @@ void ParadoxBackend::recoverInterrupted()
     if (kind == 0)
         return;
     // Looked at before anything in the folder is made, put back or removed.
-    JournalEntries entries;
-    if (kind != S_IFREG || !readJournal(wholeFile(journalPath, false), dir, entries))
-        foreignJournal(m_folder);
+    JournalEntries entries = journalOf(m_folder, journalPath);
     const int lock = takeJournalLock();
     if (lock < 0) {
         const int error = errno;
@@ -318,8 +369,7 @@ void ParadoxBackend::recoverInterrupted()
         return;
     }
     try {
-        if (kindNow != S_IFREG || !readJournal(wholeFile(journalPath, false), dir, entries))
-            foreignJournal(m_folder);
+        entries = journalOf(m_folder, journalPath);
     } catch (...) {
         ::close(lock);
         throw;
@@ -352,7 +402,7 @@ int ParadoxBackend::takeJournalLock() const
     const int lock = openJournalLock(QDir(m_folder));
     if (lock < 0) {
         if (errno == ELOOP)
-            foreignJournal(m_folder);
+            linkedLock(m_folder);
         return -1;
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -384,6 +434,19 @@ void ParadoxBackend::keepOnDisk(const QString &dbPath)
     if (outermost.contains(dbPath))
         return;
     const QDir dir(m_folder);
+    // A table file that is a link, or has other names, would be written in the place it leads
+    // to, outside the folder, and the journal could not put it back there.
+    for (const QString &file : ParadoxTable::filesOf(dbPath)) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode) || st.st_nlink > 1)
+            throw ds::DataSetError(QStringLiteral("Файл \"%1\" таблиці теки \"%2\" %3, тож запис змінив би файл поза текою. "
+                                                  "Таблицю не змінено.")
+                                       .arg(QFileInfo(file).fileName(), QDir::toNativeSeparators(m_folder),
+                                            S_ISLNK(st.st_mode) ? QStringLiteral("є символьним посиланням на інший файл")
+                                                                : QStringLiteral("має ще інші імена (жорсткі посилання)")));
+    }
     holdJournalLock();
     JournalEntries journal = m_journal;
     for (const QString &file : ParadoxTable::filesOf(dbPath)) {

@@ -90,7 +90,7 @@ void PgsqlDialect::afterOpen(QSqlDatabase &database) const
     for (const QString &sql : {QStringLiteral("SET client_encoding TO 'UTF8'"),
                                QStringLiteral("SET TIME ZONE 'UTC'"),
                                QStringLiteral("SET client_min_messages TO WARNING"),
-                               // Other workstations tell what they changed (see announceChanges).
+                               // Other workstations tell what they changed (see commitAnnouncing).
                                QStringLiteral("LISTEN tavo_changes")}) {
         QSqlQuery query(database);
         if (!query.exec(sql))
@@ -113,13 +113,18 @@ QString PgsqlDialect::quoteIdentifier(const QString &name) const
 
 QString PgsqlDialect::likeInsensitive(const QString &expression, const QString &placeholder) const
 {
-    return QStringLiteral("%1 ILIKE %2").arg(collated(expression), placeholder);
+    // Both sides text, which the server's own operator takes exactly: one made for varchar in the
+    // catalog's schema would match a varchar column better (see equalsInsensitive). Callers may
+    // add an ESCAPE clause, which only the ILIKE spelling takes.
+    return QStringLiteral("%1 ILIKE (%2)::text").arg(collated(QStringLiteral("(%1)::text").arg(expression)), placeholder);
 }
 
 QString PgsqlDialect::sameMoment(const QString &expression, const QString &placeholder) const
 {
     // The stored value keeps microseconds; the program's value has milliseconds.
-    return QStringLiteral("abs(extract(epoch from (%1 - CAST(%2 AS timestamp)))) < 0.0015").arg(expression, placeholder);
+    return QStringLiteral("pg_catalog.abs(extract(epoch from (%1 OPERATOR(pg_catalog.-) CAST(%2 AS timestamp)))) "
+                          "OPERATOR(pg_catalog.<) 0.0015")
+        .arg(expression, placeholder);
 }
 
 QString PgsqlDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
@@ -139,7 +144,10 @@ QString PgsqlDialect::collateUkrainian(const QString &expression) const
 QString PgsqlDialect::integerFromText(const QString &expression) const
 {
     // A cast of any other text would fail the whole statement.
-    return QStringLiteral("(CASE WHEN btrim(%1) ~ '^[0-9]{1,18}$' THEN CAST(btrim(%1) AS BIGINT) END)").arg(expression);
+    // The index on bar codes is built on the same expression.
+    return QStringLiteral("(CASE WHEN pg_catalog.btrim((%1)::text) OPERATOR(pg_catalog.~) '^[0-9]{1,18}$' "
+                          "THEN CAST(pg_catalog.btrim((%1)::text) AS BIGINT) END)")
+        .arg(expression);
 }
 
 QString PgsqlDialect::spelling(TypeKind kind) const
@@ -181,7 +189,7 @@ QVariant PgsqlDialect::beginOutsideRead(Connection &connection, int milliseconds
 {
     // SET LOCAL ends with the transaction (or the savepoint) the read runs in.
     if (milliseconds > 0)
-        connection.exec(QStringLiteral("SELECT set_config('statement_timeout', :ms, true)"),
+        connection.exec(QStringLiteral("SELECT pg_catalog.set_config('statement_timeout', (:ms)::text, true)"),
                         {{QStringLiteral("ms"), QString::number(milliseconds)}});
     return {};
 }
@@ -194,7 +202,7 @@ void PgsqlDialect::endOutsideRead(Connection &connection, const QVariant &state)
     // numbering) while this program stays open. The program itself takes advisory locks only
     // for a transaction (lockForNumbering), and those the session-level release leaves alone:
     // a numbering lock of the transaction around the read stays held until that one ends.
-    connection.scalar(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+    connection.scalar(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_all()"));
 }
 
 QString PgsqlDialect::rowLockClause(RowLock lock) const
@@ -233,7 +241,7 @@ SqlDialect::LockedWrite PgsqlDialect::lockedRowWrite(const QString &table, const
 void PgsqlDialect::lockForNumbering(Connection &connection, const QString &table) const
 {
     // Held until the transaction ends; table names are case-insensitive, so is the key.
-    connection.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:table))"),
+    connection.scalar(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext((:table)::text))"),
                       {{QStringLiteral("table"), table.toLower()}});
 }
 
@@ -241,15 +249,17 @@ QStringList PgsqlDialect::tables(Connection &connection) const
 {
     return firstColumn(connection.exec(QStringLiteral(
         "SELECT table_name FROM information_schema.tables "
-        "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name")));
+        "WHERE table_schema::text OPERATOR(pg_catalog.=) pg_catalog.current_schema()::text "
+        "AND table_type::text OPERATOR(pg_catalog.=) 'BASE TABLE' ORDER BY table_name")));
 }
 
 QStringList PgsqlDialect::columns(Connection &connection, const QString &table) const
 {
     return firstColumn(connection.exec(
         QStringLiteral("SELECT column_name FROM information_schema.columns "
-                       "WHERE table_schema = current_schema() AND lower(table_name) = lower(:table) "
-                       "AND is_generated = 'NEVER' ORDER BY ordinal_position"),
+                       "WHERE table_schema::text OPERATOR(pg_catalog.=) pg_catalog.current_schema()::text "
+                       "AND pg_catalog.lower(table_name::text) OPERATOR(pg_catalog.=) pg_catalog.lower((:table)::text) "
+                       "AND is_generated::text OPERATOR(pg_catalog.=) 'NEVER' ORDER BY ordinal_position"),
         {{QStringLiteral("table"), table}}));
 }
 
@@ -273,7 +283,8 @@ PgsqlDialect::ServerFilled PgsqlDialect::serverFilled(Connection &connection, co
     ServerFilled filled;
     QSqlQuery columns = connection.exec(
         QStringLiteral("SELECT column_name, is_generated, column_default FROM information_schema.columns "
-                       "WHERE table_schema = current_schema() AND lower(table_name) = lower(:table) "
+                       "WHERE table_schema::text OPERATOR(pg_catalog.=) pg_catalog.current_schema()::text "
+                       "AND pg_catalog.lower(table_name::text) OPERATOR(pg_catalog.=) pg_catalog.lower((:table)::text) "
                        "ORDER BY ordinal_position"),
         {{QStringLiteral("table"), table}});
     while (columns.next()) {
@@ -286,10 +297,12 @@ PgsqlDialect::ServerFilled PgsqlDialect::serverFilled(Connection &connection, co
     // row written; a delete's refusal cannot, and counting it made every post of a person or a
     // firm read its whole row back.
     filled.triggers = connection
-                          .scalar(QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
-                                                 "JOIN pg_namespace n ON n.oid = t.relnamespace "
-                                                 "WHERE n.nspname = current_schema() AND lower(t.relname) = lower(:table) "
-                                                 "AND NOT g.tgisinternal AND (g.tgtype::integer & 20) <> 0"),
+                          .scalar(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class t ON t.oid OPERATOR(pg_catalog.=) g.tgrelid "
+                                                 "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) t.relnamespace "
+                                                 "WHERE n.nspname OPERATOR(pg_catalog.=) pg_catalog.current_schema() "
+                                                 "AND pg_catalog.lower(t.relname::text) OPERATOR(pg_catalog.=) pg_catalog.lower((:table)::text) "
+                                                 "AND NOT g.tgisinternal "
+                                                 "AND (g.tgtype::integer OPERATOR(pg_catalog.&) 20) OPERATOR(pg_catalog.<>) 0"),
                                   {{QStringLiteral("table"), table}})
                           .toInt()
                       > 0;
@@ -298,7 +311,8 @@ PgsqlDialect::ServerFilled PgsqlDialect::serverFilled(Connection &connection, co
 
 bool PgsqlDialect::indexExists(Connection &connection, const QString &index) const
 {
-    return connection.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(:index)"),
+    return connection.scalar(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_indexes WHERE schemaname OPERATOR(pg_catalog.=) pg_catalog.current_schema() "
+                                            "AND pg_catalog.lower(indexname::text) OPERATOR(pg_catalog.=) pg_catalog.lower((:index)::text)"),
                              {{QStringLiteral("index"), index}})
                .toInt()
            > 0;
@@ -306,25 +320,28 @@ bool PgsqlDialect::indexExists(Connection &connection, const QString &index) con
 
 QStringList PgsqlDialect::indexColumns(Connection &connection, const QString &table, const QString &index) const
 {
-    const QStringList named = firstColumn(connection.exec(
-        QStringLiteral("SELECT a.attname FROM pg_index x "
-                       "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
-                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
-                       "JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum, ord) ON true "
-                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
-                       "WHERE n.nspname = current_schema() AND lower(t.relname) = lower(:table) "
-                       "AND lower(i.relname) = lower(:index) ORDER BY k.ord"),
-        {{QStringLiteral("table"), table}, {QStringLiteral("index"), index}}));
+    // The columns, in index order, of the indexes of the table :table that `which` picks.
+    const auto columnsOf = [&](const QString &which, const QVariantMap &params) {
+        return firstColumn(connection.exec(
+            QStringLiteral("SELECT a.attname FROM pg_catalog.pg_index x "
+                           "JOIN pg_catalog.pg_class i ON i.oid OPERATOR(pg_catalog.=) x.indexrelid "
+                           "JOIN pg_catalog.pg_class t ON t.oid OPERATOR(pg_catalog.=) x.indrelid "
+                           "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) t.relnamespace "
+                           "JOIN LATERAL pg_catalog.unnest(x.indkey::pg_catalog.int2[]) WITH ORDINALITY k(attnum, ord) ON true "
+                           "JOIN pg_catalog.pg_attribute a ON a.attrelid OPERATOR(pg_catalog.=) t.oid "
+                           "AND a.attnum OPERATOR(pg_catalog.=) k.attnum "
+                           "WHERE n.nspname OPERATOR(pg_catalog.=) pg_catalog.current_schema() "
+                           "AND pg_catalog.lower(t.relname::text) OPERATOR(pg_catalog.=) pg_catalog.lower((:table)::text) "
+                           "AND %1 ORDER BY k.ord")
+                .arg(which),
+            params));
+    };
+    const QStringList named =
+        columnsOf(QStringLiteral("pg_catalog.lower(i.relname::text) OPERATOR(pg_catalog.=) pg_catalog.lower((:index)::text)"),
+                  {{QStringLiteral("table"), table}, {QStringLiteral("index"), index}});
     if (!named.isEmpty() || !index.startsWith(QLatin1String("PR_"), Qt::CaseInsensitive))
         return named;
-    return firstColumn(connection.exec(
-        QStringLiteral("SELECT a.attname FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid "
-                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
-                       "JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum, ord) ON true "
-                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
-                       "WHERE n.nspname = current_schema() AND lower(t.relname) = lower(:table) "
-                       "AND x.indisprimary ORDER BY k.ord"),
-        {{QStringLiteral("table"), table}}));
+    return columnsOf(QStringLiteral("x.indisprimary"), {{QStringLiteral("table"), table}});
 }
 
 QString PgsqlDialect::alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const
@@ -904,7 +921,7 @@ bool PgsqlDialect::commitAnnouncing(QSqlDatabase &database, const QStringList &t
         return database.commit();
     const QByteArray value = text.toUtf8();
     const char *values[] = {value.constData()};
-    const bool sent = PQsendQueryParams(conn, "SELECT pg_notify('tavo_changes', $1)", 1, nullptr, values, nullptr,
+    const bool sent = PQsendQueryParams(conn, "SELECT pg_catalog.pg_notify('tavo_changes', $1::text)", 1, nullptr, values, nullptr,
                                         nullptr, 0)
                       && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)
                       && PQpipelineSync(conn);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 #include <libpq-fe.h>
 
@@ -55,7 +56,7 @@ void runLoginFunction(Connection &connection, const QString &sql, const QVariant
 
 bool PgsqlDialect::loginExists(Connection &connection, const QString &login) const
 {
-    return connection.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :name"),
+    return connection.scalar(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname::text OPERATOR(pg_catalog.=) (:name)::text"),
                              {{QStringLiteral("name"), login}})
                .toInt()
            > 0;
@@ -67,32 +68,32 @@ bool PgsqlDialect::loginExists(Connection &connection, const QString &login) con
 void PgsqlDialect::createLogin(Connection &connection, const QString &login, const QString &password) const
 {
     PGconn *conn = serverHandle(connection);
-    runLoginFunction(connection, QStringLiteral("SELECT zov_login_create(:login, :verifier)"),
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_create((:login)::text, (:verifier)::text)"),
                      {{QStringLiteral("login"), login}, {QStringLiteral("verifier"), verifier(conn, login, password)}});
 }
 
 void PgsqlDialect::renameLogin(Connection &connection, const QString &from, const QString &to) const
 {
-    runLoginFunction(connection, QStringLiteral("SELECT zov_login_rename(:login, :to)"),
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_rename((:login)::text, (:to)::text)"),
                      {{QStringLiteral("login"), from}, {QStringLiteral("to"), to}});
 }
 
 void PgsqlDialect::setLoginPassword(Connection &connection, const QString &login, const QString &password) const
 {
     PGconn *conn = serverHandle(connection);
-    runLoginFunction(connection, QStringLiteral("SELECT zov_login_password(:login, :verifier)"),
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_password((:login)::text, (:verifier)::text)"),
                      {{QStringLiteral("login"), login}, {QStringLiteral("verifier"), verifier(conn, login, password)}});
 }
 
 void PgsqlDialect::setLoginActive(Connection &connection, const QString &login, bool active) const
 {
-    runLoginFunction(connection, QStringLiteral("SELECT zov_login_active(:login, :active)"),
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_active((:login)::text, (:active)::boolean)"),
                      {{QStringLiteral("login"), login}, {QStringLiteral("active"), active}});
 }
 
 void PgsqlDialect::dropLogin(Connection &connection, const QString &login) const
 {
-    runLoginFunction(connection, QStringLiteral("SELECT zov_login_drop(:login)"), {{QStringLiteral("login"), login}});
+    runLoginFunction(connection, QStringLiteral("SELECT zov_login_drop((:login)::text)"), {{QStringLiteral("login"), login}});
 }
 
 void PgsqlDialect::setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
@@ -103,15 +104,31 @@ void PgsqlDialect::setLoginGroup(Connection &connection, const QString &login, s
     // The server roles follow the rules of the account's group (the catalog's triggers grant
     // them when the account row is written); this brings a login made outside the register in
     // line with what the catalog already says.
-    runLoginFunction(connection, QStringLiteral("SELECT zov_sync_login(:login)"), {{QStringLiteral("login"), login}});
+    runLoginFunction(connection, QStringLiteral("SELECT zov_sync_login((:login)::text)"), {{QStringLiteral("login"), login}});
 }
 
 bool PgsqlDialect::ownsCatalog(Connection &connection) const
 {
     return connection
-        .scalar(QStringLiteral("SELECT pg_has_role(current_user, relowner, 'MEMBER') FROM pg_class "
-                               "WHERE oid = to_regclass('access')"))
+        .scalar(QStringLiteral("SELECT pg_catalog.pg_has_role(current_user, relowner, 'MEMBER'::text) FROM pg_catalog.pg_class "
+                               "WHERE oid OPERATOR(pg_catalog.=) pg_catalog.to_regclass('access'::text)"))
         .toBool();
+}
+
+QStringList PgsqlDialect::schemaClosingStatements(Connection &connection) const
+{
+    // A schema's owner alone can take the right back: on servers before version 15 schema public
+    // belongs to the server's superuser, so the owner's own REVOKE in Rights.Sql changes nothing.
+    QSqlQuery open = connection.exec(QStringLiteral(
+        "SELECT n.nspname FROM pg_catalog.pg_namespace n "
+        "WHERE n.nspname OPERATOR(pg_catalog.=) ANY (pg_catalog.current_schemas(false)) "
+        "AND EXISTS (SELECT 1 FROM pg_catalog.aclexplode(coalesce(n.nspacl, pg_catalog.acldefault('n'::\"char\", n.nspowner))) a "
+        "WHERE a.grantee OPERATOR(pg_catalog.=) 0::pg_catalog.oid "
+        "AND a.privilege_type OPERATOR(pg_catalog.=) 'CREATE'::text) ORDER BY n.nspname"));
+    QStringList statements;
+    while (open.next())
+        statements << QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM PUBLIC;").arg(SqlDialect::quoteIdentifier(open.value(0).toString()));
+    return statements;
 }
 
 }  // namespace db

@@ -1,6 +1,7 @@
 #include "SqlDialect.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QSqlError>
 #include <QTime>
@@ -22,6 +23,32 @@ std::unique_ptr<SqlDialect> SqlDialect::forServer(const QString &serverName)
     if (isEmbeddedServer(serverName))
         return std::make_unique<SqliteDialect>();
     return std::make_unique<PgsqlDialect>();
+}
+
+QDateTime SqlDialect::readMoment(const QString &text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        for (const char *f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                              "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy"}) {
+            dt = QDateTime::fromString(s, QString::fromLatin1(f));
+            if (dt.isValid())
+                break;
+        }
+    }
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
+        dt = QDateTime(dt.date(), dt.time());  // stored times are wall-clock times
+    return dt;
 }
 
 QString SqlDialect::quoteIdentifier(const QString &name) const

@@ -13,6 +13,7 @@
 #include "db/RawCursor.h"
 
 class QDate;
+class QDateTime;
 class QTime;
 class QSqlDatabase;
 class QSqlError;
@@ -226,6 +227,9 @@ public:
     // is not valid or whose year has not four digits (isoDate spells those).
     using Moment = char[19];
     static bool isoMoment(const QDate &date, const QTime &time, Moment &out);
+    // A date or date-time text in any spelling the program reads as one (ISO with any separator,
+    // "dd.MM.yyyy" with or without a time), as wall-clock time; invalid for any other text.
+    static QDateTime readMoment(const QString &text);
 
     // The column types of a result as the tables declare them ("DATETIME", "VARCHAR(30)"), where
     // the driver reports only a storage class; empty when the driver's own types are exact.
@@ -272,6 +276,11 @@ public:
                                LoginGroup to) const = 0;
     // Whether the logged-in user owns the catalog (and so keeps its grants up to date).
     virtual bool ownsCatalog(Connection &connection) const = 0;
+    // What the server's administrator must run so that no login can create anything in a schema
+    // the catalog's statements search (a function or operator made there can match a call
+    // better than the server's own and run with the rights of whoever calls it); empty when no
+    // schema of the search path lets every login create in it.
+    virtual QStringList schemaClosingStatements(Connection &connection) const = 0;
 
 protected:
     // A column type as the upgrade lists write it, in pieces: "Varchar(50) Not Null" gives

@@ -71,6 +71,25 @@ void sqlLower(sqlite3_context *context, int, sqlite3_value **argv)
     resultText(context, argumentText(argv[0]).toLower());
 }
 
+// A moment in whole seconds as datetime() gives it, of every spelling the program reads as a
+// date (another tool may have written "2024/01/02" or "05.03.2009", which datetime() does not
+// read); NULL for anything else.
+void sqlMoment(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QDateTime dt = SqlDialect::readMoment(argumentText(argv[0]));
+    SqlDialect::Moment moment;
+    if (!dt.isValid() || !SqlDialect::isoMoment(dt.date(), dt.time(), moment)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_text(context, moment, int(sizeof moment), SQLITE_TRANSIENT);
+}
+
 void sqlUpper(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -245,6 +264,8 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
                                              nullptr, nullptr));
     check(handle, sqlite3_create_function_v2(handle, "like", 3, flags, nullptr, sqlLike, nullptr,
                                              nullptr, nullptr));
+    check(handle, sqlite3_create_function_v2(handle, "zov_moment", 1, flags, nullptr, sqlMoment, nullptr,
+                                             nullptr, nullptr));
 
     // One collator per connection: a connection runs on one thread, a collator is not shared.
     auto *collator = new QCollator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
@@ -286,8 +307,10 @@ QString SqliteDialect::likeInsensitive(const QString &expression, const QString 
 QString SqliteDialect::sameMoment(const QString &expression, const QString &placeholder) const
 {
     // datetime() reads every spelling the engine's date functions know and gives whole seconds,
-    // as the program binds them here.
-    return QStringLiteral("datetime(%1) = datetime(%2)").arg(expression, placeholder);
+    // as the program binds them here; the spellings only the program reads follow it (what is
+    // bound is always spelled as datetime() reads it).
+    return QStringLiteral("coalesce(datetime(%1), zov_moment(%1)) = datetime(%2)")
+        .arg(expression, placeholder);
 }
 
 QString SqliteDialect::equalsInsensitive(const QString &expression, const QString &placeholder) const
@@ -970,6 +993,11 @@ bool SqliteDialect::ownsCatalog(Connection &) const
 {
     // Whoever may open the file owns everything in it; there are no grants to keep.
     return true;
+}
+
+QStringList SqliteDialect::schemaClosingStatements(Connection &) const
+{
+    return {};
 }
 
 }  // namespace db

@@ -80,6 +80,7 @@ public:
     void setLoginGroup(Connection &connection, const QString &login, std::optional<LoginGroup> from,
                        LoginGroup to) const override;
     bool ownsCatalog(Connection &connection) const override;
+    QStringList schemaClosingStatements(Connection &connection) const override;
     QString restoreCatalog(const ConnectParams &catalog, const QString &dumpFile,
                            const std::function<void(const ConnectParams &)> &verify,
                            const std::function<void()> &pump) const override;
