@@ -625,6 +625,8 @@ private Q_SLOTS:
         const QString representative = QStringLiteral("в особі директора Бондаренка Івана Васильовича");
         const QString code = QStringLiteral("Код ЄДРПОУ: 01234567");
         const QList<Printed> printed = {
+            // The payer's code under its name.
+            {"Счёт.fr3", {QStringLiteral("Платник: ТОВ \"Нива\" ") + code}},
             {"Договор для юридических лиц.fr3",
              {QStringLiteral("(кількість об'єктів: 1, загальна площа 2"), code, representative + QStringLiteral(", що діє на підставі статуту")}},
             {"Акт здачи выполненных работ для юридических лиц.fr3", {QStringLiteral("площа 2"), code, representative}},
@@ -987,7 +989,8 @@ private:
         if (!keep.isEmpty())
             report::exportToPdf(r.preparedReport(), keep + QLatin1Char('/') + QString::fromUtf8(QTest::currentTestFunction())
                                                         + QLatin1Char('-') + QString::fromUtf8(QTest::currentDataTag())
-                                                              .replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("_"))
+                                                              .replace(QRegularExpression(QStringLiteral("[^\\w.-]+"), QRegularExpression::UseUnicodePropertiesOption),
+                                                                       QStringLiteral("_"))
                                                         + QStringLiteral(".pdf"));
         return report::exportToText(r.preparedReport());
     }
