@@ -19,7 +19,7 @@ void TMain::MSExcel1Click()
         return;
     const QString fileName =
         ui::getOpenFileName(this, QStringLiteral("Імпорт рахунків та угод з MS Excel"),
-                            QStringLiteral("Книги MS Excel (*.xls;*.xlsx)|*.xls;*.xlsx|База данных MS Excel (*.xls)|*.xls|"
+                            QStringLiteral("Книги MS Excel (*.xls *.xlsx)|*.xls;*.xlsx|База данных MS Excel (*.xls)|*.xls|"
                                            "Книга MS Excel (*.xlsx)|*.xlsx"),
                             QStringLiteral("xls"), QStringLiteral("."))
             .trimmed();

@@ -909,7 +909,7 @@ private Q_SLOTS:
         main.MSExcel1->trigger();
         QCOMPARE(dialogs.requests().size(), 1);
         // Both kinds of workbook are shown at once, whichever the user has.
-        QVERIFY2(dialogs.requests().at(0).filter.startsWith(QStringLiteral("Книги MS Excel (*.xls;*.xlsx)|*.xls;*.xlsx|")),
+        QVERIFY2(dialogs.requests().at(0).filter.startsWith(QStringLiteral("Книги MS Excel (*.xls *.xlsx)|*.xls;*.xlsx|")),
                  qPrintable(dialogs.requests().at(0).filter));
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("імпортовано рахунків: 1")), qPrintable(boxes.texts().at(0)));
