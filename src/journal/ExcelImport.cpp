@@ -1,6 +1,7 @@
 #include "journal/ExcelImport.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <cmath>
 
@@ -98,6 +99,11 @@ ds::Field &fld(DataSet *set, const char *name)
 
 ExcelImport::ExcelImport(TDM1 &dm1) : m_dm1(dm1) {}
 
+void ExcelImport::setPerformer(const QVariant &firmId)
+{
+    m_performer = firmId;
+}
+
 bool ExcelImport::readRow(const excel::Sheet &sheet, int row, Row &out, QString &error)
 {
     const auto text = [&](int column) { return TrimText(sheet.text(row, column)); };
@@ -179,6 +185,8 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
         bool ended = false;
     } bulk(m_dm1);
     QVariant lastRead;
+    // The records of invoices stored without a performer, by the name a lost group gives them.
+    QSet<QString> withoutPerformer;
     // A refused group commit took back invoices already counted: they leave the count and are
     // named. The import stops there, since what refused one commit (a full disk, a lost server,
     // a rule checked at commit) refuses the next as well; a rerun skips what was stored.
@@ -186,7 +194,12 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
         result.imported -= int(error.records().size());
         result.lost = error.records();
         result.lostBecause = error.message();
+        for (const QString &record : result.lost)
+            if (withoutPerformer.contains(record))
+                --result.withoutPerformer;
     };
+    // Taken once: QbFirm moves with every imported firm.
+    const QVariantMap performer = m_dm1.PerformerColumns(m_performer);
     // Declared after the bulk posting, so that it commits before the sets are re-read.
     db::GroupedCommits commits(connection);
     for (int row = 1; row <= dataRows; ++row) {
@@ -203,14 +216,20 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
             lastRead = existing;
         } else {
             bool counted = false;
+            bool performed = true;
             try {
                 commits.beginRecord();
-                importRow(data);
+                performed = importRow(data, performer);
                 // Counted before its group may commit, so that a refused commit takes it out.
                 ++result.imported;
                 counted = true;
+                const QString record = QStringLiteral("рядок %1: рахунок № %2").arg(row + 1).arg(data.scoreNum);
+                if (!performed) {
+                    ++result.withoutPerformer;
+                    withoutPerformer.insert(record);
+                }
                 lastRead = QVariant();
-                commits.commitRecord(QStringLiteral("рядок %1: рахунок № %2").arg(row + 1).arg(data.scoreNum));
+                commits.commitRecord(record);
             } catch (const db::GroupNotStored &lost) {
                 groupLost(lost);
                 stop = true;
@@ -221,8 +240,11 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
                     commits.rollbackRecord();
                 } catch (...) {
                 }
-                if (counted)
+                if (counted) {
                     --result.imported;
+                    if (!performed)
+                        --result.withoutPerformer;
+                }
                 result.stoppedAt = QStringLiteral("рядок %1: %2").arg(row + 1).arg(message);
                 stop = true;
             }
@@ -261,10 +283,16 @@ ExcelImport::Result ExcelImport::importSheet(const excel::Sheet &sheet, TGreed *
     return result;
 }
 
-void ExcelImport::importRow(const Row &row)
+bool ExcelImport::importRow(const Row &row, const QVariantMap &performer)
 {
     DataSet *agreement = m_dm1.QbAgreement;
     agreement->append();
+    // The performer comes from the invoice before, as for a typed one; the one chosen for the
+    // import only where there is none to take.
+    if (fld(agreement, "Reg_Firm").isNull())
+        for (auto it = performer.cbegin(); it != performer.cend(); ++it)
+            agreement->fieldByName(it.key()).setValue(it.value());
+    const bool performed = !fld(agreement, "Reg_Firm").isNull();
     fld(agreement, "Score_Num").setValue(row.scoreNum);
     fld(agreement, "Agreement_Num").setValue(row.scoreNum);
     fld(agreement, "Akt_Num").setValue(row.scoreNum);
@@ -334,6 +362,7 @@ void ExcelImport::importRow(const Row &row)
     subjects->post();
     if (agreement->isEditing())
         agreement->post();
+    return performed;
 }
 
 void ExcelImport::cancelPending()
@@ -374,6 +403,10 @@ QString ExcelImport::closingMessage(const Result &result)
             text += QStringLiteral("\n… та ще %1").arg(result.lost.size() - kListedRows);
         text += QStringLiteral("\nЗапустіть імпорт ще раз, коли причину усунено: збережені рахунки буде пропущено.");
     }
+    if (result.withoutPerformer > 0)
+        text += QStringLiteral("\n\nБез виконавця імпортовано рахунків: %1. Їх документи не називають виконавця, доки "
+                               "його не вибрано в рахунку.")
+                    .arg(result.withoutPerformer);
     if (!result.skipped.isEmpty()) {
         text += QStringLiteral("\n\nПропущено рядків: %1").arg(result.skipped.size());
         text += QStringLiteral(":\n") + result.skipped.mid(0, kListedRows).join(QLatin1Char('\n'));

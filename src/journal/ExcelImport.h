@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 class TDM1;
 class TGreed;
@@ -49,9 +50,15 @@ public:
         // The user stopped the import through the progress window before the sheet's end.
         bool stopped = false;
         int rowsRead = 0;
+        // Imported invoices stored without a performer (counted in `imported`).
+        int withoutPerformer = 0;
     };
 
     explicit ExcelImport(TDM1 &dm1);
+
+    // The performer's firm of every imported invoice that would have none to take from the
+    // invoice before it (see TDM1::PerformerToTake); an invalid one leaves them without.
+    void setPerformer(const QVariant &firmId);
 
     // Reads the workbook and imports its rows, stepping the progress window's main gauge (when
     // given) once per row; the user may stop it there after any row. Throws excel::WorkbookError, writing nothing, when the file cannot
@@ -72,9 +79,11 @@ public:
     static bool succeeded(const Result &result);
 
 private:
-    // Writes one row inside the transaction the caller holds.
-    void importRow(const Row &row);
+    // Writes one row inside the transaction the caller holds; false when its invoice has no
+    // performer.
+    bool importRow(const Row &row, const QVariantMap &performer);
     void cancelPending();
 
     TDM1 &m_dm1;
+    QVariant m_performer;
 };

@@ -154,6 +154,9 @@ public:
     // The colour "Маркировка" asks for; tests replace it (default: the colour dialog). An
     // invalid colour is a cancelled dialog.
     std::function<QColor(const QColor &initial)> chooseColor;
+    // The firms list the Excel import asks for a performer from, leaving TDM1.QbFirm on the
+    // firm chosen; tests replace it (default: the firms list).
+    std::function<bool(QWidget *owner)> choosePerformer;
 
     // Rebuilds the register of the active tab with its sort and filter, keeping its current row.
     // Throws when the query fails; the register is then closed.

@@ -4,6 +4,8 @@
 
 #include "core/FGreed.h"
 #include "data/register/RegisterModule.h"
+#include "dataset/DataSet.h"
+#include "directories/DirectoryChoosers.h"
 #include "excel/WorkbookError.h"
 #include "journal/ExcelImport.h"
 #include "journal/FMain.h"
@@ -17,15 +19,37 @@ void TMain::MSExcel1Click()
         return;
     const QString fileName =
         ui::getOpenFileName(this, QStringLiteral("Імпорт рахунків та угод з MS Excel"),
-                            QStringLiteral("База данных MS Excel (*.xls)|*.xls|Книга MS Excel (*.xlsx)|*.xlsx"),
+                            QStringLiteral("Книги MS Excel (*.xls *.xlsx)|*.xls;*.xlsx|База данных MS Excel (*.xls)|*.xls|"
+                                           "Книга MS Excel (*.xlsx)|*.xlsx"),
                             QStringLiteral("xls"), QStringLiteral("."))
             .trimmed();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return;
+    ExcelImport import(*DM1());
+    // Each new invoice takes its performer from the one before; before the first invoice of the
+    // catalog there is none to take, and every imported invoice would be stored without one.
+    if (!DM1()->PerformerToTake().isValid()) {
+        const ui::Answer answer = ui::messageBox(
+            QStringLiteral("У реєстрі ще немає рахунку з виконавцем, від якого імпортовані рахунки взяли б свого "
+                           "виконавця. Без нього рахунок, договір та акт не називатимуть виконавця.\n\n"
+                           "Так — вибрати виконавця зі списку юридичних осіб;\n"
+                           "Ні — імпортувати рахунки без виконавця;\n"
+                           "Скасувати — не імпортувати."),
+            ui::Icon::Question, ui::Buttons::YesNoCancel, QStringLiteral("Виконавець імпортованих рахунків"), this);
+        if (answer == ui::Answer::Cancel)
+            return;
+        if (answer == ui::Answer::Yes) {
+            const std::function<bool(QWidget *)> choose =
+                choosePerformer ? choosePerformer : std::function<bool(QWidget *)>(ChooseFirm);
+            if (!choose(this))
+                return;
+            import.setPerformer(DM1()->QbFirm->fieldByName(QStringLiteral("ID_Firm")).value());
+        }
+    }
     ExcelImport::Result result;
     TGreed *greed = Greed();
     try {
-        result = ExcelImport(*DM1()).run(fileName, greed);
+        result = import.run(fileName, greed);
     } catch (const excel::WorkbookError &e) {
         greed->close();
         ui::messageBox(e.message(), ui::Icon::Warning, ui::Buttons::Ok, {}, this);

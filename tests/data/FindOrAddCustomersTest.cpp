@@ -89,6 +89,14 @@ public:
         addPerson(102, QStringLiteral("Іваненко Петро Олексійович"), QStringLiteral("2222222222"), kKuatu2);
         addPerson(103, QStringLiteral("Коваль Ганна Іванівна"), QStringLiteral("123456789"), {},
                   QStringLiteral("ВК"), QStringLiteral("654321"));
+        // Namesakes: one with a tax number, then one without (missing, or blank as the imports
+        // store it); and one who has only a tax number.
+        addPerson(104, QStringLiteral("Шевчук Олена Петрівна"), QStringLiteral("4444444444"));
+        addPerson(105, QStringLiteral("Шевчук Олена Петрівна"));
+        addPerson(106, QStringLiteral("Бондар Іван Іванович"), QStringLiteral("7777777777"), kKuatu1);
+        addPerson(107, QStringLiteral("Лисенко Марія Іванівна"), QStringLiteral("8888888888"));
+        addPerson(108, QStringLiteral("Лисенко Марія Іванівна"));
+        modules.connection().exec(QStringLiteral("UPDATE People SET Taxcode = '' WHERE ID_People = 108"));
         reread();
     }
 
@@ -185,6 +193,21 @@ private Q_SLOTS:
             row("no name and nothing found adds nothing", QStringLiteral("5555555555"), kKuatu1, {},
                 QStringLiteral("АА"), QStringLiteral("1"), kNothing);
             row("blank name adds nothing", QStringLiteral("555"), {}, QStringLiteral("   "), {}, {}, kNothing);
+            // A name never joins two different tax numbers; a row without one keeps the name.
+            const QString shevchuk = QStringLiteral("Шевчук Олена Петрівна");
+            const QString bondar = QStringLiteral("Бондар Іван Іванович");
+            row("name of another tax number: the namesake without one", QStringLiteral("3333333333"), {}, shevchuk,
+                {}, {}, 105);
+            row("name of another tax number: the namesake with a blank one", QStringLiteral("3333333333"), {},
+                QStringLiteral("Лисенко Марія Іванівна"), {}, {}, 108);
+            row("name of another tax number and no namesake: new person", QStringLiteral("3333333333"), {}, bondar,
+                {}, {}, kNew);
+            row("name and council of other tax numbers: new person", QStringLiteral("3333333333"), kKuatu1, ivanenko,
+                {}, {}, kNew);
+            row("row without tax number keeps the name", {}, {}, bondar, {}, {}, 106);
+            row("row with a short tax number keeps the name", QStringLiteral("33333"), {}, bondar, {}, {}, 106);
+            row("stored short tax number is not another one", QStringLiteral("9999999999"), {},
+                QStringLiteral("Коваль Ганна Іванівна"), {}, {}, 103);
         }
     }
     void findOrAddPeople()

@@ -720,7 +720,9 @@ private Q_SLOTS:
             {"add 1500 m2, no count", 1500, 160, 1},
             {"add 2500.5 m2 of 3 objects", 4000.5, 360, 4},
             {"change the second to 1000 m2", 2500, 360, 4},
-            {"delete the first", 1000, 200, 3},
+            // Its area and count stay: the perimeter alone must reach the invoice.
+            {"change the second's perimeter to 250 m", 2500, 410, 4},
+            {"delete the first", 1000, 250, 3},
             {"delete the last", 0, 0, 1},
         };
         for (const Step &step : steps) {
@@ -735,7 +737,10 @@ private Q_SLOTS:
             } else if (what.startsWith(QLatin1String("change"))) {
                 parcels->last();
                 parcels->edit();
-                parcels->fieldByName(QStringLiteral("Area")).setValue(1000.0);
+                if (what.contains(QLatin1String("perimeter")))
+                    parcels->fieldByName(QStringLiteral("Perimeter")).setValue(250.0);
+                else
+                    parcels->fieldByName(QStringLiteral("Area")).setValue(1000.0);
                 parcels->post();
             } else {
                 parcels->first();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -624,6 +625,8 @@ private Q_SLOTS:
         const QString representative = QStringLiteral("в особі директора Бондаренка Івана Васильовича");
         const QString code = QStringLiteral("Код ЄДРПОУ: 01234567");
         const QList<Printed> printed = {
+            // The payer's code under its name.
+            {"Счёт.fr3", {QStringLiteral("Платник: ТОВ \"Нива\" ") + code}},
             {"Договор для юридических лиц.fr3",
              {QStringLiteral("(кількість об'єктів: 1, загальна площа 2"), code, representative + QStringLiteral(", що діє на підставі статуту")}},
             {"Акт здачи выполненных работ для юридических лиц.fr3", {QStringLiteral("площа 2"), code, representative}},
@@ -762,8 +765,239 @@ private Q_SLOTS:
         QVERIFY2(rowWith(QStringLiteral("Разом рахунків: 2")).contains(QStringLiteral("5 400,00")), qPrintable(all));
     }
 
+    // Every template that prints a firm's "Код ЄДРПОУ" prints its registration code (ID_Code),
+    // not the certificate number beside it; where the code is empty, the certificate number.
+    void firmCodeEverywhere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("firm");   // which invoice is current
+        for (const auto &[name, firm] : {std::pair{"Счёт.fr3", true}, std::pair{"Договор для юридических лиц.fr3", true},
+                                         std::pair{"Договор для физических лиц.fr3", false}, std::pair{"Смета.fr3", true},
+                                         std::pair{"Список объектов.fr3", true},
+                                         std::pair{"Акт здачи выполненных работ для юридических лиц.fr3", true},
+                                         std::pair{"Акт здачи выполненных работ для физических лиц.fr3", false},
+                                         std::pair{"Комплект документов для юридических лиц.fr3", true},
+                                         std::pair{"Комплект документов для физических лиц.fr3", false},
+                                         std::pair{"Налоговая накладная.fr3", true}})
+            QTest::newRow(name) << QString::fromUtf8(name) << firm;
+    }
+    void firmCodeEverywhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, firm);
+        Catalog &c = printedCatalog();
+        QVERIFY(c.office > 0);
+        const auto officeCodes = [&](const QVariant &code, const QVariant &number) {
+            c.connection().exec(QStringLiteral("UPDATE Firm SET ID_Code = :c, ID_Number = :n WHERE ID_Firm = :f"),
+                                {{QStringLiteral("c"), code}, {QStringLiteral("n"), number}, {QStringLiteral("f"), c.office}});
+            c.dm1.QbFirm->requery();
+            c.dm1.QsFirm->requery();
+        };
+        const auto restore = qScopeGuard([&] { officeCodes(QStringLiteral("34567812"), 34567812); });
+        struct Case {
+            const char *what;
+            QVariant code, number;
+            const char *printed, *notPrinted;
+        };
+        const Case cases[] = {{"number differs", QStringLiteral("34567812"), 11112222, "Код ЄДРПОУ: 34567812", "11112222"},
+                              {"code empty", QVariant(), 11112222, "Код ЄДРПОУ: 11112222", "Код ЄДРПОУ: 34567812"},
+                              {"code blank", QStringLiteral(""), 11112222, "Код ЄДРПОУ: 11112222", "Код ЄДРПОУ: 34567812"}};
+        for (const Case &k : cases) {
+            officeCodes(k.code, k.number);
+            const QString text = printedText(c, name, firm ? c.firmInvoice : c.personInvoice).simplified();
+            QVERIFY2(text.contains(QString::fromUtf8(k.printed)), qPrintable(QStringLiteral("%1: %2\n%3").arg(k.what, name, text)));
+            QVERIFY2(!text.contains(QString::fromUtf8(k.notPrinted)), qPrintable(QStringLiteral("%1: %2\n%3").arg(k.what, name, text)));
+        }
+    }
+
+    // The printed invoice's rows add up to its sum without VAT, with parcels or without: parcels
+    // whose sums make the whole sum show their shares without VAT (the rounding on the last),
+    // parcels that make the sum without VAT stand as typed, any other parcels and none give one
+    // row for the whole work. It names the payer's code and address.
+    void invoiceRowsAddUp_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<double>>("parcels");
+        QTest::addColumn<double>("sum");
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<QStringList>("rows");   // the sums of the printed rows
+        for (const char *name : {"Счёт.fr3", "Комплект документов для юридических лиц.fr3"}) {
+            const auto row = [&](const char *what, const QList<double> &parcels, double sum, double vat, const QStringList &rows) {
+                QTest::addRow("%s: %s", name, what) << QString::fromUtf8(name) << parcels << sum << vat << rows;
+            };
+            row("two parcels typed with VAT", {1800, 1800}, 3600, 600, {"1 500,00", "1 500,00"});
+            row("shares rounded, the kopecks on the last", {1000, 1000, 1000}, 3000, 500, {"833,33", "833,33", "833,34"});
+            row("parcels typed without VAT", {2000, 1000}, 3600, 600, {"2 000,00", "1 000,00"});
+            row("parcels making neither: one row", {1800, 1000}, 3600, 600, {"3 000,00"});
+            row("no parcels: one row", {}, 3600, 600, {"3 000,00"});
+            row("no VAT", {700, 300}, 1000, 0, {"700,00", "300,00"});
+        }
+    }
+    void invoiceRowsAddUp()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<double>, parcels);
+        QFETCH(double, sum);
+        QFETCH(double, vat);
+        QFETCH(QStringList, rows);
+        Catalog &c = printedCatalog();
+        const QVariantMap key{{QStringLiteral("a"), c.firmInvoice}};
+        c.connection().exec(QStringLiteral("DELETE FROM AgrObject WHERE ID_Agreement = :a"), key);
+        for (int i = 0; i < parcels.size(); ++i)
+            c.connection().exec(QStringLiteral("INSERT INTO AgrObject (ID_Agreement, IKN, Address, Area, Summ) "
+                                               "VALUES (:a, :ikn, :address, 1000, :s)"),
+                                {{QStringLiteral("a"), c.firmInvoice},
+                                 {QStringLiteral("ikn"), QStringLiteral("5324081200:00:001:%1").arg(100 + i)},
+                                 {QStringLiteral("address"), QStringLiteral("ділянка № %1").arg(i + 1)},
+                                 {QStringLiteral("s"), parcels.at(i)}});
+        c.connection().exec(QStringLiteral("UPDATE Agreement SET Sum_Full = :s, Sum_Real = NULL, Sum_PDV = :v WHERE ID_Agreement = :a"),
+                            {{QStringLiteral("s"), sum}, {QStringLiteral("v"), vat}, {QStringLiteral("a"), c.firmInvoice}});
+        c.dm1.QbAgreement->requery();
+        QVERIFY(c.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), c.firmInvoice));
+        c.dm1.TbAgrObject->requery();
+        QCOMPARE(c.dm1.TbAgrObject->recordCount(), int(parcels.size()));
+        const QString text = printedText(c, name, c.firmInvoice);
+        // The invoice's table: from its column heads to its totals.
+        const QString table = text.section(QStringLiteral("Сума, грн"), 1).section(QStringLiteral("Разом без ПДВ"), 0, 0);
+        QStringList printed;
+        // The sum closes its row; thousands are set apart by a blank of some width.
+        const QRegularExpression money(QStringLiteral("(?<![\\d,])(\\d{1,3}(?:[\\s\\x{00A0}\\x{202F}]\\d{3})*,\\d\\d)$"));
+        for (const QString &line : table.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = money.match(line.trimmed());
+            if (m.hasMatch())
+                printed << m.captured(1).replace(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")), QStringLiteral(" "));
+        }
+        QVERIFY2(printed == rows, qPrintable(printed.join(QLatin1Char('|')) + QStringLiteral("\n") + text));
+        const QString flat = text.simplified();
+        if (parcels.isEmpty() || rows.size() == 1)
+            QVERIFY2(table.contains(QStringLiteral("Виготовлення технічної документації із землеустрою")), qPrintable(table));
+        // The payer's code and address, as the agreement and the tax invoice name them.
+        QVERIFY2(flat.contains(QStringLiteral("Платник: ПП \"Агроколос\" Код ЄДРПОУ: 23456781 Адреса: с. Мачухи, вул. Миру, 3")),
+                 qPrintable(flat));
+        QVERIFY2(!flat.contains(QRegularExpression(QStringLiteral("копій\\w* [),]"))), qPrintable(flat));
+    }
+
+    // Where the invoice names no performer, no document prints a phrase around the gap: no
+    // "Постачальник:" above nothing, no ", далі «Виконавець»" after nothing, no "представник
+    // Виконавця" without a name. The sums in words stand without a blank before ")" or ",".
+    void noPhraseAroundAMissingPerformer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("firm");
+        QTest::addColumn<QString>("wanted");
+        const auto row = [](const char *name, bool firm, const char *wanted) {
+            QTest::newRow(name) << QString::fromUtf8(name) << firm << QString::fromUtf8(wanted);
+        };
+        row("Счёт.fr3", true, "РАХУНОК № 12/03/26");
+        row("Договор для юридических лиц.fr3", true, "Виконавець, з одного боку, та ПП \"Агроколос\", далі «Замовник»");
+        row("Договор для физических лиц.fr3", false, "Виконавець, з одного боку, та громадянин(ка) Шевченко Марія Петрівна");
+        row("Акт здачи выполненных работ для юридических лиц.fr3", true, "Ми, що нижче підписалися, Виконавець та Замовник ПП");
+        row("Акт здачи выполненных работ для физических лиц.fr3", false, "Ми, що нижче підписалися, Виконавець та Замовник громадянин(ка) Шевченко Марія Петрівна");
+        row("Комплект документов для юридических лиц.fr3", true, "Виконавець, з одного боку, та ПП \"Агроколос\"");
+        row("Комплект документов для физических лиц.fr3", false, "Ми, що нижче підписалися, Виконавець та Замовник громадянин(ка) Шевченко Марія Петрівна");
+    }
+    void noPhraseAroundAMissingPerformer()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, firm);
+        QFETCH(QString, wanted);
+        Catalog &c = printedCatalog();
+        const qint64 invoice = firm ? c.firmInvoice : c.personInvoice;
+        const QVariant representative = c.connection().scalar(
+            QStringLiteral("SELECT Reg_People FROM Agreement WHERE ID_Agreement = :a"), {{QStringLiteral("a"), invoice}});
+        const auto performer = [&](const QVariant &firmId, const QVariant &people) {
+            c.connection().exec(QStringLiteral("UPDATE Agreement SET Reg_Firm = :f, Reg_People = :p WHERE ID_Agreement = :a"),
+                                {{QStringLiteral("f"), firmId}, {QStringLiteral("p"), people}, {QStringLiteral("a"), invoice}});
+            c.dm1.QbAgreement->requery();
+        };
+        // With the performer, as typed, the phrases are there.
+        const QString named = printedText(c, name, invoice).simplified();
+        QVERIFY2(!named.contains(QRegularExpression(QStringLiteral("копій\\w* [),]"))), qPrintable(named));
+        performer(QVariant(), QVariant());
+        const auto restore = qScopeGuard([&] { performer(c.office, representative); });
+        const QString text = printedText(c, name, invoice).simplified();
+        QVERIFY2(text.contains(wanted), qPrintable(text));
+        for (const char *gap : {"Постачальник:", "далі «Виконавець»", "представник Виконавця"})
+            QVERIFY2(!text.contains(QString::fromUtf8(gap)), qPrintable(QString::fromUtf8(gap) + QStringLiteral("\n") + text));
+        QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("копій\\w* [),]"))), qPrintable(text));
+    }
+
+    // A person whose declined names were never typed: the documents decline them. The
+    // performer's director in the person contract ("в особі директора ..."), the customer in the
+    // act ("на замовлення ...").
+    void undeclinedNamesAreDeclined_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("wanted");
+        QTest::newRow("person contract") << QStringLiteral("Договор для физических лиц.fr3")
+                                         << QStringLiteral("в особі директора Коваленка Петра Івановича, що діє");
+        QTest::newRow("person act") << QStringLiteral("Акт здачи выполненных работ для физических лиц.fr3")
+                                    << QStringLiteral("на замовлення Шевченко Марії Петрівни в повному обсязі");
+        QTest::newRow("person set of documents") << QStringLiteral("Комплект документов для физических лиц.fr3")
+                                                 << QStringLiteral("в особі директора Коваленка Петра Івановича, що діє");
+    }
+    void undeclinedNamesAreDeclined()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, wanted);
+        Catalog &c = printedCatalog();
+        c.connection().exec(QStringLiteral("UPDATE People SET Family2 = NULL, Family3 = NULL"));
+        const auto restore = qScopeGuard([&] {
+            for (const auto &[family, dative, genitive] :
+                 {std::tuple{"Коваленко Петро Іванович", "Коваленку Петру Івановичу", "Коваленка Петра Івановича"},
+                  std::tuple{"Шевченко Марія Петрівна", "Шевченко Марії Петрівні", "Шевченко Марії Петрівни"},
+                  std::tuple{"Бондар Олена Миколаївна", "Бондар Олені Миколаївні", "Бондар Олени Миколаївни"},
+                  std::tuple{"Литвин Оксана Петрівна", "Литвин Оксані Петрівні", "Литвин Оксани Петрівни"}})
+                c.connection().exec(QStringLiteral("UPDATE People SET Family2 = :d, Family3 = :g WHERE Family = :f"),
+                                    {{QStringLiteral("f"), QString::fromUtf8(family)},
+                                     {QStringLiteral("d"), QString::fromUtf8(dative)},
+                                     {QStringLiteral("g"), QString::fromUtf8(genitive)}});
+            c.dm1.QbPeople->requery();
+        });
+        c.dm1.QbPeople->requery();
+        const QString text = printedText(c, name, c.personInvoice).simplified();
+        QVERIFY2(text.contains(wanted), qPrintable(text));
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_catalog.reset();
+    }
+
 private:
+    // One catalog with the day's documents for the cases that only print from it (each puts
+    // back what it changed).
+    Catalog &printedCatalog()
+    {
+        if (!m_catalog) {
+            m_catalog = std::make_unique<Catalog>();
+            m_window = std::make_unique<ShownMainWindow>(m_catalog->dm1);
+            m_catalog->documents(m_window->main);
+        }
+        return *m_catalog;
+    }
+    // The template prepared on invoice `invoice` as text; kept as PDF where TAVO_SCREENSHOT_DIR
+    // names a folder.
+    QString printedText(Catalog &c, const QString &name, qint64 invoice)
+    {
+        [&] { QVERIFY(c.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice)); }();
+        report::Report &r = m_window->main.frxReport;
+        [&] { QVERIFY(r.loadFromFile(templatesDir() + QLatin1Char('/') + name)); }();
+        r.prepare();
+        const QString keep = qEnvironmentVariable("TAVO_SCREENSHOT_DIR");
+        if (!keep.isEmpty())
+            report::exportToPdf(r.preparedReport(), keep + QLatin1Char('/') + QString::fromUtf8(QTest::currentTestFunction())
+                                                        + QLatin1Char('-') + QString::fromUtf8(QTest::currentDataTag())
+                                                              .replace(QRegularExpression(QStringLiteral("[^\\w.-]+"), QRegularExpression::UseUnicodePropertiesOption),
+                                                                       QStringLiteral("_"))
+                                                        + QStringLiteral(".pdf"));
+        return report::exportToText(r.preparedReport());
+    }
+
     testsupport::TempSettings m_settings;
+    std::unique_ptr<Catalog> m_catalog;
+    std::unique_ptr<ShownMainWindow> m_window;
 };
 
 TAVO_TEST(DefaultTemplatesTest)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QElapsedTimer>
@@ -343,6 +345,79 @@ private Q_SLOTS:
                  qPrintable(plan.join(QLatin1Char('\n'))));
     }
 
+    // The session that creates the catalog looks invoice numbers up as every later session does:
+    // through the index of folded numbers, not by reading every stored invoice. The start makes
+    // the invoice table only after the reference tables' upgrade; what it decides about that
+    // table is decided once the table is there.
+    void firstSessionLooksNumbersUpThroughTheIndex_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("firstSession");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s session that creates the catalog", engine) << QString::fromLatin1(engine) << true;
+            QTest::addRow("%s later session", engine) << QString::fromLatin1(engine) << false;
+        }
+    }
+    void firstSessionLooksNumbersUpThroughTheIndex()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, firstSession);
+        // The first session starts on the reference tables only, as the start leaves a new
+        // catalog before the business module makes its tables.
+        testsupport::ModuleFixture fixture(engine, QStringLiteral("sa"),
+                                           firstSession ? testsupport::Catalog::Reference : testsupport::Catalog::Business);
+        TDM1 *previous = DM1();
+        TDM1 dm1(fixture.dm2(), TDM1::NoStartup{});
+        setDM1(&dm1);
+        const auto restore = qScopeGuard([&] { setDM1(previous); });
+        dm1.DataModuleCreate();
+        QVERIFY(fixture.connection().columnExists(QStringLiteral("Agreement"), QStringLiteral("Score_Fold")));
+        constexpr int kStored = 400;
+        fixture.connection().exec(
+            QStringLiteral("INSERT INTO Agreement (Score_Num, Score_Fold, Agreement_Num, Akt_Num, Cust_Name, Number) "
+                           "WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM g WHERE i < %1) "
+                           "SELECT 'К-' || i, 'к-' || i, 'К-' || i, 'К-' || i, 'Замовник', i FROM g")
+                .arg(kStored));
+
+        // Rows the look-ups read from the whole table, as the engine counts them.
+        qint64 scanned = 0;
+        QList<QVariant> found;
+        const auto lookUp = [&] {
+            for (const char *number : {"к-200", "К-399", "к-1000"})
+                found << dm1.FindAgreementByScoreNum(QString::fromUtf8(number));
+        };
+        if (engine == QLatin1String("sqlite")) {
+            auto *handle = *static_cast<sqlite3 *const *>(fixture.connection().database().driver()->handle().data());
+            QVERIFY(handle);
+            sqlite3_trace_v2(
+                handle, SQLITE_TRACE_PROFILE,
+                [](unsigned, void *context, void *statement, void *) {
+                    auto *stmt = static_cast<sqlite3_stmt *>(statement);
+                    if (QString::fromUtf8(sqlite3_sql(stmt)).contains(QStringLiteral("FROM Agreement WHERE"), Qt::CaseInsensitive))
+                        *static_cast<qint64 *>(context) += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+                    return 0;
+                },
+                &scanned);
+            lookUp();
+            // The last statement reports once it is reset or finalized.
+            fixture.connection().scalar(QStringLiteral("SELECT 1"));
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        } else {
+            // The counts of this transaction's reads; a sequential scan only where no index serves.
+            db::Transaction transaction(fixture.connection());
+            fixture.connection().exec(QStringLiteral("SET LOCAL enable_seqscan = off"));
+            lookUp();
+            scanned = fixture.connection()
+                          .scalar(QStringLiteral("SELECT seq_tup_read FROM pg_stat_xact_user_tables WHERE relname = 'agreement'"))
+                          .toLongLong();
+            transaction.rollback();
+        }
+        QCOMPARE(found.size(), 3);
+        QVERIFY(found.at(0).isValid() && found.at(1).isValid());
+        QVERIFY(!found.at(2).isValid());
+        QCOMPARE(scanned, qint64(0));
+    }
+
     // A refusal of the database in the middle of a row leaves nothing of that row (not its new
     // customer either); the rows before it stay, the import stops and says where.
     void refusalRollsBackTheWholeRow_data() { testsupport::addEngineRows(); }
@@ -520,16 +595,20 @@ private Q_SLOTS:
 
     // "Зупинити", Esc or the close box half-way: the import stops after the row in progress,
     // says how many invoices it stored, and only whole invoices are there.
+    // Stopped at the last row, nothing is left unread: the import is not "stopped".
     void stopHalfWayStoresWholeInvoices_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("button") << QStringLiteral("button");
-        QTest::newRow("Esc") << QStringLiteral("esc");
-        QTest::newRow("close box") << QStringLiteral("close");
+        QTest::addColumn<bool>("atLastRow");
+        QTest::newRow("button") << QStringLiteral("button") << false;
+        QTest::newRow("Esc") << QStringLiteral("esc") << false;
+        QTest::newRow("close box") << QStringLiteral("close") << false;
+        QTest::newRow("button at the last row") << QStringLiteral("button") << true;
     }
     void stopHalfWayStoresWholeInvoices()
     {
         QFETCH(QString, how);
+        QFETCH(bool, atLastRow);
         Modules m(QStringLiteral("sqlite"));
         constexpr int kRows = 60;
         TGreed greed;
@@ -537,7 +616,7 @@ private Q_SLOTS:
         QTimer pump;
         pump.setInterval(0);
         QObject::connect(&pump, &QTimer::timeout, [&] {
-            if (stopAt >= 0 || greed.PBar->progress() < kRows / 2 || !greed.isVisible())
+            if (stopAt >= 0 || greed.PBar->progress() < (atLastRow ? kRows : kRows / 2) || !greed.isVisible())
                 return;
             stopAt = greed.PBar->progress();
             if (how == QLatin1String("button"))
@@ -554,6 +633,15 @@ private Q_SLOTS:
             QTest::keyRelease(&greed, Qt::Key_Escape);
         QVERIFY(stopAt > 0);
         QCOMPARE(greed.PBar->maximum(), kRows);
+        if (atLastRow) {
+            QCOMPARE(stopAt, kRows);
+            QVERIFY(!result.stopped);
+            QCOMPARE(result.imported, kRows);
+            const QString message = ExcelImport::closingMessage(result);
+            QVERIFY2(!message.contains(QStringLiteral("зупинено")), qPrintable(message));
+            QVERIFY(ExcelImport::succeeded(result));
+            return;
+        }
         QVERIFY(result.stopped);
         QCOMPARE(result.rowsRead, stopAt);
         QCOMPARE(result.imported, stopAt);
@@ -713,6 +801,89 @@ private Q_SLOTS:
 
     // The menu item as a user reaches it: under "Імпорт", gated by the import right; the file
     // chosen, the closing message shown.
+    // Where the invoice before has no performer (or there is no invoice yet), the import says so
+    // before it starts: the user chooses the performer from the firms, goes on without one
+    // knowingly, or does not import. The closing message counts the invoices left without.
+    void asksForAPerformerWhenThereIsNoneToTake_data()
+    {
+        QTest::addColumn<int>("lastPerformer");   // the stored invoice's performer, 0 for none
+        QTest::addColumn<int>("answer");          // ui::Answer to the question, -1: none asked
+        QTest::addColumn<bool>("chosen");         // the firms list answers with firm 601
+        QTest::addColumn<int>("expectedPerformer");
+        QTest::addColumn<int>("imported");
+        QTest::newRow("performer to take: nothing asked") << 601 << -1 << false << 601 << 2;
+        QTest::newRow("none to take, one chosen") << 0 << int(ui::Answer::Yes) << true << 601 << 2;
+        QTest::newRow("none to take, the list closed unanswered") << 0 << int(ui::Answer::Yes) << false << 0 << 0;
+        QTest::newRow("none to take, go on without") << 0 << int(ui::Answer::No) << false << 0 << 2;
+        QTest::newRow("none to take, cancelled") << 0 << int(ui::Answer::Cancel) << false << 0 << 0;
+    }
+    void asksForAPerformerWhenThereIsNoneToTake()
+    {
+        QFETCH(int, lastPerformer);
+        QFETCH(int, answer);
+        QFETCH(bool, chosen);
+        QFETCH(int, expectedPerformer);
+        QFETCH(int, imported);
+        Modules m(QStringLiteral("sqlite"));
+        // The performer's account, beside the staff member the fixture gives its firm.
+        m.connection().exec(QStringLiteral("INSERT INTO Bank (ID_Bank, Name) VALUES (300001, 'Банк')"));
+        m.connection().exec(QStringLiteral("INSERT INTO BankScore (ID_BankScore, ID_Firm, ID_Bank, CountNumber) "
+                                           "VALUES (701, 601, 300001, '26001234567')"));
+        if (lastPerformer > 0)
+            m.connection().exec(QStringLiteral("UPDATE Agreement SET Reg_Firm = :f"), {{QStringLiteral("f"), lastPerformer}});
+        for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.TbBankScore})
+            set->requery();
+        TAbout about;
+        TMain main(about);
+        main.show();
+        int listsShown = 0;
+        main.choosePerformer = [&](QWidget *) {
+            ++listsShown;
+            return chosen && m.dm1.QbFirm->locate(QStringLiteral("ID_Firm"), 601);
+        };
+        const QString path = m_dir.filePath(QStringLiteral("performer.xlsx"));
+        testsupport::writeXlsx(path, {{kHeader, invoiceRow("P-1", "5 березня 2009", {}, {}, {}, {}, "Перший Іван", "", "5", "p1"),
+                                       invoiceRow("P-2", "6 березня 2009", "ТОВ Друга", "12121212", {}, {}, "Другий Петро",
+                                                  "", "5", "p2")}});
+        ui::FileDialogScript dialogs({path});
+        ui::MessageBoxScript boxes(answer >= 0 ? QList<ui::Answer>{ui::Answer(answer)} : QList<ui::Answer>{});
+        main.MSExcel1->trigger();
+
+        const int questions = answer >= 0 ? 1 : 0;
+        QCOMPARE(listsShown, answer == int(ui::Answer::Yes) ? 1 : 0);
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num LIKE 'P-%'")), imported);
+        if (questions)
+            QVERIFY2(boxes.texts().value(0).contains(QStringLiteral("без виконавця")), qPrintable(boxes.texts().value(0)));
+        if (imported == 0) {
+            // Nothing imported and nothing more said than the question.
+            QCOMPARE(boxes.shown().size(), questions);
+            return;
+        }
+        QCOMPARE(boxes.shown().size(), questions + 1);
+        const QString closing = boxes.texts().last();
+        QVERIFY2(closing.contains(QStringLiteral("імпортовано рахунків: 2")), qPrintable(closing));
+        QCOMPARE(closing.contains(QStringLiteral("Без виконавця імпортовано рахунків: 2.")), expectedPerformer == 0);
+        for (const char *number : {"P-1", "P-2"}) {
+            const QVariantList stored = m.connection().firstRowValues(
+                QStringLiteral("SELECT Reg_Firm, Reg_Name, Reg_People, Reg_BankScore FROM Agreement WHERE Score_Num = :n"),
+                {{QStringLiteral("n"), QString::fromLatin1(number)}});
+            QCOMPARE(stored.size(), 4);
+            if (expectedPerformer == 0) {
+                QVERIFY2(stored.at(0).isNull(), number);
+                continue;
+            }
+            QCOMPARE(stored.at(0).toInt(), expectedPerformer);
+            if (lastPerformer == 0) {
+                // Chosen as the invoice editor fills it: the firm's staff and account, and on the
+                // invoice it went into, its name (the later ones take the rest from it).
+                if (qstrcmp(number, "P-1") == 0)
+                    QCOMPARE(stored.at(1).toString(), QStringLiteral("ПП Межа"));
+                QCOMPARE(stored.at(2).toInt(), 501);
+                QCOMPARE(stored.at(3).toInt(), 701);
+            }
+        }
+    }
+
     void menuItemRunsTheImport()
     {
         Modules m(QStringLiteral("sqlite"));
@@ -731,11 +902,15 @@ private Q_SLOTS:
         // One row in, one skipped beside it: a success, with the skipped row named.
         testsupport::writeXlsx(path, {{kHeader, invoiceRow("M-1", "5 березня 2009", {}, {}, {}, {}, "Меню Іван", "", "5", "m"),
                                        invoiceRow("M-2", "31 лютого 2009", {}, {}, {}, {}, "Меню Петро", "", "5", "n")}});
+        // The invoice before has a performer to take: the import asks nothing before it starts.
+        m.connection().exec(QStringLiteral("UPDATE Agreement SET Reg_Firm = 601"));
         ui::FileDialogScript dialogs({path});
         ui::MessageBoxScript boxes;
         main.MSExcel1->trigger();
         QCOMPARE(dialogs.requests().size(), 1);
-        QVERIFY(dialogs.requests().at(0).filter.startsWith(QStringLiteral("База данных MS Excel (*.xls)|*.xls")));
+        // Both kinds of workbook are shown at once, whichever the user has.
+        QVERIFY2(dialogs.requests().at(0).filter.startsWith(QStringLiteral("Книги MS Excel (*.xls *.xlsx)|*.xls;*.xlsx|")),
+                 qPrintable(dialogs.requests().at(0).filter));
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("імпортовано рахунків: 1")), qPrintable(boxes.texts().at(0)));
         QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("рядок 3")), qPrintable(boxes.texts().at(0)));

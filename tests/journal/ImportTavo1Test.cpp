@@ -219,10 +219,22 @@ private Q_SLOTS:
 
     // The database refuses the group's COMMIT (a rule checked only at commit): the agreements of
     // the group are not stored, so the summary leaves them out and names them, and says so.
-    void refusedGroupCommitCountsOnlyWhatIsStored_data() { testsupport::addEngineRows(); }
+    // Refused at the end, or at a commit that falls due after the group's time bound: there an
+    // agreement that takes longer than the bound and fails is skipped, the commit that follows
+    // is refused, and the import stops there, the agreements after it not read.
+    void refusedGroupCommitCountsOnlyWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("timeDue");
+        for (const char *engine : {"sqlite", "pgsql"}) {
+            QTest::addRow("%s at the end", engine) << QString::fromLatin1(engine) << false;
+            QTest::addRow("%s at a time-due commit", engine) << QString::fromLatin1(engine) << true;
+        }
+    }
     void refusedGroupCommitCountsOnlyWhatIsStored()
     {
         TAVO_ENGINE_TEST(engine);
+        QFETCH(bool, timeDue);
         testsupport::BusinessModules c(engine);
         db::Connection &connection = c.connection();
         if (engine == QLatin1String("sqlite")) {
@@ -245,8 +257,20 @@ private Q_SLOTS:
         testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path(), {dm3.TbLandUses});
         fillOldTables(folder.path());
 
+        // The old agreements come as 101, 102, 103, 555, 104, 105.
+        const ds::DataSet::Event original = c.dm1.QbAgreement->beforePost;
+        if (timeDue)
+            c.dm1.QbAgreement->beforePost = [&](ds::DataSet &set) {
+                if (original)
+                    original(set);
+                if (set.fieldByName("Score_Num").asString() == QLatin1String("555")) {
+                    QTest::qSleep(db::GroupedCommits::kMillisecondsPerGroup + 100);
+                    throw ds::DataSetError("відмовлено");
+                }
+            };
         TImportTavo1 import(c.dm1, dm3);
         const TImportTavo1::Summary summary = import.Run(folder.path(), nullptr);
+        c.dm1.QbAgreement->beforePost = original;
         const int stored = connection.scalar("SELECT COUNT(*) FROM Agreement").toInt();
         QCOMPARE(summary.imported, stored);
         QVERIFY(summary.lost.contains("рахунок № 103"));
@@ -254,6 +278,17 @@ private Q_SLOTS:
             QCOMPARE(connection.scalar("SELECT COUNT(*) FROM Agreement WHERE Score_Num = :n",
                                        {{"n", lost.section("№ ", 1)}}).toInt(),
                      0);
+        if (timeDue) {
+            // The group before the slow one (all three of them unless the machine took a second
+            // for the first) is lost; nothing after the slow one was read.
+            QCOMPARE(stored + int(summary.lost.size()), 3);
+            QCOMPARE(summary.skipped.size(), 1);
+            QVERIFY2(summary.skipped.first().startsWith("рахунок № 555"), qPrintable(summary.skipped.first()));
+            QCOMPARE(connection.scalar("SELECT COUNT(*) FROM Agreement WHERE Score_Num IN ('104', '105', '555')").toInt(), 0);
+            const QString text = summary.text();
+            QVERIFY2(text.contains("рахунок № 103") && text.contains("не збережено"), qPrintable(text));
+            return;
+        }
         // All six old agreements were in the one group the database refused.
         QCOMPARE(summary.lost.size(), 6);
         QCOMPARE(stored, 0);

@@ -419,6 +419,27 @@ bool TDM2::WidenColumns()
     return complete;
 }
 
+void TDM2::DecideCatalogFeatures()
+{
+    // A new catalog has no Agreement yet at the upgrade: the business module makes it later in
+    // the same start, with the column, and asks again then. Decided from the table as it stands,
+    // never kept from before it existed: a look-up that folds every stored number makes each
+    // row of an import read the whole table.
+    ScoreFoldKept = false;
+    if (!TableExists(QStringLiteral("Agreement")))
+        return;
+    // Checked whatever the catalog's version: catalogs of this version were made before it.
+    if (!ColumnExists(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"))) {
+        try {
+            RunUpdateScript(QStringLiteral("UpdateScoreFold.Sql"));
+        } catch (const db::DbError &) {
+            // A login that does not own the table cannot add the column; the look-ups fold
+            // every stored number meanwhile, only slower. The table's owner adds it later.
+        }
+    }
+    ScoreFoldKept = ColumnExists(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"));
+}
+
 void TDM2::UpgradeAndOpenTables()
 {
     UpgradeSucceeded = false;
@@ -442,18 +463,7 @@ void TDM2::UpgradeAndOpenTables()
     }
     if (!WidenColumns())
         UpgradeSucceeded = false;
-    // Checked whatever the catalog's version: catalogs of this version were made before it.
-    if (TableExists(QStringLiteral("Agreement"))) {
-        if (!ColumnExists(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"))) {
-            try {
-                RunUpdateScript(QStringLiteral("UpdateScoreFold.Sql"));
-            } catch (const db::DbError &) {
-                // A login that does not own the table cannot add the column; the look-ups fold
-                // every stored number meanwhile, only slower. The table's owner adds it later.
-            }
-        }
-        ScoreFoldKept = ColumnExists(QStringLiteral("Agreement"), QStringLiteral("Score_Fold"));
-    }
+    DecideCatalogFeatures();
 
     auto open = [this](std::initializer_list<ds::DataSet *> sets) {
         for (ds::DataSet *set : sets)

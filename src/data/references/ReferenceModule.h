@@ -70,6 +70,11 @@ public:
     bool UpgradeSucceeded = false;
     // Whether Agreement keeps its invoice numbers folded (Score_Fold) for the look-ups.
     bool ScoreFoldKept = false;
+    // Decides what the start knows of the catalog's tables (ScoreFoldKept), adding the folded
+    // numbers to a catalog made before them. The start asks once the reference tables are
+    // upgraded and again once the business tables exist, so that nothing is decided on a table
+    // not made yet.
+    void DecideCatalogFeatures();
 
     // --- schema -----------------------------------------------------------------------------
     bool TableExists(const QString &tableName);

@@ -3,6 +3,7 @@
 
 #include "data/references/ReferenceModule.h"
 #include "db/dialect/SqlDialect.h"
+#include "dataset/DataSet.h"
 
 QVariant TDM1::FindAgreementByScoreNum(const QString &scoreNum)
 {
@@ -20,6 +21,28 @@ QVariant TDM1::FindAgreementByScoreNum(const QString &scoreNum)
     return connection.scalar(QStringLiteral("SELECT ID_Agreement FROM Agreement WHERE ") + folded
                                  + QStringLiteral(" ORDER BY ID_Agreement"),
                              {{QStringLiteral("num"), scoreNum}});
+}
+
+QVariant TDM1::PerformerToTake()
+{
+    const QVariant firm = m_dm2.connection().scalar(
+        QStringLiteral("Select Reg_Firm From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)"));
+    return firm.isNull() || firm.toLongLong() <= 0 ? QVariant() : firm;
+}
+
+QVariantMap TDM1::PerformerColumns(const QVariant &firmId)
+{
+    if (firmId.isNull() || !QbFirm->locate(QStringLiteral("ID_Firm"), firmId))
+        return {};
+    // The staff and the accounts follow the firm as its details.
+    TbWorking->first();
+    TbBankScore->first();
+    return {{QStringLiteral("Reg_Firm"), QbFirm->fieldByName(QStringLiteral("ID_Firm")).value()},
+            {QStringLiteral("Reg_Name"), QbFirm->fieldByName(QStringLiteral("Name_Who")).value()},
+            {QStringLiteral("Reg_People"),
+             TbWorking->isEmpty() ? QVariant() : TbWorking->fieldByName(QStringLiteral("ID_People")).value()},
+            {QStringLiteral("Reg_BankScore"),
+             TbBankScore->isEmpty() ? QVariant() : TbBankScore->fieldByName(QStringLiteral("ID_BankScore")).value()}};
 }
 
 void TDM1::OpenObjectList(const QString &orderColumn)

@@ -45,12 +45,26 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
     if (!PasSerial.isEmpty() && !PasNumber.isEmpty()
         && locate(QbPeople, QStringLiteral("Pas_Serial;Pas_Number"), {PasSerial, PasNumber}))
         return currentKey(QbPeople, keyField);
-    if (!family.isEmpty() && !kuatu.isEmpty()
-        && locate(QbPeople, QStringLiteral("ID_Kuatu;Family"), {kuatu, family}))
+    // A name is shared by many people: it never joins a row to a person whose tax number is
+    // another one. Where the first person of the name has one, the name is matched among those
+    // without any; the row's tax number was looked for above.
+    const auto byName = [&](const QString &fields, const QVariantList &values) {
+        if (!locate(QbPeople, fields, values))
+            return false;
+        const QString stored = TrimText(QbPeople->fieldByName(QStringLiteral("Taxcode")).asString());
+        if (taxCode.size() != kTaxCodeLength || stored.size() != kTaxCodeLength
+            || stored.compare(taxCode, Qt::CaseInsensitive) == 0)
+            return true;
+        const QString withCode = fields + QStringLiteral(";Taxcode");
+        // Stored blank by the imports, missing where typed elsewhere.
+        return locate(QbPeople, withCode, QVariantList(values) << QStringLiteral(""))
+               || locate(QbPeople, withCode, QVariantList(values) << QVariant());
+    };
+    if (!family.isEmpty() && !kuatu.isEmpty() && byName(QStringLiteral("ID_Kuatu;Family"), {kuatu, family}))
         return currentKey(QbPeople, keyField);
     if (family.isEmpty())
         return 0;
-    if (locate(QbPeople, QStringLiteral("Family"), {family}))
+    if (byName(QStringLiteral("Family"), {family}))
         return currentKey(QbPeople, keyField);
 
     QbPeople->append();

@@ -900,6 +900,10 @@ void TDM1::DataModuleCreate()
             set->open();
     }
 
+    // The start's decisions about the catalog, on the business tables as they are now: a new
+    // catalog has had them only since the step above.
+    m_dm2.DecideCatalogFeatures();
+
     // 10. The rest, without announcement.
     open({QbDecision, TrBankScore, TcBankScore, TpBankscore, TrWorking, TcWorking, TtWorking});
 

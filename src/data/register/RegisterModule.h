@@ -175,6 +175,14 @@ public:
     // The key of an invoice numbered `scoreNum` (letter case aside) anywhere in the table,
     // whatever the register shows; invalid when there is none.
     QVariant FindAgreementByScoreNum(const QString &scoreNum);
+    // The performer's firm a new invoice takes from the last invoice (see QbAgreementNewRecord);
+    // invalid when there is none to take: no invoice yet, or the last one has no performer.
+    QVariant PerformerToTake();
+    // The performer's columns of an invoice (Reg_Firm, Reg_Name, Reg_People, Reg_BankScore) for
+    // firm `firmId`, as the invoice editor fills them when a firm is chosen: its name, the first
+    // of its staff and the first of its accounts. Empty when the firm is not found. Moves
+    // QbFirm to that firm.
+    QVariantMap PerformerColumns(const QVariant &firmId);
     // Opens QbSelect on every parcel of every invoice paired with each subject of right of the
     // same invoice, in the order of "IKN", "NameUser" or "Address" (any other column throws
     // ds::DataSetError). Its columns: Score_Num, Score_Date, Payment_Date, IKN, Address,
