@@ -1432,6 +1432,8 @@ private Q_SLOTS:
             QVERIFY(heardOf(QStringLiteral("Mark"), markBefore));
             QCOMPARE(other->outsideChangeOf(QStringLiteral("T")), tBefore);
         }
+    }
+
     // What another connection's notice names: a table of the catalog counts for that table
     // alone; a name that is no table of the catalog (any login can send one) counts as a change
     // of some table, once; a notice of the connection itself counts nothing.
