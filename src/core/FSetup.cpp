@@ -253,7 +253,7 @@ void TSetup::LoadSave(int mode)
         saved &= RegWriteString(HKEY_CURRENT_USER, kLoginKey, QStringLiteral("Server"), edServer->text());
         // Never into the settings file: the stored-password file is readable by its owner only.
         // An empty box removes the stored password, so the next start asks again.
-        saved &= WriteStoredPassword(edPassword->text());
+        saved &= WriteStoredPassword(edPassword->text(), edLogin->text());
     }
 
     saved &= RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("UniqueCode"), edUniqueCode->text());

@@ -8,8 +8,9 @@
 // The file that holds it.
 QString StoredPasswordFile();
 
-// True, with the password, when one is stored.
-bool ReadStoredPassword(QString *password);
+// True, with the password and the login it was stored for, when one is stored. A password kept
+// before its login was kept with it names no login (empty).
+bool ReadStoredPassword(QString *password, QString *login = nullptr);
 
-// Stores the password; an empty text removes it. False when it could not be stored.
-bool WriteStoredPassword(const QString &password);
+// Stores the password of the login; an empty text removes it. False when it could not be stored.
+bool WriteStoredPassword(const QString &password, const QString &login = {});

@@ -317,13 +317,9 @@ public:
     {
         if (!TNewForAll::opensOn(c))
             return;
-        TNewForAll *box = TNewForAll::shared(parentWidget());
-        box->setWindowTitle(QStringLiteral("Знайти документ"));
-        box->edit()->setText(QString(c));
-        box->exec();
-        if (box->hint() != QLatin1String(formmode::Ok))
+        QString text(c);
+        if (!TNewForAll::ask(parentWidget(), this, QStringLiteral("Знайти документ"), text))
             return;
-        const QString text = box->edit()->text();
         const bool number = !text.isEmpty() && text.at(0).isDigit();
         ds::DataSet &d = *descriptor().dataSet;
         bool found = false;

@@ -129,13 +129,9 @@ void DirectoryList::findNext()
 
 void DirectoryList::quickSearch(QChar first)
 {
-    TNewForAll *box = TNewForAll::shared(parentWidget());
-    box->setWindowTitle(m_setup.quickCaption);
-    box->edit()->setText(QString(first));
-    box->exec();
-    if (box->hint() != QLatin1String(formmode::Ok))
+    QString text(first);
+    if (!TNewForAll::ask(parentWidget(), this, m_setup.quickCaption, text))
         return;
-    const QString text = box->edit()->text();
     if (first.isDigit()) {
         bool found = false;
         try {

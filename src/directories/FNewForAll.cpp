@@ -129,6 +129,32 @@ TNewForAll *TNewForAll::shared(QWidget *mainWindow)
     return s_shared;
 }
 
+bool TNewForAll::ask(QWidget *mainWindow, QObject *caller, const QString &caption, QString &text, QWidget *over)
+{
+    QPointer<TNewForAll> box = shared(mainWindow);
+    const QPointer<QObject> asking = caller;
+    const QPointer<QWidget> home = box->parentWidget();
+    if (over && over != home)
+        box->setParent(over, box->windowFlags());
+    box->setWindowTitle(caption);
+    box->edit()->setText(text);
+    box->exec();
+    if (!box)
+        return false;
+    if (box->parentWidget() != home) {
+        if (home)
+            box->setParent(home, box->windowFlags());
+        else
+            box->deleteLater();   // the main window went while the box stood over a list
+    }
+    if (caller && !asking)
+        return false;
+    if (box->hint() != QLatin1String(formmode::Ok))
+        return false;
+    text = box->edit()->text();
+    return true;
+}
+
 bool TNewForAll::opensOn(QChar c)
 {
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))

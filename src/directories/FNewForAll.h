@@ -28,6 +28,14 @@ public:
     // centred over it and goes with it.
     static TNewForAll *shared(QWidget *mainWindow);
 
+    // What every caller runs: the shared box (made as a child of mainWindow on first use) with
+    // the caption and the text to start from, shown over `over` when given (its child while it
+    // waits). True, with the text as typed, when the user answered "Ok". False when not, and when
+    // the box or the caller (a list, a window) went while it waited, the session ending or the
+    // program quitting: the answer is "cancelled", and nothing of what went is read.
+    static bool ask(QWidget *mainWindow, QObject *caller, const QString &caption, QString &text,
+                    QWidget *over = nullptr);
+
     // Whether a character typed into a grid starts a quick search: a digit, or a character whose
     // code in the Windows Cyrillic code page is 165 or above (the Ukrainian and Russian letters
     // and a few signs). Anything else stays with the grid.

@@ -216,13 +216,9 @@ public:
 
     void search(const QString &first)
     {
-        TNewForAll *box = TNewForAll::shared(parentWidget());
-        box->setWindowTitle(QStringLiteral("Знайти вулицю/проїзд"));
-        box->edit()->setText(first);
-        box->exec();
-        if (box->hint() != QLatin1String(formmode::Ok))
+        QString text = first;
+        if (!TNewForAll::ask(parentWidget(), this, QStringLiteral("Знайти вулицю/проїзд"), text))
             return;
-        const QString text = box->edit()->text();
         m_hits->close();
         m_findNext->setEnabled(false);
         try {

@@ -114,16 +114,9 @@ TMain::TMain(const TAbout &about, QWidget *parent) : QMainWindow(parent)
     TNewAgrObject::chooseUses = [this, selectFrom](QWidget *) { return selectFrom(UsesList(this)); };
     TListObjUser::opensQuickSearch = [](QChar c) { return TNewForAll::opensOn(c); };
     TListObjUser::quickSearch = [this](QWidget *caller, const QString &caption, QString &text) {
-        TNewForAll *box = TNewForAll::shared(this);
         // Shown over the list that asks: parented to the main window, the box brought the main
         // window up over the list and the editors under it.
-        box->setParent(caller ? caller : this, box->windowFlags());
-        box->setWindowTitle(caption);
-        box->edit()->setText(text);
-        box->exec();
-        text = box->edit()->text();
-        box->setParent(this, box->windowFlags());
-        return box->hint() == QLatin1String("Ok");
+        return TNewForAll::ask(this, caller, caption, text, caller ? caller : this);
     };
     TNewPayment::openHistory = [](QWidget *) {
         TListEvent *history = ListEvent();

@@ -255,6 +255,8 @@ private:
     QList<QLabel *> m_statusPanels;
     QHash<const QAction *, int> m_itemRule;
     QSet<const QAction *> m_wired;
+    // The period reports, in the menu "Друк" and on the control bar: one rule decides both.
+    QList<QAction *> m_periodReports;
     bool m_bound = false;
     bool m_postingPending = false;
 };

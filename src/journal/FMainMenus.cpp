@@ -41,6 +41,10 @@
 
 namespace {
 
+// The whole menu "Друк", and the period reports within it.
+constexpr int kPrintMenuRule = 73;
+constexpr int kPeriodReportRule = 74;
+
 // Runs a command when the grid's rows area is double-clicked, also where it shows no row (an
 // empty register creates on a double-click).
 class DoubleClickFilter : public QObject {
@@ -147,9 +151,13 @@ void TMain::buildMenus()
     // so that a click never looks like a print that did nothing.
     N34 = menuItem(mPrint, QStringLiteral("Податкова накладна (печать выбранных)"), 0, nullptr);
     mPrint->addSeparator();
-    N15 = menuItem(mPrint, QStringLiteral("Звіту про кількість наданих та оплачених рахунків"), 74, nullptr);
-    mScoreStat = menuItem(mPrint, QStringLiteral("Звіту про надходження коштів"), 74, nullptr);
-    N16 = menuItem(mPrint, QStringLiteral("Реєстру виданих податкових накладних"), 74, nullptr);
+    // The invoices' period report and the tax-invoice register are the control bar's "Звіт" and
+    // "Реєс."; the receipts report has no report behind it.
+    N15 = menuItem(mPrint, QStringLiteral("Звіту про кількість наданих та оплачених рахунків"), kPeriodReportRule,
+                   [this] { SpeedButton1Click(); });
+    mScoreStat = menuItem(mPrint, QStringLiteral("Звіту про надходження коштів"), kPeriodReportRule, nullptr);
+    N16 = menuItem(mPrint, QStringLiteral("Реєстру виданих податкових накладних"), kPeriodReportRule,
+                   [this] { SpeedButton2Click(); });
     mPrint->addSeparator();
     mOpenReport = menuItem(mPrint, QStringLiteral("Відкрити шаблон"), 0, [this] { mOpenReportClick(); });
     mOpenReport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -173,8 +181,9 @@ void TMain::buildMenus()
     printButton(sbPrintAkt, 73, [this] { mPrintAktClick(); });
     printButton(sbPrintListObjects, 73, [this] { mPrintListObjectsClick(); });
     printButton(sbPrintTaxBlank, 0, [this] { mPrintTaxBlankClick(); });
-    printButton(SpeedButton1, 0, [this] { SpeedButton1Click(); });
-    printButton(SpeedButton2, 0, [this] { SpeedButton2Click(); });
+    printButton(SpeedButton1, kPeriodReportRule, [this] { SpeedButton1Click(); });
+    printButton(SpeedButton2, kPeriodReportRule, [this] { SpeedButton2Click(); });
+    m_periodReports = {N15, mScoreStat, N16, SpeedButton1->defaultAction(), SpeedButton2->defaultAction()};
     // The printed mark follows a real print only, never a preview alone.
     connect(&frxReport, &report::Report::afterPrintReport, this,
             [this] { runSafely([this] { frxReportAfterPrintReport(); }); });
@@ -321,10 +330,14 @@ void TMain::applyRights()
     for (auto it = m_itemRule.cbegin(); it != m_itemRule.cend(); ++it)
         const_cast<QAction *>(it.key())->setEnabled(m_wired.contains(it.key()) && right(it.value()));
     // Whole menus gated by one rule.
-    for (const auto &[menu, rule] : {std::pair{mPrint, 73}, std::pair{mImport, 76}, std::pair{mExport, 77}}) {
+    for (const auto &[menu, rule] : {std::pair{mPrint, kPrintMenuRule}, std::pair{mImport, 76}, std::pair{mExport, 77}}) {
         if (menu)
             menu->menuAction()->setEnabled(right(rule));
     }
+    // The period reports sit in the menu "Друк": on the control bar they follow its rule as well.
+    for (QAction *item : std::as_const(m_periodReports))
+        if (item->isEnabled() && !right(kPrintMenuRule))
+            item->setEnabled(false);
     // The comment memos change the register's record: only with the right of that register.
     applyMemoRights();
 }

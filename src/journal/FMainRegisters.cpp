@@ -163,13 +163,9 @@ bool TMain::quickSearch(Register &reg, QChar key)
     if (!reg.set)
         return false;
     const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
-    TNewForAll *box = TNewForAll::shared(this);
-    box->setWindowTitle(digit ? reg.digitCaption : reg.otherCaption);
-    box->edit()->setText(QString(key));
-    box->exec();
-    if (box->hint() != QLatin1String("Ok"))
+    QString text(key);
+    if (!TNewForAll::ask(this, this, digit ? reg.digitCaption : reg.otherCaption, text))
         return true;
-    const QString text = box->edit()->text();
     // A miss only beeps and says so; the register stays where it was.
     const auto reportMiss = [this](const QString &message) {
         ui::beep();

@@ -316,6 +316,97 @@ private Q_SLOTS:
         QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM EventUser")).toInt(), 1);
     }
 
+    // The stored password belongs to the login it was stored for: another login coming in at the
+    // dialog, or refused there, neither takes it nor erases it; the next start shows that login
+    // with an empty password, and the stored one again with its own login. The embedded catalog's
+    // server shows as "(local)" at every start. A password kept before its login was kept with it
+    // belongs to the login it was offered with.
+    void storedPasswordStaysWithItsLogin_data()
+    {
+        QTest::addColumn<QString>("storedFor");   // empty: a file kept without its login
+        QTest::addColumn<bool>("otherLogsIn");    // else refused
+        QTest::newRow("stored for sa, olena logs in") << QStringLiteral("sa") << true;
+        QTest::newRow("stored for sa, olena refused") << QStringLiteral("sa") << false;
+        QTest::newRow("kept without login, olena logs in") << QString() << true;
+        QTest::newRow("kept without login, olena refused") << QString() << false;
+    }
+    void storedPasswordStaysWithItsLogin()
+    {
+        QFETCH(QString, storedFor);
+        QFETCH(bool, otherLogsIn);
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        Startup startup(tdb);
+        const Login sa = rightLogin(QStringLiteral("sqlite"));
+        const Login olena{QStringLiteral("(local)"), QStringLiteral("olena"), QStringLiteral("Olena-Pass-1")};
+        // The first start on a fresh workstation: the dialog with the defaults; olena is added.
+        startup.answer = sa;
+        {
+            ui::MessageBoxScript boxes;
+            TDM2 dm(nullptr);
+            QVERIFY(dm.Database.Connected());
+            db::LoginStore::addLogin(dm.connection(), olena.user, olena.password);
+        }
+        QCOMPARE(startup.shownServer, QStringLiteral("(local)"));
+        QVERIFY(WriteStoredPassword(sa.password, storedFor));
+        RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("LoginPrompt"), QStringLiteral("0"));
+
+        // olena at the dialog, which offers sa with sa's password.
+        startup.answer = Login{olena.server, olena.user, otherLogsIn ? olena.password : QStringLiteral("Wrong-7")};
+        {
+            ui::MessageBoxScript boxes;
+            TDM2 dm(nullptr);
+            QCOMPARE(dm.Database.Connected(), otherLogsIn);
+        }
+        QCOMPARE(startup.shownServer, QStringLiteral("(local)"));
+        QCOMPARE(startup.shownUser, sa.user);
+        QCOMPARE(startup.shownPassword, sa.password);
+        QString stored;
+        QVERIFY(ReadStoredPassword(&stored));
+        QCOMPARE(stored, sa.password);
+
+        // The next start shows olena without a password.
+        startup.answer.reset();
+        {
+            TDM2 dm(nullptr);
+        }
+        QCOMPARE(startup.shownServer, QStringLiteral("(local)"));
+        QCOMPARE(startup.shownUser, olena.user);
+        QCOMPARE(startup.shownPassword, QString());
+
+        // sa's password is still offered with sa.
+        RegWriteString(HKEY_CURRENT_USER, kOdbcKey, QStringLiteral("LastUser"), sa.user);
+        {
+            TDM2 dm(nullptr);
+        }
+        QCOMPARE(startup.shownUser, sa.user);
+        QCOMPARE(startup.shownPassword, sa.password);
+        QVERIFY(ReadStoredPassword(&stored));
+        QCOMPARE(stored, sa.password);
+    }
+
+    // The stored password file names the login it belongs to; one kept without names none.
+    void storedPasswordKeepsItsLogin_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("with login") << QStringLiteral("Пароль=1;#x") << QStringLiteral("olena");
+        QTest::newRow("password of several lines") << QStringLiteral("a\nb\n") << QStringLiteral("sa");
+        QTest::newRow("without login") << QStringLiteral("pw") << QString();
+    }
+    void storedPasswordKeepsItsLogin()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, login);
+        QTemporaryDir registry;
+        platform::Registry::setBaseDir(registry.path());
+        auto restore = qScopeGuard([] { platform::Registry::setBaseDir(QString()); });
+        QVERIFY(WriteStoredPassword(password, login));
+        QString readPassword, readLogin = QStringLiteral("?");
+        QVERIFY(ReadStoredPassword(&readPassword, &readLogin));
+        QCOMPARE(readPassword, password);
+        QCOMPARE(readLogin, login);
+    }
+
     void cancelledDialogWritesNothing()
     {
         testsupport::TestDatabase tdb(QStringLiteral("sqlite"));

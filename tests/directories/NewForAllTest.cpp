@@ -100,6 +100,50 @@ private Q_SLOTS:
         QCOMPARE(box->edit()->text(), QStringLiteral("Ше"));
     }
 
+    // A scanner's keys can reach the box before the focus does (the window system hands the
+    // focus over once the box is up): they stay in the order typed, and what comes after the
+    // focus goes on after them, not after the first character.
+    void keysBeforeTheFocusStayInOrder_data()
+    {
+        QTest::addColumn<QString>("prefill");
+        QTest::addColumn<QString>("beforeFocus");
+        QTest::addColumn<QString>("afterFocus");
+        QTest::newRow("two before, one after") << QStringLiteral("Ш") << QStringLiteral("ер") << QStringLiteral("а");
+        QTest::newRow("digits of a code") << QStringLiteral("2") << QStringLiteral("01") << QStringLiteral("05");
+        QTest::newRow("none before") << QStringLiteral("Ш") << QString() << QStringLiteral("е");
+    }
+    void keysBeforeTheFocusStayInOrder()
+    {
+        QFETCH(QString, prefill);
+        QFETCH(QString, beforeFocus);
+        QFETCH(QString, afterFocus);
+        TNewForAll box;
+        // Sees the focus arrive before the box does, and types what came ahead of it.
+        struct Ahead : QObject {
+            QString keys;
+            bool done = false;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::FocusIn && !done) {
+                    done = true;
+                    for (const QChar c : std::as_const(keys))
+                        typeChar(static_cast<QWidget *>(watched), c);
+                }
+                return false;
+            }
+        } ahead;
+        ahead.keys = beforeFocus;
+        box.edit()->installEventFilter(&ahead);
+        const QString answer = runBox(box, kCustomerPrompt, prefill, [&] {
+            for (const QChar c : afterFocus)
+                typeChar(box.edit(), c);
+            QTest::keyClick(box.edit(), Qt::Key_Return);
+        });
+        QVERIFY(ahead.done);
+        QCOMPARE(answer, QStringLiteral("Ok"));
+        QCOMPARE(box.edit()->text(), prefill + beforeFocus + afterFocus);
+    }
+
     void closesByItselfOnSixteenCharacterBarCode_data()
     {
         QTest::addColumn<QString>("caption");

@@ -1,14 +1,19 @@
 // The invoice editor driven as a user does (TAVO_NEEDS_PGSQL for the save's transaction): the
 // required fields checked before anything is written, the customer kind switch, a failure in the
 // middle of a save, the number buttons, and the document commands.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +31,8 @@
 #include "dataset/FieldBinders.h"
 #include "db/Connection.h"
 #include "documents/EdAgreement.h"
+#include "documents/EdPayment.h"
+#include "documents/EdTaxBlank.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -93,12 +100,127 @@ void setKind(TNewAgreement *w, int kind)
     emit w->DBLookupComboBox7->activated(index);
 }
 
+// The sum boxes of a window (line edits bound to a number with decimals) whose text area, at the
+// window's size, is narrower than the largest sum the office writes, 999999999,99.
+QStringList sumBoxesCutting(QWidget *window)
+{
+    QStringList cut;
+    for (const ds::BinderGroup *group : window->findChildren<ds::BinderGroup *>()) {
+        for (const ds::FieldBinder *b : group->binders()) {
+            auto *edit = qobject_cast<QLineEdit *>(b->widget());
+            const ds::Field *f = b->field();
+            if (!edit || !f || f->type() != ds::FieldType::Float || !f->displayFormat().contains(QLatin1Char('.')))
+                continue;
+            // Where a line edit draws its text.
+            QStyleOptionFrame frame;
+            frame.initFrom(edit);
+            frame.rect = edit->contentsRect();
+            frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+            frame.state |= QStyle::State_Sunken;
+            const QRect text = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
+                                   .marginsRemoved(edit->textMargins())
+                                   .adjusted(2, 0, -2, 0);
+            const QString widest = f->formatValue(999999999.99);
+            if (text.width() < edit->fontMetrics().horizontalAdvance(widest))
+                cut << edit->objectName() + QLatin1Char('/') + b->fieldName();
+        }
+    }
+    return cut;
+}
+
 }  // namespace
 
 class AgreementEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every sum box of the editors that show sums holds the largest sum whole at the window's
+    // default size ("Всього до сплати" cut the first digit off five-digit sums).
+    void sumBoxesShowTheLargestSum_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("invoice") << QStringLiteral("invoice");
+        QTest::newRow("payment order") << QStringLiteral("payment");
+        QTest::newRow("tax invoice") << QStringLiteral("tax");
+    }
+    void sumBoxesShowTheLargestSum()
+    {
+        QFETCH(QString, window);
+        Modules m(QStringLiteral("sqlite"));
+        QStringList cut;
+        int boxes = 0;
+        const auto measure = [&](QWidget *w) {
+            for (const ds::BinderGroup *group : w->findChildren<ds::BinderGroup *>())
+                for (const ds::FieldBinder *b : group->binders())
+                    boxes += qobject_cast<QLineEdit *>(b->widget()) && b->field()
+                                     && b->field()->type() == ds::FieldType::Float ? 1 : 0;
+            cut = sumBoxesCutting(w);
+        };
+        if (window == QLatin1String("invoice")) {
+            newAgreement(m, 1, true);
+            field(m.dm1, "Sum_Full").setValue(999999999.99);
+            Editor e(QStringLiteral("New"));
+            QVERIFY(e.ok);
+            measure(e.w);
+            QCOMPARE(e.w->findChild<QLineEdit *>(QStringLiteral("total_Summ"))->text(), QStringLiteral("999999999,99"));
+        } else if (window == QLatin1String("payment")) {
+            m.dm1.QbPayment->append();
+            ShownEditor<TNewPayment> e(NewPayment(), QStringLiteral("New"), DestroyNewPayment, &TNewPayment::SpeedButton2Click);
+            QVERIFY(e.ok);
+            measure(e.w);
+        } else {
+            m.dm1.QbTaxBlank->append();
+            ShownEditor<TNewTaxBlank> e(NewTaxBlank(), QStringLiteral("New"), DestroyNewTaxBlank, &TNewTaxBlank::SpeedButton2Click);
+            QVERIFY(e.ok);
+            measure(e.w);
+        }
+        QVERIFY(boxes > 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
+
+    // A save refused for an empty box on another tab sends the user there: the strip shows that
+    // tab, its page is shown, and the box has the focus.
+    void refusalShowsTheTabOfTheBox_data()
+    {
+        QTest::addColumn<bool>("performer");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromCustomerTab");   // where the user presses "Зберегти"
+        QTest::newRow("no name, from the invoice tab") << true << QString() << false;
+        QTest::newRow("no performer, from the customer tab") << false << QStringLiteral("Петренко Іван") << true;
+        QTest::newRow("no name, already on the customer tab") << true << QString() << true;
+    }
+    void refusalShowsTheTabOfTheBox()
+    {
+        QFETCH(bool, performer);
+        QFETCH(QString, name);
+        QFETCH(bool, fromCustomerTab);
+        Modules m(QStringLiteral("sqlite"));
+        newAgreement(m, 1, performer);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->cbUserName->setText(name);
+        QTabBar *strip = w->PageControl1->tabBar();
+        // As a click on the tab does.
+        strip->setCurrentIndex(w->PageControl1->indexOf(fromCustomerTab ? w->tsCustomer : w->tsScore));
+
+        ui::MessageBoxScript boxes;
+        w->SpeedButton1->click();
+        QCOMPARE(boxes.texts(), QStringList{kRequired});
+        QWidget *box = performer ? static_cast<QWidget *>(w->cbUserName) : w->cbRegFirm;
+        QWidget *page = performer ? w->tsCustomer : w->tsScore;
+        QCOMPARE(w->PageControl1->currentWidget(), page);
+        QCOMPARE(strip->currentIndex(), w->PageControl1->indexOf(page));
+        QVERIFY(page->isVisible());
+        QVERIFY(box->isVisible());
+        QCOMPARE(w->focusWidget(), box);
+        // The other tab answers a click at once.
+        QWidget *other = performer ? w->tsScore : w->tsCustomer;
+        strip->setCurrentIndex(w->PageControl1->indexOf(other));
+        QCOMPARE(w->PageControl1->currentWidget(), other);
+        QVERIFY(other->isVisible());
+    }
+
     // A new agreement saved with a required field missing shows the message, writes nothing
     // (no person, firm, representative, bank or account left behind) and stays open inserting.
     void requiredFieldsWriteNothing_data()
@@ -556,6 +678,199 @@ private Q_SLOTS:
                  QStringLiteral("ТОВ Замовника"));
         QCOMPARE(m.connection().scalar(QStringLiteral("select ID_Code from Firm where Name_Who = 'ТОВ Замовник'")).toString(),
                  QStringLiteral("01234567"));
+    }
+
+    // Every box of the editor counts when it is closed other than by its buttons: the bound ones
+    // and those copied into the record at save alike. Esc and the close box ask "Зберегти
+    // зміни?"; "Так" stores what was changed, "Ні" stores nothing.
+    void closeAsksAboutEveryBox_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("escape");   // else the close box
+        QTest::addColumn<bool>("yes");      // "Так", else "Ні"
+        for (const char *control : {"sum", "name", "phone", "account", "date", "type", "printed"})
+            for (const char *mode : {"New", "Edit"})
+                for (const bool escape : {true, false})
+                    for (const bool yes : {true, false})
+                        QTest::addRow("%s/%s/%s/%s", control, mode, escape ? "Esc" : "close box", yes ? "Так" : "Ні")
+                            << QString::fromLatin1(control) << QString::fromLatin1(mode) << escape << yes;
+    }
+    void closeAsksAboutEveryBox()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, mode);
+        QFETCH(bool, escape);
+        QFETCH(bool, yes);
+        Modules m(QStringLiteral("sqlite"));
+        const bool firm = control == QLatin1String("account");
+        const qint64 customer =
+            firm ? m.connection()
+                       .insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Замовник")}},
+                               QStringLiteral("ID_Firm"))
+                       .toLongLong()
+                 : m.connection()
+                       .insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Бондар Іван")},
+                                                          {QStringLiteral("Phone"), QStringLiteral("111")}},
+                               QStringLiteral("ID_People"))
+                       .toLongLong();
+        const QString customerColumn = firm ? QStringLiteral("Cust_Firm") : QStringLiteral("Cust_People");
+        const bool fresh = mode == QLatin1String("New");
+        if (fresh) {
+            m.dm1.QbFirm->requery();
+            m.dm1.QbPeople->requery();
+            newAgreement(m, firm ? 3 : 1, true);
+        } else {
+            const qint64 id = m.connection()
+                                  .insert(QStringLiteral("Agreement"),
+                                          {{QStringLiteral("Score_Num"), QStringLiteral("9")},
+                                           {QStringLiteral("Cust_TypeUser"), firm ? 3 : 1},
+                                           {customerColumn, customer},
+                                           {QStringLiteral("Reg_Firm"), m.performer}},
+                                          QStringLiteral("ID_Agreement"))
+                                  .toLongLong();
+            for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.QbPeople, m.dm1.QbAgreement})
+                set->requery();
+            QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), id));
+            m.dm1.QbAgreement->edit();
+        }
+        if (fresh)
+            field(m.dm1, customerColumn.toLatin1().constData()).setValue(customer);
+        const int agreementsBefore = m.count(QStringLiteral("Agreement"));
+
+        Editor e(mode);
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        QCOMPARE(w->cbUserName->text(), firm ? QStringLiteral("ТОВ Замовник") : QStringLiteral("Бондар Іван"));
+        // What the user changes, and how the stored invoice shows it.
+        QString sql;
+        QVariant expected;
+        const auto typeInto = [](QWidget *box, const QString &text) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            typeText(box, text);
+        };
+        const QString last = QStringLiteral(" from Agreement order by ID_Agreement desc limit 1");
+        if (control == QLatin1String("sum")) {
+            w->PageControl1->setCurrentWidget(w->tsScore);
+            typeInto(w->edSumReal, QStringLiteral("1500"));
+            sql = QStringLiteral("select Sum_Real") + last;
+            expected = 1500.0;
+        } else if (control == QLatin1String("name")) {
+            w->PageControl1->setCurrentWidget(w->tsCustomer);
+            typeInto(w->cbUserName, QStringLiteral("Бондар Петро"));
+            sql = QStringLiteral("select Cust_Name") + last;
+            expected = QStringLiteral("Бондар Петро");
+        } else if (control == QLatin1String("phone")) {
+            w->PageControl1->setCurrentWidget(w->tsCustomer);
+            typeInto(w->edUserPhone, QStringLiteral("0501234567"));
+            sql = QStringLiteral("select Phone from People where ID_People = (select Cust_People") + last + QLatin1Char(')');
+            expected = QStringLiteral("0501234567");
+        } else if (control == QLatin1String("account")) {
+            w->PageControl1->setCurrentWidget(w->tsCustomer);
+            typeInto(w->edBankScore, QStringLiteral("26001234567"));
+            typeInto(w->edBankMfo, QStringLiteral("300001"));
+            typeInto(w->edBankName, QStringLiteral("Банк"));
+            sql = QStringLiteral("select CountNumber from BankScore where ID_BankScore = (select Cust_BankScore") + last
+                  + QLatin1Char(')');
+            expected = QStringLiteral("26001234567");
+        } else if (control == QLatin1String("date")) {
+            w->PageControl1->setCurrentWidget(w->tsScore);
+            QVERIFY(!w->pAkt_Date->isChecked());
+            w->pAkt_Date->checkBox()->click();
+            sql = QStringLiteral("select Akt_Date") + last;
+            expected = QDateTime(QDate::currentDate(), QTime(0, 0));
+        } else if (control == QLatin1String("type")) {
+            w->PageControl1->setCurrentWidget(w->tsScore);
+            typeInto(w->cbTypeAgreement->lineEdit(), QStringLiteral("Новий предмет"));
+            sql = QStringLiteral("select Name from TypeAgreement where ID_TypeAgreement = (select ID_TypeAgreement") + last
+                  + QLatin1Char(')');
+            expected = QStringLiteral("Новий предмет");
+        } else {
+            w->PageControl1->setCurrentWidget(w->tsScore);
+            w->tbPrinted->click();
+            sql = QStringLiteral("select Flag") + last;
+            expected = TDM1::PrintedFlag();
+        }
+        const QVariant before = fresh ? QVariant() : m.connection().scalar(sql);
+        QVERIFY(before != expected);
+
+        ui::MessageBoxScript boxes({yes ? ui::Answer::Yes : ui::Answer::No});
+        if (escape) {
+            // A floating completion list takes the first Esc.
+            for (int i = 0; i < 2 && w->isVisible() && boxes.shown().isEmpty(); ++i)
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : static_cast<QWidget *>(w), Qt::Key_Escape);
+        } else {
+            w->close();
+        }
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Зберегти зміни?")});
+        QVERIFY(!w->isVisible());
+        QCOMPARE(m.dm1.QbAgreement->state(), ds::State::Browse);
+        if (yes) {
+            QCOMPARE(m.count(QStringLiteral("Agreement")), agreementsBefore + (fresh ? 1 : 0));
+            const QVariant stored = m.connection().scalar(sql);
+            if (expected.typeId() == QMetaType::Double)
+                QCOMPARE(stored.toDouble(), expected.toDouble());
+            else if (expected.typeId() == QMetaType::QDateTime)
+                QCOMPARE(stored.toDateTime().date(), expected.toDateTime().date());
+            else
+                QCOMPARE(stored.toString(), expected.toString());
+        } else {
+            QCOMPARE(m.count(QStringLiteral("Agreement")), agreementsBefore);
+            if (!fresh)
+                QCOMPARE(m.connection().scalar(sql), before);
+        }
+    }
+
+    // An editor closed untouched asks nothing; a date half typed into a picker, which cannot be
+    // written to the record yet, is a change all the same ("Скасувати" keeps it in the box).
+    void closeWeighsWhatTheBoxesShow_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("halfTypedDate");
+        QTest::newRow("new, untouched") << QStringLiteral("New") << false;
+        QTest::newRow("edit, untouched") << QStringLiteral("Edit") << false;
+        QTest::newRow("new, half-typed date") << QStringLiteral("New") << true;
+        QTest::newRow("edit, half-typed date") << QStringLiteral("Edit") << true;
+    }
+    void closeWeighsWhatTheBoxesShow()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, halfTypedDate);
+        Modules m(QStringLiteral("sqlite"));
+        if (mode == QLatin1String("New")) {
+            newAgreement(m, 1, true);
+        } else {
+            m.connection().insert(QStringLiteral("Agreement"),
+                                  {{QStringLiteral("Score_Num"), QStringLiteral("9")}, {QStringLiteral("Cust_TypeUser"), 1},
+                                   {QStringLiteral("Reg_Firm"), m.performer},
+                                   {QStringLiteral("Payment_Date"), QDateTime(QDate(2026, 2, 3), QTime(0, 0))}},
+                                  QStringLiteral("ID_Agreement"));
+            m.dm1.QbAgreement->requery();
+            m.dm1.QbAgreement->edit();
+        }
+        Editor e(mode);
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        QLineEdit *dateText = w->pPayment_Date->dateEdit()->findChild<QLineEdit *>();
+        QVERIFY(dateText);
+        const QString shown = dateText->text();
+        if (halfTypedDate) {
+            // The year's last digit taken back: no date the record could take.
+            QDateEdit *picker = w->pPayment_Date->dateEdit();
+            picker->setFocus();
+            QTest::keyClick(picker, Qt::Key_End);
+            QTest::keyClick(picker, Qt::Key_Backspace);
+        }
+        const QString typed = dateText->text();
+        QCOMPARE(typed != shown, halfTypedDate);
+
+        ui::MessageBoxScript boxes({ui::Answer::Cancel});
+        w->close();
+        QCOMPARE(boxes.texts(), halfTypedDate ? QStringList{QStringLiteral("Зберегти зміни?")} : QStringList());
+        QCOMPARE(w->isVisible(), halfTypedDate);
+        if (halfTypedDate)
+            QCOMPARE(dateText->text(), typed);
     }
 
     // The number buttons: the next number after the newest stored agreement by the settings; a

@@ -4,6 +4,7 @@
 // the directory from its MFO, and the payment right.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "data/references/ReferenceModule.h"
 #include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
+#include "dataset/FieldBinders.h"
 #include "db/Connection.h"
 #include "documents/EdPayment.h"
 #include "documents/EdPaymentLnk.h"
@@ -277,6 +279,53 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("AgrPay")), saved ? 1 : 0);
         if (!saved)
             QCOMPARE(m.dm1.QbPayment->state(), ds::State::Insert);
+    }
+
+    // A new payment order closed untouched asks nothing: the date and the kinds it starts with
+    // are its own, not the user's. A date half typed, which the record cannot take yet, is a
+    // change: the close asks, and "Скасувати" keeps it in the box.
+    void closeWeighsWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("halfTypedDate");
+        QTest::addColumn<bool>("escape");   // else the close box
+        QTest::newRow("untouched, Esc") << false << true;
+        QTest::newRow("untouched, close box") << false << false;
+        QTest::newRow("half-typed date, Esc") << true << true;
+        QTest::newRow("half-typed date, close box") << true << false;
+    }
+    void closeWeighsWhatWasTyped()
+    {
+        QFETCH(bool, halfTypedDate);
+        QFETCH(bool, escape);
+        Modules m(QStringLiteral("sqlite"));
+        m.reopen();
+        m.dm1.QbPayment->append();   // the new order's own date and kinds
+        QVERIFY(!pay(m.dm1, "PaymentDate").value().isNull());
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        QLineEdit *dateText = e.w->edDate->dateEdit()->findChild<QLineEdit *>();
+        QVERIFY(dateText);
+        QDateEdit *picker = e.w->edDate->dateEdit();
+        picker->setFocus();
+        const QString shown = dateText->text();
+        if (halfTypedDate) {
+            // The year's last digit taken back: no date the record could take.
+            QTest::keyClick(picker, Qt::Key_End);
+            QTest::keyClick(picker, Qt::Key_Backspace);
+        }
+        const QString typed = dateText->text();
+        QCOMPARE(typed != shown, halfTypedDate);
+
+        ui::MessageBoxScript boxes({ui::Answer::Cancel});
+        if (escape)
+            QTest::keyClick(e.w->focusWidget() ? e.w->focusWidget() : static_cast<QWidget *>(e.w), Qt::Key_Escape);
+        else
+            e.w->close();
+        QCOMPARE(boxes.texts(), halfTypedDate ? QStringList{QStringLiteral("Зберегти зміни?")} : QStringList());
+        QCOMPARE(e.w->isVisible(), halfTypedDate);
+        if (halfTypedDate)
+            QCOMPARE(dateText->text(), typed);
+        QCOMPARE(m.count(QStringLiteral("AgrPay")), 0);
     }
 
     // An MFO the directory lacks joins it with the typed name when the order is saved; without

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -565,6 +566,53 @@ private Q_SLOTS:
         QVERIFY(shown.isValid());
         QCOMPARE(shown, TSetup::DesignedSize.expandedTo(setup.sizeHint()));
         QVERIFY(shown.width() >= 480 && shown.height() >= 485);
+    }
+
+    // The land-object list searches through the shared box over itself. When the list goes
+    // while the box waits (the session ending), the answer is "cancelled" and neither the box
+    // nor the list is read afterwards; a list that stays gets the text typed, or nothing on Esc.
+    void quickSearchOverAListThatGoes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("list goes") << QStringLiteral("destroy") << false << QStringLiteral("4");
+        QTest::newRow("Enter") << QStringLiteral("enter") << true << QStringLiteral("42");
+        QTest::newRow("Esc") << QStringLiteral("escape") << false << QStringLiteral("4");
+    }
+    void quickSearchOverAListThatGoes()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, answer);
+        QFETCH(QString, text);
+        Modules m(QStringLiteral("sqlite"));
+        ShownMainWindow w(m.dm1);
+        QVERIFY(TListObjUser::quickSearch);
+        QPointer<QDialog> list = new QDialog(&w.main);
+        list->show();
+        QTimer::singleShot(0, &w.main, [&] {
+            TNewForAll *box = TNewForAll::shared(&w.main);
+            if (!box->isVisible())
+                return;
+            if (how == QLatin1String("destroy")) {
+                delete list;
+                return;
+            }
+            typeChar(box->edit(), QLatin1Char('2'));
+            QTest::keyClick(box->edit(), how == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Escape);
+            if (box->isVisible())
+                box->reject();
+        });
+        QString typed = QStringLiteral("4");
+        const bool got = TListObjUser::quickSearch(list, QStringLiteral("Знайти земельну ділянку"), typed);
+        QCOMPARE(got, answer);
+        QCOMPARE(typed, text);
+        QCOMPARE(list.isNull(), how == QLatin1String("destroy"));
+        // The box serves the next search, over the main window.
+        TNewForAll *box = TNewForAll::shared(&w.main);
+        QVERIFY(box);
+        QCOMPARE(box->parentWidget(), &w.main);
+        delete list;
     }
 
     // Every button of the print panel shows a picture; none shows the blank page of an empty

@@ -96,6 +96,26 @@ class RegisterCommandsTest : public QObject {
     std::unique_ptr<Modules> m_rightsModules;
     std::unique_ptr<Window> m_rightsWindow;
 
+    // The rights table's window, shown again with only the rules given (rule, granted).
+    TMain &showWithRights(const QList<QPair<int, bool>> &rules)
+    {
+        if (!m_rightsModules) {
+            m_rightsModules = std::make_unique<Modules>(QStringLiteral("sqlite"));
+            m_rightsModules->addInvoice(QStringLiteral("1"));
+        }
+        Modules &m = *m_rightsModules;
+        m.dm1.Rights.fill(false);
+        for (const auto &[rule, granted] : rules)
+            m.dm1.Rights[std::size_t(rule - 70)] = granted;
+        // Showing the window applies the rights.
+        if (!m_rightsWindow)
+            m_rightsWindow = std::make_unique<Window>(m.dm1);
+        TMain &t = m_rightsWindow->main;
+        t.hide();
+        t.show();
+        return t;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -125,19 +145,8 @@ private Q_SLOTS:
     {
         QFETCH(int, rule);
         QFETCH(bool, granted);
-        if (!m_rightsModules) {
-            m_rightsModules = std::make_unique<Modules>(QStringLiteral("sqlite"));
-            m_rightsModules->addInvoice(QStringLiteral("1"));
-        }
+        TMain &t = showWithRights({{rule, granted}});
         Modules &m = *m_rightsModules;
-        m.dm1.Rights.fill(false);
-        m.dm1.Rights[std::size_t(rule - 70)] = granted;
-        // Showing the window applies the rights.
-        if (!m_rightsWindow)
-            m_rightsWindow = std::make_unique<Window>(m.dm1);
-        TMain &t = m_rightsWindow->main;
-        t.hide();
-        t.show();
 
         // What each rule enables among the items that have their command.
         const QHash<int, QList<QAction *>> gated{
@@ -156,11 +165,12 @@ private Q_SLOTS:
         // Not gated, always there.
         for (QAction *item : {t.N36, t.N37, t.mFind, t.mFindNext, t.N59, t.N4, t.N1, t.N19, t.N20, t.N3, t.N7, t.N23, t.N24, t.N10, t.mPrintScore,
                               t.mOpenReport, t.N32, t.N33, t.N41, t.N47, t.N45, t.sbPrintAll->defaultAction(), t.sbPrintCost->defaultAction(),
-                              t.sbPrintTaxBlank->defaultAction(), t.SpeedButton1->defaultAction(),
-                              t.SpeedButton2->defaultAction()})
+                              t.sbPrintTaxBlank->defaultAction()})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         // Windows of later changes and reports not built: present, disabled whatever the rights.
-        for (QAction *item : {t.N14, t.N12, t.N34, t.N15, t.mScoreStat, t.N16})
+        // The period reports need two rules (periodReportsFollowOneRule), never one alone.
+        for (QAction *item : {t.N14, t.N12, t.N34, t.N15, t.mScoreStat, t.N16, t.SpeedButton1->defaultAction(),
+                              t.SpeedButton2->defaultAction()})
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 
         if (rule == 70 && !granted) {
@@ -190,6 +200,33 @@ private Q_SLOTS:
             QCOMPARE(m.dm1.QbTaxBlank->state(), ds::State::Browse);
             QCOMPARE(m.count(QStringLiteral("AgrPay")), 0);
         }
+    }
+
+    // The period reports are offered by the menu "Друк" and by the control bar's "Звіт" and
+    // "Реєс." alike: both open for a user with the print menu's rule and the reports' rule, and
+    // neither for one without either; the receipts report, which has no report, stays disabled.
+    void periodReportsFollowOneRule_data()
+    {
+        QTest::addColumn<bool>("printMenu");   // rule 73
+        QTest::addColumn<bool>("reports");     // rule 74
+        QTest::newRow("both") << true << true;
+        QTest::newRow("print menu only") << true << false;
+        QTest::newRow("reports only") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void periodReportsFollowOneRule()
+    {
+        QFETCH(bool, printMenu);
+        QFETCH(bool, reports);
+        TMain &t = showWithRights({{73, printMenu}, {74, reports}});
+
+        const bool offered = printMenu && reports;
+        const auto inMenu = [&t](QAction *item) { return t.mPrint->menuAction()->isEnabled() && item->isEnabled(); };
+        QCOMPARE(inMenu(t.N15), offered);
+        QCOMPARE(inMenu(t.N16), offered);
+        QCOMPARE(t.SpeedButton1->isEnabled(), offered);
+        QCOMPARE(t.SpeedButton2->isEnabled(), offered);
+        QVERIFY(!t.mScoreStat->isEnabled());
     }
 
     // "Видалити" asks about the current invoice and deletes only it, whatever else is selected;

@@ -957,6 +957,56 @@ private Q_SLOTS:
         QCOMPARE(stored(mine), value(mine, true));
     }
 
+    // A refused post whose record is still open with the change offers to read it again; one
+    // whose data set was closed since (an invoice a payment order's post changed and closed)
+    // is told plainly, once: no offer, and no second error from re-reading a closed set.
+    void conflictOfAClosedRecordIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("record still open") << false;
+        QTest::newRow("data set closed since") << true;
+    }
+    void conflictOfAClosedRecordIsToldOnce()
+    {
+        QFETCH(bool, closed);
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c1 = tdb.open();
+        createSchema(*c1, QStringLiteral("sqlite"));
+        addAgr(*c1, QStringLiteral("001"), QString(), 0);
+        auto ours = agrSet(*c1);
+        ours->open();
+        auto c2 = tdb.open();
+        auto other = agrSet(*c2);
+        other->open();
+        ours->edit();
+        ours->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("мій"));
+        other->edit();
+        other->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("їхній"));
+        other->post();
+
+        ui::MessageBoxScript answers({ui::Answer::Yes, ui::Answer::Ok});
+        try {
+            ours->post();
+            QFAIL("the conflicting post went through");
+        } catch (...) {
+            if (closed) {
+                ours->cancel();
+                ours->close();
+            }
+            ui::showCurrentException();
+        }
+        QCOMPARE(answers.shown().size(), 1);
+        const ui::ShownMessage &shown = answers.shown().first();
+        QVERIFY2(shown.text.contains(QStringLiteral("угода 001")), qPrintable(shown.text));
+        QCOMPARE(shown.text.contains(QStringLiteral("Перечитати запис?")), !closed);
+        QCOMPARE(shown.buttons, closed ? ui::Buttons::Ok : ui::Buttons::YesNo);
+        if (!closed) {
+            QVERIFY(ours->isEditing());
+            QCOMPARE(ours->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("їхній"));
+            ours->cancel();
+        }
+    }
+
     // A moment stored in a spelling of another tool (a date alone, a "T", fractions of a second,
     // the server's microseconds) is changed and saved like one the program wrote; another
     // user's change of it in between is still caught.

@@ -195,9 +195,18 @@ void TDM2::DataModuleCreate()
     Report(QStringLiteral("Связь MS SQL 2000 базой ZOV"));
 
     UserName = RegReadString(HKEY_CURRENT_USER, kOdbcKey, QStringLiteral("LastUser"), kDefaultUser);
-    ServerName = RegReadString(HKEY_CURRENT_USER, kOdbcKey, QStringLiteral("Server"), kDefaultServer);
-    QString storedPassword;
-    const bool passwordStored = ReadStoredPassword(&storedPassword);
+    // Once the first run has written its login, the settings key exists without a server: that
+    // is the embedded catalog, which the dialog names as it did at the first start.
+    const QString server = RegReadString(HKEY_CURRENT_USER, kOdbcKey, QStringLiteral("Server"), kDefaultServer);
+    ServerName = db::SqlDialect::isEmbeddedServer(server) ? kDefaultServer : server;
+    // The stored password belongs to the login it was stored for, and is offered only with it;
+    // one kept before the login was kept with it belongs to the login it was offered with.
+    QString storedPassword, storedFor;
+    const bool anyStored = ReadStoredPassword(&storedPassword, &storedFor);
+    const bool storedWithoutLogin = anyStored && storedFor.isEmpty();
+    if (storedWithoutLogin)
+        storedFor = UserName;
+    const bool passwordStored = anyStored && storedFor == UserName;
     if (passwordStored)
         UserPassword = storedPassword;
     else
@@ -249,8 +258,15 @@ void TDM2::DataModuleCreate()
     }
 
     RegWriteString(HKEY_CURRENT_USER, kOdbcKey, QStringLiteral("LastUser"), UserName);
-    if (!(Database.Connected() && ADOConnection.Connected())) {
-        WriteStoredPassword(QString());
+    const bool connected = Database.Connected() && ADOConnection.Connected();
+    if (storedWithoutLogin && storedFor != UserName)
+        // Another login was tried: the stored password keeps the name of the one it belongs to,
+        // which "LastUser" no longer gives.
+        WriteStoredPassword(storedPassword, storedFor);
+    if (!connected) {
+        // A refused login forgets only its own stored password.
+        if (anyStored && storedFor == UserName)
+            WriteStoredPassword(QString());
         RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("LoginPrompt"), QStringLiteral("0"));
         RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("Version"), kVersionDefault);
     }

@@ -22,14 +22,20 @@ private:
 };
 
 // A post refused because another workstation stored a change to the same values since this one
-// read the row (or deleted the row). The message names the record; the data set it came from can
-// re-read it (DataSet::rereadRecord).
+// read the row (or deleted the row). The message names the record and offers to re-read it; the
+// data set it came from can (DataSet::rereadRecord) while it stays open with the change.
 class DataSetConflict : public DataSetError {
 public:
-    DataSetConflict(const QString &message, QObject *dataSet) : DataSetError(message), m_dataSet(dataSet) {}
+    DataSetConflict(const QString &statement, const QString &question, QObject *dataSet)
+        : DataSetError(statement + QLatin1Char('\n') + question), m_statement(statement), m_dataSet(dataSet)
+    {
+    }
     QObject *dataSet() const { return m_dataSet.data(); }
+    // What happened, without the offer: for a record nobody can re-read any more.
+    QString statement() const { return m_statement; }
 
 private:
+    QString m_statement;
     QPointer<QObject> m_dataSet;
 };
 

@@ -235,7 +235,8 @@ void DataSet::post()
                 }
                 if (backend.updateRows(table, where, changed) == 0) {
                     m_buffer = std::move(stored);   // the message names the record from it
-                    throw DataSetConflict(conflictText(), this);
+                    throw DataSetConflict(conflictText(),
+                                          QStringLiteral("Перечитати запис? Ваші зміни в ньому буде втрачено."), this);
                 }
             }
         }
@@ -385,8 +386,7 @@ QString DataSet::conflictText() const
     }
     const QString record = name.isEmpty() ? QStringLiteral("цей запис") : QStringLiteral("запис «%1»").arg(name);
     return QStringLiteral("Інший користувач змінив або видалив %1 після того, як ви його прочитали; "
-                          "ваші зміни не збережено, щоб не затерти його змін.\n"
-                          "Перечитати запис? Ваші зміни в ньому буде втрачено.")
+                          "ваші зміни не збережено, щоб не затерти його змін.")
         .arg(record);
 }
 

@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 
 #include "dataset/FieldBindersImpl.h"
@@ -22,6 +24,28 @@ namespace ds {
 using detail::setTakesInput;
 
 namespace {
+
+// The largest sum the office writes.
+constexpr double kWidestSum = 999999999.99;
+
+// A box bound to a sum (a number with decimals) is at least as wide as the largest sum needs,
+// so that no window at its default size cuts a sum's first digits off.
+void fitWidestSum(QLineEdit *edit, const Field &field)
+{
+    if (field.type() != FieldType::Float || !field.displayFormat().contains(QLatin1Char('.')))
+        return;
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    constexpr int kLineEditMargin = 2;   // a line edit keeps this much either side of its text
+    const int text = edit->fontMetrics().horizontalAdvance(field.formatValue(kWidestSum)) + 2 * kLineEditMargin
+                     + margins.left() + margins.right() + 1;   // and the caret
+    const QSize size = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame,
+                                                       QSize(text, edit->fontMetrics().height()), edit);
+    if (edit->minimumWidth() < size.width())
+        edit->setMinimumWidth(size.width());
+}
 
 // The zero date of the program's old files counts as no date.
 bool isZeroDate(const QDate &d)
@@ -148,6 +172,8 @@ void LineEditBinder::showValue(const Field *field)
             text.clear();
         }
     }
+    if (field)
+        fitWidestSum(m_edit, *field);
     const int maxLength = field && field->type() == FieldType::String && field->size() > 0 ? field->size() : 32767;
     if (m_edit->maxLength() != maxLength)
         m_edit->setMaxLength(maxLength);

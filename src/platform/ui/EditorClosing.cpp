@@ -1,10 +1,18 @@
 #include "ui/EditorClosing.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "dataset/DataSet.h"
@@ -24,6 +32,53 @@ QVariantList recordValues(const ds::DataSet &set)
         if (set.field(i).kind() == ds::FieldKind::Data)
             values << set.field(i).value();
     return values;
+}
+
+// What a box the user types or clicks into shows, as text; a null text for a widget that is no
+// such box (a label, a plain button, a grid), is part of one (a combo's or a spin box's line), or
+// takes no input now: a read-only box shows what the program worked out (an invoice's totals),
+// and a disabled one what nobody can change.
+QString boxContent(QWidget *w)
+{
+    if (!w->isEnabled())
+        return {};
+    QWidget *parent = w->parentWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(w)) {
+        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent) || line->isReadOnly())
+            return {};
+        return QStringLiteral("t") + line->text();
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return QStringLiteral("t") + combo->currentText();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+        return spin->isReadOnly() ? QString() : QStringLiteral("t") + spin->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->isCheckable() ? QString(button->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) : QString();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        return memo->isReadOnly() ? QString() : QStringLiteral("t") + memo->toPlainText();
+    if (auto *rich = qobject_cast<QTextEdit *>(w))
+        return rich->isReadOnly() ? QString() : QStringLiteral("t") + rich->toPlainText();
+    return {};
+}
+
+// The boxes of the window with what they show: its own, not those of another window it holds,
+// nor a grid's editor of a cell (rows typed into grids are answered by storeTypedGridsOrAsk).
+QHash<QWidget *, QString> boxContents(QWidget *window)
+{
+    QHash<QWidget *, QString> boxes;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window)
+            continue;
+        bool inGrid = false;
+        for (QWidget *up = w->parentWidget(); up && up != window && !inGrid; up = up->parentWidget())
+            inGrid = qobject_cast<QAbstractItemView *>(up) != nullptr;
+        if (inGrid)
+            continue;
+        const QString content = boxContent(w);
+        if (!content.isNull())
+            boxes.insert(w, content);
+    }
+    return boxes;
 }
 
 // Hides its panel on Esc while the panel shows, whichever box of the window has the focus.
@@ -53,9 +108,18 @@ void focusBox(QWidget *box)
 {
     if (!box)
         return;
-    for (QWidget *w = box; w && !w->isWindow(); w = w->parentWidget())
-        if (auto *pages = qobject_cast<QStackedWidget *>(w->parentWidget()))
-            pages->setCurrentWidget(w);   // a tab widget's pages are a stacked widget: the tab follows
+    for (QWidget *w = box; w && !w->isWindow(); w = w->parentWidget()) {
+        auto *pages = qobject_cast<QStackedWidget *>(w->parentWidget());
+        if (!pages)
+            continue;
+        // A tab widget's pages are a stacked widget of its own: turned behind the tab widget's
+        // back, the page changes and the strip stays on the old tab.
+        auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget());
+        if (tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+        else
+            pages->setCurrentWidget(w);
+    }
     box->setFocus(Qt::OtherFocusReason);
 }
 
@@ -97,12 +161,49 @@ bool UnsavedChanges::eventFilter(QObject *watched, QEvent *event)
 
 void UnsavedChanges::remember()
 {
-    const ds::DataSet *set = m_record ? m_record() : nullptr;
+    ds::DataSet *set = m_record ? m_record() : nullptr;
     m_shown = set ? recordValues(*set) : QVariantList();
+    m_boxes = m_window ? boxContents(m_window) : QHash<QWidget *, QString>();
+    followRecord(set);
+}
+
+void UnsavedChanges::followRecord(ds::DataSet *set)
+{
+    m_wasEditing = set && set->isEditing();
+    if (set == m_followed)
+        return;
+    QObject::disconnect(m_stored);
+    m_followed = set;
+    if (!set)
+        return;
+    // A record stored while the window stays open (an invoice stored before its first parcel is
+    // added) holds what the boxes show: only what is typed after that is a change.
+    m_stored = connect(set, &ds::DataSet::stateChanged, this, [this] {
+        const bool editing = m_followed && m_followed->isEditing();
+        if (m_wasEditing && !editing && m_window && m_window->isVisible() && !m_asking)
+            remember();
+        m_wasEditing = editing;
+    });
+}
+
+bool UnsavedChanges::boxesChanged() const
+{
+    if (!m_window)
+        return false;
+    const QHash<QWidget *, QString> now = boxContents(m_window);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto shown = m_boxes.constFind(it.key());
+        // A box made after the showing holds what the program put there.
+        if (shown != m_boxes.cend() && *shown != it.value())
+            return true;
+    }
+    return false;
 }
 
 bool UnsavedChanges::changed() const
 {
+    if (boxesChanged())
+        return true;
     const ds::DataSet *set = m_record ? m_record() : nullptr;
     if (!set || !set->isEditing())
         return false;

@@ -145,8 +145,11 @@ void showCurrentException(QWidget *parent)
         throw;
     } catch (const ds::DataSetConflict &e) {
         auto *set = qobject_cast<ds::DataSet *>(e.dataSet());
-        if (!set) {
-            showError(e.message(), parent);
+        // Only a record still open with the change can be read again. One that a post's events
+        // opened, changed and closed (an invoice whose payments a payment order's post applies)
+        // is told plainly, once; what the user typed stays in the window.
+        if (!set || !set->isActive() || !set->isEditing()) {
+            messageBox(e.statement(), Icon::Warning, Buttons::Ok, {}, parent);
             return;
         }
         if (messageBox(e.message(), Icon::Warning, Buttons::YesNo, {}, parent) != Answer::Yes)
