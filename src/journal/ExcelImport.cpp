@@ -343,6 +343,11 @@ bool ExcelImport::importRow(const Row &row, const QVariantMap &performer)
     fld(agreement, "Cust_TypeUser").setValue(custType);
     fld(agreement, "Sum_Full").setValue(row.sumFull);
     fld(agreement, "Sum_PDV").setValue(row.sumPdv);
+    // Stored with the totals of the one parcel added below, so that its post need not work them
+    // out again on the server.
+    fld(agreement, "Area").setValue(row.area);
+    fld(agreement, "Perimeter").setValue(row.perimeter);
+    fld(agreement, "CountObjects").setValue(1);
     agreement->post();
 
     DataSet *parcels = m_dm1.TbAgrObject;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -77,6 +78,56 @@ QList<QVariantList> numberedRows(const QString &prefix, int count)
         rows << invoiceRow(QStringLiteral("%1-%2").arg(prefix).arg(i), "5 березня 2009", {}, {}, {}, {},
                            QStringLiteral("Замовник Імпорту"), "3030303030", "10", QStringLiteral("ikn-%1").arg(i));
     return rows;
+}
+
+// How many statements whose text holds `needle` the connection sends while `work` runs.
+template <typename Work>
+int statementsRun(db::Connection &connection, const QString &engine, const QByteArray &needle, Work work)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (engine == QLatin1String("sqlite")) {
+        struct Count {
+            QByteArray needle;
+            int n = 0;
+        } count{needle.toLower()};
+        auto *db = *static_cast<sqlite3 *const *>(handle.data());
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *statement, void *) {
+                auto *c = static_cast<Count *>(context);
+                if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).toLower().contains(c->needle))
+                    ++c->n;
+                return 0;
+            },
+            &count);
+        const auto untrace = qScopeGuard([db] { sqlite3_trace_v2(db, 0, nullptr, nullptr); });
+        work();
+        return count.n;
+    }
+    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    QTemporaryDir dir;
+    const QString traceFile = dir.filePath(QStringLiteral("trace"));
+    FILE *trace = std::fopen(QFile::encodeName(traceFile).constData(), "w");
+    if (!trace)
+        return -1;
+    PQtrace(conn, trace);
+    {
+        const auto untrace = qScopeGuard([&] {
+            PQuntrace(conn);
+            std::fclose(trace);
+        });
+        work();
+    }
+    QFile f(traceFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // A statement goes out once as a simple query or as the Parse of a prepared one.
+    int n = 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.contains("\tF\t") || line.startsWith("F\t"))
+            if ((line.contains("\tQuery\t") || line.contains("\tParse\t")) && line.toLower().contains(needle.toLower()))
+                ++n;
+    return n;
 }
 
 struct Modules : testsupport::BusinessModules {
@@ -416,6 +467,97 @@ private Q_SLOTS:
         QVERIFY(found.at(0).isValid() && found.at(1).isValid());
         QVERIFY(!found.at(2).isValid());
         QCOMPARE(scanned, qint64(0));
+    }
+
+    // The import stores each invoice with the totals of the one parcel it adds, so the parcel's
+    // post works nothing out on the server; a parcel that does not give exactly the stored totals
+    // (a second one, several objects, an invoice stored without totals) still has them worked out.
+    void importedParcelNeedsNoTotalsStatement_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QVariant>("invoiceArea");   // as the invoice is stored; invalid: not given
+        QTest::addColumn<QVariantList>("parcels");   // area, perimeter, object count of each
+        QTest::addColumn<int>("statements");
+        const QVariantList plain{0.5, 310.2, QVariant()};
+        for (const char *e : {"sqlite", "pgsql"}) {
+            const QString engine = QString::fromLatin1(e);
+            QTest::addRow("%s one parcel as the invoice", e) << engine << QVariant(0.5) << QVariantList{plain} << 0;
+            QTest::addRow("%s one parcel of no area", e)
+                << engine << QVariant(0.0) << QVariantList{QVariantList{0.0, 310.2, QVariant()}} << 0;
+            QTest::addRow("%s one parcel, area not given", e)
+                << engine << QVariant(0.0) << QVariantList{QVariantList{QVariant(), 310.2, QVariant()}} << 0;
+            QTest::addRow("%s one parcel of one object", e)
+                << engine << QVariant(0.5) << QVariantList{QVariantList{0.5, 310.2, 1}} << 0;
+            QTest::addRow("%s invoice stored without totals", e) << engine << QVariant() << QVariantList{plain} << 1;
+            QTest::addRow("%s another area", e)
+                << engine << QVariant(0.5) << QVariantList{QVariantList{0.25, 310.2, QVariant()}} << 1;
+            QTest::addRow("%s three objects", e)
+                << engine << QVariant(0.5) << QVariantList{QVariantList{0.5, 310.2, 3}} << 1;
+            QTest::addRow("%s a second parcel", e)
+                << engine << QVariant(0.5) << QVariantList{plain, QVariantList{0.25, 1.5, QVariant()}} << 1;
+        }
+    }
+    void importedParcelNeedsNoTotalsStatement()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QVariant, invoiceArea);
+        QFETCH(QVariantList, parcels);
+        QFETCH(int, statements);
+        Modules m(engine);
+        const QByteArray totals("Set (Area, Perimeter, CountObjects)");
+        ds::DataSet *agreement = m.dm1.QbAgreement;
+        ds::DataSet *parcel = m.dm1.TbAgrObject;
+        const int run = statementsRun(m.connection(), engine, totals, [&] {
+            db::Transaction transaction(m.connection());
+            m.dm1.BeginBulkPosting();
+            const auto end = qScopeGuard([&] { m.dm1.EndBulkPosting(); });
+            agreement->append();
+            agreement->fieldByName(QStringLiteral("Cust_Name")).setValue(QStringLiteral("Замовник"));
+            if (invoiceArea.isValid()) {
+                agreement->fieldByName(QStringLiteral("Area")).setValue(invoiceArea);
+                agreement->fieldByName(QStringLiteral("Perimeter")).setValue(310.2);
+                agreement->fieldByName(QStringLiteral("CountObjects")).setValue(1);
+            }
+            agreement->post();
+            for (const QVariant &p : parcels) {
+                const QVariantList values = p.toList();
+                parcel->append();
+                parcel->fieldByName(QStringLiteral("Area")).setValue(values.at(0));
+                parcel->fieldByName(QStringLiteral("Perimeter")).setValue(values.at(1));
+                parcel->fieldByName(QStringLiteral("ObjectCount")).setValue(values.at(2));
+                parcel->post();
+            }
+            transaction.commit();
+        });
+        QCOMPARE(run, statements);
+        // What is stored is what the parcels add up to, as the statement counts them.
+        const QVariantList stored = m.connection().firstRowValues(
+            QStringLiteral("SELECT A.Area, A.Perimeter, A.CountObjects, Coalesce(Sum(O.Area), 0), Coalesce(Sum(O.Perimeter), 0), "
+                           "Sum(CASE WHEN O.ObjectCount >= 1 THEN O.ObjectCount ELSE 1 END) "
+                           "FROM Agreement A JOIN AgrObject O ON O.ID_Agreement = A.ID_Agreement WHERE A.Cust_Name = :c "
+                           "GROUP BY A.Area, A.Perimeter, A.CountObjects"),
+            {{QStringLiteral("c"), QStringLiteral("Замовник")}});
+        QCOMPARE(stored.size(), 6);
+        QCOMPARE(stored.at(0).toDouble(), stored.at(3).toDouble());
+        QCOMPARE(stored.at(1).toDouble(), stored.at(4).toDouble());
+        QCOMPARE(stored.at(2).toInt(), stored.at(5).toInt());
+        QVERIFY(!stored.at(0).isNull() && !stored.at(1).isNull() && !stored.at(2).isNull());
+
+        // The import itself: one statement fewer for every row, and the same totals stored.
+        QList<QVariantList> rows{kHeader};
+        for (int i = 1; i <= 3; ++i)
+            rows << invoiceRow(QStringLiteral("S-%1").arg(i), "5 березня 2009", {}, {}, {}, {},
+                               QStringLiteral("Замовник Імпорту"), "3030303030", "10", QStringLiteral("ikn-%1").arg(i),
+                               i == 3 ? QVariant(0) : QVariant(0.75 * i));
+        int imported = 0;
+        QCOMPARE(statementsRun(m.connection(), engine, totals,
+                               [&] { imported = ExcelImport(m.dm1).importSheet(sheetOf(rows)).imported; }),
+                 0);
+        QCOMPARE(imported, 3);
+        QCOMPARE(m.count(QStringLiteral("Agreement A"),
+                         QStringLiteral("A.Score_Num LIKE 'S-%' AND A.CountObjects = 1 AND A.Perimeter = 310.2 AND A.Area = "
+                                        "(SELECT O.Area FROM AgrObject O WHERE O.ID_Agreement = A.ID_Agreement)")),
+                 3);
     }
 
     // A refusal of the database in the middle of a row leaves nothing of that row (not its new

@@ -113,11 +113,19 @@ void TDM1::QbAgreementBeforePost(DataSet &set)
 
 void TDM1::QbAgreementAfterPost(DataSet &set)
 {
+    m_newInvoiceTotals.reset();
+    // A row another workstation cannot see before the commit: no parcel of it is stored but the
+    // ones this posting adds (the key was never given before, nor are parcels kept without
+    // their invoice).
+    if (m_bulkPosting > 0 && AgreementPostState == State::Insert)
+        m_newInvoiceTotals = NewInvoiceTotals{fld(set, "ID_Agreement").value().toLongLong(), fld(set, "Area").value(),
+                                              fld(set, "Perimeter").value(), fld(set, "CountObjects").value()};
     WriteEventFor(set, kAgreement, AgreementPostState == State::Insert ? 1 : 2, AgreementSnapshot);
 }
 
 void TDM1::QbAgreementBeforeDelete(DataSet &set)
 {
+    m_newInvoiceTotals.reset();
     // Logged first, so that the summary still describes the agreement.
     WriteEventFor(set, kAgreement, 3, AgreementSnapshot);
     const QVariant id = fld(set, "ID_Agreement").value();
@@ -217,6 +225,7 @@ void TDM1::TbAgrObjectBeforePost(DataSet &set)
 {
     stampEdited(set);
     m_parcelAgreement = set.state() == State::Edit ? fld(set, "ID_Agreement").oldValue() : QVariant();
+    m_parcelInserted = set.state() == State::Insert;
 }
 
 // The agreement's totals are stored with every change of its parcels, whichever window or import
@@ -225,7 +234,16 @@ void TDM1::TbAgrObjectAfterPost(DataSet &set)
 {
     const QVariant previous = std::exchange(m_parcelAgreement, QVariant());
     const QVariant agreement = fld(set, "ID_Agreement").value();
-    FollowParcelTotals(agreement);
+    const std::optional<NewInvoiceTotals> fresh = std::exchange(m_newInvoiceTotals, std::nullopt);
+    // The statement's own rules: a parcel counts at least once, an area or perimeter not given
+    // counts nothing, and a total not stored is written.
+    const auto given = [](const Field &field) { return field.isNull() ? 0.0 : field.asFloat(); };
+    const int objects = fld(set, "ObjectCount").isNull() ? 1 : std::max(fld(set, "ObjectCount").asInteger(), 1);
+    const bool storedAlready = std::exchange(m_parcelInserted, false) && fresh && !agreement.isNull()
+        && fresh->agreement == agreement.toLongLong() && !fresh->area.isNull() && !fresh->perimeter.isNull()
+        && !fresh->objects.isNull() && fresh->area.toDouble() == given(fld(set, "Area"))
+        && fresh->perimeter.toDouble() == given(fld(set, "Perimeter")) && fresh->objects.toInt() == objects;
+    FollowParcelTotals(agreement, storedAlready);
     if (!previous.isNull() && previous.toLongLong() != agreement.toLongLong())
         FollowParcelTotals(previous);
     RefreshAfterPost(set);
@@ -241,7 +259,7 @@ void TDM1::TbAgrObjectAfterDelete(DataSet &)
     FollowParcelTotals(std::exchange(m_parcelAgreement, QVariant()));
 }
 
-void TDM1::FollowParcelTotals(const QVariant &agreementId)
+void TDM1::FollowParcelTotals(const QVariant &agreementId, bool storedAlready)
 {
     if (agreementId.isNull() || agreementId.toLongLong() <= 0)
         return;
@@ -264,8 +282,9 @@ void TDM1::FollowParcelTotals(const QVariant &agreementId)
                        "Where T.Area = Agreement.Area And T.Perimeter = Agreement.Perimeter "
                        "And T.Objects = Agreement.CountObjects)")
             .arg(totals);
-    if (!connection.writeLockedRow(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"), agreementId.toLongLong(),
-                                   follow))
+    if (!storedAlready
+        && !connection.writeLockedRow(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"),
+                                      agreementId.toLongLong(), follow))
         return;
     if (!hasRow(QbAgreement) || QbAgreement->state() == State::Insert
         || fld(*QbAgreement, "ID_Agreement").value().toLongLong() != agreementId.toLongLong())

@@ -261,6 +261,7 @@ void TDM1::EndBulkPosting()
     if (m_bulkPosting == 0 || --m_bulkPosting > 0)
         return;
     m_bulkNumbering.reset();
+    m_newInvoiceTotals.reset();
     std::vector<DataSet *> sets = std::exchange(m_refreshAfterBulk, {});
     // Look-up copies first: the calculated fields of the others read them.
     std::stable_partition(sets.begin(), sets.end(), [this](DataSet *set) { return set == QsPeople || set == QsFirm; });

@@ -364,7 +364,7 @@ private:
     // Stores the agreement's area, perimeter and count of parcels as its parcels now add up, and
     // shows them in the register's row (also while the agreement is being edited; while bulk
     // posting, a row not being edited is re-read at the end instead).
-    void FollowParcelTotals(const QVariant &agreementId);
+    void FollowParcelTotals(const QVariant &agreementId, bool storedAlready = false);
     // Re-reads a data set that shows rows a statement just changed, unless it is editing; a
     // rollback of the surrounding transaction makes it re-read again.
     void RequeryShowing(ds::DataSet *set, const QString &field, const QVariant &value);
@@ -387,6 +387,17 @@ private:
     QVariant m_parcelAgreement;
     // An agreement being deleted takes its parcels along: their totals are not kept.
     QVariant m_deletingAgreement;
+    // Whether the parcel being posted is a new one.
+    bool m_parcelInserted = false;
+    // The invoice a bulk posting has just inserted, with the totals it was stored with, until
+    // its first parcel is posted: it has no parcel yet, so a first parcel that gives exactly
+    // those totals needs no statement to work them out. Only the first: a sum of several could
+    // round otherwise than the server's.
+    struct NewInvoiceTotals {
+        qint64 agreement = 0;
+        QVariant area, perimeter, objects;
+    };
+    std::optional<NewInvoiceTotals> m_newInvoiceTotals;
     // ==== end of the record events' additions ================================================
 };
 
