@@ -133,23 +133,29 @@ class DataSetTest : public QObject {
 private Q_SLOTS:
     // A post shows what the server holds: where a trigger may change the row written, the row is
     // read back whole. A trigger that fires only on a delete (a refusal of a row still used)
-    // changes nothing written and costs no read back.
+    // changes nothing written and costs no read back, nor does the catalog's own refusal of a
+    // row in use, which also fires on an update but hands the row on as it came.
     void postReadsBackOnlyWhatTriggersMayChange_data()
     {
         QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("mayChange");
         QTest::addColumn<QString>("noteAfterInsert");
         QTest::addColumn<QString>("noteAfterEdit");
-        QTest::newRow("no trigger") << QString() << false << "typed" << "edited";
-        QTest::newRow("before delete, a refusal") << "BEFORE DELETE" << false << "typed" << "edited";
-        QTest::newRow("after delete") << "AFTER DELETE" << false << "typed" << "edited";
-        QTest::newRow("before insert") << "BEFORE INSERT" << true << "trigger" << "edited";
-        QTest::newRow("before update") << "BEFORE UPDATE" << true << "typed" << "trigger";
-        QTest::newRow("before insert or delete") << "BEFORE INSERT OR DELETE" << true << "trigger" << "edited";
+        const QString note = QStringLiteral("TrgNote");
+        QTest::newRow("no trigger") << QString() << note << false << "typed" << "edited";
+        QTest::newRow("before delete, a refusal") << "BEFORE DELETE" << note << false << "typed" << "edited";
+        QTest::newRow("after delete") << "AFTER DELETE" << note << false << "typed" << "edited";
+        QTest::newRow("before insert") << "BEFORE INSERT" << note << true << "trigger" << "edited";
+        QTest::newRow("before update") << "BEFORE UPDATE" << note << true << "typed" << "trigger";
+        QTest::newRow("before insert or delete") << "BEFORE INSERT OR DELETE" << note << true << "trigger" << "edited";
+        QTest::newRow("the catalog's refusal of a row in use") << "BEFORE DELETE OR UPDATE" << "zov_refuse_used_row"
+                                                               << false << "typed" << "edited";
     }
     void postReadsBackOnlyWhatTriggersMayChange()
     {
         QFETCH(QString, trigger);
+        QFETCH(QString, name);
         QFETCH(bool, mayChange);
         QFETCH(QString, noteAfterInsert);
         QFETCH(QString, noteAfterEdit);
@@ -160,8 +166,11 @@ private Q_SLOTS:
         c->exec(QStringLiteral("CREATE FUNCTION trg_note() RETURNS trigger AS $$ BEGIN "
                                "IF TG_OP = 'DELETE' THEN RETURN old; END IF; "
                                "new.Note := 'trigger'; RETURN new; END $$ LANGUAGE plpgsql"));
+        c->exec(QStringLiteral("CREATE FUNCTION trg_pass() RETURNS trigger AS $$ BEGIN "
+                               "IF TG_OP = 'DELETE' THEN RETURN old; END IF; RETURN new; END $$ LANGUAGE plpgsql"));
         if (!trigger.isEmpty())
-            c->exec(QStringLiteral("CREATE TRIGGER TrgNote %1 ON Trg FOR EACH ROW EXECUTE FUNCTION trg_note()").arg(trigger));
+            c->exec(QStringLiteral("CREATE TRIGGER %1 %2 ON Trg FOR EACH ROW EXECUTE FUNCTION %3()")
+                        .arg(name, trigger, name == QLatin1String("TrgNote") ? QStringLiteral("trg_note") : QStringLiteral("trg_pass")));
         QCOMPARE(c->dialect().serverFilled(*c, QStringLiteral("Trg")).triggers, mayChange);
 
         DataSet set(QStringLiteral("TbTrg"));

@@ -295,13 +295,15 @@ PgsqlDialect::ServerFilled PgsqlDialect::serverFilled(Connection &connection, co
     }
     // Only triggers that fire on an insert or an update (bits 4 and 16 of tgtype) can change the
     // row written; a delete's refusal cannot, and counting it made every post of a person or a
-    // firm read its whole row back.
+    // firm read its whole row back. The catalog's own refusal of a row in use also fires on an
+    // update (a changed key) but hands the row on as it came.
     filled.triggers = connection
                           .scalar(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class t ON t.oid OPERATOR(pg_catalog.=) g.tgrelid "
                                                  "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) t.relnamespace "
                                                  "WHERE n.nspname OPERATOR(pg_catalog.=) pg_catalog.current_schema() "
                                                  "AND pg_catalog.lower(t.relname::text) OPERATOR(pg_catalog.=) pg_catalog.lower((:table)::text) "
                                                  "AND NOT g.tgisinternal "
+                                                 "AND g.tgname OPERATOR(pg_catalog.<>) 'zov_refuse_used_row'::pg_catalog.name "
                                                  "AND (g.tgtype::integer OPERATOR(pg_catalog.&) 20) OPERATOR(pg_catalog.<>) 0"),
                                   {{QStringLiteral("table"), table}})
                           .toInt()
