@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -549,6 +550,104 @@ private Q_SLOTS:
         QCOMPARE(next.recordCount("Note"), 0);
     }
 
+    // A kill inside a durable write leaves its half-written file beside the one it was to
+    // replace (a table's copy, the journal, or a table being put back). Every later commit,
+    // rollback and putting back of a killed transaction goes through as if it were not there.
+    void fileLeftHalfWrittenByAKillIsNoObstacle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("readOnly");   // as left after its mode was set, before the rename
+        QTest::newRow("first copy") << ".tavo-undo.1.tmp" << false;
+        QTest::newRow("blob file's copy") << ".tavo-undo.2.tmp" << false;
+        QTest::newRow("second table's copy") << ".tavo-undo.3.tmp" << false;
+        QTest::newRow("journal") << ".tavo-undo.tmp" << false;
+        QTest::newRow("table put back") << "Note.DB.tmp" << true;
+        QTest::newRow("blob file put back") << "Note.mb.tmp" << true;
+        QTest::newRow("second table put back") << "Other.db.tmp" << false;
+    }
+    void fileLeftHalfWrittenByAKillIsNoObstacle()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, readOnly);
+        QTemporaryDir dir;
+        testsupport::createParadoxTable(dir.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        testsupport::createParadoxTable(dir.filePath("Other.db"), {{"Code", "I"}});
+        px::ParadoxBackend(dir.path()).appendRows("Note", {{{"Code", 1}, {"Note", QString("стара примітка ").repeated(50)}}});
+        const QString left = dir.filePath(name);
+        writeFile(left, fileBytes(dir.filePath("Note.DB")).left(700));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(left, QFile::ReadOwner | QFile::ReadGroup));
+        const auto changeBoth = [](px::ParadoxBackend &backend, int code) {
+            backend.appendRows("Note", {{{"Code", code}, {"Note", QString("примітка %1 ").arg(code).repeated(40)}}});
+            backend.appendRows("Other", {{{"Code", code}}});
+        };
+        // The codes of a table's rows; -1 for a table that no longer reads.
+        const auto codes = [&](const QString &table) {
+            QList<int> found;
+            try {
+                ParadoxTable t(dir.filePath(table), ParadoxTable::Access::Read);
+                for (int r = 0; r < t.recordCount(); ++r)
+                    found << t.record(r).value(0).toInt();
+            } catch (const ds::DataSetError &e) {
+                qWarning("%s", qPrintable(e.message()));
+                found << -1;
+            }
+            return found;
+        };
+
+        try {
+            px::ParadoxBackend backend(dir.path());
+            backend.begin();
+            changeBoth(backend, 2);
+            backend.commit();
+            backend.begin();
+            changeBoth(backend, 3);
+            backend.rollback();
+        } catch (const ds::DataSetError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(codes("Note.DB"), QList<int>({1, 2}));
+        QCOMPARE(codes("Other.db"), QList<int>({2}));
+
+        // Killed half-way once more, the planted file made again: the next open puts it back.
+        const QByteArray db = fileBytes(dir.filePath("Note.DB")), mb = fileBytes(dir.filePath("Note.mb")),
+                         other = fileBytes(dir.filePath("Other.db"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            try {
+                px::ParadoxBackend backend(dir.path());
+                backend.begin();
+                changeBoth(backend, 4);
+                backend.emptyTable("Note");
+                ::_exit(0);   // no rollback, no destructor: as a kill
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(QFileInfo::exists(dir.filePath(".tavo-undo")));
+        QFile::remove(left);
+        writeFile(left, QByteArray(700, '\x55'));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(left, QFile::ReadOwner | QFile::ReadGroup));
+        try {
+            px::ParadoxBackend next(dir.path());
+            QCOMPARE(fileBytes(dir.filePath("Note.DB")), db);
+            QCOMPARE(fileBytes(dir.filePath("Note.mb")), mb);
+            QCOMPARE(fileBytes(dir.filePath("Other.db")), other);
+            changeBoth(next, 5);
+        } catch (const ds::DataSetError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(codes("Note.DB"), QList<int>({1, 2, 5}));
+        QCOMPARE(codes("Other.db"), QList<int>({2, 5}));
+        QCOMPARE(px::ParadoxBackend(dir.path()).readRow("Note", {{"Code", 5}}).value("Note").toString(),
+                 QString("примітка 5 ").repeated(40));
+    }
+
     // A received folder may carry an undo journal that names files outside it, links or
     // anything else: the folder is refused with a message naming it and why, and nothing in it
     // or outside it is restored, removed or made.
@@ -562,8 +661,6 @@ private Q_SLOTS:
         QTest::newRow("copy above the folder") << QByteArray("tavo2 undo journal 1\nNote.DB\t../secret\n") << "";
         QTest::newRow("copy by absolute path") << QByteArray("Note.DB\t%1/secret\n") << "";
         QTest::newRow("copy that is a link") << QByteArray("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\n") << "copy link";
-        QTest::newRow("table file that is a link") << QByteArray("tavo2 undo journal 1\nLinked.db\t.tavo-undo.1\n")
-                                                   << "table link";
         QTest::newRow("lock that is a link") << QByteArray("tavo2 undo journal 1\nNote.DB\t.tavo-undo.1\n") << "lock link";
         QTest::newRow("journal that is a link") << QByteArray() << "journal link";
         QTest::newRow("file of no table") << QByteArray("tavo2 undo journal 1\n.bashrc\t.tavo-undo.1\n") << "";
@@ -636,6 +733,99 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(outside), outsideBefore);
         QCOMPARE(entriesOf(folder), folderBefore);
         QVERIFY(!QFileInfo::exists(QDir(outside).filePath("autostart.desktop")));
+    }
+
+    // Versions before the refusal of linked tables wrote through a link, and a kill left the file
+    // it leads to half written with a journal naming the link. The folder's own tables are put
+    // back; the file outside is neither written nor read, its copy is kept in the folder under a
+    // name the message gives, once; then the folder opens and takes writes as usual.
+    void journalNamingALinkedTableEnds_data()
+    {
+        QTest::addColumn<QString>("file");   // of the table Linked that is a link
+        QTest::addColumn<bool>("symbolic");
+        QTest::addColumn<bool>("formatLine");
+        QTest::addColumn<bool>("forgedCopy");   // a copy that was never the table's
+        QTest::newRow("table file, symbolic link, earlier journal") << "Linked.db" << true << false << false;
+        QTest::newRow("table file, hard link, earlier journal") << "Linked.db" << false << false << false;
+        QTest::newRow("blob file, symbolic link, earlier journal") << "Linked.mb" << true << false << false;
+        QTest::newRow("table file, symbolic link, journal of today") << "Linked.db" << true << true << false;
+        QTest::newRow("table file, symbolic link, forged copy") << "Linked.db" << true << true << true;
+    }
+    void journalNamingALinkedTableEnds()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, symbolic);
+        QFETCH(bool, formatLine);
+        QFETCH(bool, forgedCopy);
+        QTemporaryDir root;
+        const QString folder = root.filePath("book"), outside = root.filePath("other");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
+        const QDir in(folder);
+        testsupport::createParadoxTable(in.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
+        px::ParadoxBackend(folder).appendRows("Note", {{{"Code", 1}, {"Note", QString("своя примітка ").repeated(20)}}});
+        testsupport::createParadoxTable(QDir(outside).filePath("Linked.db"), {{"Code", "I"}, {"Note", "M12"}});
+        px::ParadoxBackend(outside).appendRows("Linked", {{{"Code", 5}, {"Note", QString("чужа примітка ").repeated(20)}}});
+        for (const QString &name : {QStringLiteral("Linked.db"), QStringLiteral("Linked.mb")}) {
+            const QByteArray from = QFile::encodeName(QDir(outside).filePath(name)), to = QFile::encodeName(in.filePath(name));
+            if (name != file)
+                QVERIFY(QFile::copy(QDir(outside).filePath(name), in.filePath(name)));
+            else if (symbolic)
+                QCOMPARE(::symlink(from.constData(), to.constData()), 0);
+            else
+                QCOMPARE(::link(from.constData(), to.constData()), 0);
+        }
+        // The earlier version's copies and journal, then both tables emptied, the linked one
+        // through its link.
+        const QStringList tables{"Note.DB", "Note.mb", "Linked.db", "Linked.mb"};
+        QMap<QString, QByteArray> before;
+        QByteArray journal = formatLine ? "tavo2 undo journal 1\n" : "";
+        for (int i = 0; i < tables.size(); ++i) {
+            const QString copy = QString(".tavo-undo.%1").arg(i + 1);
+            before.insert(tables[i], fileBytes(in.filePath(tables[i])));
+            writeFile(in.filePath(copy), forgedCopy && tables[i] == file ? before.value("Note.DB").left(100) : before.value(tables[i]));
+            journal += tables[i].toUtf8() + '\t' + copy.toUtf8() + '\n';
+        }
+        const QByteArray keptBytes = fileBytes(in.filePath(QString(".tavo-undo.%1").arg(tables.indexOf(file) + 1)));
+        writeFile(in.filePath(".tavo-undo"), journal);
+        ParadoxTable(in.filePath("Note.DB"), ParadoxTable::Access::Write).removeAll();
+        ParadoxTable(in.filePath("Linked.db"), ParadoxTable::Access::Write).removeAll();
+        QVERIFY(fileBytes(QDir(outside).filePath(file)) != before.value(file));
+        const auto outsideDamaged = entriesOf(outside);
+        const QString partner = file == "Linked.db" ? "Linked.mb" : "Linked.db";
+
+        try {
+            px::ParadoxBackend opened(folder);
+            QFAIL("the end of the journal was not told");
+        } catch (const ds::DataSetError &e) {
+            const QString how = symbolic ? QString("символьне посилання на \"%1\"").arg(QDir(outside).filePath(file))
+                                         : QString("файл, що має ще інші імена (жорсткі посилання)");
+            QCOMPARE(e.message(), QString("Таблиці теки \"%1\" повернуто до стану перед перерваною зміною, крім тих, чиї файли "
+                                          "ведуть до файлів поза текою:\n\"%2\" (%3): копія — \"%2.копія\"\nФайл поза текою "
+                                          "програма не змінює, тож він міг лишитися пошкодженим; його вміст до перерваної зміни "
+                                          "збережено у теці в названій копії. Теку знову можна відкривати: повторіть дію.")
+                                      .arg(folder, file, how));
+        }
+        QCOMPARE(entriesOf(outside), outsideDamaged);
+        if (symbolic)
+            QCOMPARE(QFileInfo(in.filePath(file)).symLinkTarget(), QDir(outside).filePath(file));
+        else {
+            struct stat here {}, there {};
+            QCOMPARE(::stat(QFile::encodeName(in.filePath(file)).constData(), &here), 0);
+            QCOMPARE(::stat(QFile::encodeName(QDir(outside).filePath(file)).constData(), &there), 0);
+            QCOMPARE(here.st_ino, there.st_ino);
+        }
+        QCOMPARE(fileBytes(in.filePath(file + ".копія")), keptBytes);
+        QCOMPARE(fileBytes(in.filePath("Note.DB")), before.value("Note.DB"));
+        QCOMPARE(fileBytes(in.filePath("Note.mb")), before.value("Note.mb"));
+        QCOMPARE(fileBytes(in.filePath(partner)), before.value(partner));
+        QVERIFY(in.entryList({".tavo-undo*"}, QDir::Files | QDir::Hidden | QDir::System) == QStringList{".tavo-undo.lock"});
+
+        px::ParadoxBackend next(folder);
+        QCOMPARE(next.recordCount("Note"), 1);
+        next.appendRows("Note", {{{"Code", 2}}});
+        QCOMPARE(next.recordCount("Note"), 2);
+        QCOMPARE(entriesOf(outside), outsideDamaged);
+        QCOMPARE(fileBytes(in.filePath(file + ".копія")), keptBytes);
     }
 
     // A table whose file is a link to a file elsewhere, or has another name there (a hard

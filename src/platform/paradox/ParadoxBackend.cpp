@@ -196,6 +196,43 @@ mode_t kindOf(const QString &path)
     return st.st_mode & S_IFMT;
 }
 
+// Why writing `path` would change a file outside the folder, in the user's words; empty when it
+// is a file of the folder alone.
+QString leadsOutside(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("символьне посилання на \"%1\"").arg(QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
+    if (st.st_nlink > 1)
+        return QStringLiteral("файл, що має ще інші імена (жорсткі посилання)");
+    return {};
+}
+
+// Gives a copy of the journal a name of its own beside `live` ("<live>.копія", numbered when
+// taken), so that the next transaction's copies and the journal's end leave it alone. A name
+// given by an earlier attempt is taken again. Empty with errno set when none can be given.
+QString keepAside(const QString &copy, const QString &live)
+{
+    struct stat original {};
+    if (::lstat(QFile::encodeName(copy).constData(), &original) != 0)
+        return {};
+    for (int n = 1; n < 1000; ++n) {
+        const QString kept = live + QStringLiteral(".копія") + (n > 1 ? QString::number(n) : QString());
+        const QByteArray native = QFile::encodeName(kept);
+        if (::link(QFile::encodeName(copy).constData(), native.constData()) == 0)
+            return kept;
+        if (errno != EEXIST)
+            return {};
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && st.st_dev == original.st_dev && st.st_ino == original.st_ino)
+            return kept;
+    }
+    errno = EEXIST;
+    return {};
+}
+
 bool bareName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -203,9 +240,10 @@ bool bareName(const QString &name)
 }
 
 // The entries of a journal this program wrote: each a file of a table of the folder, by its bare
-// name, that is there and no link, with a copy ".tavo-undo.<n>" of the same folder that is no
-// link (a copy not there was never made). False for anything else. A copy that shares its bytes
-// with another name (a hard link: the program makes each copy anew) is named in `sharedCopy`.
+// name, that is there (a file, or a link, which earlier versions wrote through), with a copy
+// ".tavo-undo.<n>" of the same folder that is no link (a copy not there was never made). False
+// for anything else. A copy that shares its bytes with another name (a hard link: the program
+// makes each copy anew) is named in `sharedCopy`.
 bool readJournal(const QByteArray &text, const QDir &dir, JournalEntries &entries, QString &sharedCopy)
 {
     static const QRegularExpression copyName(QStringLiteral("^\\.tavo-undo\\.[1-9][0-9]{0,8}$"));
@@ -224,7 +262,8 @@ bool readJournal(const QByteArray &text, const QDir &dir, JournalEntries &entrie
         if (!bareName(live) || live.toUtf8() != names.at(0) || (suffix != QLatin1String("db") && suffix != QLatin1String("mb"))
             || !copyName.match(copy).hasMatch())
             return false;
-        if (kindOf(dir.filePath(live)) != S_IFREG)
+        const mode_t kind = kindOf(dir.filePath(live));
+        if (kind != S_IFREG && kind != S_IFLNK)
             return false;
         struct stat st {};
         if (::lstat(QFile::encodeName(dir.filePath(copy)).constData(), &st) == 0) {
@@ -376,9 +415,17 @@ void ParadoxBackend::recoverInterrupted()
     }
     m_journal = entries;
     m_journalLock = lock;
-    const QString failure = finishJournal(false);
+    QStringList keptAside;
+    const QString failure = finishJournal(false, &keptAside);
     if (!failure.isEmpty())
         unfinished(failure);
+    // Said once, as the refusal of what was asked: the journal is gone, the next open goes on.
+    if (!keptAside.isEmpty())
+        throw ds::DataSetError(QStringLiteral("Таблиці теки \"%1\" повернуто до стану перед перерваною зміною, крім тих, чиї файли "
+                                              "ведуть до файлів поза текою:\n%2\nФайл поза текою програма не змінює, тож він міг "
+                                              "лишитися пошкодженим; його вміст до перерваної зміни збережено у теці в названій копії. "
+                                              "Теку знову можна відкривати: повторіть дію.")
+                                   .arg(QDir::toNativeSeparators(m_folder), keptAside.join(QLatin1Char('\n'))));
 }
 
 void ParadoxBackend::unfinished(const QString &reason) const
@@ -468,7 +515,9 @@ void ParadoxBackend::keepOnDisk(const QString &dbPath)
 // journal removed (the moment the transaction counts as done) and the copies after it. A copy
 // that cannot be put back (disk full) leaves the journal for the next open to try again, and
 // its reason is returned; no throw, as rollback runs while another error is on its way.
-QString ParadoxBackend::finishJournal(bool keepChanges)
+// A table file that leads outside the folder (earlier versions wrote through links) is neither
+// written nor read: its copy is kept under a name of its own, listed in `keptAside`.
+QString ParadoxBackend::finishJournal(bool keepChanges, QStringList *keptAside)
 {
     if (m_journalLock < 0)
         return {};
@@ -481,6 +530,19 @@ QString ParadoxBackend::finishJournal(bool keepChanges)
         for (const auto &[live, copy] : std::as_const(m_journal)) {
             if (kindOf(copy) == 0)
                 continue;   // not made before the journal named it: the file was never changed
+            const QString outside = leadsOutside(live);
+            if (!outside.isEmpty()) {
+                const QString kept = keepAside(copy, live);
+                if (kept.isEmpty()) {
+                    if (failure.isEmpty())
+                        failure = QStringLiteral("Не вдалося зберегти копію таблиці \"%1\": %2")
+                                      .arg(QFileInfo(live).fileName(), reasonOf(errno));
+                } else if (keptAside) {
+                    *keptAside << QStringLiteral("\"%1\" (%2): копія — \"%3\"")
+                                      .arg(QFileInfo(live).fileName(), outside, QFileInfo(kept).fileName());
+                }
+                continue;
+            }
             try {
                 writeDurably(live, wholeFile(copy, false), QFile::permissions(live));
             } catch (const ds::DataSetError &e) {

@@ -66,7 +66,9 @@ public:
     // nothing when there is none. Called before the folder is read or written: throws, naming
     // the folder and leaving it as it is, while a journal stays that cannot be replayed now (its
     // program still runs, the folder cannot be written, a copy cannot be put back) or that this
-    // program did not write (a name outside the folder or not of a table, a link).
+    // program did not write (a name outside the folder or not of a table, a link for a copy).
+    // A table file that leads outside the folder is left as it is and its copy kept in the
+    // folder: the journal is ended, and a throw names both, once.
     void recoverInterrupted();
 
 private:
@@ -82,7 +84,7 @@ private:
     void keepOnDisk(const QString &dbPath);
     int takeJournalLock() const;
     void holdJournalLock();
-    QString finishJournal(bool keepChanges);
+    QString finishJournal(bool keepChanges, QStringList *keptAside = nullptr);
     [[noreturn]] void unfinished(const QString &reason) const;
     [[noreturn]] void busy() const;
     QString usablePath(const QString &table);
