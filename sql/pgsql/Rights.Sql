@@ -329,7 +329,33 @@ DECLARE
     counts bigint[] := ARRAY[]::bigint[];
     i integer;
     listed text := '';
+    known boolean;
 BEGIN
+    -- A list lost or emptied after the refusal was made (only the owner writes it) cannot say
+    -- whether a row is used: a delete or a change of the key waits for the owner's next start,
+    -- which writes the list again.
+    known := pg_catalog.to_regclass(pg_catalog.quote_ident(TG_TABLE_SCHEMA::text) OPERATOR(pg_catalog.||) '.zov_reference')
+             IS NOT NULL;
+    IF known THEN
+        known := EXISTS (SELECT 1 FROM %1$I.zov_reference z
+                         WHERE pg_catalog.lower(z.reftab) OPERATOR(pg_catalog.=) TG_TABLE_NAME::text);
+    END IF;
+    IF NOT known THEN
+        IF TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE' AND NOT EXISTS (
+               SELECT 1 FROM pg_catalog.pg_index x
+               JOIN pg_catalog.pg_attribute a ON a.attrelid OPERATOR(pg_catalog.=) x.indrelid
+                                             AND a.attnum OPERATOR(pg_catalog.=) ANY (x.indkey::pg_catalog.int2[])
+               WHERE x.indrelid OPERATOR(pg_catalog.=) TG_RELID AND x.indisprimary
+                 AND (pg_catalog.to_jsonb(OLD) OPERATOR(pg_catalog.->>) a.attname::text)
+                     IS DISTINCT FROM (pg_catalog.to_jsonb(NEW) OPERATOR(pg_catalog.->>) a.attname::text)) THEN
+            RETURN NEW;
+        END IF;
+        RAISE EXCEPTION USING ERRCODE = 'restrict_violation',
+            MESSAGE = CASE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE'
+                           THEN 'Код запису не можна змінити' ELSE 'Запис не можна видалити' END
+                      OPERATOR(pg_catalog.||) E': у базі даних немає списку посилань між записами, за яким видно, '
+                      'чи використовують запис.\nЙого запише програма, коли її наступного разу запустить власник бази даних.';
+    END IF;
     FOR r IN SELECT z.tab, z.col, z.refcol, z.usedby FROM %1$I.zov_reference z
              WHERE pg_catalog.lower(z.reftab) OPERATOR(pg_catalog.=) TG_TABLE_NAME::text ORDER BY z.ord LOOP
         value := pg_catalog.to_jsonb(OLD) OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -822,6 +823,96 @@ private Q_SLOTS:
         office.editAccount(cashier, [](ds::DataSet &a) { setField(a, "ID_Role", 1); });
         QCOMPARE(refusal([&] { own.exec(edit); }), QString());
         dm.EndAdministration();
+    }
+
+    // Rights.Sql run alone by the owner (in the attach tool, without starting the register) on a
+    // catalog whose list of references is gone or empty: a login without rules still cannot
+    // delete a person in use or change its key; where the list cannot tell, the refusal says
+    // what to do, and the owner's next start brings the list back.
+    void rightsScriptAloneKeepsTheRefusal_data()
+    {
+        QTest::addColumn<QString>("listChange");   // run by the owner before the script
+        QTest::addColumn<bool>("listKnown");
+        QTest::newRow("no list") << "DROP TABLE zov_reference" << false;
+        QTest::newRow("empty list") << "DELETE FROM zov_reference" << false;
+        QTest::newRow("list of the last start") << "" << true;
+    }
+    void rightsScriptAloneKeepsTheRefusal()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, listChange);
+        QFETCH(bool, listKnown);
+        Office office(QStringLiteral("pgsql"));
+        TDM2 &dm = office.dm();
+        auto check = office.check();
+        const int named = check->scalar(QStringLiteral("INSERT INTO People (Family) VALUES ('Названа') RETURNING ID_People")).toInt();
+        const int free = check->scalar(QStringLiteral("INSERT INTO People (Family) VALUES ('Вільна') RETURNING ID_People")).toInt();
+        check->exec(QStringLiteral("INSERT INTO Agreement (Cust_Name, Cust_People) VALUES ('Колос', :p)"), {{QStringLiteral("p"), named}});
+        dm.BeginAdministration(office.adminLogin, office.adminPassword);
+        const QString nobody = unique(QStringLiteral("nobody"));
+        office.newAccount(nobody, QStringLiteral("Nobody-1"), office.newGroup(QStringLiteral("Без правил"), {}));
+        dm.EndAdministration();
+
+        // The owner's database, as in the office.
+        check->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(office.params().database, office.adminLogin));
+        QFile file(dm.SqlFolder() + QStringLiteral("/Rights.Sql"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        {
+            db::Connection owner;
+            owner.open(as(office.params(), office.adminLogin, office.adminPassword));
+            if (!listChange.isEmpty())
+                owner.exec(listChange);
+            const QString failed = refusal([&] { owner.execScript(script); });
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        const db::ConnectParams params = office.params();
+        office.closeModule();
+
+        const QString unknown = QStringLiteral(": у базі даних немає списку посилань між записами, за яким видно, чи використовують "
+                                               "запис.\nЙого запише програма, коли її наступного разу запустить власник бази даних.");
+        struct Case {
+            const char *sql;
+            const char *refusal;   // start of the message; null: allowed
+            const char *refusalUnknown;
+        };
+        const Case cases[] = {
+            {"DELETE FROM People WHERE ID_People = %NAMED%", "Запис не можна видалити: його використовують", "Запис не можна видалити"},
+            {"UPDATE People SET ID_People = ID_People + 1000000 WHERE ID_People = %NAMED%",
+             "Код запису не можна змінити: запис використовують", "Код запису не можна змінити"},
+            {"DELETE FROM People WHERE ID_People = %FREE%", nullptr, "Запис не можна видалити"},
+            {"UPDATE People SET Family = 'Перейменована' WHERE ID_People = %NAMED%", nullptr, nullptr},
+        };
+        const auto tryAll = [&](bool known) {
+            db::Connection own;
+            own.open(as(params, nobody, QStringLiteral("Nobody-1")));
+            for (const Case &c : cases) {
+                const QString sql = QString::fromUtf8(c.sql)
+                                        .replace(QStringLiteral("%NAMED%"), QString::number(named))
+                                        .replace(QStringLiteral("%FREE%"), QString::number(free));
+                own.begin();
+                const QString message = refusal([&] { own.exec(sql); });
+                own.rollback();
+                const char *expected = known ? c.refusal : c.refusalUnknown;
+                const QString shown = sql + QStringLiteral(": ") + (message.isEmpty() ? QStringLiteral("allowed") : message);
+                if (!expected)
+                    QVERIFY2(message.isEmpty(), qPrintable(shown));
+                else if (known)
+                    QVERIFY2(message.contains(QString::fromUtf8(expected)), qPrintable(shown));
+                else
+                    QVERIFY2(message.contains(QString::fromUtf8(expected) + unknown), qPrintable(shown));
+            }
+        };
+        tryAll(listKnown);
+        if (QTest::currentTestFailed())
+            return;
+        // The owner's start writes the list again.
+        ownersStart(params);
+        tryAll(true);
+        QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM People WHERE ID_People IN (:a, :b)"),
+                               {{QStringLiteral("a"), named}, {QStringLiteral("b"), free}})
+                     .toInt(),
+                 2);
     }
 
     // A server that lets every login create in schema public (as servers before version 15 do):
