@@ -61,6 +61,24 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// Another book's table "Linked" (a row with a memo) in `outside`, and its two files in `folder`:
+// `linked` a link to the one outside (symbolic or hard), the other a copy.
+bool plantLinkedTable(const QString &folder, const QString &outside, const QString &linked, bool symbolic)
+{
+    testsupport::createParadoxTable(QDir(outside).filePath("Linked.db"), {{"Code", "I"}, {"Note", "M12"}});
+    px::ParadoxBackend(outside).appendRows("Linked", {{{"Code", 5}, {"Note", QString("чужа примітка ").repeated(20)}}});
+    for (const QString &name : {QStringLiteral("Linked.db"), QStringLiteral("Linked.mb")}) {
+        const QString from = QDir(outside).filePath(name), to = QDir(folder).filePath(name);
+        const QByteArray fromNative = QFile::encodeName(from), toNative = QFile::encodeName(to);
+        const bool made = name != linked ? QFile::copy(from, to)
+                          : symbolic     ? ::symlink(fromNative.constData(), toNative.constData()) == 0
+                                         : ::link(fromNative.constData(), toNative.constData()) == 0;
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 class ParadoxTest : public QObject {
@@ -763,17 +781,7 @@ private Q_SLOTS:
         const QDir in(folder);
         testsupport::createParadoxTable(in.filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
         px::ParadoxBackend(folder).appendRows("Note", {{{"Code", 1}, {"Note", QString("своя примітка ").repeated(20)}}});
-        testsupport::createParadoxTable(QDir(outside).filePath("Linked.db"), {{"Code", "I"}, {"Note", "M12"}});
-        px::ParadoxBackend(outside).appendRows("Linked", {{{"Code", 5}, {"Note", QString("чужа примітка ").repeated(20)}}});
-        for (const QString &name : {QStringLiteral("Linked.db"), QStringLiteral("Linked.mb")}) {
-            const QByteArray from = QFile::encodeName(QDir(outside).filePath(name)), to = QFile::encodeName(in.filePath(name));
-            if (name != file)
-                QVERIFY(QFile::copy(QDir(outside).filePath(name), in.filePath(name)));
-            else if (symbolic)
-                QCOMPARE(::symlink(from.constData(), to.constData()), 0);
-            else
-                QCOMPARE(::link(from.constData(), to.constData()), 0);
-        }
+        QVERIFY(plantLinkedTable(folder, outside, file, symbolic));
         // The earlier version's copies and journal, then both tables emptied, the linked one
         // through its link.
         const QStringList tables{"Note.DB", "Note.mb", "Linked.db", "Linked.mb"};
@@ -848,19 +856,8 @@ private Q_SLOTS:
         const QString folder = root.filePath("book"), outside = root.filePath("other");
         QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
         testsupport::createParadoxTable(QDir(folder).filePath("Note.DB"), {{"Code", "I"}, {"Note", "M12"}});
-        // Another book's table, with a row.
-        testsupport::createParadoxTable(QDir(outside).filePath("Linked.db"), {{"Code", "I"}, {"Note", "M12"}});
-        px::ParadoxBackend(outside).appendRows("Linked", {{{"Code", 5}, {"Note", QString("чужа примітка ").repeated(20)}}});
         px::ParadoxBackend(folder).appendRows("Note", {{{"Code", 1}, {"Note", "перша"}}});
-        for (const QString &name : {QStringLiteral("Linked.db"), QStringLiteral("Linked.mb")}) {
-            const QByteArray from = QFile::encodeName(QDir(outside).filePath(name)), to = QFile::encodeName(QDir(folder).filePath(name));
-            if (name != file)
-                QVERIFY(QFile::copy(QDir(outside).filePath(name), QDir(folder).filePath(name)));
-            else if (symbolic)
-                QCOMPARE(::symlink(from.constData(), to.constData()), 0);
-            else
-                QCOMPARE(::link(from.constData(), to.constData()), 0);
-        }
+        QVERIFY(plantLinkedTable(folder, outside, file, symbolic));
         const auto folderBefore = entriesOf(folder), outsideBefore = entriesOf(outside);
 
         px::ParadoxBackend backend(folder);
