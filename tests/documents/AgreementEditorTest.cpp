@@ -524,6 +524,89 @@ private Q_SLOTS:
                                      QStringLiteral("firm")}));
     }
 
+    // "р/рахунок" shows what the invoice stores, however the performer is changed and the invoice
+    // saved: a performer chosen in the box takes the old performer's account out of the invoice
+    // (it is not among the new performer's accounts the box lists), one chosen from the firm list
+    // brings its own first account.
+    void performerAccountShownIsStored_data()
+    {
+        QTest::addColumn<bool>("fromList");   // "База юридичних осіб", else the "Виконавець" box
+        QTest::addColumn<bool>("escape");     // Esc and "Так", else "Зберегти"
+        for (const bool fromList : {false, true})
+            for (const bool escape : {true, false})
+                QTest::addRow("%s/%s", fromList ? "firm list" : "box", escape ? "Esc, Так" : "Зберегти") << fromList << escape;
+    }
+    void performerAccountShownIsStored()
+    {
+        QFETCH(bool, fromList);
+        QFETCH(bool, escape);
+        Modules m(QStringLiteral("sqlite"));
+        db::Connection &c = m.connection();
+        c.insert(QStringLiteral("Bank"), {{QStringLiteral("ID_Bank"), 300001}, {QStringLiteral("Name"), QStringLiteral("Банк")}});
+        const auto account = [&](qint64 firm, const char *number) {
+            return c.insert(QStringLiteral("BankScore"),
+                            {{QStringLiteral("ID_Firm"), firm}, {QStringLiteral("ID_Bank"), 300001},
+                             {QStringLiteral("CountNumber"), QLatin1String(number)}},
+                            QStringLiteral("ID_BankScore"))
+                .toLongLong();
+        };
+        const qint64 old = account(m.performer, "26001");
+        const qint64 other = c.insert(QStringLiteral("Firm"), {{QStringLiteral("Name_Who"), QStringLiteral("ТОВ Геодезія")},
+                                                               {QStringLiteral("Name_Small"), QStringLiteral("Геодезія")}},
+                                      QStringLiteral("ID_Firm"))
+                                 .toLongLong();
+        const qint64 otherAccount = fromList ? account(other, "26002") : 0;
+        const qint64 person = c.insert(QStringLiteral("People"), {{QStringLiteral("Family"), QStringLiteral("Бондар Іван")}},
+                                       QStringLiteral("ID_People"))
+                                  .toLongLong();
+        for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.QsFirm, m.dm1.QbPeople, m.dm1.QsPeople, m.dm1.QbBank, m.dm1.QsBank,
+                                 m.dm1.TbWorking, m.dm1.TbBankScore})
+            set->requery();
+        TNewAgreement::chooseFirmFromList = [&](QWidget *) { return m.dm1.QbFirm->locate(QStringLiteral("ID_Firm"), other); };
+        struct Reset {
+            ~Reset() { TNewAgreement::chooseFirmFromList = {}; }
+        } reset;
+        // As a new invoice takes the last one's performer and account.
+        newAgreement(m, 1, true);
+        field(m.dm1, "Reg_BankScore").setValue(old);
+        field(m.dm1, "Cust_People").setValue(person);
+        QString shown;
+        {
+            Editor e(QStringLiteral("New"));
+            QVERIFY(e.ok);
+            TNewAgreement *w = e.w;
+            QCOMPARE(w->cbRegBankScore->currentText(), QStringLiteral("26001"));
+            if (fromList) {
+                w->SpeedButton4->click();
+            } else {
+                const int i = w->cbRegFirm->findText(QStringLiteral("Геодезія"));
+                QVERIFY(i >= 0);
+                w->cbRegFirm->setCurrentIndex(i);
+                emit w->cbRegFirm->activated(i);
+            }
+            QCOMPARE(field(m.dm1, "Reg_Firm").value().toLongLong(), other);
+            shown = w->cbRegBankScore->currentText();
+            QCOMPARE(shown, fromList ? QStringLiteral("26002") : QString());
+            ui::MessageBoxScript boxes({ui::Answer::Yes});
+            if (escape)
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                w->SpeedButton1->click();
+            QCOMPARE(boxes.texts(), escape ? QStringList{QStringLiteral("Зберегти зміни?")} : QStringList());
+            QVERIFY(!w->isVisible());
+        }
+        const QVariant stored = c.scalar(QStringLiteral("select Reg_BankScore from Agreement where Reg_Firm = :f"),
+                                         {{QStringLiteral("f"), other}});
+        QCOMPARE(stored.isNull(), !fromList);
+        QCOMPARE(stored.toLongLong(), otherAccount);
+        // Opened again, the box shows the same.
+        QVERIFY(m.dm1.QbAgreement->locate(QStringLiteral("Reg_Firm"), other));
+        m.dm1.QbAgreement->edit();
+        Editor again(QStringLiteral("Edit"));
+        QVERIFY(again.ok);
+        QCOMPARE(again.w->cbRegBankScore->currentText(), shown);
+    }
+
     // The autocomplete list offers the names that begin with the typed text, whatever its case;
     // wildcards and quotes are only text.
     void autocompleteNames_data()

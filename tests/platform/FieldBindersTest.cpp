@@ -151,6 +151,68 @@ struct Form {
     }
 };
 
+// Records naming a firm and one of its accounts; the account box lists only the accounts of the
+// record's firm, as an invoice's performer and the performer's account. Record 2 names an account
+// of another firm (stored before the rule).
+struct FirmAccount {
+    testsupport::TestDatabase tdb{QStringLiteral("sqlite")};
+    std::unique_ptr<db::Connection> c = tdb.open();
+    std::unique_ptr<DataSet> firms = std::make_unique<DataSet>(QStringLiteral("TbFirm"));
+    std::unique_ptr<DataSet> agr = std::make_unique<DataSet>(QStringLiteral("TbAgr"));
+    std::unique_ptr<DataSet> accounts = std::make_unique<DataSet>(QStringLiteral("TrAccount"));
+    QWidget window;
+    QComboBox *firm = new QComboBox(&window);
+    QComboBox *account = new QComboBox(&window);
+    ds::BinderGroup group;
+
+    FirmAccount()
+    {
+        c->exec(QStringLiteral("CREATE TABLE Agr (ID INTEGER PRIMARY KEY AUTOINCREMENT, ID_Firm INTEGER, ID_Account INTEGER)"));
+        c->exec(QStringLiteral("CREATE TABLE Firm (ID_Firm INTEGER PRIMARY KEY, Name_Small VARCHAR(30))"));
+        c->exec(QStringLiteral("CREATE TABLE Account (ID_Account INTEGER PRIMARY KEY, ID_Firm INTEGER, CountNumber VARCHAR(20))"));
+        c->exec(QStringLiteral("INSERT INTO Firm VALUES (7, 'Альфа'), (3, 'Бета')"));
+        c->exec(QStringLiteral("INSERT INTO Account VALUES (11, 7, '26001'), (12, 7, '26002'), (31, 3, '26003')"));
+        c->exec(QStringLiteral("INSERT INTO Agr (ID_Firm, ID_Account) VALUES (7, 12), (3, 11)"));
+
+        firms->setConnection(c.get());
+        firms->setTable(QStringLiteral("Firm"), QStringLiteral("Name_Small"));
+        firms->setKeyFields({QStringLiteral("ID_Firm")});
+        firms->addField(FieldDef::integer(QStringLiteral("ID_Firm")));
+        firms->addField(FieldDef::string(QStringLiteral("Name_Small"), 30));
+        firms->open();
+
+        agr->setConnection(c.get());
+        agr->setTable(QStringLiteral("Agr"), QStringLiteral("ID"));
+        agr->setIdentityField(QStringLiteral("ID"));
+        agr->addField(FieldDef::autoInc(QStringLiteral("ID")));
+        agr->addField(FieldDef::integer(QStringLiteral("ID_Firm")));
+        agr->addField(FieldDef::integer(QStringLiteral("ID_Account")));
+        agr->open();
+
+        accounts->setConnection(c.get());
+        accounts->setTable(QStringLiteral("Account"), QStringLiteral("CountNumber"));
+        accounts->setKeyFields({QStringLiteral("ID_Account")});
+        accounts->addField(FieldDef::integer(QStringLiteral("ID_Account")));
+        accounts->addField(FieldDef::integer(QStringLiteral("ID_Firm")));
+        accounts->addField(FieldDef::string(QStringLiteral("CountNumber"), 20));
+        accounts->setMaster(agr.get(), QStringLiteral("ID_Firm"));
+        accounts->setReadOnly(true);
+        accounts->open();
+
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(firm);
+        layout->addWidget(account);
+        group.lookupCombo(firm, *agr, QStringLiteral("ID_Firm"), *firms, QStringLiteral("ID_Firm"), QStringLiteral("Name_Small"));
+        group.lookupCombo(account, *agr, QStringLiteral("ID_Account"), *accounts, QStringLiteral("ID_Account"),
+                          QStringLiteral("CountNumber"));
+    }
+
+    QVariant stored(qint64 id) const
+    {
+        return c->scalar(QStringLiteral("SELECT ID_Account FROM Agr WHERE ID = :id"), {{QStringLiteral("id"), id}});
+    }
+};
+
 // A click on a check box's or radio button's indicator, as the user makes it.
 void clickIndicator(QAbstractButton *button)
 {
@@ -417,6 +479,74 @@ private Q_SLOTS:
         QCOMPARE(items(), QStringList({"Аа (1)", "Альфа (7)", "Бета (3)", "Гамма (9)"}));
         QCOMPARE(current(), 3);
         QCOMPARE(f.agr->state(), ds::State::Browse);
+    }
+
+    // The account box lists the accounts of the record's firm: when the user or the program gives
+    // the record another firm, an account of the old firm, which the box cannot show, is not kept
+    // in the record either. Only an edit of the firm drops it: a record merely shown keeps what it
+    // stores, and a cancel brings the stored pair back.
+    void choiceOfAnotherMasterGoes_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<qint64>("record");      // 0: a new record with firm 7 and its account 11
+        QTest::addColumn<QVariant>("stored");    // the record's account afterwards
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("another firm chosen in the box") << QStringLiteral("pick") << qint64(1) << QVariant() << QString();
+        QTest::newRow("another firm chosen, new record") << QStringLiteral("pick") << qint64(0) << QVariant() << QString();
+        QTest::newRow("another firm set by the program") << QStringLiteral("set") << qint64(1) << QVariant() << QString();
+        QTest::newRow("another firm with its account") << QStringLiteral("set with account") << qint64(1) << QVariant(31)
+                                                       << QStringLiteral("26003");
+        QTest::newRow("the same firm set again") << QStringLiteral("same") << qint64(1) << QVariant(12)
+                                                 << QStringLiteral("26002");
+        QTest::newRow("a stored pair only shown") << QStringLiteral("show") << qint64(2) << QVariant(11) << QString();
+        QTest::newRow("another firm chosen, cancelled") << QStringLiteral("cancel") << qint64(1) << QVariant(12)
+                                                        << QStringLiteral("26002");
+    }
+    void choiceOfAnotherMasterGoes()
+    {
+        QFETCH(QString, act);
+        QFETCH(qint64, record);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        FirmAccount f;
+        f.window.show();
+        const auto set = [&](const char *name, const QVariant &v) {
+            if (!f.agr->isEditing())
+                f.agr->edit();
+            f.agr->fieldByName(QLatin1String(name)).setValue(v);
+        };
+        if (record == 0) {
+            f.agr->append();
+            set("ID_Firm", 7);
+            set("ID_Account", 11);
+        } else {
+            QVERIFY(f.agr->locate(QStringLiteral("ID"), record));
+        }
+        QCOMPARE(f.account->currentText(), record == 0 ? QStringLiteral("26001") : record == 1 ? QStringLiteral("26002") : QString());
+        if (act == QLatin1String("pick") || act == QLatin1String("cancel")) {
+            QCOMPARE(f.firm->currentText(), QStringLiteral("Альфа"));
+            QTest::keyClick(f.firm, Qt::Key_Down);
+            QCOMPARE(f.agr->fieldByName(QStringLiteral("ID_Firm")).asInteger(), 3);
+        } else if (act == QLatin1String("set")) {
+            set("ID_Firm", 3);
+        } else if (act == QLatin1String("set with account")) {
+            set("ID_Firm", 3);
+            set("ID_Account", 31);
+        } else if (act == QLatin1String("same")) {
+            set("ID_Firm", 7);
+        }
+        if (act == QLatin1String("cancel"))
+            f.agr->cancel();
+        else if (f.agr->isEditing())
+            f.agr->post();
+        else
+            QCOMPARE(f.agr->state(), ds::State::Browse);
+        const qint64 id = f.agr->fieldByName(QStringLiteral("ID")).value().toLongLong();
+        const QVariant inTable = f.stored(id);
+        QCOMPARE(inTable.isNull(), !stored.isValid());
+        QCOMPARE(inTable.toLongLong(), stored.toLongLong());
+        QCOMPARE(f.agr->fieldByName(QStringLiteral("ID_Account")).value().isNull(), !stored.isValid());
+        QCOMPARE(f.account->currentText(), shown);
     }
 
     void dateEditIsNullWhenUnticked_data()

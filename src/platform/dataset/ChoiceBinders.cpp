@@ -41,6 +41,19 @@ bool sameAs(const Field &field, const QVariant &stored, const QVariant &given)
     return a == b;
 }
 
+bool sameValues(const QList<QPair<QString, QVariant>> &a, const QList<QPair<QString, QVariant>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QVariant &x = a[i].second;
+        const QVariant &y = b[i].second;
+        if (isNullValue(x) != isNullValue(y) || (!isNullValue(x) && x != y))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -217,6 +230,12 @@ void LookupBinder::fillItems()
             m_keys << value;
         }
     }
+    const bool dependent = l && dataSet() && l->master() == dataSet();
+    const auto filledFor = dependent ? l->masterValues() : QList<QPair<QString, QVariant>>();
+    const bool masterEdited = dependent && m_filled && !sameValues(filledFor, m_filledFor) && dataSet()->isEditing()
+                              && dataSet()->isModified();
+    m_filledFor = filledFor;
+    m_filled = true;
     if (pending) {
         QScopedValueRollback<bool> showing(m_showing, true);
         setItems(items);
@@ -227,7 +246,26 @@ void LookupBinder::fillItems()
         QScopedValueRollback<bool> showing(m_showing, true);
         setItems(items);
     }
+    if (masterEdited)
+        dropChoiceOffTheList();
     refresh();
+}
+
+void LookupBinder::dropChoiceOffTheList()
+{
+    Field *f = field();
+    if (!f || isReadOnly())
+        return;
+    const QVariant v = f->value();
+    if (isNullValue(v))
+        return;
+    for (const QVariant &key : std::as_const(m_keys))
+        if (sameAs(*f, v, key))
+            return;
+    // Rows this set has not read yet may still hold it.
+    if (m_lookup && m_lookup->lookup(m_keyField, v, m_keyField).isValid())
+        return;
+    f->setValue(QVariant());
 }
 
 QVariant LookupBinder::widgetValue() const

@@ -204,6 +204,8 @@ public:
     void setMaster(DataSet *master, const QList<QPair<QString, QString>> &links);
     void setMaster(DataSet *master, const QString &fields);   // same names on both sides, "A;B"
     DataSet *master() const { return m_master; }
+    // The master's current values this set follows (detail field, value); empty without a master.
+    QList<QPair<QString, QVariant>> masterValues() const;
     // For a detail whose single link value names a row of another table by that table's key
     // (an invoice's customer firm, and that firm's staff): the table and its key column. When
     // the open transaction inserted that row after this set's table was last written, no row
@@ -342,7 +344,6 @@ private:
     QString m_linkTargetTable;
     QString m_linkTargetKey;
     void fillLinkFields();
-    QList<QPair<QString, QVariant>> masterValues() const;
     void reloadKeepingPosition();
     void reloadView();
     int findRow(const QStringList &fields, const QVariantList &values, LocateOptions options);

@@ -320,6 +320,7 @@ void DataSet::cancel()
     runEvent(beforeCancel);
     const State was = m_state;
     const int insertPos = m_insertPos;
+    const bool changed = m_modified;
     m_buffer.clear();
     m_original.clear();
     m_modified = false;
@@ -336,7 +337,8 @@ void DataSet::cancel()
         Q_EMIT currentChanged();
         Q_EMIT recordChanged();
     }
-    if (was == State::Insert)
+    // An edit that changed a link field leaves details on the value the cancel takes back.
+    if (was == State::Insert || changed)
         Q_EMIT linkChanged();
     runEvent(afterCancel);
 }

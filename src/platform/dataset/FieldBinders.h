@@ -241,10 +241,18 @@ protected:
     void fillItems();
 
 private:
+    // The list now follows another master value of the record being edited (another performer
+    // chosen): a choice that is not on the new list goes, or the record would keep what no box
+    // shows.
+    void dropChoiceOffTheList();
+
     QPointer<DataSet> m_lookup;
     QString m_keyField;
     QString m_displayField;
     QList<QVariant> m_keys;
+    // The record's values the list was filled for, when the look-up is a detail of the bound set.
+    QList<QPair<QString, QVariant>> m_filledFor;
+    bool m_filled = false;
 };
 
 class LookupComboBinder : public LookupBinder {
