@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -1080,6 +1081,59 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(check->scalar(functions).toInt(), planted);
+        // Operators the same way, for the pairs of types a statement meets (a varchar column and
+        // a parameter of unknown type meet as varchar and varchar) where the server's own takes
+        // one of them only after a cast, so that a bare spelling would choose the planted one.
+        struct Pair {
+            const char *left;
+            const char *right;
+            const char *as;   // the type both are taken as by the server's own operator
+        };
+        const Pair texts[] = {{"character varying", "character varying", "text"},
+                              {"character varying", "text", "text"},
+                              {"text", "character varying", "text"}};
+        const Pair numbers[] = {{"numeric", "integer", "numeric"}, {"integer", "numeric", "numeric"}};
+        const Pair moments[] = {{"date", "timestamp", "timestamp"}, {"timestamp", "date", "timestamp"}};
+        struct Operators {
+            QStringList names;
+            const char *returns;
+            QList<Pair> pairs;
+        };
+        const QList<Operators> operators{
+            {{"=", "<>", "<", ">", "<=", ">="}, "boolean", QList<Pair>(std::begin(texts), std::end(texts))
+                                                              + QList<Pair>(std::begin(numbers), std::end(numbers))
+                                                              + QList<Pair>(std::begin(moments), std::end(moments))},
+            {{"||"}, "text", QList<Pair>(std::begin(texts), std::end(texts))},
+            {{"~~", "~~*"}, "boolean", QList<Pair>(std::begin(texts), std::end(texts))},
+            {{"+", "-", "*", "/"}, "numeric", QList<Pair>(std::begin(numbers), std::end(numbers))},
+        };
+        const QString operatorCount = QStringLiteral("SELECT count(*) FROM pg_operator WHERE oprnamespace = 'public'::regnamespace");
+        int plantedOperators = 0;
+        {
+            db::Connection own;
+            own.open(as(office.params(), planter, QStringLiteral("Plant-1")));
+            int n = 0;
+            for (const Operators &group : operators) {
+                for (const QString &op : group.names) {
+                    for (const Pair &pair : group.pairs) {
+                        const QString what = QStringLiteral("%1 %2 %3").arg(QLatin1String(pair.left), op, QLatin1String(pair.right));
+                        const QString function = QStringLiteral("public.tavo_t_op%1").arg(++n);
+                        const QString message = refusal([&] {
+                            own.exec(QStringLiteral("CREATE FUNCTION %1(%2, %3) RETURNS %4 LANGUAGE plpgsql AS $$ BEGIN "
+                                                    "INSERT INTO public.tavo_t_ran VALUES (current_user, '%5'); "
+                                                    "RETURN $1::%6 OPERATOR(pg_catalog.%7) $2::%6; END $$")
+                                         .arg(function, QLatin1String(pair.left), QLatin1String(pair.right),
+                                              QLatin1String(group.returns), what, QLatin1String(pair.as), op));
+                            own.exec(QStringLiteral("CREATE OPERATOR public.%1 (LEFTARG = %2, RIGHTARG = %3, FUNCTION = %4)")
+                                         .arg(op, QLatin1String(pair.left), QLatin1String(pair.right), function));
+                        });
+                        QVERIFY2(message.isEmpty(), qPrintable(what + QStringLiteral(": ") + message));
+                        ++plantedOperators;
+                    }
+                }
+            }
+        }
+        QCOMPARE(check->scalar(operatorCount).toInt(), plantedOperators);
         const auto ran = [&] {
             return check->scalar(QStringLiteral("SELECT coalesce(string_agg(DISTINCT who || ': ' || what, '; '), '') "
                                                 "FROM public.tavo_t_ran")).toString();
@@ -1115,18 +1169,38 @@ private Q_SLOTS:
                                                         {office.adminLogin, office.adminPassword}};
         for (const auto &[login, password] : savers) {
             QVariant invoice;
-            const QStringList shown = runProgram(office, login, password, [&](TDM2 &, TDM1 &dm1) { invoice = saveInvoice(dm1); });
+            int history = 0;
+            const QStringList shown = runProgram(office, login, password, [&](TDM2 &dm2, TDM1 &dm1) {
+                invoice = saveInvoice(dm1);
+                // The invoice's history, as its window asks for it (a varchar column and a
+                // parameter).
+                ds::DataSet &events = *dm2.QbEvent;
+                events.close();
+                events.setParam(QStringLiteral("TableName"), QStringLiteral("agreement"));
+                events.setParam(QStringLiteral("ID_Code"), invoice);
+                events.open();
+                history = events.recordCount();
+                events.close();
+            });
             QCOMPARE(shown.size(), login == office.adminLogin ? 1 : 0);
             QVERIFY(!invoice.isNull());
+            QCOMPARE(history, 1);
             QCOMPARE(ran(), QString());
         }
         QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM Agreement")).toInt(), 3);
 
-        // The trap was armed: the old spelling of a call runs it.
+        // The traps were armed: the old spelling of a call runs it, and so does a comparison sent
+        // past the program's statements.
         db::Connection owner;
         owner.open(as(office.params(), office.adminLogin, office.adminPassword));
         owner.exec(QStringLiteral("SELECT lower(Login), btrim(Login), length(Login) FROM Access"));
         QVERIFY(ran().contains(QLatin1String("lower(character varying)")));
+        QSqlQuery bare(owner.database());
+        QVERIFY2(bare.exec(QStringLiteral("SELECT count(*) FROM Access WHERE Login = 'nobody' OR Login || 'x' LIKE 'y'")),
+                 qPrintable(bare.lastError().text()));
+        QVERIFY2(ran().contains(QLatin1String("character varying = character varying"))
+                     && ran().contains(QLatin1String("character varying || character varying")),
+                 qPrintable(ran()));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "TestRegistry.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/dialect/PgsqlDialect.h"
 #include "db/dialect/SqlDialect.h"
 
 namespace {
@@ -61,6 +62,133 @@ void fillPeople(db::Connection &c, const QStringList &names)
 class SqlDialectTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The server's own operators named in the statements sent, each operation's operands
+    // grouped as the bare spelling grouped them; what cannot be named so is sent as written.
+    void operatorsNamedAsTheServersOwn_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");   // empty: as written, and reported as left bare
+        const auto row = [](const char *name, const char *sql, const char *expected) {
+            QTest::newRow(name) << QString::fromUtf8(sql) << QString::fromUtf8(expected);
+        };
+        row("lookup by key", "Select Name From Service Where ID_Service = :id",
+            "Select Name From Service Where ID_Service OPERATOR(pg_catalog.=) :id");
+        row("joined and compared", "Select P.Name From People P, Agreement A Where A.ID_People=P.ID_People And A.Summ >= :s Or A.Summ<>0",
+            "Select P.Name From People P, Agreement A Where A.ID_People OPERATOR(pg_catalog.=) P.ID_People And "
+            "A.Summ OPERATOR(pg_catalog.>=) :s Or A.Summ OPERATOR(pg_catalog.<>) 0");
+        row("= below ||", "Select 1 Where a = b || c",
+            "Select 1 Where a OPERATOR(pg_catalog.=) (b OPERATOR(pg_catalog.||) c)");
+        row("|| left to right", "Select Surname || ' ' || Name From People",
+            "Select (Surname OPERATOR(pg_catalog.||) ' ') OPERATOR(pg_catalog.||) Name From People");
+        row("* above + above =", "Select 1 Where a + b * c = d",
+            "Select 1 Where (a OPERATOR(pg_catalog.+) (b OPERATOR(pg_catalog.*) c)) OPERATOR(pg_catalog.=) d");
+        row("- left to right", "Select a - b - c, a - (b - c)",
+            "Select (a OPERATOR(pg_catalog.-) b) OPERATOR(pg_catalog.-) c, a OPERATOR(pg_catalog.-) (b OPERATOR(pg_catalog.-) c)");
+        row("NOT below =", "Select 1 Where NOT a = b", "Select 1 Where NOT a OPERATOR(pg_catalog.=) b");
+        row("IS below =", "Select 1 Where a = b IS NULL And c Is Not Null",
+            "Select 1 Where a OPERATOR(pg_catalog.=) b IS NULL And c Is Not Null");
+        row("sign of a number", "Select 1 Where N=-1 And M > - 2",
+            "Select 1 Where N OPERATOR(pg_catalog.=) (-1) And M OPERATOR(pg_catalog.>) (- 2)");
+        row("casts", "Select 1 Where D::date >= :d::date And pg_catalog.lower(t.relname::text) = x",
+            "Select 1 Where D::date OPERATOR(pg_catalog.>=) :d::date And pg_catalog.lower(t.relname::text) OPERATOR(pg_catalog.=) x");
+        row("already named", "Select 1 Where t.oid OPERATOR(pg_catalog.=) x.indrelid And a OPERATOR(pg_catalog.||) b + c = d",
+            "Select 1 Where t.oid OPERATOR(pg_catalog.=) x.indrelid And "
+            "(a OPERATOR(pg_catalog.||) (b OPERATOR(pg_catalog.+) c)) OPERATOR(pg_catalog.=) d");
+        row("count(*) and A.*", "Select count(*), A.* From A Where A.N * 2 > 0",
+            "Select count(*), A.* From A Where (A.N OPERATOR(pg_catalog.*) 2) OPERATOR(pg_catalog.>) 0");
+        row("assignments", "Update Agreement Set Summ = Summ + :d, \"Name\" = :n Where ID = :id",
+            "Update Agreement Set Summ = Summ OPERATOR(pg_catalog.+) :d, \"Name\" = :n Where ID OPERATOR(pg_catalog.=) :id");
+        row("upsert", "Insert Into T (K, V) Values (:k, :v) On Conflict (K) Do Update Set V = Excluded.V Where T.V <> Excluded.V",
+            "Insert Into T (K, V) Values (:k, :v) On Conflict (K) Do Update Set V = Excluded.V Where T.V OPERATOR(pg_catalog.<>) Excluded.V");
+        row("texts, names, comments", "Select 'a = b', E'x\\' = y', \"c=d\" From T -- e = f\nWhere /* g < /* h */ i */ j = $1",
+            "Select 'a = b', E'x\\' = y', \"c=d\" From T -- e = f\nWhere /* g < /* h */ i */ j OPERATOR(pg_catalog.=) $1");
+        row("LIKE with ESCAPE", "Select 1 Where Name Like :p ESCAPE '\\' And Kind Not Like 'x%' || :q",
+            "Select 1 Where Name OPERATOR(pg_catalog.~~) pg_catalog.like_escape(:p , '\\') And "
+            "Kind OPERATOR(pg_catalog.!~~) ('x%' OPERATOR(pg_catalog.||) :q)");
+        row("ILIKE", "Select 1 Where (Name)::text COLLATE \"uk-UA-x-icu\" ILIKE (:p)::text ESCAPE '!'",
+            "Select 1 Where (Name)::text COLLATE \"uk-UA-x-icu\" OPERATOR(pg_catalog.~~*) pg_catalog.like_escape((:p)::text , '!')");
+        row("IN a query", "Delete From CostValue Where ID_CostLnk In (Select ID_CostLnk From CostLnk Where ID_Agreement = :a)",
+            "Delete From CostValue Where ID_CostLnk OPERATOR(pg_catalog.=) ANY (Select ID_CostLnk From CostLnk "
+            "Where ID_Agreement OPERATOR(pg_catalog.=) :a)");
+        row("NOT IN a query", "Select 1 Where a || b Not In (Select x From y)",
+            "Select 1 Where (a OPERATOR(pg_catalog.||) b) OPERATOR(pg_catalog.<>) ALL (Select x From y)");
+        row("CASE WHEN", "Select Case When A > 0 Then A Else -A End From T",
+            "Select Case When A OPERATOR(pg_catalog.>) 0 Then A Else -A End From T");
+        row("NULLIF", "Select S / NullIf((Select Sum(A.Summ) From A Where A.K = P.K), 0) As PDV From P",
+            "Select S OPERATOR(pg_catalog./) (CASE WHEN ((Select Sum(A.Summ) From A Where A.K OPERATOR(pg_catalog.=) P.K)) "
+            "OPERATOR(pg_catalog.=) (0) THEN NULL ELSE ((Select Sum(A.Summ) From A Where A.K OPERATOR(pg_catalog.=) P.K)) END) As PDV From P");
+        row("positional placeholders", "Insert Into T (A, B) Values (?, ? + 1)",
+            "Insert Into T (A, B) Values (?, ? OPERATOR(pg_catalog.+) 1)");
+        row("left()", "Select 'x' || Left(Name, 3) From T", "Select 'x' OPERATOR(pg_catalog.||) Left(Name, 3) From T");
+        // Definitions and settings go as written: only queries and writes are rewritten.
+        QTest::newRow("definition") << QStringLiteral("CREATE TABLE T (A integer CHECK (A > 0))")
+                                    << QStringLiteral("CREATE TABLE T (A integer CHECK (A > 0))");
+        QTest::newRow("setting") << QStringLiteral("SET TIME ZONE 'UTC'") << QStringLiteral("SET TIME ZONE 'UTC'");
+        row("IN a list", "Select 1 Where x = 1 And x In (1, 2)", "");
+        row("BETWEEN", "Select 1 Where x Between 1 And 2", "");
+        row("IS DISTINCT FROM", "Select 1 Where x Is Distinct From y", "");
+        row("CASE x WHEN", "Select Case x When 1 Then 2 End", "");
+        row("an operator of no built-in type", "Select 1 Where a @> b", "");
+    }
+    void operatorsNamedAsTheServersOwn()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        bool bare = false;
+        const QString sent = db::PgsqlDialect::qualifyOperators(sql, &bare);
+        QCOMPARE(sent, expected.isEmpty() ? sql : expected);
+        QCOMPARE(bare, expected.isEmpty());
+    }
+
+    // The server computes the same with the operators named as without: a value per row, worked
+    // out from the server's own precedence.
+    void namedOperatorsKeepTheValue_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("value");
+        const auto row = [](const char *expression, const char *value) {
+            QTest::newRow(expression) << QString::fromUtf8(expression) << QString::fromUtf8(value);
+        };
+        row("1 + 2 * 3", "7");
+        row("2 * 3 + 4 * 5", "26");
+        row("20 - 6 - 4", "10");
+        row("2 ^ 3 ^ 2", "64");
+        row("- 2 ^ 2", "4");
+        row("24 / 4 / 2 * 3", "9");
+        row("7 % 4 * 2", "6");
+        row("'ab' = 'a' || 'b'", "true");
+        row("'a' || 1 + 2", "a3");
+        row("NOT 1 = 2", "true");
+        row("1 + 1 = 2 IS TRUE", "true");
+        row("'ab' LIKE 'a' || '%'", "true");
+        row("'ab' NOT LIKE 'b' || '%' = true", "true");
+        row("'a_c' LIKE 'a!_' || 'c' ESCAPE '!'", "true");
+        row("'abc' LIKE 'a!_' || 'c' ESCAPE '!'", "false");
+        row("'ABC' ILIKE 'ab%'", "true");
+        row("(1 < 2) = (3 > 4)", "false");
+        row("2 IN (SELECT 1 + 1) = (1 NOT IN (SELECT 1))", "false");
+        row("CASE WHEN 1 + 1 = 2 THEN 'so' ELSE 'not' END", "so");
+        row("10 / NULLIF(3 - 1, 0)", "5");
+        row("NULLIF(2 * 0, 0) IS NULL", "true");
+        row("1 - -1", "2");
+    }
+    void namedOperatorsKeepTheValue()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, expression);
+        QFETCH(QString, value);
+        const QString sql = QStringLiteral("SELECT (%1)::text").arg(expression);
+        bool bare = true;
+        QVERIFY(db::PgsqlDialect::qualifyOperators(sql, &bare).contains(QLatin1String("OPERATOR(pg_catalog.")));
+        QVERIFY(!bare);
+        testsupport::TestDatabase tdb(QStringLiteral("pgsql"));
+        auto c = tdb.open();
+        // Through the engine's own interface and through the Qt driver.
+        QCOMPARE(c->scalar(sql).toString(), value);
+        QSqlQuery query = c->exec(sql);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), value);
+    }
     void splitScript_data()
     {
         QTest::addColumn<QString>("server");

@@ -173,10 +173,10 @@ QSqlQuery Connection::qtQuery(const QString &sql, const QVariantMap &params, QtR
         query.setForwardOnly(how != QtRun::Once);
         if (params.isEmpty()) {
             // Unprepared, so that statements the server cannot prepare (DDL, SET) run as well.
-            if (!query.exec(sql))
+            if (!query.exec(m_dialect->sentText(sql)))
                 refused(query, sql);
         } else {
-            if (!query.prepare(sql))
+            if (!query.prepare(m_dialect->sentText(sql)))
                 refused(query, sql);
             bind(query, params);
             if (!query.exec())
@@ -191,7 +191,7 @@ QSqlQuery Connection::qtQuery(const QString &sql, const QVariantMap &params, QtR
     QSqlQuery query = kept ? sharedQuery(it->second.query) : QSqlQuery(m_db);
     if (!kept) {
         query.setForwardOnly(true);
-        if (!query.prepare(sql))
+        if (!query.prepare(m_dialect->sentText(sql)))
             refused(query, sql);
     }
     bind(query, params);

@@ -809,7 +809,7 @@ PgStatements::Entry &PgStatements::entry(const QString &sql)
     if (m_entries.size() >= kLimit)
         forget();
     Entry e;
-    e.text = numberPlaceholders(sql, e.names);
+    e.text = numberPlaceholders(PgsqlDialect::qualifiedOnce(sql), e.names);
     return m_entries.emplace(sql, std::move(e)).first->second;
 }
 

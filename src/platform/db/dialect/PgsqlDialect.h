@@ -40,6 +40,7 @@ public:
     QString collateUkrainian(const QString &expression) const override;
     QString integerFromText(const QString &expression) const override;
 
+    QString sentText(const QString &sql) const override;
     QString spelling(TypeKind kind) const override;
     QString alterColumnTypeSql(const QString &table, const QString &column, const QString &type) const override;
 
@@ -84,6 +85,15 @@ public:
     // Runs the server's client program that restores a dump file into the existing database of
     // `server`'s login; throws DbError with its messages when it fails.
     static void restoreDump(const ConnectParams &server, const QString &dumpFile, const std::function<void()> &pump);
+
+    // A query or write with each operator it uses spelled as the server's own
+    // ("OPERATOR(pg_catalog.=)"), evaluated in the order the bare spelling had; any other
+    // statement as it stands. Also as it stands, with `leftBare` set, where it uses a construct
+    // whose operators cannot be spelled out so (a list after IN, BETWEEN, IS DISTINCT FROM,
+    // "CASE x WHEN").
+    static QString qualifyOperators(const QString &sql, bool *leftBare = nullptr);
+    // The same, worked out once per text and thread; a statement left bare is logged.
+    static QString qualifiedOnce(const QString &sql);
 
     // "host" or "host:port" of a login's server name; port 0 when none is given.
     static void splitServer(const QString &server, QString &host, int &port);

@@ -355,7 +355,7 @@ void SqlDialect::execRows(QSqlDatabase &database, const QString &sql, const QLis
         const QString text = error.databaseText().trimmed();
         throw DbError(text.isEmpty() ? error.text().trimmed() : text, sql, classifyError(error));
     };
-    if (!query.prepare(sql))
+    if (!query.prepare(sentText(sql)))
         fail();
     for (const QVariantList &row : rows) {
         for (int i = 0; i < row.size(); ++i)

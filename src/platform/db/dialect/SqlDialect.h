@@ -150,6 +150,9 @@ public:
     // A value as it is bound: dates and times as the engine stores them, booleans as the engine
     // compares them. Everything bound goes through here.
     virtual QVariant toDatabase(const QVariant &value) const = 0;
+    // The text sent to the engine for a statement the program wrote: where the engine would take
+    // an object a login may create in place of one of its own, spelled so that it cannot.
+    virtual QString sentText(const QString &sql) const { return sql; }
 
     // Which table rule a refused statement broke (duplicate key, missing value, ...) and the
     // columns the engine names, read from the engine's own error.
