@@ -559,6 +559,31 @@ namespace {
 
 class PgsqlCursor;
 
+// Reads a pipeline's results up to its sync, handing each one but the sync to `each` before it
+// is cleared. Each statement's results end with a null; two nulls in a row only come from a
+// connection that broke meanwhile, which ends the reading too.
+template <typename Each>
+void readToSync(PGconn *conn, Each &&each)
+{
+    bool lastWasNull = false;
+    for (;;) {
+        PGresult *result = PQgetResult(conn);
+        if (!result) {
+            if (lastWasNull || PQstatus(conn) != CONNECTION_OK)
+                return;
+            lastWasNull = true;
+            continue;
+        }
+        lastWasNull = false;
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        if (!sync)
+            each(result);
+        PQclear(result);
+        if (sync)
+            return;
+    }
+}
+
 // The cursor still receiving its rows on each connection: libpq serves one statement at a time,
 // so before the connection runs another one that cursor takes the rest of its rows into memory.
 thread_local std::unordered_map<PGconn *, PgsqlCursor *> t_streaming;
@@ -774,21 +799,7 @@ private:
         if (!m_pipelined)
             return;
         m_pipelined = false;
-        bool lastWasNull = false;
-        for (;;) {
-            PGresult *result = PQgetResult(m_conn);
-            if (!result) {
-                if (lastWasNull || PQstatus(m_conn) != CONNECTION_OK)
-                    break;
-                lastWasNull = true;
-                continue;
-            }
-            lastWasNull = false;
-            const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-            PQclear(result);
-            if (sync)
-                break;
-        }
+        readToSync(m_conn, [](PGresult *) {});
         PQexitPipelineMode(m_conn);
     }
 
@@ -1027,30 +1038,14 @@ bool PgsqlDialect::commitAnnouncing(QSqlDatabase &database, const QStringList &t
     bool committed = false;
     QString message;
     if (sent) {
-        // Each statement's results end with a null; the pipeline's end is its sync. Two nulls in
-        // a row only come from a connection that broke meanwhile.
-        bool lastWasNull = false;
-        for (;;) {
-            PGresult *result = PQgetResult(conn);
-            if (!result) {
-                if (lastWasNull || PQstatus(conn) != CONNECTION_OK)
-                    break;
-                lastWasNull = true;
-                continue;
-            }
-            lastWasNull = false;
+        readToSync(conn, [&](PGresult *result) {
             const ExecStatusType status = PQresultStatus(result);
-            if (status == PGRES_PIPELINE_SYNC) {
-                PQclear(result);
-                break;
-            }
             if (status == PGRES_COMMAND_OK)
                 // A server answers COMMIT of a failed transaction with a rollback.
                 committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
             else if (status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && message.isEmpty())
                 message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-            PQclear(result);
-        }
+        });
     }
     if (!PQexitPipelineMode(conn) && message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
