@@ -560,6 +560,89 @@ private Q_SLOTS:
                  3);
     }
 
+    // A new invoice takes its performer, term and customer kind from the last invoice. Right
+    // after this transaction stored one (as an import does for every row) it is the last one,
+    // and they are taken from it without asking the database again; once anything could have
+    // made another the last one, or changed it, they are asked for, and are what is stored.
+    void newInvoiceTakesTheLastOnesColumnsAsStored_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("between");   // what happens after the first invoice is stored
+        QTest::addColumn<int>("statements");    // reads of the last invoice for the second one
+        QTest::addColumn<int>("termin");        // the second invoice's term
+        for (const char *e : {"sqlite", "pgsql"}) {
+            const QString engine = QString::fromLatin1(e);
+            QTest::addRow("%s nothing", e) << engine << QStringLiteral("nothing") << 0 << 45;
+            QTest::addRow("%s the first invoice edited", e) << engine << QStringLiteral("edited") << 1 << 60;
+            QTest::addRow("%s committed", e) << engine << QStringLiteral("committed") << 1 << 45;
+            QTest::addRow("%s committed, then a later one stored", e) << engine << QStringLiteral("later") << 1 << 90;
+            QTest::addRow("%s the first invoice rolled back", e) << engine << QStringLiteral("rolled back") << 1 << 7;
+            QTest::addRow("%s a parcel's totals written", e) << engine << QStringLiteral("totals") << 1 << 45;
+        }
+    }
+    void newInvoiceTakesTheLastOnesColumnsAsStored()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, between);
+        QFETCH(int, statements);
+        QFETCH(int, termin);
+        Modules m(engine);
+        db::Connection &c = m.connection();
+        c.exec(QStringLiteral("UPDATE Agreement SET Termin = 7, Reg_Firm = 601"));
+        ds::DataSet *agreement = m.dm1.QbAgreement;
+        agreement->requery();
+        const auto store = [&](const QString &name, int term) {
+            agreement->append();
+            agreement->fieldByName(QStringLiteral("Cust_Name")).setValue(name);
+            agreement->fieldByName(QStringLiteral("Termin")).setValue(term);
+            agreement->fieldByName(QStringLiteral("Reg_People")).setValue(501);
+            agreement->post();
+        };
+        const QString last = QStringLiteral("Select Termin, Reg_Firm, Reg_People From Agreement "
+                                            "Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)");
+        c.begin();
+        c.begin();
+        store(QStringLiteral("Перший"), 45);
+        if (between == QLatin1String("rolled back")) {
+            c.rollback();
+            agreement->requery();
+        } else {
+            c.commit();
+        }
+        if (between == QLatin1String("edited")) {
+            agreement->edit();
+            agreement->fieldByName(QStringLiteral("Termin")).setValue(60);
+            agreement->post();
+        } else if (between == QLatin1String("committed") || between == QLatin1String("later")) {
+            c.commit();
+            // As another workstation would, between two groups of an import.
+            if (between == QLatin1String("later"))
+                c.exec(QStringLiteral("INSERT INTO Agreement (Score_Num, Cust_Name, Barcode, Number, Termin, Reg_Firm) "
+                                      "VALUES ('z-9', :c, '4820000000999', 99, 90, 601)"),
+                       {{QStringLiteral("c"), QStringLiteral("Інше місце")}});
+            c.begin();
+        } else if (between == QLatin1String("totals")) {
+            ds::DataSet *parcel = m.dm1.TbAgrObject;
+            parcel->append();
+            parcel->fieldByName(QStringLiteral("Area")).setValue(0.5);
+            parcel->post();
+        }
+        const QVariantList expected = c.firstRowValues(last);
+        QCOMPARE(expected.value(0).toInt(), termin);
+        const int run = statementsRun(c, engine, QByteArrayLiteral("Select Reg_Firm, Reg_BankScore"), [&] {
+            agreement->append();
+        });
+        QCOMPARE(run, statements);
+        QCOMPARE(agreement->fieldByName(QStringLiteral("Termin")).value().toInt(), termin);
+        QCOMPARE(agreement->fieldByName(QStringLiteral("Reg_Firm")).value().toInt(), expected.value(1).toInt());
+        QCOMPARE(agreement->fieldByName(QStringLiteral("Reg_People")).value().toInt(), expected.value(2).toInt());
+        agreement->fieldByName(QStringLiteral("Cust_Name")).setValue(QStringLiteral("Другий"));
+        agreement->post();
+        c.commit();
+        QCOMPARE(m.value(QStringLiteral("SELECT Termin FROM Agreement WHERE Cust_Name = :n"), {{QStringLiteral("n"), QStringLiteral("Другий")}}).toInt(),
+                 termin);
+    }
+
     // A refusal of the database in the middle of a row leaves nothing of that row (not its new
     // customer either); the rows before it stay, the import stops and says where.
     void refusalRollsBackTheWholeRow_data() { testsupport::addEngineRows(); }

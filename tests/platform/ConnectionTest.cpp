@@ -529,6 +529,135 @@ private Q_SLOTS:
                  whole ? QList<int>({1, 2, 3, 4, 5, 6}) : QList<int>({1, 6}));
     }
 
+    // An import's records on a server: a record's savepoint and its release travel with the
+    // statements around them, so that no wait for the server is spent on them alone; and still a
+    // record refused half-way (whichever way its statements run) leaves nothing of itself, the
+    // records before and after it stay, and a record that ran nothing sends nothing.
+    void recordsSpendNoWaitOnTheirSavepoints_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("how");          // "engine": through the engine's own interface; "qt"
+        QTest::addColumn<QList<int>>("middle");    // keys the middle record inserts; 1 is refused
+        QTest::addColumn<bool>("rolledBack");      // the middle record is taken back
+        QTest::addColumn<int>("controlAlone");     // waits that carry only savepoint statements
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pgsql")}) {
+            const auto row = [&](const char *name, const char *how, QList<int> middle, bool rolledBack, int alone) {
+                QTest::addRow("%s, %s", qPrintable(engine), name)
+                    << engine << QString::fromLatin1(how) << middle << rolledBack << alone;
+            };
+            row("two rows written", "engine", {2, 3}, false, 0);
+            row("refused half-way", "engine", {2, 1}, true, 2);
+            row("refused at its first statement", "engine", {1}, true, 2);
+            // Qt runs a statement alone: what was kept back goes just before it, in one wait.
+            row("refused half-way, through Qt", "qt", {2, 1}, true, 5);
+            row("written through Qt", "qt", {2, 3}, false, 3);
+            row("nothing run, committed", "engine", {}, false, 0);
+            row("nothing run, taken back", "engine", {}, true, 0);
+        }
+    }
+    void recordsSpendNoWaitOnTheirSavepoints()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, how);
+        QFETCH(QList<int>, middle);
+        QFETCH(bool, rolledBack);
+        QFETCH(int, controlAlone);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer PRIMARY KEY)"));
+        const auto put = [&](int n) {
+            if (how == QLatin1String("qt"))
+                c->exec(QStringLiteral("INSERT INTO T (N) VALUES (%1)").arg(n));
+            else
+                QCOMPARE(c->execWrite(QStringLiteral("INSERT INTO T (N) VALUES (:n)"), {{QStringLiteral("n"), n}}), 1);
+        };
+
+        PGconn *conn = nullptr;
+        QTemporaryDir dir;
+        const QString traceFile = dir.filePath(QStringLiteral("trace"));
+        FILE *trace = nullptr;
+        if (engine == QLatin1String("pgsql")) {
+            const QVariant handle = c->database().driver()->handle();
+            QVERIFY(qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
+            conn = *static_cast<PGconn *const *>(handle.constData());
+            trace = std::fopen(QFile::encodeName(traceFile).constData(), "w");
+            QVERIFY(trace);
+            PQtrace(conn, trace);
+            PQsetTraceFlags(conn, PQTRACE_SUPPRESS_TIMESTAMPS);
+        }
+        {
+            db::GroupedCommits commits(*c);
+            commits.beginRecord();
+            put(1);
+            commits.commitRecord(QStringLiteral("first"));
+            commits.beginRecord();
+            bool refused = false;
+            try {
+                for (int n : middle)
+                    put(n);
+            } catch (const db::DbError &) {
+                refused = true;
+            }
+            QCOMPARE(refused, middle.contains(1));
+            if (rolledBack)
+                commits.rollbackRecord();
+            else
+                commits.commitRecord(QStringLiteral("middle"));
+            commits.beginRecord();
+            put(9);
+            commits.commitRecord(QStringLiteral("last"));
+            commits.commitGroup();
+        }
+        if (conn) {
+            PQuntrace(conn);
+            std::fclose(trace);
+        }
+        QVERIFY(!c->inTransaction());
+        QList<int> expected{1};
+        if (!rolledBack)
+            expected << middle;
+        expected << 9;
+        QCOMPARE(intColumn(*tdb.open(), QStringLiteral("SELECT N FROM T ORDER BY N")), expected);
+
+        if (!conn)
+            return;
+        // Every simple query and every sync waits for the server; what went out since the wait
+        // before is what the wait carries.
+        QFile f(traceFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        int alone = 0;
+        int controls = 0;
+        int controlsParsed = 0;
+        int binds = 0;
+        const auto isControl = [](const QByteArray &line) {
+            const int quote = line.lastIndexOf('"', line.lastIndexOf('"') - 1);
+            const QByteArray text = line.mid(quote + 1).trimmed();
+            return text.startsWith("SAVEPOINT") || text.startsWith("RELEASE") || text.startsWith("ROLLBACK TO");
+        };
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (!line.startsWith("F\t"))
+                continue;
+            if (line.contains("\tQuery\t")) {
+                controls += isControl(line) ? 1 : 0;
+                alone += isControl(line) ? 1 : 0;
+                controlsParsed = binds = 0;
+            } else if (line.contains("\tParse\t")) {
+                controls += isControl(line) ? 1 : 0;
+                controlsParsed += isControl(line) ? 1 : 0;
+            } else if (line.contains("\tBind\t")) {
+                ++binds;
+            } else if (line.contains("\tSync")) {
+                // Control statements are parsed each time they run: a wait whose every
+                // statement run is one of them carries nothing else.
+                if (binds > 0 && binds == controlsParsed)
+                    ++alone;
+                controlsParsed = binds = 0;
+            }
+        }
+        QVERIFY(controls > 0);
+        QCOMPARE(alone, controlAlone);
+    }
+
     // A read of outside text inside whatever is open (nothing, a transaction, an import's record
     // whose posts take no savepoints) takes back only itself: the level around it can still
     // write and commit, with no read-only mode or time bound left on it.

@@ -38,6 +38,10 @@ bool onlyColourMarked(DataSet &set)
     return colour;
 }
 
+// What a new invoice takes from the last one.
+const char *const kInheritedFromLast[] = {"Reg_Firm", "Reg_BankScore", "Reg_People", "Reg_Writeing", "Cust_TypeUser",
+                                          "Termin"};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -45,18 +49,29 @@ bool onlyColourMarked(DataSet &set)
 
 void TDM1::QbAgreementNewRecord(DataSet &set)
 {
-    static const char *const inherited[] = {"Reg_Firm", "Reg_BankScore", "Reg_People", "Reg_Writeing",
-                                            "Cust_TypeUser", "Termin"};
     // Only these columns of the last invoice are wanted: one query, not a data set opened (and
     // its fields built) for every new invoice of an import.
     static const QString lastInvoice = [] {
         QStringList columns;
-        for (const char *name : inherited)
+        for (const char *name : kInheritedFromLast)
             columns << QLatin1String(name);
         return QStringLiteral("Select %1 From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
             .arg(columns.join(QStringLiteral(", ")));
     }();
-    const QVariantList last = m_dm2.connection().firstRowValues(lastInvoice);
+    db::Connection &connection = m_dm2.connection();
+    // The invoice kept is the one the statement would find only while nothing else can be
+    // later: its insert still held (no commit or rollback since, so the numbering lock that
+    // keeps other workstations from storing an invoice is held too) and nothing written to the
+    // invoices after it.
+    QVariantList last;
+    quint64 keptInsert = 0;
+    if (m_lastInvoice)
+        keptInsert = connection.insertedAt(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"),
+                                           m_lastInvoice->agreement);
+    if (keptInsert != 0 && connection.lastWriteTo(QStringLiteral("Agreement")) == keptInsert)
+        last = m_lastInvoice->inherited;
+    else
+        last = connection.firstRowValues(lastInvoice);
     const bool hasLast = !last.isEmpty();
     stampCreated(set);
     fld(set, "Score_Date").setValue(today());
@@ -66,10 +81,10 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
     // "1" only for the very first invoice of the catalog, whatever the register's filter shows.
     m_firstNumberPreset.clear();
     if (hasLast) {
-        for (int i = 0; i < int(std::size(inherited)); ++i) {
+        for (int i = 0; i < int(std::size(kInheritedFromLast)); ++i) {
             const QVariant value = last.value(i);
             if (!value.isNull())
-                fld(set, inherited[i]).setValue(value);
+                fld(set, kInheritedFromLast[i]).setValue(value);
         }
     } else {
         // The first invoice is numbered as every later one will be.
@@ -114,6 +129,15 @@ void TDM1::QbAgreementBeforePost(DataSet &set)
 void TDM1::QbAgreementAfterPost(DataSet &set)
 {
     m_newInvoiceTotals.reset();
+    m_lastInvoice.reset();
+    const qint64 posted = fld(set, "ID_Agreement").value().toLongLong();
+    // A key below one the numbering saw (given by hand, or a sequence set back) is not the last.
+    if (AgreementPostState == State::Insert && posted > m_numberedAfter) {
+        LastInvoice kept{posted, {}};
+        for (const char *name : kInheritedFromLast)
+            kept.inherited.append(fld(set, name).value());
+        m_lastInvoice = std::move(kept);
+    }
     // A row another workstation cannot see before the commit: no parcel of it is stored but the
     // ones this posting adds (the key was never given before, nor are parcels kept without
     // their invoice).

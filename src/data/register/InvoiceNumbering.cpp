@@ -134,6 +134,7 @@ void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings 
             .arg(code),
         {{QStringLiteral("low"), base}, {QStringLiteral("high"), base + kBarcodeRange}});
     const qint64 lastId = found.value(0).toLongLong();
+    numbers.LastId = lastId;
     const QString lastNumber = found.value(1).toString();
     // Preset outside the lock, when there was no invoice yet: another may have taken it since.
     if (!numbers.FirstPreset.isEmpty() && lastId > 0) {
@@ -210,6 +211,7 @@ void TDM1::NumberAgreement(DataSet &set)
         if (f.asString() != value)
             f.setValue(value);
     };
+    m_numberedAfter = numbers.LastId;
     store("Score_Num", numbers.Score_Num);
     store("Agreement_Num", numbers.Agreement_Num);
     store("Akt_Num", numbers.Akt_Num);

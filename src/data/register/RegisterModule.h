@@ -120,6 +120,8 @@ public:
         // catalog is still empty under the numbering lock; a number still equal to it is given
         // anew when another invoice was stored meanwhile.
         QString FirstPreset;
+        // The greatest invoice key the numbering read under the lock (0: none).
+        qint64 LastId = 0;
     };
     // A bank account number: an IBAN has up to 34 characters (a Ukrainian one 29).
     static constexpr int AccountNumberLength = 34;
@@ -398,6 +400,18 @@ private:
         QVariant area, perimeter, objects;
     };
     std::optional<NewInvoiceTotals> m_newInvoiceTotals;
+    // The greatest invoice key the numbering of the invoice being posted read, under the lock.
+    qint64 m_numberedAfter = 0;
+    // The invoice this transaction inserted last, with the columns a new invoice takes from the
+    // last one, as stored: while the transaction still holds it under the numbering lock, has
+    // written nothing to the invoices since, and its key was above every key the numbering
+    // read, it is the last invoice, and a new one takes them from here (an import adds
+    // thousands).
+    struct LastInvoice {
+        qint64 agreement = 0;
+        QVariantList inherited;
+    };
+    std::optional<LastInvoice> m_lastInvoice;
     // ==== end of the record events' additions ================================================
 };
 

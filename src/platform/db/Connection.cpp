@@ -92,6 +92,7 @@ void Connection::close()
             for (TransactionParticipant *p : level.participants)
                 appendOnce(rolledBack, p);
         m_levels.clear();
+        m_deferredControl.clear();
         forgetHeld();
         if (m_db.isOpen()) {
             QSqlQuery rollbackQuery(m_db);

@@ -203,6 +203,10 @@ private:
     // Through the engine's own interface; null where there is none.
     std::unique_ptr<RawCursor> rawCursor(const QString &sql, const BindValues &params);
     void runControl(const QString &sql);
+    // Keeps a savepoint or its release back (see m_deferredControl).
+    void deferControl(const QString &sql);
+    // Runs what is kept back on its own, before a statement that cannot carry it.
+    void sendDeferredControl();
     // The first row of a SELECT, each value as the Qt driver gives it (values empty when there is
     // no row); the names of its columns when asked.
     struct FirstRow {
@@ -223,6 +227,11 @@ private:
     QSqlDatabase m_db;
     QString m_connectionName;
     QList<Level> m_levels;
+    // Savepoints taken or released where the dialect defers them (SqlDialect::defersSavepoints),
+    // in order, until the next statement carries them (rawCursor) or runs them first. Only what
+    // can wait is kept: a savepoint's work begins with its first statement, and a release before
+    // the outermost commit or rollback is the same as none.
+    QStringList m_deferredControl;
     QList<TransactionParticipant *> m_toTell;   // being told right now
     // Statements that return no rows (insert, update, delete) and one-row queries (where the
     // dialect keeps SELECTs), kept prepared by their text: a data set posts the same statement

@@ -167,6 +167,7 @@ void Connection::refused(const QSqlQuery &query, const QString &sql) const
 
 QSqlQuery Connection::qtQuery(const QString &sql, const QVariantMap &params, QtRun how)
 {
+    sendDeferredControl();
     const bool keptSelect = how == QtRun::KeptSelect && m_dialect->keepsSelectsPrepared();
     if (!keptSelect && (params.isEmpty() || !changesRows(sql))) {
         QSqlQuery query(m_db);
@@ -223,7 +224,16 @@ std::unique_ptr<RawCursor> Connection::rawCursor(const QString &sql, const BindV
 {
     // An outside read leaves nothing on the session, not even a statement kept planned.
     const bool keeps = !m_levels.isEmpty() && !m_readingOutside;
-    return m_dialect->openCursor(m_db, sql, params, keeps ? m_holdGeneration : 0);
+    const quint64 holding = keeps ? m_holdGeneration : 0;
+    if (!m_deferredControl.isEmpty()) {
+        // Taken before sending: sent, they ran or failed with the statement.
+        const QStringList control = std::exchange(m_deferredControl, {});
+        if (std::unique_ptr<RawCursor> cursor = m_dialect->openCursorAfter(m_db, control, sql, params, holding))
+            return cursor;
+        m_deferredControl = control;
+        sendDeferredControl();
+    }
+    return m_dialect->openCursor(m_db, sql, params, holding);
 }
 
 QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
@@ -283,19 +293,44 @@ bool Connection::writeLockedRow(const QString &table, const QString &keyColumn, 
 
 void Connection::execRows(const QString &sql, const QList<QVariantList> &rows)
 {
-    runStatement(sql, Effect{Effect::Writes}, [&] { m_dialect->execRows(m_db, sql, rows); });
+    runStatement(sql, Effect{Effect::Writes}, [&] {
+        sendDeferredControl();
+        m_dialect->execRows(m_db, sql, rows);
+    });
 }
 
 void Connection::runControl(const QString &sql)
 {
-    runStatement(sql, Effect{Effect::Control}, [&] {
+    // What was kept back runs first, in the same simple query.
+    QString text = sql;
+    if (!m_deferredControl.isEmpty())
+        text = (std::exchange(m_deferredControl, {}) << sql).join(QStringLiteral("; "));
+    runStatement(text, Effect{Effect::Control}, [&] {
         // A savepoint for every record of an import: kept by the engine, not prepared each time.
-        if (m_dialect->execKept(m_db, sql))
+        if (m_dialect->execKept(m_db, text))
             return;
         QSqlQuery query(m_db);
-        if (!query.exec(sql))
-            refused(query, sql);
+        if (!query.exec(text))
+            refused(query, text);
     });
+}
+
+void Connection::deferControl(const QString &sql)
+{
+    if (m_dialect->defersSavepoints())
+        m_deferredControl.append(sql);
+    else
+        runControl(sql);
+}
+
+void Connection::sendDeferredControl()
+{
+    if (m_deferredControl.isEmpty())
+        return;
+    const QString text = std::exchange(m_deferredControl, {}).join(QStringLiteral("; "));
+    QSqlQuery query(m_db);
+    if (!query.exec(text))
+        refused(query, text);
 }
 
 Connection::FirstRow Connection::firstRowOf(const QString &sql, const QVariantMap &params, bool withNames)

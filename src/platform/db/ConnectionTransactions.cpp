@@ -35,7 +35,7 @@ void Connection::begin(Inner inner)
         cachesStale(Stale::Catalog);
         m_writeSerialAtBegin = m_writeSerial;
     } else {
-        runControl(QStringLiteral("SAVEPOINT sp_%1").arg(m_levels.size()));
+        deferControl(QStringLiteral("SAVEPOINT sp_%1").arg(m_levels.size()));
     }
     level.joinsInner = inner == Inner::Joined;
     m_levels.append(level);
@@ -73,6 +73,8 @@ void Connection::commit()
         }
         // The commit also notices a server that answered COMMIT with a rollback.
         forgetHeld();
+        // Releases kept back: the commit ends every savepoint.
+        m_deferredControl.clear();
         QString failure;
         if (!m_dialect->commitAnnouncing(m_db, written, failure)) {
             const QString message = failure.isEmpty() ? errorText(m_db.lastError()) : failure;
@@ -86,12 +88,18 @@ void Connection::commit()
         return;
     }
 
-    const QString release = QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(m_levels.size() - 1);
+    const QString savepoint = QStringLiteral("sp_%1").arg(m_levels.size() - 1);
+    const QString release = QStringLiteral("RELEASE SAVEPOINT ") + savepoint;
     QString message;
-    try {
-        runControl(release);
-    } catch (const DbError &e) {
-        message = e.message();
+    if (!m_deferredControl.isEmpty() && m_deferredControl.last() == QStringLiteral("SAVEPOINT ") + savepoint) {
+        // Nothing ran inside it: neither the savepoint nor its release need go to the engine.
+        m_deferredControl.removeLast();
+    } else {
+        try {
+            deferControl(release);
+        } catch (const DbError &e) {
+            message = e.message();
+        }
     }
     if (!message.isEmpty()) {
         try {
@@ -136,11 +144,19 @@ void Connection::rollback()
     if (!isOpen()) {
         message = QStringLiteral("З'єднання з базою даних не відкрите");
     } else if (m_levels.isEmpty()) {
+        m_deferredControl.clear();
         run(QStringLiteral("ROLLBACK"));
     } else {
         const QString savepoint = QStringLiteral("sp_%1").arg(m_levels.size());
-        run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-        run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        if (!m_deferredControl.isEmpty() && m_deferredControl.last() == QStringLiteral("SAVEPOINT ") + savepoint) {
+            // Nothing ran inside it: there is nothing to take back.
+            m_deferredControl.removeLast();
+        } else {
+            // What is kept back belongs to levels inside this one, which its rollback ends.
+            m_deferredControl.clear();
+            run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+            run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        }
     }
     // A table the rolled-back work made or dropped is gone or back again.
     cachesStale(Stale::Catalog);

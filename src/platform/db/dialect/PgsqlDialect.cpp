@@ -559,6 +559,31 @@ namespace {
 
 class PgsqlCursor;
 
+// Reads a pipeline's results up to its sync, handing each one but the sync to `each` before it
+// is cleared. Each statement's results end with a null; two nulls in a row only come from a
+// connection that broke meanwhile, which ends the reading too.
+template <typename Each>
+void readToSync(PGconn *conn, Each &&each)
+{
+    bool lastWasNull = false;
+    for (;;) {
+        PGresult *result = PQgetResult(conn);
+        if (!result) {
+            if (lastWasNull || PQstatus(conn) != CONNECTION_OK)
+                return;
+            lastWasNull = true;
+            continue;
+        }
+        lastWasNull = false;
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        if (!sync)
+            each(result);
+        PQclear(result);
+        if (sync)
+            return;
+    }
+}
+
 // The cursor still receiving its rows on each connection: libpq serves one statement at a time,
 // so before the connection runs another one that cursor takes the rest of its rows into memory.
 thread_local std::unordered_map<PGconn *, PgsqlCursor *> t_streaming;
@@ -570,7 +595,7 @@ void settleStreaming(PGconn *conn);
 class PgsqlCursor : public RawCursor {
 public:
     PgsqlCursor(PgStatements &statements, const QString &sql, const BindValues &params, quint64 holding,
-                const PgsqlDialect &dialect)
+                const PgsqlDialect &dialect, const QStringList &control = {})
         : m_conn(statements.conn()), m_sql(sql), m_dialect(dialect)
     {
         PGconn *conn = m_conn;
@@ -599,16 +624,38 @@ public:
             formats[std::size_t(i)] = binary ? 1 : 0;
         }
         const bool prepared = statements.usePrepared(entry, holding, sql, dialect);
-        const int sent = prepared ? PQsendQueryPrepared(conn, entry.prepared.constData(), int(names.size()),
-                                                        pointers.data(), lengths.data(), formats.data(), 0)
-                                  : PQsendQueryParams(conn, entry.text.constData(), int(names.size()), nullptr,
-                                                      pointers.data(), lengths.data(), formats.data(), 0);
-        if (!sent)
-            throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), sql,
-                          dialect.classifyError(QSqlError(QString(), QString::fromUtf8(PQerrorMessage(conn)),
-                                                          QSqlError::StatementError)));
+        // The control statements go ahead of the statement in one pipeline with one sync: the
+        // server runs them in order, so the statement runs inside the savepoint just taken.
+        m_pipelined = !control.isEmpty() && PQpipelineStatus(conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn);
+        if (!control.isEmpty() && !m_pipelined)
+            runAlone(control);
+        bool sent = true;
+        std::vector<QByteArray> controlTexts;
+        if (m_pipelined)
+            for (const QString &text : control) {
+                controlTexts.push_back(text.toUtf8());
+                sent = sent && PQsendQueryParams(conn, controlTexts.back().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            }
+        sent = sent
+               && (prepared ? PQsendQueryPrepared(conn, entry.prepared.constData(), int(names.size()), pointers.data(),
+                                                  lengths.data(), formats.data(), 0)
+                            : PQsendQueryParams(conn, entry.text.constData(), int(names.size()), nullptr, pointers.data(),
+                                                lengths.data(), formats.data(), 0))
+               && (!m_pipelined || PQpipelineSync(conn));
+        if (!sent) {
+            const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            // Whatever went out is answered up to a sync: without one the wait would not end.
+            if (m_pipelined && PQpipelineSync(conn) != 1) {
+                m_pipelined = false;
+                PQexitPipelineMode(conn);
+            }
+            endPipeline();
+            throw DbError(message, sql, dialect.classifyError(QSqlError(QString(), message, QSqlError::StatementError)));
+        }
         m_busy = true;
         t_streaming[conn] = this;
+        if (m_pipelined)
+            takeControlAnswers(control);
         PQsetSingleRowMode(conn);
         // The first row (or the end) tells the columns.
         m_result = PQgetResult(conn);
@@ -647,6 +694,7 @@ public:
         stopStreaming();
         while (PGresult *rest = PQgetResult(m_conn))
             m_buffered.push_back(rest);
+        endPipeline();
     }
 
     bool next() override
@@ -711,6 +759,50 @@ public:
     }
 
 private:
+    // Runs the control statements as one simple query, ahead of the statement.
+    void runAlone(const QStringList &control)
+    {
+        const QString text = control.join(QStringLiteral("; "));
+        PGresult *result = PQexec(m_conn, text.toUtf8().constData());
+        if (result && PQresultStatus(result) == PGRES_COMMAND_OK) {
+            PQclear(result);
+            return;
+        }
+        m_result = result;
+        m_sql = text;
+        fail();
+    }
+
+    // The answers of the control statements sent ahead of the statement, each ended by a null.
+    // A refused one leaves the statement unrun (the pipeline aborts it); its refusal is the
+    // failure reported.
+    void takeControlAnswers(const QStringList &control)
+    {
+        for (const QString &text : control) {
+            PGresult *result = PQgetResult(m_conn);
+            const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+            if (status != PGRES_COMMAND_OK) {
+                m_result = result;
+                m_sql = text;
+                fail();
+            }
+            PQclear(result);
+            while (PGresult *rest = PQgetResult(m_conn))
+                PQclear(rest);
+        }
+    }
+
+    // Once the statement's results are all read: the sync that closes the pipeline, and back to
+    // one statement at a time. A broken connection ends the wait too.
+    void endPipeline()
+    {
+        if (!m_pipelined)
+            return;
+        m_pipelined = false;
+        readToSync(m_conn, [](PGresult *) {});
+        PQexitPipelineMode(m_conn);
+    }
+
     static Cell kindOf(QMetaType type)
     {
         switch (type.id()) {
@@ -737,11 +829,14 @@ private:
         for (PGresult *rest : m_buffered)
             PQclear(rest);
         m_buffered.clear();
-        if (!m_busy)
+        if (!m_busy) {
+            endPipeline();
             return;
+        }
         stopStreaming();
         while (PGresult *rest = PQgetResult(m_conn))
             PQclear(rest);
+        endPipeline();
     }
     void stopStreaming()
     {
@@ -767,6 +862,7 @@ private:
     PGresult *m_result = nullptr;
     std::optional<qint64> m_rowsChanged;
     bool m_busy = false;
+    bool m_pipelined = false;   // sent in a pipeline that is still to be closed
     bool m_firstPending = false;
     std::deque<PGresult *> m_buffered;   // rows taken in before another statement ran
     QList<Column> m_columns;
@@ -888,6 +984,18 @@ std::unique_ptr<RawCursor> PgsqlDialect::openCursor(QSqlDatabase &database, cons
     return std::make_unique<PgsqlCursor>(*m_statements, sql, params, holding, *this);
 }
 
+std::unique_ptr<RawCursor> PgsqlDialect::openCursorAfter(QSqlDatabase &database, const QStringList &control,
+                                                          const QString &sql, const BindValues &params,
+                                                          quint64 holding) const
+{
+    PGconn *conn = connectionOf(database);
+    if (!conn)
+        return nullptr;
+    if (!m_statements || m_statements->conn() != conn)
+        m_statements = std::make_shared<PgStatements>(conn);
+    return std::make_unique<PgsqlCursor>(*m_statements, sql, params, holding, *this, control);
+}
+
 QStringList PgsqlDialect::outsideChanges(QSqlDatabase &database) const
 {
     PGconn *conn = connectionOf(database);
@@ -930,30 +1038,14 @@ bool PgsqlDialect::commitAnnouncing(QSqlDatabase &database, const QStringList &t
     bool committed = false;
     QString message;
     if (sent) {
-        // Each statement's results end with a null; the pipeline's end is its sync. Two nulls in
-        // a row only come from a connection that broke meanwhile.
-        bool lastWasNull = false;
-        for (;;) {
-            PGresult *result = PQgetResult(conn);
-            if (!result) {
-                if (lastWasNull || PQstatus(conn) != CONNECTION_OK)
-                    break;
-                lastWasNull = true;
-                continue;
-            }
-            lastWasNull = false;
+        readToSync(conn, [&](PGresult *result) {
             const ExecStatusType status = PQresultStatus(result);
-            if (status == PGRES_PIPELINE_SYNC) {
-                PQclear(result);
-                break;
-            }
             if (status == PGRES_COMMAND_OK)
                 // A server answers COMMIT of a failed transaction with a rollback.
                 committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
             else if (status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && message.isEmpty())
                 message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-            PQclear(result);
-        }
+        });
     }
     if (!PQexitPipelineMode(conn) && message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();

@@ -23,6 +23,9 @@ public:
     QString driverName() const override;
     std::unique_ptr<RawCursor> openCursor(QSqlDatabase &database, const QString &sql, const BindValues &params,
                                           quint64 holding = 0) const override;
+    bool defersSavepoints() const override { return true; }
+    std::unique_ptr<RawCursor> openCursorAfter(QSqlDatabase &database, const QStringList &control, const QString &sql,
+                                               const BindValues &params, quint64 holding) const override;
     void beforeStatement(const QSqlDatabase &database) const override;
     void releaseStatements() const override;
     void forgetStatements() const override;

@@ -174,6 +174,26 @@ public:
         return nullptr;
     }
 
+    // Whether a savepoint and the release of one may wait for the next statement and travel
+    // with it (openCursorAfter), where each would otherwise be a wait for the server of its own:
+    // an import's record takes one and releases it for every row.
+    virtual bool defersSavepoints() const { return false; }
+    // openCursor with the transaction control statements `control` run first, in order, in the
+    // same wait for the server; null, with nothing sent, where the engine cannot. Throws DbError
+    // when a control statement or the statement is refused (the statement does not run after a
+    // refused control statement).
+    virtual std::unique_ptr<RawCursor> openCursorAfter(QSqlDatabase &database, const QStringList &control,
+                                                       const QString &sql, const BindValues &params,
+                                                       quint64 holding) const
+    {
+        Q_UNUSED(database);
+        Q_UNUSED(control);
+        Q_UNUSED(sql);
+        Q_UNUSED(params);
+        Q_UNUSED(holding);
+        return nullptr;
+    }
+
     // Called before each statement the connection runs: a result still being received from the
     // engine is taken in first where the engine serves one statement at a time.
     virtual void beforeStatement(const QSqlDatabase &database) const { Q_UNUSED(database); }
