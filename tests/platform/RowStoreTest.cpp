@@ -216,6 +216,14 @@ private slots:
         QTest::newRow("letters") << QByteArray("2024-O5-06") << QDateTime() << false;
         QTest::newRow("empty") << QByteArray("") << QDateTime() << false;
         QTest::newRow("cut short") << QByteArray("2024-05-06 07") << QDateTime() << true;
+        // The lengths of the engine's own spelling with something else at its fixed places.
+        QTest::newRow("slashes, full length") << QByteArray("2024/05/06 07:08:09") << QDateTime() << true;
+        QTest::newRow("dots, date length") << QByteArray("2024.05.06") << QDateTime() << true;
+        QTest::newRow("dash for a colon") << QByteArray("2024-05-06 07-08-09") << QDateTime() << true;
+        QTest::newRow("letter in the time") << QByteArray("2024-05-06 07:O8:09") << QDateTime() << true;
+        QTest::newRow("sign in the year") << QByteArray("+024-05-06 07:08:09") << QDateTime() << true;
+        QTest::newRow("byte beyond ASCII") << QByteArray("2024-05-06 07:08:\xc3\xa9") << QDateTime() << true;
+        QTest::newRow("underscore separator") << QByteArray("2024-05-06_07:08:09") << QDateTime() << true;
     }
     void dateTextsStoreWhatQDateStores()
     {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 namespace ds {
 
@@ -56,10 +57,59 @@ inline char16_t unitAt(QByteArrayView s, qsizetype i)
     return char16_t(static_cast<unsigned char>(s[i]));
 }
 
+// Checked and counted here rather than through QDate/QTime: a register reads a date or two
+// per row, and the calendar object behind QDate was a tenth of reading it.
+bool isoDayAndTime(int y, int mo, int d, int h, int mi, int sec, int ms, qint64 &julianDay, int &msecs)
+{
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || sec > 59)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kMonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
+        return false;
+    // Day number of the proleptic Gregorian calendar, as QDate::toJulianDay counts it.
+    const int a = (14 - mo) / 12;
+    const qint64 yy = qint64(y) + 4800 - a;
+    const int mm = mo + 12 * a - 3;
+    julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    msecs = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    return true;
+}
+
+// The embedded engine's own spelling, "yyyy-MM-dd HH:mm:ss" or the date alone, read at its
+// fixed places: a register holds a dozen moments a row, and the general reading below, a
+// character at a time with its bounds checked, was the largest part of the layer's own work.
+bool parseIsoFixed(QByteArrayView s, qint64 &julianDay, int &msecs)
+{
+    const char *p = s.data();
+    bool ok = true;
+    const auto two = [p, &ok](int i) {
+        const unsigned hi = unsigned(p[i]) - '0', lo = unsigned(p[i + 1]) - '0';
+        ok = ok && hi <= 9 && lo <= 9;
+        return int(hi * 10 + lo);
+    };
+    if (p[4] != '-' || p[7] != '-')
+        return false;
+    const int y = two(0) * 100 + two(2), mo = two(5), d = two(8);
+    int h = 0, mi = 0, sec = 0;
+    if (s.size() == 19) {
+        if ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':')
+            return false;
+        h = two(11);
+        mi = two(14);
+        sec = two(17);
+    }
+    return ok && isoDayAndTime(y, mo, d, h, mi, sec, 0, julianDay, msecs);
+}
+
 // "yyyy-MM-dd[ HH:mm[:ss[.zzz]]]" (also with "T"), the form engines store; false for anything else.
 template <class Text>
 bool parseIsoParts(Text s, qint64 &julianDay, int &msecs)
 {
+    if constexpr (std::is_same_v<Text, QByteArrayView>) {
+        if (s.size() == 19 || s.size() == 10)
+            return parseIsoFixed(s, julianDay, msecs);
+    }
     auto digits = [&s](int from, int count, int &value) {
         if (from + count > s.size())
             return false;
@@ -100,21 +150,7 @@ bool parseIsoParts(Text s, qint64 &julianDay, int &msecs)
             }
         }
     }
-    // Checked and counted here rather than through QDate/QTime: a register reads a date or two
-    // per row, and the calendar object behind QDate was a tenth of reading it.
-    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || sec > 59)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > kMonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
-        return false;
-    // Day number of the proleptic Gregorian calendar, as QDate::toJulianDay counts it.
-    const int a = (14 - mo) / 12;
-    const qint64 yy = qint64(y) + 4800 - a;
-    const int mm = mo + 12 * a - 3;
-    julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-    msecs = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
-    return true;
+    return isoDayAndTime(y, mo, d, h, mi, sec, ms, julianDay, msecs);
 }
 
 bool parseIsoFast(QStringView s, QDateTime &out)
