@@ -345,7 +345,8 @@ private Q_SLOTS:
             QStringLiteral("Іваненко"), QStringLiteral("Ivanenko Іван"), QStringLiteral(""), QStringLiteral("Жук"),
             QStringLiteral("Жук \U0001F600"), QStringLiteral("Жук \U0001D11E"), longCyrillic + QStringLiteral("а"),
             longCyrillic + QStringLiteral("б"), longCyrillic, longAscii + QStringLiteral("a"), longAscii + QStringLiteral("B"),
-            longAscii + QStringLiteral("Ї"), QStringLiteral("ТОВ \"Їжак\""), QStringLiteral("ТОВ «Ґанок»")};
+            longAscii + QStringLiteral("Ї"), QStringLiteral("ТОВ \"Їжак\""), QStringLiteral("ТОВ «Ґанок»"),
+            QStringLiteral("Рахунок № 5 Ґудзь"), QStringLiteral("Рахунок – 5 Ґудзь"), QStringLiteral("Ґудзь\u00A0Їжак")};
         QCollator collator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
         QStringList expected = texts;
         std::sort(expected.begin(), expected.end(),
@@ -354,7 +355,7 @@ private Q_SLOTS:
             QVERIFY2(collator.compare(expected[i - 1], expected[i]) != 0, "the fixture's texts must differ");
         QStringList shuffled;
         for (int i = 0; i < texts.size(); ++i)
-            shuffled << texts.at((i * 5) % texts.size());   // 5 is prime to 22
+            shuffled << texts.at((i * 7) % texts.size());   // 7 is prime to 25
         c->exec(QStringLiteral("CREATE TABLE Person (ID integer, Name varchar(400))"));
         db::Transaction t(*c);
         for (int i = 0; i < shuffled.size(); ++i)

@@ -174,17 +174,27 @@ QStringView collatedText(const void *text, int length, CollatedText &room)
 {
     const auto *bytes = static_cast<const unsigned char *>(text);
     room.resize(length);   // a byte gives at most one UTF-16 unit
-    int ascii = 0;
-    while (ascii < length && bytes[ascii] < 0x80) {
-        room[ascii] = bytes[ascii];
-        ++ascii;
+    // ASCII and the two-byte letters (Cyrillic among them) here; from anything else on, Qt's
+    // decoder, whose set-up for every text cost as much as the engine's own translation.
+    int read = 0, written = 0;
+    while (read < length) {
+        const unsigned lead = bytes[read];
+        if (lead < 0x80) {
+            room[written++] = char16_t(lead);
+            ++read;
+        } else if (lead >= 0xC2 && lead < 0xE0 && read + 1 < length && (bytes[read + 1] & 0xC0) == 0x80) {
+            room[written++] = char16_t(((lead & 0x1F) << 6) | (bytes[read + 1] & 0x3F));
+            read += 2;
+        } else {
+            break;
+        }
     }
-    if (ascii == length)
-        return QStringView(room.data(), length);
+    if (read == length)
+        return QStringView(room.data(), written);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QChar *const start = reinterpret_cast<QChar *>(room.data());
     const QChar *end = decoder.appendToBuffer(
-        start + ascii, QByteArrayView(reinterpret_cast<const char *>(bytes) + ascii, length - ascii));
+        start + written, QByteArrayView(reinterpret_cast<const char *>(bytes) + read, length - read));
     return QStringView(room.data(), end - start);
 }
 
