@@ -198,6 +198,11 @@ private slots:
         QTest::newRow("year 1") << QByteArray("0001-01-01") << at(1, 1, 1) << false;
         QTest::newRow("before the Gregorian reform") << QByteArray("1500-03-01 10:00:00") << at(1500, 3, 1, 10) << false;
         QTest::newRow("year 9999") << QByteArray("9999-12-31 23:59:59") << at(9999, 12, 31, 23, 59, 59) << false;
+        QTest::newRow("last day before 1900") << QByteArray("1899-12-31 23:59:59") << at(1899, 12, 31, 23, 59, 59) << false;
+        QTest::newRow("first day of 1900") << QByteArray("1900-01-01") << at(1900, 1, 1) << false;
+        QTest::newRow("last day of 2149") << QByteArray("2149-12-31 23:59:59") << at(2149, 12, 31, 23, 59, 59) << false;
+        QTest::newRow("first day of 2150") << QByteArray("2150-01-01 00:00:01") << at(2150, 1, 1, 0, 0, 1) << false;
+        QTest::newRow("December 32") << QByteArray("2149-12-32") << QDateTime() << false;
         QTest::newRow("each month's last day") << QByteArray("2021-04-30") << at(2021, 4, 30) << false;
         QTest::newRow("day 31 of a short month") << QByteArray("2021-04-31") << QDateTime() << false;
         QTest::newRow("month 13") << QByteArray("2021-13-01") << QDateTime() << false;
@@ -216,6 +221,14 @@ private slots:
         QTest::newRow("letters") << QByteArray("2024-O5-06") << QDateTime() << false;
         QTest::newRow("empty") << QByteArray("") << QDateTime() << false;
         QTest::newRow("cut short") << QByteArray("2024-05-06 07") << QDateTime() << true;
+        // The lengths of the engine's own spelling with something else at its fixed places.
+        QTest::newRow("slashes, full length") << QByteArray("2024/05/06 07:08:09") << QDateTime() << true;
+        QTest::newRow("dots, date length") << QByteArray("2024.05.06") << QDateTime() << true;
+        QTest::newRow("dash for a colon") << QByteArray("2024-05-06 07-08-09") << QDateTime() << true;
+        QTest::newRow("letter in the time") << QByteArray("2024-05-06 07:O8:09") << QDateTime() << true;
+        QTest::newRow("sign in the year") << QByteArray("+024-05-06 07:08:09") << QDateTime() << true;
+        QTest::newRow("byte beyond ASCII") << QByteArray("2024-05-06 07:08:\xc3\xa9") << QDateTime() << true;
+        QTest::newRow("underscore separator") << QByteArray("2024-05-06_07:08:09") << QDateTime() << true;
     }
     void dateTextsStoreWhatQDateStores()
     {

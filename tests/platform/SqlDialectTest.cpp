@@ -1,10 +1,12 @@
 // Engine differences behind SqlDialect, checked on both engines (TAVO_NEEDS_PGSQL for the
 // PostgreSQL rows).
 #include <QByteArray>
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QTest>
 
+#include <algorithm>
 #include <tuple>
 
 #include "TestDatabases.h"
@@ -454,6 +456,43 @@ private Q_SLOTS:
         QCOMPARE(textColumn(*c, QStringLiteral("SELECT Name FROM Person ORDER BY %1")
                                     .arg(c->dialect().collateUkrainian(QStringLiteral("Name")))),
                  alphabetical);
+    }
+
+    // The embedded catalog orders texts as the collator compares them, whatever their letters
+    // and length: ASCII alone, Cyrillic, letters beyond the 16-bit range, texts longer than the
+    // room a comparison keeps on the stack and texts that differ only at their end.
+    void catalogSortsAsTheCollatorCompares()
+    {
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c = tdb.open();
+        const QString longCyrillic = QStringLiteral("Ґ") + QStringLiteral("я").repeated(300);
+        const QString longAscii = QStringLiteral("Zy").repeated(150);
+        const QStringList texts = {
+            QStringLiteral("100001/07"), QStringLiteral("9/07"), QStringLiteral("10-07"), QStringLiteral("ivan"),
+            QStringLiteral("Ivan"), QStringLiteral("IVAN petro"), QStringLiteral("Їжак"), QStringLiteral("їжак"),
+            QStringLiteral("Іваненко"), QStringLiteral("Ivanenko Іван"), QStringLiteral(""), QStringLiteral("Жук"),
+            QStringLiteral("Жук \U0001F600"), QStringLiteral("Жук \U0001D11E"), longCyrillic + QStringLiteral("а"),
+            longCyrillic + QStringLiteral("б"), longCyrillic, longAscii + QStringLiteral("a"), longAscii + QStringLiteral("B"),
+            longAscii + QStringLiteral("Ї"), QStringLiteral("ТОВ \"Їжак\""), QStringLiteral("ТОВ «Ґанок»"),
+            QStringLiteral("Рахунок № 5 Ґудзь"), QStringLiteral("Рахунок – 5 Ґудзь"), QStringLiteral("Ґудзь\u00A0Їжак")};
+        QCollator collator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+        QStringList expected = texts;
+        std::sort(expected.begin(), expected.end(),
+                  [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        for (int i = 1; i < expected.size(); ++i)
+            QVERIFY2(collator.compare(expected[i - 1], expected[i]) != 0, "the fixture's texts must differ");
+        QStringList shuffled;
+        for (int i = 0; i < texts.size(); ++i)
+            shuffled << texts.at((i * 7) % texts.size());   // 7 is prime to 25
+        c->exec(QStringLiteral("CREATE TABLE Person (ID integer, Name varchar(400))"));
+        db::Transaction t(*c);
+        for (int i = 0; i < shuffled.size(); ++i)
+            c->insert(QStringLiteral("Person"), {{QStringLiteral("ID"), i + 1},
+                                                 {QStringLiteral("Name"), shuffled[i]}});
+        t.commit();
+        QCOMPARE(textColumn(*c, QStringLiteral("SELECT Name FROM Person ORDER BY %1")
+                                    .arg(c->dialect().collateUkrainian(QStringLiteral("Name")))),
+                 expected);
     }
 
     void columnTypesHoldTheirValues_data() { testsupport::addEngineRows(); }

@@ -150,13 +150,16 @@ bool SqlBackend::fetchRowInto(RowStore::RowWriter &writer)
 {
     if (!m_cursor || !nextRawRow())
         return false;
+    m_cells.resize(std::size_t(m_columnCount));
+    m_cursor->row(m_cells.data());
     for (int i = 0; i < m_columnCount; ++i) {
-        switch (m_cursor->kind(i)) {
+        const db::RawCursor::CellValue &cell = m_cells[std::size_t(i)];
+        switch (cell.kind) {
         case db::RawCursor::Cell::Null: break;
-        case db::RawCursor::Cell::Integer: writer.setInteger(i, m_cursor->integer(i)); break;
-        case db::RawCursor::Cell::Real: writer.setReal(i, m_cursor->real(i)); break;
+        case db::RawCursor::Cell::Integer: writer.setInteger(i, cell.integer); break;
+        case db::RawCursor::Cell::Real: writer.setReal(i, cell.real); break;
         case db::RawCursor::Cell::Text:
-        case db::RawCursor::Cell::Blob: writer.setBytes(i, m_cursor->bytes(i)); break;
+        case db::RawCursor::Cell::Blob: writer.setBytes(i, cell.bytes); break;
         }
     }
     writer.commit();

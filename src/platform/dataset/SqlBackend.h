@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include <memory>
+#include <vector>
 
 #include "dataset/DataSetBackend.h"
 #include "db/Connection.h"
@@ -70,6 +71,7 @@ private:
     // The engine's own reading of the result where the dialect offers one; m_query otherwise.
     std::unique_ptr<db::RawCursor> m_cursor;
     int m_columnCount = 0;
+    std::vector<db::RawCursor::CellValue> m_cells;   // the row being read, kept between rows
 };
 
 }  // namespace ds

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace ds {
 
@@ -56,10 +58,82 @@ inline char16_t unitAt(QByteArrayView s, qsizetype i)
     return char16_t(static_cast<unsigned char>(s[i]));
 }
 
+// Checked and counted here rather than through QDate/QTime: a register reads a date or two
+// per row, and the calendar object behind QDate was a tenth of reading it.
+// Day number of the proleptic Gregorian calendar, as QDate::toJulianDay counts it.
+qint64 julianDayOf(qint64 y, int mo, int d)
+{
+    const int a = (14 - mo) / 12;
+    const qint64 yy = y + 4800 - a;
+    const int mm = mo + 12 * a - 3;
+    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+bool isoDayAndTime(int y, int mo, int d, int h, int mi, int sec, int ms, qint64 &julianDay, int &msecs)
+{
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || sec > 59)
+        return false;
+    // The first day of each month of the years a register holds, worked out once: the calendar
+    // sums were half of reading a moment.
+    constexpr int kFirstYear = 1900, kYears = 250;
+    static const std::vector<qint64> monthStarts = [] {
+        std::vector<qint64> starts;
+        starts.reserve(kYears * 12 + 1);
+        for (int i = 0; i <= kYears * 12; ++i)
+            starts.push_back(julianDayOf(kFirstYear + i / 12, i % 12 + 1, 1));
+        return starts;
+    }();
+    if (y >= kFirstYear && y < kFirstYear + kYears) {
+        const std::size_t month = std::size_t(y - kFirstYear) * 12 + std::size_t(mo - 1);
+        if (d > monthStarts[month + 1] - monthStarts[month])
+            return false;
+        julianDay = monthStarts[month] + d - 1;
+        msecs = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+        return true;
+    }
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kMonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
+        return false;
+    julianDay = julianDayOf(y, mo, d);
+    msecs = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    return true;
+}
+
+// The embedded engine's own spelling, "yyyy-MM-dd HH:mm:ss" or the date alone, read at its
+// fixed places: a register holds a dozen moments a row, and the general reading below, a
+// character at a time with its bounds checked, was the largest part of the layer's own work.
+bool parseIsoFixed(QByteArrayView s, qint64 &julianDay, int &msecs)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    unsigned bad = 0;   // gathered without a branch a digit
+    const auto two = [p, &bad](int i) {
+        const unsigned hi = p[i] - unsigned('0'), lo = p[i + 1] - unsigned('0');
+        bad |= unsigned(hi > 9) | unsigned(lo > 9);
+        return int(hi * 10 + lo);
+    };
+    if (p[4] != '-' || p[7] != '-')
+        return false;
+    const int y = two(0) * 100 + two(2), mo = two(5), d = two(8);
+    int h = 0, mi = 0, sec = 0;
+    if (s.size() == 19) {
+        if ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':')
+            return false;
+        h = two(11);
+        mi = two(14);
+        sec = two(17);
+    }
+    return bad == 0 && isoDayAndTime(y, mo, d, h, mi, sec, 0, julianDay, msecs);
+}
+
 // "yyyy-MM-dd[ HH:mm[:ss[.zzz]]]" (also with "T"), the form engines store; false for anything else.
 template <class Text>
 bool parseIsoParts(Text s, qint64 &julianDay, int &msecs)
 {
+    if constexpr (std::is_same_v<Text, QByteArrayView>) {
+        if (s.size() == 19 || s.size() == 10)
+            return parseIsoFixed(s, julianDay, msecs);
+    }
     auto digits = [&s](int from, int count, int &value) {
         if (from + count > s.size())
             return false;
@@ -100,21 +174,7 @@ bool parseIsoParts(Text s, qint64 &julianDay, int &msecs)
             }
         }
     }
-    // Checked and counted here rather than through QDate/QTime: a register reads a date or two
-    // per row, and the calendar object behind QDate was a tenth of reading it.
-    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || sec > 59)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > kMonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
-        return false;
-    // Day number of the proleptic Gregorian calendar, as QDate::toJulianDay counts it.
-    const int a = (14 - mo) / 12;
-    const qint64 yy = qint64(y) + 4800 - a;
-    const int mm = mo + 12 * a - 3;
-    julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-    msecs = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
-    return true;
+    return isoDayAndTime(y, mo, d, h, mi, sec, ms, julianDay, msecs);
 }
 
 bool parseIsoFast(QStringView s, QDateTime &out)

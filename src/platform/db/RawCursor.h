@@ -69,6 +69,29 @@ public:
     virtual double real(int column) const = 0;
     // Text cells as UTF-8, blob cells as their bytes; valid until the next call of next().
     virtual QByteArrayView bytes(int column) const = 0;
+
+    // Every cell of the current row at once, `cells` holding columnCount() of them: a register
+    // of 100 000 rows and 48 columns made two calls through the table a cell otherwise.
+    struct CellValue {
+        Cell kind = Cell::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView bytes;   // as bytes() gives it
+    };
+    virtual void row(CellValue *cells) const
+    {
+        for (int i = 0, n = columnCount(); i < n; ++i) {
+            CellValue &cell = cells[i];
+            cell.kind = kind(i);
+            switch (cell.kind) {
+            case Cell::Null: break;
+            case Cell::Integer: cell.integer = integer(i); break;
+            case Cell::Real: cell.real = real(i); break;
+            case Cell::Text:
+            case Cell::Blob: cell.bytes = bytes(i); break;
+            }
+        }
+    }
 };
 
 }  // namespace db

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
@@ -166,11 +167,44 @@ void sqlLike(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int(context, likeMatch(argumentText(argv[0]), argumentText(argv[1]), escape));
 }
 
+// A text as the catalog stores it (UTF-8), in UTF-16 for the collator, in room on the stack for
+// names of usual length.
+using CollatedText = QVarLengthArray<char16_t, 128>;
+QStringView collatedText(const void *text, int length, CollatedText &room)
+{
+    const auto *bytes = static_cast<const unsigned char *>(text);
+    room.resize(length);   // a byte gives at most one UTF-16 unit
+    // ASCII and the two-byte letters (Cyrillic among them) here; from anything else on, Qt's
+    // decoder, whose set-up for every text cost as much as the engine's own translation.
+    int read = 0, written = 0;
+    while (read < length) {
+        const unsigned lead = bytes[read];
+        if (lead < 0x80) {
+            room[written++] = char16_t(lead);
+            ++read;
+        } else if (lead >= 0xC2 && lead < 0xE0 && read + 1 < length && (bytes[read + 1] & 0xC0) == 0x80) {
+            room[written++] = char16_t(((lead & 0x1F) << 6) | (bytes[read + 1] & 0x3F));
+            read += 2;
+        } else {
+            break;
+        }
+    }
+    if (read == length)
+        return QStringView(room.data(), written);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QChar *const start = reinterpret_cast<QChar *>(room.data());
+    const QChar *end = decoder.appendToBuffer(
+        start + written, QByteArrayView(reinterpret_cast<const char *>(bytes) + read, length - read));
+    return QStringView(room.data(), end - start);
+}
+
+// Given the stored UTF-8 itself: asked for UTF-16, the engine translated both texts of every
+// comparison into memory of its own, which was most of the time of sorting a register by name.
 int compareUkrainian(void *collator, int length1, const void *text1, int length2, const void *text2)
 {
-    const QStringView a(static_cast<const char16_t *>(text1), length1 / 2);
-    const QStringView b(static_cast<const char16_t *>(text2), length2 / 2);
-    return static_cast<QCollator *>(collator)->compare(a, b);
+    CollatedText room1, room2;
+    return static_cast<QCollator *>(collator)->compare(collatedText(text1, length1, room1),
+                                                       collatedText(text2, length2, room2));
 }
 
 void destroyCollator(void *collator)
@@ -269,7 +303,7 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
 
     // One collator per connection: a connection runs on one thread, a collator is not shared.
     auto *collator = new QCollator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
-    check(handle, sqlite3_create_collation_v2(handle, kUkrainianCollation, SQLITE_UTF16, collator,
+    check(handle, sqlite3_create_collation_v2(handle, kUkrainianCollation, SQLITE_UTF8, collator,
                                               compareUkrainian, destroyCollator));
 
     // Readers do not block the writer of another workstation. A private in-memory catalog has
@@ -711,6 +745,35 @@ public:
         case SQLITE_TEXT: return Cell::Text;
         case SQLITE_BLOB: m_blobColumn = column; return Cell::Blob;
         default: return Cell::Null;
+        }
+    }
+    void row(CellValue *cells) const override
+    {
+        for (int i = 0; i < m_columnCount; ++i) {
+            CellValue &cell = cells[i];
+            switch (sqlite3_column_type(m_statement, i)) {
+            case SQLITE_INTEGER:
+                cell.kind = Cell::Integer;
+                cell.integer = sqlite3_column_int64(m_statement, i);
+                break;
+            case SQLITE_FLOAT:
+                cell.kind = Cell::Real;
+                cell.real = sqlite3_column_double(m_statement, i);
+                break;
+            case SQLITE_TEXT: {
+                cell.kind = Cell::Text;
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, i));
+                cell.bytes = QByteArrayView(text, sqlite3_column_bytes(m_statement, i));
+                break;
+            }
+            case SQLITE_BLOB: {
+                cell.kind = Cell::Blob;
+                const void *blob = sqlite3_column_blob(m_statement, i);
+                cell.bytes = QByteArrayView(static_cast<const char *>(blob), sqlite3_column_bytes(m_statement, i));
+                break;
+            }
+            default: cell.kind = Cell::Null; break;
+            }
         }
     }
     qint64 integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
