@@ -330,7 +330,12 @@ DECLARE
     i integer;
     listed text := '';
     known boolean;
+    old_row jsonb := pg_catalog.to_jsonb(OLD);
+    new_row jsonb;
 BEGIN
+    IF TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE' THEN
+        new_row := pg_catalog.to_jsonb(NEW);
+    END IF;
     -- A list lost or emptied after the refusal was made (only the owner writes it) cannot say
     -- whether a row is used: a delete or a change of the key waits for the owner's next start,
     -- which writes the list again.
@@ -346,8 +351,8 @@ BEGIN
                JOIN pg_catalog.pg_attribute a ON a.attrelid OPERATOR(pg_catalog.=) x.indrelid
                                              AND a.attnum OPERATOR(pg_catalog.=) ANY (x.indkey::pg_catalog.int2[])
                WHERE x.indrelid OPERATOR(pg_catalog.=) TG_RELID AND x.indisprimary
-                 AND (pg_catalog.to_jsonb(OLD) OPERATOR(pg_catalog.->>) a.attname::text)
-                     IS DISTINCT FROM (pg_catalog.to_jsonb(NEW) OPERATOR(pg_catalog.->>) a.attname::text)) THEN
+                 AND (old_row OPERATOR(pg_catalog.->>) a.attname::text)
+                     IS DISTINCT FROM (new_row OPERATOR(pg_catalog.->>) a.attname::text)) THEN
             RETURN NEW;
         END IF;
         RAISE EXCEPTION USING ERRCODE = 'restrict_violation',
@@ -358,10 +363,9 @@ BEGIN
     END IF;
     FOR r IN SELECT z.tab, z.col, z.refcol, z.usedby FROM %1$I.zov_reference z
              WHERE pg_catalog.lower(z.reftab) OPERATOR(pg_catalog.=) TG_TABLE_NAME::text ORDER BY z.ord LOOP
-        value := pg_catalog.to_jsonb(OLD) OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol);
+        value := old_row OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol);
         CONTINUE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE'
-                      AND NOT (value IS DISTINCT FROM
-                               pg_catalog.to_jsonb(NEW) OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol));
+                      AND NOT (value IS DISTINCT FROM new_row OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol));
         CONTINUE WHEN value IS NULL OR NOT EXISTS (
             SELECT 1 FROM pg_catalog.pg_attribute a
             WHERE a.attrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(pg_catalog.quote_ident(TG_TABLE_SCHEMA::text)
@@ -420,6 +424,9 @@ DO $$
 DECLARE
     t text;
     named text[] := ARRAY[]::text[];
+    rel pg_catalog.oid;
+    guarded pg_catalog.int2[];
+    guarded_list text;
 BEGIN
     IF pg_catalog.to_regclass('zov_reference'::text) IS NOT NULL THEN
         SELECT coalesce(pg_catalog.array_agg(DISTINCT pg_catalog.lower(reftab::text)), ARRAY[]::text[]) INTO named FROM zov_reference;
@@ -433,16 +440,38 @@ BEGIN
                AND NOT (c.relname::text OPERATOR(pg_catalog.=) ANY (named)) LOOP
         EXECUTE pg_catalog.format('DROP TRIGGER zov_refuse_used_row ON %I', t);
     END LOOP;
-    -- Made again only where missing or made by a release that refused deletes alone (16: the
-    -- trigger fires on UPDATE): making it takes a lock on the table that others' work waits for.
+    -- An update fires it only when it sets a column that the refusal looks at (one that other
+    -- records name, or the key, which is all it checks without the list): every other save of a
+    -- person or a firm, and each firm an import adds, would otherwise pay for the whole count.
+    -- The program's saves set only the columns they change.
+    -- Made again only where missing or made otherwise (by a release that refused deletes alone,
+    -- or fired on every update, or guarded other columns): making it takes a lock on the table
+    -- that others' work waits for.
     FOREACH t IN ARRAY named LOOP
-        IF pg_catalog.to_regclass(pg_catalog.quote_ident(t)) IS NOT NULL AND NOT EXISTS (
+        rel := pg_catalog.to_regclass(pg_catalog.quote_ident(t))::pg_catalog.oid;
+        CONTINUE WHEN rel IS NULL;
+        SELECT pg_catalog.array_agg(a.attnum ORDER BY a.attnum),
+               pg_catalog.string_agg(pg_catalog.quote_ident(a.attname::text), ', ' ORDER BY a.attnum)
+          INTO guarded, guarded_list
+          FROM pg_catalog.pg_attribute a
+         WHERE a.attrelid OPERATOR(pg_catalog.=) rel AND a.attnum OPERATOR(pg_catalog.>) 0 AND NOT a.attisdropped
+           AND (a.attname::text OPERATOR(pg_catalog.=) ANY (
+                    SELECT pg_catalog.lower(z.refcol::text) FROM zov_reference z
+                    WHERE pg_catalog.lower(z.reftab::text) OPERATOR(pg_catalog.=) t)
+                OR EXISTS (SELECT 1 FROM pg_catalog.pg_index x
+                           WHERE x.indrelid OPERATOR(pg_catalog.=) rel AND x.indisprimary
+                             AND a.attnum OPERATOR(pg_catalog.=) ANY (x.indkey::pg_catalog.int2[])));
+        IF NOT EXISTS (
                SELECT 1 FROM pg_catalog.pg_trigger g
-               WHERE g.tgrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(pg_catalog.quote_ident(t))::pg_catalog.oid
+               WHERE g.tgrelid OPERATOR(pg_catalog.=) rel
                  AND g.tgname OPERATOR(pg_catalog.=) 'zov_refuse_used_row'::pg_catalog.name
-                 AND (g.tgtype::integer OPERATOR(pg_catalog.&) 16) OPERATOR(pg_catalog.<>) 0) THEN
-            EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER zov_refuse_used_row BEFORE DELETE OR UPDATE ON %I '
-                           'FOR EACH ROW EXECUTE FUNCTION zov_refuse_used_row()', t);
+                 -- a row trigger before a delete or an update (1 + 2 + 8 + 16), nothing else
+                 AND g.tgtype::integer OPERATOR(pg_catalog.=) 27
+                 AND (SELECT pg_catalog.array_agg(c ORDER BY c) FROM pg_catalog.unnest(g.tgattr::pg_catalog.int2[]) c)
+                     IS NOT DISTINCT FROM guarded) THEN
+            EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER zov_refuse_used_row BEFORE DELETE OR UPDATE%s ON %I '
+                           'FOR EACH ROW EXECUTE FUNCTION zov_refuse_used_row()',
+                           CASE WHEN guarded_list IS NULL THEN '' ELSE ' OF ' OPERATOR(pg_catalog.||) guarded_list END, t);
         END IF;
     END LOOP;
 END $$;

@@ -1,7 +1,9 @@
 // The territorial directory's data rules on both engines (TAVO_NEEDS_PGSQL): the place text of an
 // address from a KOATUU code, deletes refused while a level is in use, the council of a
 // settlement, and the street and decision searches with texts that look like SQL.
+#include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -480,6 +482,126 @@ private Q_SLOTS:
             QCOMPARE(e.message(), programs);
         }
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Bank WHERE ID_Bank = %1").arg(bank)).toInt(), 1);
+    }
+
+    // The server's refusal runs only for a statement that sets what it looks at: a key, or a
+    // column other records name. Every other save of a row in use is stored without it (it
+    // counted every reference of the row on each one); a key change or a delete of a row in use
+    // is refused as before. Its calls are the session's own count of this transaction.
+    void serverRefusalRunsOnlyWhereItCanRefuse_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal");   // empty: stored
+        QTest::addColumn<int>("calls");   // of the refusal's function, where it stores
+        QTest::addColumn<QString>("afterwards");   // answers 1
+        QTest::newRow("a used firm's name") << "UPDATE Firm SET Name_Who = 'Нива' WHERE ID_Firm = 900601" << "" << 0
+                                            << "SELECT count(*) FROM Firm WHERE ID_Firm = 900601 AND Name_Who = 'Нива'";
+        QTest::newRow("the tax number an import writes")
+            << "UPDATE Firm SET ID_Taxpdv = '123' WHERE ID_Firm = 900601 AND ID_Taxpdv IS NULL" << "" << 0
+            << "SELECT count(*) FROM Firm WHERE ID_Firm = 900601 AND ID_Taxpdv = '123'";
+        QTest::newRow("a used kind's name, not the short name others name")
+            << "UPDATE TypePlace SET Name = 'Хутір' WHERE ID_TypePlace = 90" << "" << 0
+            << "SELECT count(*) FROM TypePlace WHERE ID_TypePlace = 90 AND Name = 'Хутір'";
+        QTest::newRow("the key of a used firm")
+            << "UPDATE Firm SET ID_Firm = 900603 WHERE ID_Firm = 900601"
+            << "Код запису не можна змінити: запис використовують рахунки та угоди (1)" << 1
+            << "SELECT count(*) FROM Firm WHERE ID_Firm = 900601";
+        QTest::newRow("the key of a used firm set as it was")
+            << "UPDATE Firm SET ID_Firm = ID_Firm, Name_Who = 'Нива' WHERE ID_Firm = 900601" << "" << 1
+            << "SELECT count(*) FROM Firm WHERE ID_Firm = 900601 AND Name_Who = 'Нива'";
+        QTest::newRow("the key of a free firm") << "UPDATE Firm SET ID_Firm = 900604 WHERE ID_Firm = 900602" << "" << 1
+                                                << "SELECT count(*) FROM Firm WHERE ID_Firm = 900604";
+        QTest::newRow("the short name of a used kind")
+            << "UPDATE TypePlace SET NameSmall = 'W' WHERE ID_TypePlace = 90"
+            << "Код запису не можна змінити: запис використовують населені пункти (1)" << 1
+            << "SELECT count(*) FROM TypePlace WHERE ID_TypePlace = 90 AND NameSmall = 'Q'";
+        QTest::newRow("a used firm deleted") << "DELETE FROM Firm WHERE ID_Firm = 900601"
+                                             << "Запис не можна видалити: його використовують рахунки та угоди (1)" << 1
+                                             << "SELECT count(*) FROM Firm WHERE ID_Firm = 900601";
+        QTest::newRow("a free firm deleted") << "DELETE FROM Firm WHERE ID_Firm = 900602" << "" << 1
+                                             << "SELECT 1 - count(*) FROM Firm WHERE ID_Firm = 900602";
+    }
+    void serverRefusalRunsOnlyWhereItCanRefuse()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        QFETCH(int, calls);
+        QFETCH(QString, afterwards);
+        testsupport::BusinessModules m(QStringLiteral("pgsql"));
+        db::Connection &c = m.connection();
+        insertRow(c, QStringLiteral("Firm"), {{QStringLiteral("ID_Firm"), QStringLiteral("900601")}});
+        insertRow(c, QStringLiteral("Firm"), {{QStringLiteral("ID_Firm"), QStringLiteral("900602")}});
+        insertRow(c, QStringLiteral("Agreement"), {{QStringLiteral("Cust_Firm"), QStringLiteral("900601")}});
+        insertRow(c, QStringLiteral("TypePlace"), {{QStringLiteral("ID_TypePlace"), QStringLiteral("90")},
+                                                   {QStringLiteral("NameSmall"), QStringLiteral("'Q'")}});
+        insertRow(c, QStringLiteral("Place"), {{QStringLiteral("ID_Code"), QStringLiteral("900700")},
+                                               {QStringLiteral("ID_TypePlace"), QStringLiteral("'Q'")}});
+        c.begin();
+        auto end = qScopeGuard([&c] { c.rollback(); });
+        c.exec(QStringLiteral("SET LOCAL track_functions = 'pl'"));
+        QString refused;
+        c.begin();
+        try {
+            c.exec(statement);
+            c.commit();
+        } catch (const db::DbError &error) {
+            refused = error.violation().kind == db::Violation::InUse ? error.violation().reason : error.message();
+            c.rollback();
+        }
+        QCOMPARE(refused, refusal.isEmpty() ? refusal : refusal + QStringLiteral(".\nСпочатку змініть або видаліть ці записи."));
+        // A call that ends in a refusal is not counted: the refusal itself shows that it ran.
+        if (refusal.isEmpty())
+            QCOMPARE(c.scalar(QStringLiteral("SELECT coalesce(sum(calls), 0) FROM pg_stat_xact_user_functions "
+                                             "WHERE funcname = 'zov_refuse_used_row'"))
+                         .toInt(),
+                     calls);
+        QCOMPARE(c.scalar(afterwards).toInt(), 1);
+    }
+
+    // Each start of the register by the catalog's owner runs the rights' script: a refusal made
+    // by an earlier release (on every update, or on deletes alone) or guarding other columns is
+    // made again to fire on the key and the named columns; one already so is left alone, as is
+    // every other table's on a second run (making one locks the table others work on).
+    void serverRefusalMadeAgainOnlyWhereItDiffers_data()
+    {
+        QTest::addColumn<QString>("madeAs");   // empty: none
+        QTest::newRow("on every update") << "BEFORE DELETE OR UPDATE";
+        QTest::newRow("on other columns") << "BEFORE DELETE OR UPDATE OF Name_Who";
+        QTest::newRow("on deletes alone") << "BEFORE DELETE";
+        QTest::newRow("none") << "";
+    }
+    void serverRefusalMadeAgainOnlyWhereItDiffers()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, madeAs);
+        testsupport::BusinessModules m(QStringLiteral("pgsql"));
+        db::Connection &c = m.connection();
+        QFile file(m.fixture.dm2().SqlFolder() + QStringLiteral("/Rights.Sql"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        c.exec(QStringLiteral("DROP TRIGGER zov_refuse_used_row ON Firm"));
+        if (!madeAs.isEmpty())
+            c.exec(QStringLiteral("CREATE TRIGGER zov_refuse_used_row %1 ON Firm FOR EACH ROW "
+                                  "EXECUTE FUNCTION zov_refuse_used_row()")
+                       .arg(madeAs));
+        const QString firms = QStringLiteral(
+            "SELECT g.tgtype || ' ' || coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a "
+            "WHERE a.attrelid = g.tgrelid AND a.attnum = ANY (g.tgattr::int2[])), '') "
+            "FROM pg_trigger g WHERE g.tgrelid = 'firm'::regclass AND g.tgname = 'zov_refuse_used_row'");
+        const QString every = QStringLiteral(
+            "SELECT count(*) || ': ' || string_agg(g.tgrelid::regclass || ' ' || g.oid || ' ' || g.xmin, ', ' "
+            "ORDER BY g.oid) FROM pg_trigger g WHERE g.tgname = 'zov_refuse_used_row'");
+        c.execScript(script);
+        QCOMPARE(c.scalar(firms).toString(), QStringLiteral("27 id_firm"));
+        const QString made = c.scalar(every).toString();
+        c.execScript(script);
+        QCOMPARE(c.scalar(every).toString(), made);
+        // A kind whose short name other records name guards it besides its key.
+        const QString kinds = c.scalar(QStringLiteral("SELECT pg_get_triggerdef(oid) FROM pg_trigger "
+                                                      "WHERE tgrelid = 'typeplace'::regclass AND tgname = 'zov_refuse_used_row'"))
+                                  .toString();
+        QVERIFY2(kinds.contains(QLatin1String("BEFORE DELETE OR UPDATE OF id_typeplace, namesmall ON")), qPrintable(kinds));
     }
 
     // A new street takes the settlement of the filter when the list shows one settlement (also
