@@ -443,7 +443,9 @@ BEGIN
     -- An update fires it only when it sets a column that the refusal looks at (one that other
     -- records name, or the key, which is all it checks without the list): every other save of a
     -- person or a firm, and each firm an import adds, would otherwise pay for the whole count.
-    -- The program's saves set only the columns they change.
+    -- The program's saves set only the columns they change. The server will not change the type
+    -- of a column the trigger names: an upgrade that widens one must drop the trigger first (this
+    -- script, run at the same start, makes it again).
     -- Made again only where missing or made otherwise (by a release that refused deletes alone,
     -- or fired on every update, or guarded other columns): making it takes a lock on the table
     -- that others' work waits for.
