@@ -465,6 +465,60 @@ private Q_SLOTS:
     // Two workstations creating invoices at the same time never get the same invoice number,
     // running number or bar code. Each thread has its own connection and runs the numbering
     // inside the transaction that stores the row, as a post does.
+    // A running number typed over moves the greatest one that new invoices count on from, so it
+    // is written under the numbering lock: another workstation numbering meanwhile waits for it
+    // (and it for a numbering under way). Any other change of an invoice leaves the lock alone.
+    // The embedded catalog's writer lock keeps every other writer out anyway.
+    void runningNumberTypedOverHoldsTheNumbering_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("held");
+        const QString server = QStringLiteral("pgsql");
+        QTest::newRow("pgsql running number") << server << QStringLiteral("Number") << QVariant(77) << true;
+        QTest::newRow("pgsql running number typed as it was") << server << QStringLiteral("Number") << QVariant(7) << false;
+        QTest::newRow("pgsql term") << server << QStringLiteral("Termin") << QVariant(30) << false;
+    }
+    void runningNumberTypedOverHoldsTheNumbering()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(bool, held);
+        Modules m(engine);
+        storeAgreement(m.connection(), {{QStringLiteral("Score_Num"), QStringLiteral("7")},
+                                        {QStringLiteral("Number"), 7},
+                                        {QStringLiteral("Termin"), 10}});
+        ds::DataSet &agreements = m.agreements();
+        agreements.requery();
+        QVERIFY(agreements.locate(QStringLiteral("Score_Num"), QStringLiteral("7")));
+        db::Transaction editing(m.connection());
+        agreements.edit();
+        agreements.fieldByName(field).setValue(value);
+        agreements.post();
+
+        db::Connection other;
+        other.open(m.fixture.database().params());
+        bool waited = false;
+        {
+            db::Transaction numbering(other);
+            // Bounds the wait of a lock that is held; one that is free is taken at once.
+            other.exec(QStringLiteral("SET LOCAL lock_timeout = '300ms'"));
+            try {
+                other.lockForNumbering(QStringLiteral("Agreement"));
+            } catch (const db::DbError &) {
+                waited = true;
+            }
+        }
+        QCOMPARE(waited, held);
+        editing.commit();
+        QCOMPARE(m.connection()
+                     .scalar(QStringLiteral("Select %1 From Agreement Where Score_Num = '7'").arg(field))
+                     .toInt(),
+                 value.toInt());
+    }
+
     void concurrentWorkstations_data() { testsupport::addEngineRows(); }
     void concurrentWorkstations()
     {

@@ -26,6 +26,7 @@
 #include "TestRegistry.h"
 #include "core/FAbout.h"
 #include "core/FGreed.h"
+#include "core/ZovFunctions.h"
 #include "data/references/ReferenceModule.h"
 #include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
@@ -128,6 +129,42 @@ int statementsRun(db::Connection &connection, const QString &engine, const QByte
             if ((line.contains("\tQuery\t") || line.contains("\tParse\t")) && line.toLower().contains(needle.toLower()))
                 ++n;
     return n;
+}
+
+// The numbers the numbering gives a new invoice of `performer` by what the table holds now, asked
+// in the test's own words (the numbering's statement is counted, and kept prepared once asked):
+// on from the greatest key, the newest number that is not blank, the greatest running number,
+// and the greatest of all stored bar codes that lie in the performer's range.
+TDM1::InvoiceNumbers numbersAsStored(db::Connection &c, const QString &dateText, const QVariant &performer)
+{
+    constexpr qint64 range = 1000000;
+    const QVariantList greatest =
+        c.firstRowValues(QStringLiteral("SELECT Max(ID_Agreement) AS id, Max(Number) AS n FROM Agreement"));
+    const QString lastNumber =
+        c.scalar(QStringLiteral("SELECT Score_Num FROM Agreement WHERE Trim(Score_Num) <> '' "
+                                "ORDER BY ID_Agreement DESC LIMIT 1"))
+            .toString();
+    const QString code = c.scalar(QStringLiteral("SELECT ID_Code FROM Firm WHERE ID_Firm = :f"),
+                                  {{QStringLiteral("f"), performer}})
+                             .toString();
+    const qint64 base = TDM1::BarcodeBase(code, TDM1::NumberingSettings::Current().UniqueCode);
+    qint64 top = base;
+    QSqlQuery codes = c.exec(QStringLiteral("SELECT Barcode FROM Agreement WHERE Barcode IS NOT NULL"));
+    while (codes.next()) {
+        const QString text = codes.value(0).toString().trimmed();
+        bool digits = !text.isEmpty() && text.size() <= 18;
+        for (const QChar ch : text)
+            digits = digits && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        const qint64 value = digits ? text.toLongLong() : 0;
+        if (value > base && value < base + range)
+            top = std::max(top, value);
+    }
+    TDM1::InvoiceNumbers numbers;
+    numbers.Score_Num =
+        TDM1::NextDocumentNumber(lastNumber, dateText, greatest.value(0).toLongLong(), TDM1::NumberingSettings::Current());
+    numbers.Number = greatest.value(1).toInt() + 1;
+    numbers.Barcode = QString::number(top + 1);
+    return numbers;
 }
 
 struct Modules : testsupport::BusinessModules {
@@ -641,6 +678,138 @@ private Q_SLOTS:
         c.commit();
         QCOMPARE(m.value(QStringLiteral("SELECT Termin FROM Agreement WHERE Cust_Name = :n"), {{QStringLiteral("n"), QStringLiteral("Другий")}}).toInt(),
                  termin);
+    }
+
+    // A new invoice's number, running number and bar code count on from the greatest ones
+    // stored. Right after this transaction stored an invoice that is provably the last one (as
+    // an import does for every row) they count on from that invoice without reading the table;
+    // whatever could make another invoice the last one, change it, or leave it short of the
+    // table's greatest values sends the statement again. Either way they are what the statement
+    // gives at that moment, and what is stored.
+    void newInvoiceNumberedFromTheLastOneAsStored_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("between");   // what happens after the first invoice is stored
+        QTest::addColumn<int>("invoices");      // how many are stored after it
+        QTest::addColumn<int>("statements");    // numbering statements for them
+        for (const char *e : {"sqlite", "pgsql"}) {
+            const QString engine = QString::fromLatin1(e);
+            const auto row = [&](const char *name, const char *between, int invoices, int statements) {
+                QTest::addRow("%s %s", e, name) << engine << QString::fromLatin1(between) << invoices << statements;
+            };
+            row("nothing", "nothing", 3, 0);
+            row("its number cleared", "number cleared", 1, 1);
+            row("its number stored blank", "number blank", 1, 1);
+            row("edited", "edited", 1, 1);
+            row("another performer's range", "other performer", 1, 1);
+            row("committed", "committed", 1, 1);
+            row("committed, then a later one stored elsewhere", "later", 1, 1);
+            row("rolled back", "rolled back", 1, 1);
+            // The server's key sequence stays below a key stored by hand; the embedded catalog
+            // counts on from the greatest.
+            QTest::addRow("%s a greater key stored by hand before", e)
+                << engine << QStringLiteral("greater key") << 1 << (engine == QLatin1String("pgsql") ? 1 : 0);
+            row("its running number given below the greatest", "running number below", 1, 1);
+            row("its bar code put in place after its numbering", "bar code replaced", 1, 1);
+        }
+    }
+    void newInvoiceNumberedFromTheLastOneAsStored()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, between);
+        QFETCH(int, invoices);
+        QFETCH(int, statements);
+        // Numbers counted on from the last number, not from the key: the last number matters.
+        const QString settingsKey = QStringLiteral("\\SOFTWARE\\Tavo2");
+        RegWriteString(HKEY_LOCAL_MACHINE, settingsKey, QStringLiteral("VariantNumber"), QStringLiteral("0"));
+        RegWriteString(HKEY_LOCAL_MACHINE, settingsKey, QStringLiteral("FormatScore"), QStringLiteral("0"));
+        const auto restore = qScopeGuard([&] { m_settings->writeNumberingDefaults(); });
+        Modules m(engine);
+        db::Connection &c = m.connection();
+        // Performer 601's range (code 87654321, department 00) already has a code; 602's is another.
+        const qint64 base = TDM1::BarcodeBase(QStringLiteral("87654321"), QStringLiteral("00"));
+        c.exec(QStringLiteral("INSERT INTO Firm (ID_Firm, Name_Who, Name_Small, ID_Code) VALUES (602, 'Інший', 'Інший', '11112222')"));
+        c.exec(QStringLiteral("INSERT INTO Agreement (Score_Num, Cust_Name, Barcode, Number) "
+                              "VALUES ('k-40', 'Давній', :code, 40)"),
+               {{QStringLiteral("code"), QString::number(base + 50)}});
+        if (between == QLatin1String("greater key"))
+            c.exec(QStringLiteral("INSERT INTO Agreement (ID_Agreement, Score_Num, Cust_Name) VALUES (1000, 'h-1000', 'Давній')"));
+        ds::DataSet *agreement = m.dm1.QbAgreement;
+        agreement->requery();
+        const ds::DataSet::Event original = agreement->beforePost;
+        if (between == QLatin1String("number blank") || between == QLatin1String("bar code replaced"))
+            agreement->beforePost = [&](ds::DataSet &set) {
+                if (original)
+                    original(set);
+                if (between == QLatin1String("number blank"))
+                    set.fieldByName(QStringLiteral("Score_Num")).setValue(QStringLiteral(" "));
+                else
+                    set.fieldByName(QStringLiteral("Barcode")).setValue(QString::number(base + 7));
+            };
+        const auto put = [&](const char *name, const QVariant &value) {
+            agreement->fieldByName(QLatin1String(name)).setValue(value);
+        };
+
+        c.begin();
+        c.begin();
+        agreement->append();
+        put("Cust_Name", QStringLiteral("Перший"));
+        put("Reg_Firm", 601);
+        if (between == QLatin1String("running number below"))
+            put("Number", 5);
+        agreement->post();
+        agreement->beforePost = original;
+        if (between == QLatin1String("rolled back")) {
+            c.rollback();
+            agreement->requery();
+        } else {
+            c.commit();
+        }
+        if (between == QLatin1String("number cleared") || between == QLatin1String("edited")) {
+            agreement->edit();
+            if (between == QLatin1String("edited"))
+                put("Termin", 60);
+            else
+                put("Score_Num", QString());
+            agreement->post();
+        } else if (between == QLatin1String("committed") || between == QLatin1String("later")) {
+            c.commit();
+            if (between == QLatin1String("later")) {
+                db::Connection other;
+                other.open(m.fixture.database().params());
+                other.exec(QStringLiteral("INSERT INTO Agreement (Score_Num, Cust_Name, Barcode, Number) "
+                                          "VALUES ('z-9', 'Інше місце', :code, 90)"),
+                           {{QStringLiteral("code"), QString::number(base + 900)}});
+            }
+            c.begin();
+        }
+
+        int run = 0;
+        QList<TDM1::InvoiceNumbers> given;
+        for (int i = 1; i <= invoices; ++i) {
+            agreement->append();
+            put("Cust_Name", QStringLiteral("Наступний %1").arg(i));
+            put("Reg_Firm", between == QLatin1String("other performer") ? 602 : 601);
+            const TDM1::InvoiceNumbers expected = numbersAsStored(
+                c, agreement->fieldByName(QStringLiteral("Score_Date")).displayText(),
+                agreement->fieldByName(QStringLiteral("Reg_Firm")).value());
+            run += statementsRun(c, engine, QByteArrayLiteral("(Select Max(Number) From Agreement)"),
+                                 [&] { agreement->post(); });
+            QCOMPARE(agreement->fieldByName(QStringLiteral("Score_Num")).asString(), expected.Score_Num);
+            QCOMPARE(agreement->fieldByName(QStringLiteral("Number")).asInteger(), expected.Number);
+            QCOMPARE(agreement->fieldByName(QStringLiteral("Barcode")).asString(), expected.Barcode);
+            given << expected;
+        }
+        QCOMPARE(run, statements);
+        c.commit();
+        for (int i = 1; i <= invoices; ++i) {
+            const QVariantList stored =
+                c.firstRowValues(QStringLiteral("SELECT Score_Num, Number, Barcode FROM Agreement WHERE Cust_Name = :n"),
+                                 {{QStringLiteral("n"), QStringLiteral("Наступний %1").arg(i)}});
+            QCOMPARE(stored.value(0).toString(), given.at(i - 1).Score_Num);
+            QCOMPARE(stored.value(1).toInt(), given.at(i - 1).Number);
+            QCOMPARE(stored.value(2).toString(), given.at(i - 1).Barcode);
+        }
     }
 
     // A refusal of the database in the middle of a row leaves nothing of that row (not its new

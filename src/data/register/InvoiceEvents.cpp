@@ -58,20 +58,8 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
         return QStringLiteral("Select %1 From Agreement Where ID_Agreement = (Select Max(ID_Agreement) From Agreement)")
             .arg(columns.join(QStringLiteral(", ")));
     }();
-    db::Connection &connection = m_dm2.connection();
-    // The invoice kept is the one the statement would find only while nothing else can be
-    // later: its insert still held (no commit or rollback since, so the numbering lock that
-    // keeps other workstations from storing an invoice is held too) and nothing written to the
-    // invoices after it.
-    QVariantList last;
-    quint64 keptInsert = 0;
-    if (m_lastInvoice)
-        keptInsert = connection.insertedAt(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"),
-                                           m_lastInvoice->agreement);
-    if (keptInsert != 0 && connection.lastWriteTo(QStringLiteral("Agreement")) == keptInsert)
-        last = m_lastInvoice->inherited;
-    else
-        last = connection.firstRowValues(lastInvoice);
+    const LastInvoice *kept = ProvablyLastInvoice();
+    const QVariantList last = kept ? kept->inherited : m_dm2.connection().firstRowValues(lastInvoice);
     const bool hasLast = !last.isEmpty();
     stampCreated(set);
     fld(set, "Score_Date").setValue(today());
@@ -100,6 +88,22 @@ void TDM1::QbAgreementNewRecord(DataSet &set)
     }
 }
 
+const TDM1::LastInvoice *TDM1::ProvablyLastInvoice() const
+{
+    if (!m_lastInvoice)
+        return nullptr;
+    // The invoice kept is the one the statement would find only while nothing else can be
+    // later: its insert still held (no commit or rollback since, so the numbering lock that
+    // keeps other workstations from storing an invoice is held too) and nothing written to the
+    // invoices after it.
+    db::Connection &connection = m_dm2.connection();
+    const quint64 keptInsert =
+        connection.insertedAt(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"), m_lastInvoice->agreement);
+    if (keptInsert == 0 || connection.lastWriteTo(QStringLiteral("Agreement")) != keptInsert)
+        return nullptr;
+    return &*m_lastInvoice;
+}
+
 void TDM1::QbAgreementBeforeEdit(DataSet &set)
 {
     TakeSnapshot(set, AgreementSnapshot);
@@ -113,6 +117,11 @@ void TDM1::QbAgreementBeforePost(DataSet &set)
     // An edit never renumbers and never changes the bar code.
     if (set.state() == State::Insert)
         NumberAgreement(set);
+    // A running number typed over moves the greatest one that new invoices count on from: under
+    // the numbering lock it waits for a transaction that numbers on from the greatest one it
+    // already knows (an import's group), rather than changing it underneath.
+    else if (set.state() == State::Edit && fld(set, "Number").value() != fld(set, "Number").oldValue())
+        m_dm2.connection().lockForNumbering(QStringLiteral("Agreement"));
     // Last, after whatever gave the number; only a number given or changed is folded again: a
     // fold another tool wrote is left as it is, and a colour or printed mark writes nothing more
     // than the mark (a clerk may not write the number's fold).
@@ -133,9 +142,18 @@ void TDM1::QbAgreementAfterPost(DataSet &set)
     const qint64 posted = fld(set, "ID_Agreement").value().toLongLong();
     // A key below one the numbering saw (given by hand, or a sequence set back) is not the last.
     if (AgreementPostState == State::Insert && posted > m_numberedAfter) {
-        LastInvoice kept{posted, {}};
+        LastInvoice kept{posted, {}, {}};
         for (const char *name : kInheritedFromLast)
             kept.inherited.append(fld(set, name).value());
+        kept.numbers.Id = posted;
+        kept.numbers.Score_Num = fld(set, "Score_Num").asString();
+        // A bar code the numbering gave is above every code of its range; one put in its place
+        // afterwards may not be, and leaves the range to the statement.
+        if (fld(set, "Barcode").asString() == m_numberedBarcode)
+            kept.numbers.Barcode = m_numberedBarcode;
+        const Field &number = fld(set, "Number");
+        if (!number.isNull() && number.asInteger() >= m_numberedGreatest)
+            kept.numbers.Number = number.asInteger();
         m_lastInvoice = std::move(kept);
     }
     // A row another workstation cannot see before the commit: no parcel of it is stored but the

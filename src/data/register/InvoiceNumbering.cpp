@@ -119,23 +119,44 @@ void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings 
     // Held until the storing transaction ends: no other workstation reads the maxima in between.
     connection.lockForNumbering(QStringLiteral("Agreement"));
 
-    // The last invoice, the running number and the bar code range, read in one statement (each
-    // one is a look-up by index). Codes are kept as text; compared as text, a shorter code could
-    // fall inside the range. The range's top is asked for rather than its MAX(): a server that has
-    // no statistics of the table yet plans MAX() as a scan of every code in the range.
-    const QString code = connection.dialect().integerFromText(QStringLiteral("Barcode"));
-    // A number cleared by hand is no previous number to count on from.
-    const QVariantList found = connection.firstRowValues(
-        QStringLiteral("Select (Select Max(ID_Agreement) From Agreement), "
-                       "(Select Score_Num From Agreement Where ID_Agreement = "
-                       "(Select Max(ID_Agreement) From Agreement Where Trim(Score_Num) <> '')), "
-                       "(Select Max(Number) From Agreement), "
-                       "(Select %1 From Agreement Where %1 > :low And %1 < :high Order By %1 Desc Limit 1)")
-            .arg(code),
-        {{QStringLiteral("low"), base}, {QStringLiteral("high"), base + kBarcodeRange}});
-    const qint64 lastId = found.value(0).toLongLong();
+    qint64 lastId = 0;
+    QString lastNumber;
+    QVariant greatest;
+    // The invoice this transaction stored last, while provably the last one, is the greatest key
+    // and, with a number, the last number. Its running number and bar code (the numbering's own,
+    // a code of this range) top every one its numbering saw, and none can be added or raised
+    // since: every new invoice waits for the lock, a running number typed over too, and no
+    // window writes a stored bar code. What another workstation deletes lies below them.
+    const std::optional<InvoiceNumbers::StoredLast> &known = numbers.Last;
+    const qint64 knownCode = known && isAsciiDigits(known->Barcode) && known->Barcode.size() <= 18
+        ? known->Barcode.toLongLong() : 0;
+    if (known && known->Number && !isBlank(known->Score_Num) && knownCode > base && knownCode < base + kBarcodeRange) {
+        lastId = known->Id;
+        lastNumber = known->Score_Num;
+        numbers.GreatestNumber = *known->Number;
+        greatest = knownCode;
+    } else {
+        // The last invoice, the running number and the bar code range, read in one statement
+        // (each one is a look-up by index). Codes are kept as text; compared as text, a shorter
+        // code could fall inside the range. The range's top is asked for rather than its MAX():
+        // a server that has no statistics of the table yet plans MAX() as a scan of every code
+        // in the range.
+        const QString code = connection.dialect().integerFromText(QStringLiteral("Barcode"));
+        // A number cleared by hand is no previous number to count on from.
+        const QVariantList found = connection.firstRowValues(
+            QStringLiteral("Select (Select Max(ID_Agreement) From Agreement), "
+                           "(Select Score_Num From Agreement Where ID_Agreement = "
+                           "(Select Max(ID_Agreement) From Agreement Where Trim(Score_Num) <> '')), "
+                           "(Select Max(Number) From Agreement), "
+                           "(Select %1 From Agreement Where %1 > :low And %1 < :high Order By %1 Desc Limit 1)")
+                .arg(code),
+            {{QStringLiteral("low"), base}, {QStringLiteral("high"), base + kBarcodeRange}});
+        lastId = found.value(0).toLongLong();
+        lastNumber = found.value(1).toString();
+        numbers.GreatestNumber = found.value(2).toInt();
+        greatest = found.value(3);
+    }
     numbers.LastId = lastId;
-    const QString lastNumber = found.value(1).toString();
     // Preset outside the lock, when there was no invoice yet: another may have taken it since.
     if (!numbers.FirstPreset.isEmpty() && lastId > 0) {
         if (numbers.Score_Num == numbers.FirstPreset)
@@ -155,9 +176,8 @@ void TDM1::NumberNewInvoice(db::Connection &connection, const NumberingSettings 
 
     // The running number counts over the whole table, whatever the options.
     if (numbers.Number == 0)
-        numbers.Number = found.value(2).toInt() + 1;
+        numbers.Number = numbers.GreatestNumber + 1;
 
-    const QVariant greatest = found.value(3);
     qint64 next = greatest.isNull() ? 1 : greatest.toLongLong() + 1;
     if (next < base)
         next += base;
@@ -198,6 +218,8 @@ void TDM1::NumberAgreement(DataSet &set)
     numbers.Akt_Num = fld(set, "Akt_Num").asString();
     numbers.Number = fld(set, "Number").asInteger();
     numbers.FirstPreset = m_firstNumberPreset;
+    if (const LastInvoice *last = ProvablyLastInvoice())
+        numbers.Last = last->numbers;
     try {
         NumberNewInvoice(m_dm2.connection(), m_bulkNumbering ? *m_bulkNumbering : NumberingSettings::Current(),
                          fld(set, "Score_Date").displayText(),
@@ -212,6 +234,8 @@ void TDM1::NumberAgreement(DataSet &set)
             f.setValue(value);
     };
     m_numberedAfter = numbers.LastId;
+    m_numberedGreatest = numbers.GreatestNumber;
+    m_numberedBarcode = numbers.Barcode;
     store("Score_Num", numbers.Score_Num);
     store("Agreement_Num", numbers.Agreement_Num);
     store("Akt_Num", numbers.Akt_Num);

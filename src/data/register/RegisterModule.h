@@ -122,6 +122,18 @@ public:
         QString FirstPreset;
         // The greatest invoice key the numbering read under the lock (0: none).
         qint64 LastId = 0;
+        // The invoice the same transaction stored last, given while it is provably the last one
+        // (TDM1::ProvablyLastInvoice): whatever of the table's maxima it answers needs no read.
+        struct StoredLast {
+            qint64 Id = 0;
+            QString Score_Num, Barcode;
+            // Its running number, given only when it is at least every running number its own
+            // numbering saw: then no delete can lower the greatest one below it.
+            std::optional<int> Number;
+        };
+        std::optional<StoredLast> Last;
+        // The greatest running number of the table under the lock, as read or as known.
+        int GreatestNumber = 0;
     };
     // A bank account number: an IBAN has up to 34 characters (a Ukrainian one 29).
     static constexpr int AccountNumberLength = 34;
@@ -410,8 +422,15 @@ private:
     struct LastInvoice {
         qint64 agreement = 0;
         QVariantList inherited;
+        InvoiceNumbers::StoredLast numbers;   // what the next invoice's numbering may take from it
     };
     std::optional<LastInvoice> m_lastInvoice;
+    // The greatest running number the numbering of the invoice being posted read or knew, and
+    // the bar code it gave.
+    int m_numberedGreatest = 0;
+    QString m_numberedBarcode;
+    // m_lastInvoice while it is the invoice the table's "last invoice" would find; else null.
+    const LastInvoice *ProvablyLastInvoice() const;
     // ==== end of the record events' additions ================================================
 };
 
