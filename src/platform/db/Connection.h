@@ -292,6 +292,8 @@ private:
     // Other connections' changes (see outsideChangeOf): the count, its value at the last change
     // of any table, and by table (lower case, without its owner).
     quint64 m_outsideSerial = 0;
+    // Asked since the outermost transaction began (see SqlDialect::outsideWaitsForTransaction).
+    bool m_outsideAskedInTransaction = false;
     quint64 m_outsideAny = 0;
     // Only the catalog's own tables: a notice's names come from any login.
     QHash<QString, quint64> m_outsideWrite;
