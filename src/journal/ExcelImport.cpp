@@ -302,9 +302,12 @@ bool ExcelImport::importRow(const Row &row, const QVariantMap &performer)
     int custType = 1;
     if (!row.firmName.isEmpty()) {
         custType = 3;
-        const int firm = m_dm1.FindOrAddFirm(row.firmCode, {}, row.firmName, row.address, row.phone);
+        QVariantMap newFirm;
+        if (!row.firmVat.isEmpty())
+            newFirm.insert(QStringLiteral("ID_Taxpdv"), row.firmVat);
+        const int firm = m_dm1.FindOrAddFirm(row.firmCode, {}, row.firmName, row.address, row.phone, newFirm);
         fld(agreement, "Cust_Firm").setValue(firm);
-        // A blank column leaves the stored certificate number alone.
+        // A blank column leaves the stored certificate number alone; a new firm has it already.
         DataSet *firms = m_dm1.QbFirm;
         if (firm > 0 && !row.firmVat.isEmpty() && fld(firms, "ID_Firm").asInteger() == firm
             && fld(firms, "ID_Taxpdv").asString() != row.firmVat) {

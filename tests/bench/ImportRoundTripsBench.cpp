@@ -1,9 +1,10 @@
 // What the Excel import asks of a PostgreSQL server for each row it imports: the round trips
 // (every simple query and every Sync of the extended protocol waits for the server once) and the
 // statements behind them, counted from libpq's trace of the import's own connection while the
-// import runs. Unlike time, these counts do not depend on the machine's load.
-//   bench_ImportRoundTripsBench [--rows=1000] [--top=25] [--keep=FOLDER (the traces stay there)]
-// Needs TAVO_TEST_PGSQL (see scripts/test).
+// import runs. Unlike time, these counts do not depend on the machine's load. For SQLite, the
+// statements the embedded engine runs a row, from its own trace.
+//   bench_ImportRoundTripsBench [--rows=1000] [--engines=sqlite,pgsql] [--top=25] [--keep=FOLDER (the traces stay there)]
+// PostgreSQL needs TAVO_TEST_PGSQL (see scripts/test).
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include "ImportBenchRuns.h"
 #include "ImportCatalog.h"
@@ -121,6 +123,53 @@ Counts traced(db::Connection &connection, const QString &file, const std::functi
     return readTrace(file);
 }
 
+// Runs `work` with the embedded engine's trace on: every statement run (not every row read)
+// counts once, by its text.
+Counts tracedSqlite(db::Connection &connection, const std::function<void()> &work)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("not an SQLite connection");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    Counts counts;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void *context, void *statement, void *) {
+            static const QRegularExpression space(QStringLiteral("\\s+"));
+            QString text = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+            ++static_cast<Counts *>(context)->statements[text.replace(space, QStringLiteral(" ")).left(160)];
+            return 0;
+        },
+        &counts);
+    try {
+        work();
+    } catch (...) {
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return counts;
+}
+
+void printStatements(const Counts &counts, int rows, int top)
+{
+    std::vector<std::pair<long, QString>> byCount;
+    for (const auto &[text, n] : counts.statements)
+        byCount.push_back({n, text});
+    std::sort(byCount.begin(), byCount.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < int(byCount.size()) && i < top; ++i)
+        std::printf("  %7.3f a row  %s\n", double(byCount[std::size_t(i)].first) / rows,
+                    qPrintable(byCount[std::size_t(i)].second));
+}
+
+long total(const Counts &counts)
+{
+    long n = 0;
+    for (const auto &[text, times] : counts.statements)
+        n += times;
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -138,11 +187,35 @@ int main(int argc, char **argv)
             keep = QString::fromLocal8Bit(argv[i] + 7);
     }
     const auto settings = testsupport::TempSettings::withNumberingDefaults();
+    int status = 0;
+    if (options.engines.contains(QStringLiteral("sqlite"))) {
+        try {
+            for (const int rows : options.rows) {
+                const excel::Sheet sheet = importtools::invoiceSheet(rows);
+                testsupport::BusinessModules modules(QStringLiteral("sqlite"));
+                ExcelImport::Result result;
+                const Counts counts =
+                    tracedSqlite(modules.connection(), [&] { result = ExcelImport(modules.dm1).importSheet(sheet); });
+                if (result.imported != rows)
+                    throw std::runtime_error("not every row was imported: " + result.stoppedAt.toStdString());
+                std::printf("sqlite, %d rows: %.2f statements a row (%ld)\n", rows, double(total(counts)) / rows,
+                            total(counts));
+                printStatements(counts, rows, top);
+                std::fflush(stdout);
+            }
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            status = 1;
+        }
+    }
+    if (!options.engines.contains(QStringLiteral("pgsql"))) {
+        testsupport::releaseCatalogTemplates();
+        return status;
+    }
     if (!testsupport::engineAvailable(QStringLiteral("pgsql"))) {
         std::printf("pgsql: skipped (%s)\n", qPrintable(testsupport::engineSkipMessage(QStringLiteral("pgsql"))));
-        return 0;
+        return status;
     }
-    int status = 0;
     try {
         QTemporaryDir dir;
         for (const int rows : options.rows) {
@@ -155,19 +228,11 @@ int main(int argc, char **argv)
                                          [&] { result = ExcelImport(modules.dm1).importSheet(sheet); });
             if (result.imported != rows)
                 throw std::runtime_error("not every row was imported: " + result.stoppedAt.toStdString());
-            long statements = 0;
-            for (const auto &[text, n] : counts.statements)
-                statements += n;
+            const long statements = total(counts);
             std::printf("pgsql, %d rows: %.2f round trips a row (%ld), %.2f statements a row (%ld), %.3f parses a row\n",
                         rows, double(counts.roundTrips) / rows, counts.roundTrips, double(statements) / rows,
                         statements, double(counts.parses) / rows);
-            std::vector<std::pair<long, QString>> byCount;
-            for (const auto &[text, n] : counts.statements)
-                byCount.push_back({n, text});
-            std::sort(byCount.begin(), byCount.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-            for (int i = 0; i < int(byCount.size()) && i < top; ++i)
-                std::printf("  %7.3f a row  %s\n", double(byCount[std::size_t(i)].first) / rows,
-                            qPrintable(byCount[std::size_t(i)].second));
+            printStatements(counts, rows, top);
             // One new person posted on its own, as an editor stores it: its own transaction.
             ds::DataSet *people = modules.dm1.QbPeople;
             const Counts post = traced(modules.connection(), dir.filePath(QStringLiteral("post-%1").arg(rows)), [&] {

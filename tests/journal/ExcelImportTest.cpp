@@ -357,6 +357,63 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("Agreement")), 6);
     }
 
+    // The sheet's VAT certificate number: a new firm is inserted with it, no update after; a
+    // known firm gets it by an update only where the sheet has another one.
+    void firmVatNumberFromTheSheet_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("firm");      // name in the sheet
+        QTest::addColumn<QString>("code");      // registration code in the sheet
+        QTest::addColumn<QString>("vat");       // the sheet's column
+        QTest::addColumn<QVariant>("stored");   // ID_Taxpdv afterwards; invalid: NULL
+        QTest::addColumn<int>("updates");       // UPDATE statements on the firms
+        for (const char *e : {"sqlite", "pgsql"}) {
+            const QString engine = QString::fromLatin1(e);
+            QTest::addRow("%s new firm with a number", e)
+                << engine << QStringLiteral("ТОВ Нова") << QStringLiteral("12345678") << QStringLiteral("123456789012")
+                << QVariant(QStringLiteral("123456789012")) << 0;
+            QTest::addRow("%s new firm, blank column", e)
+                << engine << QStringLiteral("ТОВ Нова") << QStringLiteral("12345678") << QString() << QVariant() << 0;
+            QTest::addRow("%s known firm, another number", e)
+                << engine << QStringLiteral("ПП Межа") << QStringLiteral("87654321") << QStringLiteral("111222333444")
+                << QVariant(QStringLiteral("111222333444")) << 1;
+            QTest::addRow("%s known firm, same number", e)
+                << engine << QStringLiteral("ПП Межа") << QStringLiteral("87654321") << QStringLiteral("999888777666")
+                << QVariant(QStringLiteral("999888777666")) << 0;
+            QTest::addRow("%s known firm, blank column", e)
+                << engine << QStringLiteral("ПП Межа") << QStringLiteral("87654321") << QString()
+                << QVariant(QStringLiteral("999888777666")) << 0;
+        }
+    }
+    void firmVatNumberFromTheSheet()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, firm);
+        QFETCH(QString, code);
+        QFETCH(QString, vat);
+        QFETCH(QVariant, stored);
+        QFETCH(int, updates);
+        Modules m(engine);
+        const QList<QVariantList> rows{kHeader, invoiceRow(QStringLiteral("V-1"), "5 березня 2009", firm, code, vat,
+                                                           QStringLiteral("Директор"), QStringLiteral("Коваль Ганна"),
+                                                           {}, "10", QStringLiteral("ikn-1"))};
+        int imported = 0;
+        QCOMPARE(statementsRun(m.connection(), engine, QByteArrayLiteral("update \"firm\""),
+                               [&] { imported = ExcelImport(m.dm1).importSheet(sheetOf(rows)).imported; }),
+                 updates);
+        QCOMPARE(imported, 1);
+        const QVariant number = m.value(QStringLiteral("SELECT ID_Taxpdv FROM Firm WHERE ID_Code = :c"),
+                                        {{QStringLiteral("c"), code}});
+        QCOMPARE(number.isNull(), !stored.isValid());
+        if (stored.isValid())
+            QCOMPARE(number.toString(), stored.toString());
+        QCOMPARE(m.count(QStringLiteral("Firm"), QStringLiteral("ID_Code = :c"), {{QStringLiteral("c"), code}}), 1);
+        // The invoice names the firm the number was stored for.
+        QCOMPARE(m.value(QStringLiteral("SELECT F.ID_Code FROM Agreement A JOIN Firm F ON F.ID_Firm = A.Cust_Firm "
+                                        "WHERE A.Score_Num = 'V-1'")).toString(),
+                 code);
+    }
+
     // An invoice number already stored in another letter case (Cyrillic or Latin) is a duplicate,
     // found through the index of folded numbers; a number differing in more than case is not.
     void duplicatesInAnyLetterCase_data()

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "TestDatabases.h"
@@ -185,6 +186,58 @@ private Q_SLOTS:
             const bool counted = written.isEmpty() || written == table;
             QVERIFY2((c->lastWriteTo(table) > before) == counted, qPrintable(table));
         }
+    }
+
+    // The embedded engine's marker of other connections' commits is read once per transaction:
+    // while the transaction holds the writer lock nobody else can commit. A commit that landed
+    // before the transaction began is still seen by its first ask. Steps: a ask, b begin,
+    // c commit, r rollback, o another connection writes and commits.
+    void embeddedAsksForOutsideChangesOncePerTransaction_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("reads");   // how often the marker is read
+        QTest::addColumn<bool>("seen");   // the last ask counts the other connection's commit
+        QTest::newRow("outside a transaction, each ask reads") << QStringLiteral("aoa") << 2 << true;
+        QTest::newRow("outside, nothing committed") << QStringLiteral("aa") << 2 << false;
+        QTest::newRow("inside, read once") << QStringLiteral("baaac") << 1 << false;
+        QTest::newRow("commit before the begin, seen inside") << QStringLiteral("aobaac") << 2 << true;
+        QTest::newRow("after a commit, read again") << QStringLiteral("bacobaac") << 2 << true;
+        QTest::newRow("after a rollback, read again") << QStringLiteral("barobaar") << 2 << true;
+    }
+    void embeddedAsksForOutsideChangesOncePerTransaction()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, reads);
+        QFETCH(bool, seen);
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto c = tdb.open();
+        auto other = tdb.open();
+        c->exec(QStringLiteral("CREATE TABLE T (N integer)"));
+        const quint64 first = c->outsideChangeOf(QStringLiteral("T"));
+        sqlite3 *db = *static_cast<sqlite3 *const *>(c->database().driver()->handle().constData());
+        int n = 0;
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *statement, void *) {
+                if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains("data_version"))
+                    ++*static_cast<int *>(context);
+                return 0;
+            },
+            &n);
+        const auto untrace = qScopeGuard([db] { sqlite3_trace_v2(db, 0, nullptr, nullptr); });
+        quint64 last = first;
+        for (const QChar step : steps) {
+            switch (step.unicode()) {
+            case 'a': last = c->outsideChangeOf(QStringLiteral("T")); break;
+            case 'b': c->begin(); break;
+            case 'c': c->commit(); break;
+            case 'r': c->rollback(); break;
+            case 'o': other->exec(QStringLiteral("INSERT INTO T (N) VALUES (1)")); break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QCOMPARE(n, reads);
+        QCOMPARE(last > first, seen);
     }
 
     // An engine's own (English) text is never shown alone: a sentence in the program's words

@@ -9,8 +9,16 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+
+#include <QFile>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include "TestDatabases.h"
 #include "TestRegistry.h"
@@ -41,6 +49,79 @@ QString identity(const QString &engine, const QString &column)
 QString dateTimeType(const QString &engine)
 {
     return isSqlite(engine) ? QStringLiteral("DATETIME") : QStringLiteral("TIMESTAMP");
+}
+
+// How often the connection runs a statement whose text holds `needle` (any case) while `work`
+// runs: the embedded engine's trace, or libpq's, where a kept statement runs by its name.
+int statementsRun(db::Connection &c, const QString &engine, const QByteArray &needle, const std::function<void()> &work)
+{
+    const QVariant handle = c.database().driver()->handle();
+    if (isSqlite(engine)) {
+        struct Count {
+            QByteArray needle;
+            int n = 0;
+        } count{needle.toLower()};
+        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *statement, void *) {
+                auto *counted = static_cast<Count *>(context);
+                if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).toLower().contains(counted->needle))
+                    ++counted->n;
+                return 0;
+            },
+            &count);
+        work();
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        return count.n;
+    }
+    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("trace"));
+    FILE *trace = std::fopen(QFile::encodeName(file).constData(), "w");
+    if (!trace)
+        return -1;
+    PQtrace(conn, trace);
+    PQsetTraceFlags(conn, PQTRACE_SUPPRESS_TIMESTAMPS);
+    work();
+    PQuntrace(conn);
+    std::fclose(trace);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // "F <length> Parse "name" "text" ...", "F <length> Bind "portal" "name" ...", "F <length> Query "text"".
+    const auto quoted = [](const QByteArray &line, int which) {
+        int from = -1;
+        for (int i = 0; i <= which; ++i) {
+            from = line.indexOf('"', from + 1);
+            const int to = line.indexOf('"', from + 1);
+            if (from < 0 || to < 0)
+                return QByteArray();
+            if (i == which)
+                return line.mid(from + 1, to - from - 1);
+            from = to;
+        }
+        return QByteArray();
+    };
+    std::map<QByteArray, QByteArray> named;
+    QByteArray unnamed;
+    int n = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 4 || fields[0] != "F")
+            continue;
+        const QByteArray text = fields[3].toLower();
+        if (fields[2] == "Query") {
+            n += text.contains(needle.toLower()) ? 1 : 0;
+        } else if (fields[2] == "Parse") {
+            const QByteArray name = quoted(fields[3], 0);
+            (name.isEmpty() ? unnamed : named[name]) = text;
+        } else if (fields[2] == "Bind") {
+            const QByteArray name = quoted(fields[3], 1);
+            n += (name.isEmpty() ? unnamed : named[name]).contains(needle.toLower()) ? 1 : 0;
+        }
+    }
+    return n;
 }
 
 // Invoices with their parcels, a key-less link table and a table numbered by "maximum plus one".
@@ -835,6 +916,126 @@ private Q_SLOTS:
         lnk.cancel();
         c->commit();
 
+    }
+
+    // A detail of an invoice this transaction inserted holds only what was written to its table
+    // since: nothing, or the one row a data set inserted, needs no statement; anything else
+    // (two rows, a row changed after, a row written by a statement, a commit or a rollback
+    // since, an older invoice) is read. Steps: t insert an invoice, k a row for it through a
+    // data set, K that for the older invoice, e change the last row, s a row for the new invoice
+    // by a statement, c commit and begin again, r a row for it in a level rolled back, o point
+    // at the older invoice instead.
+    void detailOfNewLinkTargetTakesTheRowWrittenSince_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("notes");   // what the detail shows, by Note
+        QTest::addColumn<int>("statements");      // reads of the detail's table
+        for (const char *e : {"sqlite", "pgsql"}) {
+            const QString engine = QString::fromLatin1(e);
+            QTest::addRow("%s nothing written since", e) << engine << QStringLiteral("t") << QStringList() << 0;
+            QTest::addRow("%s its row inserted", e) << engine << QStringLiteral("tk") << QStringList{"k1"} << 0;
+            QTest::addRow("%s another invoice's row inserted", e) << engine << QStringLiteral("tK") << QStringList() << 0;
+            QTest::addRow("%s two rows", e) << engine << QStringLiteral("tkk") << QStringList{"k1", "k2"} << 1;
+            QTest::addRow("%s its row changed after", e) << engine << QStringLiteral("tke") << QStringList{"e1"} << 1;
+            QTest::addRow("%s a row by a statement", e) << engine << QStringLiteral("ts") << QStringList{"s1"} << 1;
+            QTest::addRow("%s committed since", e) << engine << QStringLiteral("tkc") << QStringList{"k1"} << 1;
+            QTest::addRow("%s rolled back since", e) << engine << QStringLiteral("tkr") << QStringList{"k1"} << 1;
+            QTest::addRow("%s an older invoice", e) << engine << QStringLiteral("tKo") << QStringList{"k1", "а1"} << 1;
+        }
+    }
+    void detailOfNewLinkTargetTakesTheRowWrittenSince()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, steps);
+        QFETCH(QStringList, notes);
+        QFETCH(int, statements);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        c->exec(QStringLiteral("CREATE TABLE Staff (%1, ID_Agr INTEGER NOT NULL, Note VARCHAR(20))")
+                    .arg(identity(engine, QStringLiteral("ID_Staff"))));
+        addAgr(*c, QStringLiteral("001"), QStringLiteral("A"), 1);
+        c->exec(QStringLiteral("INSERT INTO Staff (ID_Agr, Note) VALUES (1, 'а1')"));
+        auto agr = agrSet(*c);
+        agr->open();
+        DataSet writer(QStringLiteral("Writer"));
+        writer.setConnection(c.get());
+        writer.setTable(QStringLiteral("Staff"));
+        writer.setIdentityField(QStringLiteral("ID_Staff"));
+        writer.open();
+        DataSet lnk(QStringLiteral("Lnk"));
+        lnk.setConnection(c.get());
+        lnk.setTable(QStringLiteral("Lnk"));
+        lnk.open();
+        DataSet follower(QStringLiteral("Follower"));
+        follower.setConnection(c.get());
+        follower.setTable(QStringLiteral("Staff"), QStringLiteral("ID_Agr;Note"));
+        follower.setMaster(&lnk, {{QStringLiteral("ID_Agr"), QStringLiteral("ID_A")}});
+        follower.setLinkTarget(QStringLiteral("Agr"), QStringLiteral("ID_Agr"));
+        follower.open();
+
+        c->begin();
+        lnk.append();
+        lnk.fieldByName(QStringLiteral("ID_B")).setValue(0);
+        lnk.fieldByName(QStringLiteral("ID_A")).setValue(-1);
+        QVariant fresh;
+        int written = 0;
+        const auto addRow = [&](const QVariant &agrId, const char *prefix) {
+            writer.append();
+            writer.fieldByName(QStringLiteral("ID_Agr")).setValue(agrId);
+            writer.fieldByName(QStringLiteral("Note")).setValue(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++written));
+            writer.post();
+        };
+        QVariant pointAt;
+        for (const QChar step : steps) {
+            switch (step.unicode()) {
+            case 't':
+                agr->append();
+                agr->fieldByName(QStringLiteral("Num")).setValue(QStringLiteral("002"));
+                agr->post();
+                fresh = agr->fieldByName(QStringLiteral("ID_Agr")).value();
+                pointAt = fresh;
+                break;
+            case 'k': addRow(fresh, "k"); break;
+            case 'K': addRow(1, "k"); break;
+            case 'e':
+                writer.edit();
+                writer.fieldByName(QStringLiteral("Note")).setValue(QStringLiteral("e1"));
+                writer.post();
+                break;
+            case 's':
+                c->exec(QStringLiteral("INSERT INTO Staff (ID_Agr, Note) VALUES (:a, 's1')"), {{QStringLiteral("a"), fresh}});
+                break;
+            case 'c':
+                c->commit();
+                c->begin();
+                break;
+            case 'r':
+                c->begin();
+                addRow(fresh, "r");
+                c->rollback();
+                writer.requery();
+                break;
+            case 'o': pointAt = 1; break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QCOMPARE(statementsRun(*c, engine, QByteArrayLiteral("from \"staff\""),
+                               [&] { lnk.fieldByName(QStringLiteral("ID_A")).setValue(pointAt); }),
+                 statements);
+        const auto shown = [&] {
+            QStringList list = column(follower, QStringLiteral("Note"));
+            list.sort();
+            return list;
+        };
+        notes.sort();
+        QCOMPARE(shown(), notes);
+        // What the detail shows is what a read shows.
+        follower.requery();
+        QCOMPARE(shown(), notes);
+        lnk.cancel();
+        c->commit();
     }
 
     void cascadeDeleteRollsBackAsOne_data() { testsupport::addEngineRows(); }

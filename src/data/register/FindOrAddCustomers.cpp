@@ -88,7 +88,7 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
 }
 
 int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
-                        const QString &Address, const QString &Phone)
+                        const QString &Address, const QString &Phone, const QVariantMap &newFirmValues)
 {
     const QString code = TrimText(Code);
     const QString name = TrimText(Name);
@@ -119,6 +119,9 @@ int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString
     QbFirm->fieldByName(QStringLiteral("Name_Small")).setValue(shortName);
     QbFirm->fieldByName(QStringLiteral("Address")).setValue(TrimText(Address));
     QbFirm->fieldByName(QStringLiteral("Phone")).setValue(TrimText(Phone));
+    // In the insert itself: an update after it would cost the server a statement more per firm.
+    for (auto it = newFirmValues.cbegin(); it != newFirmValues.cend(); ++it)
+        QbFirm->fieldByName(it.key()).setValue(it.value());
     QbFirm->post();
     // The key of this insert, not the greatest key (see FindOrAddPeople).
     const int key = currentKey(QbFirm, keyField);

@@ -74,9 +74,10 @@ public:
                         const QString &Address, const QString &PasSerial, const QString &PasNumber,
                         const QString &PasTake, const QString &Phone);
     // As FindOrAddPeople for firms: registration code (8 to 10 characters), name or short name
-    // with KOATUU code, name, short name; appended through QbFirm.
+    // with KOATUU code, name, short name; appended through QbFirm. `newFirmValues` (column ->
+    // value) go into the insert of a new firm only; a firm found is left as it is.
     int FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
-                      const QString &Address, const QString &Phone);
+                      const QString &Address, const QString &Phone, const QVariantMap &newFirmValues = {});
 
     // --- searching decisions (SearchesAndBankRules.cpp) ---------------------------------------
     // Fills `hits` with the decisions (ID_Decision and the searched column) whose number begins

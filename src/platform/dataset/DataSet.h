@@ -341,6 +341,7 @@ private:
     // insert after this set's table was last written: then no row of this set can name it yet.
     bool masterRowIsNew() const;
     bool linkTargetIsNew(const QList<QPair<QString, QVariant>> &values) const;
+    bool keptRowOfNewLinkTarget(const QList<QPair<QString, QVariant>> &values, QVariantList &row, bool &namesIt) const;
     QString m_linkTargetTable;
     QString m_linkTargetKey;
     void fillLinkFields();

@@ -139,6 +139,34 @@ public:
         return 0;
     }
 
+    // The last row the open transaction inserted into `table` through a data set, kept for the
+    // details that follow a row it inserted before (see db::Connection::keepInsertedRow). Kept
+    // only for tables some detail asked for (wantInsertedRows); nothing where writes are not
+    // counted.
+    virtual void wantInsertedRows(const QString &table) { Q_UNUSED(table); }
+    virtual bool wantsInsertedRows(const QString &table) const
+    {
+        Q_UNUSED(table);
+        return false;
+    }
+    virtual void keepInsertedRow(const QString &table, quint64 before, quint64 serial, const QStringList &columns,
+                                 const QVariantList &values)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(before);
+        Q_UNUSED(serial);
+        Q_UNUSED(columns);
+        Q_UNUSED(values);
+    }
+    virtual bool onlyInsertSince(const QString &table, quint64 since, QStringList &columns, QVariantList &values) const
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(since);
+        Q_UNUSED(columns);
+        Q_UNUSED(values);
+        return false;
+    }
+
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

@@ -72,6 +72,48 @@ bool DataSet::linkTargetIsNew(const QList<QPair<QString, QVariant>> &values) con
     return inserted > 0 && m_backend->lastWriteTo(m_table) < inserted;
 }
 
+bool DataSet::keptRowOfNewLinkTarget(const QList<QPair<QString, QVariant>> &values, QVariantList &row,
+                                     bool &namesIt) const
+{
+    if (m_linkTargetTable.isEmpty() || values.size() != 1 || !m_backend || isNullValue(values[0].second))
+        return false;
+    const quint64 inserted = m_backend->insertedAt(m_linkTargetTable, m_linkTargetKey, values[0].second);
+    if (inserted == 0)
+        return false;
+    // Written since the target's insert: its rows are those writes, and where the one write was
+    // an insert a data set kept, they are that row or none (an import adds a firm, then its
+    // staff row, then the invoice this set follows).
+    QStringList columns;
+    QVariantList kept;
+    if (!m_backend->onlyInsertSince(m_table, inserted, columns, kept))
+        return false;
+    row = m_store.blankRow();
+    for (const auto &f : m_fields) {
+        if (f->kind() != FieldKind::Data)
+            continue;
+        qsizetype at = 0;
+        while (at < columns.size() && columns[at].compare(f->name(), Qt::CaseInsensitive) != 0)
+            ++at;
+        if (at == columns.size()) {
+            if (m_resultColumnsRaw.contains(f->name(), Qt::CaseInsensitive))
+                return false;
+            continue;
+        }
+        const QVariant &value = kept[at];
+        // Only values the database gives back exactly as the inserting set holds them: a
+        // number or moment it rounds to its column would differ from what a read shows.
+        if (!isNullValue(value)
+            && (f->type() == FieldType::Float || f->type() == FieldType::DateTime || f->type() == FieldType::Blob))
+            return false;
+        row[f->m_slot] = toFieldType(f->type(), value);
+    }
+    const Field *link = findField(m_links[0].first);
+    if (!link || link->kind() != FieldKind::Data)
+        return false;
+    namesIt = sameValue(link->type(), row[link->m_slot], toFieldType(link->type(), values[0].second), {});
+    return true;
+}
+
 void DataSet::masterMoved()
 {
     if (!isActive())
@@ -88,13 +130,19 @@ void DataSet::masterMoved()
     checkBrowseMode();
     // A table detail of a master without a key, or of a master row just given its key, has no
     // rows: nothing to ask the database (an import adds thousands of such masters).
-    const bool noRows = !m_table.isEmpty() && m_fetchByKey.isEmpty() && !m_resultColumnsRaw.isEmpty()
+    const bool tableDetail = !m_table.isEmpty() && m_fetchByKey.isEmpty() && !m_resultColumnsRaw.isEmpty();
+    const bool noRows = tableDetail
                         && (std::any_of(values.begin(), values.end(), [](const auto &v) { return isNullValue(v.second); })
                             || masterRowIsNew() || linkTargetIsNew(values));
-    if (noRows) {
+    QVariantList kept;
+    bool keptNamesIt = false;
+    const bool onlyKept = tableDetail && !noRows && keptRowOfNewLinkTarget(values, kept, keptNamesIt);
+    if (noRows || onlyKept) {
         m_store.clear();
         m_rowSeen.clear();
         m_calcCache.clear();
+        if (onlyKept && keptNamesIt)
+            m_store.add(kept);
         m_lastMasterValues = values;
         m_allRowsRead = true;
         rebuildView();

@@ -170,6 +170,8 @@ void DataSet::post()
         // Whether the post shows what the database holds afterwards (see the read-back below).
         const bool readsBack = m_refreshAfterPost && !m_keyFields.isEmpty();
         bool readBackDone = false;
+        bool keepInsert = false;
+        std::pair<quint64, quint64> insertWrites;   // the table's last write before, the insert's
         if (stateBefore == State::Insert) {
             if (!m_maxPlusOneField.isEmpty()) {
                 Field &f = fieldByName(m_maxPlusOneField);
@@ -199,9 +201,12 @@ void DataSet::post()
                     values.append(v);
                 }
             }
+            keepInsert = backend.wantsInsertedRows(table);
+            const quint64 writeBefore = keepInsert ? backend.lastWriteTo(table) : 0;
             const DataSetBackend::Inserted inserted =
                 backend.insertReadingBack(table, names, values, identityColumn,
                                           returnsReadBack ? insertReadBack : QStringList());
+            insertWrites = {writeBefore, backend.writeSerial()};
             if (!identityColumn.isEmpty()) {
                 const Field &f = fieldByName(identityColumn);
                 stored[f.m_slot] = toFieldType(f.type(), inserted.key);
@@ -273,6 +278,19 @@ void DataSet::post()
         // Back in the buffer before the row is stored: a grid told of the new row while the
         // record is still being posted reads it from there.
         m_buffer = std::move(stored);
+        // A detail following the row this one names needs no statement for it (see
+        // DataSet::keptRowOfNewLinkTarget). Only a row as stored: what the database filled in
+        // read back, and no trigger that could change it or write other rows.
+        if (keepInsert && readsBack && !m_serverFilled.anything) {
+            QStringList keptColumns;
+            QVariantList keptValues;
+            for (const auto &f : m_fields)
+                if (f->kind() == FieldKind::Data) {
+                    keptColumns << f->name();
+                    keptValues << m_buffer.value(f->m_slot);
+                }
+            backend.keepInsertedRow(table, insertWrites.first, insertWrites.second, keptColumns, keptValues);
+        }
         if (stateBefore == State::Insert) {
             const RowStore::RowId row = m_store.add(m_buffer);
             const bool atEnd = m_insertPos >= int(m_view.size());

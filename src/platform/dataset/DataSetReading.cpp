@@ -65,6 +65,8 @@ void DataSet::fetch()
             if (f->kind() == FieldKind::Data && (f->type() == FieldType::String || f->type() == FieldType::Memo))
                 spec.textColumns << f->name();
         spec.linkEquals = masterValues();
+        if (m_master && !m_linkTargetTable.isEmpty())
+            backend.wantInsertedRows(m_table);
         // Only the columns: rows come one key at a time as they are looked up.
         if (!m_fetchByKey.isEmpty() && !m_readingAll)
             spec.linkEquals = {{m_fetchByKey, QVariant()}};

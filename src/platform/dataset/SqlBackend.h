@@ -48,6 +48,25 @@ public:
     {
         return m_connection ? m_connection->insertedAt(table, column, value) : 0;
     }
+    void wantInsertedRows(const QString &table) override
+    {
+        if (m_connection)
+            m_connection->wantInsertedRows(table);
+    }
+    bool wantsInsertedRows(const QString &table) const override
+    {
+        return m_connection && m_connection->wantsInsertedRows(table);
+    }
+    void keepInsertedRow(const QString &table, quint64 before, quint64 serial, const QStringList &columns,
+                         const QVariantList &values) override
+    {
+        if (m_connection)
+            m_connection->keepInsertedRow(table, before, serial, columns, values);
+    }
+    bool onlyInsertSince(const QString &table, quint64 since, QStringList &columns, QVariantList &values) const override
+    {
+        return m_connection && m_connection->onlyInsertSince(table, since, columns, values);
+    }
     QVariantMap readColumns(const QString &table, const QStringList &columns, const QVariantMap &key) override;
     qlonglong nextNumber(const QString &table, const QString &column) override;
 

@@ -214,7 +214,11 @@ quint64 Connection::outsideChangeOf(const QString &table)
     if (!isOpen())
         return m_outsideSerial;
     requireOpen(QString());
-    const QStringList notices = m_dialect->outsideChanges(m_db);
+    // An import asks several times a record; on the embedded engine each ask is a statement.
+    const bool settled = inTransaction() && m_outsideAskedInTransaction && m_dialect->outsideWaitsForTransaction();
+    const QStringList notices = settled ? QStringList() : m_dialect->outsideChanges(m_db);
+    if (inTransaction())
+        m_outsideAskedInTransaction = true;
     if (!notices.isEmpty()) {
         ++m_outsideSerial;
         // Any login may send a notice naming anything, thousands a second: only names of the

@@ -153,6 +153,18 @@ public:
         return std::max(m_anyTableWrite, m_lastWrite.value(table.toLower()));
     }
 
+    // The last row the open transaction inserted into a table, as the data set that inserted it
+    // holds it after the insert (what the server filled in read back): `before` is the table's
+    // lastWriteTo just before the insert, `serial` the insert's write count. Kept only for tables
+    // asked for by wantInsertedRows, forgotten with the held rows (every commit and rollback).
+    void wantInsertedRows(const QString &table) { m_insertsWanted.insert(table.toLower()); }
+    bool wantsInsertedRows(const QString &table) const { return m_insertsWanted.contains(table.toLower()); }
+    void keepInsertedRow(const QString &table, quint64 before, quint64 serial, const QStringList &columns,
+                         const QVariantList &values);
+    // True when the one write to `table` after the write count `since` is the kept insert: its
+    // columns and values are given.
+    bool onlyInsertSince(const QString &table, quint64 since, QStringList &columns, QVariantList &values) const;
+
     // A count that grows whenever this connection learns that another one changed the table
     // (for an empty name: any table); see SqlDialect::outsideChanges. Cheap: asks the engine no
     // more than a marker.
@@ -275,6 +287,14 @@ private:
     const quint64 *findHeld(const QString &table, const QString &column, const QVariant &value) const;
     // Changes whenever what the transaction holds is forgotten (see SqlDialect::openCursor).
     quint64 m_holdGeneration = 1;
+    struct KeptInsert {
+        quint64 before = 0;
+        quint64 serial = 0;
+        QStringList columns;
+        QVariantList values;
+    };
+    QHash<QString, KeptInsert> m_keptInserts;   // lower-case table -> its last insert
+    QSet<QString> m_insertsWanted;
     bool m_readingOutside = false;   // inside runReadOnly
     // INSERT statements by table, identity key, read-back and value columns (see insertRow).
     struct InsertShape {
@@ -292,6 +312,8 @@ private:
     // Other connections' changes (see outsideChangeOf): the count, its value at the last change
     // of any table, and by table (lower case, without its owner).
     quint64 m_outsideSerial = 0;
+    // Asked since the outermost transaction began (see SqlDialect::outsideWaitsForTransaction).
+    bool m_outsideAskedInTransaction = false;
     quint64 m_outsideAny = 0;
     // Only the catalog's own tables: a notice's names come from any login.
     QHash<QString, quint64> m_outsideWrite;

@@ -68,6 +68,7 @@ void Connection::noteWrite(const QString &sql)
 void Connection::forgetHeld()
 {
     m_heldRows.clear();
+    m_keptInserts.clear();
     m_numberingLocks.clear();
     ++m_holdGeneration;
 }
@@ -117,6 +118,29 @@ const quint64 *Connection::findHeld(const QString &table, const QString &column,
         return nullptr;
     const auto held = m_heldRows.find(heldKey(heldRowPrefix(table, column), value));
     return held == m_heldRows.end() ? nullptr : &held->second;
+}
+
+void Connection::keepInsertedRow(const QString &table, quint64 before, quint64 serial, const QStringList &columns,
+                                 const QVariantList &values)
+{
+    if (m_levels.isEmpty() || !wantsInsertedRows(table))
+        return;
+    m_keptInserts.insert(table.toLower(), KeptInsert{before, serial, columns, values});
+}
+
+bool Connection::onlyInsertSince(const QString &table, quint64 since, QStringList &columns, QVariantList &values) const
+{
+    if (m_levels.isEmpty())
+        return false;
+    const auto kept = m_keptInserts.constFind(table.toLower());
+    // Nothing else wrote the table between `since` and the insert, nor after it (a write whose
+    // table is not told apart counts for every table).
+    if (kept == m_keptInserts.cend() || kept->before >= since || kept->serial <= since
+        || lastWriteTo(table) != kept->serial)
+        return false;
+    columns = kept->columns;
+    values = kept->values;
+    return true;
 }
 
 quint64 Connection::insertedAt(const QString &table, const QString &column, const QVariant &value) const

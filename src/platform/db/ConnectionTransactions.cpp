@@ -32,6 +32,7 @@ void Connection::begin(Inner inner)
     }
     if (m_levels.isEmpty()) {
         runControl(m_dialect->beginTransactionSql());
+        m_outsideAskedInTransaction = false;
         cachesStale(Stale::Catalog);
         m_writeSerialAtBegin = m_writeSerial;
     } else {

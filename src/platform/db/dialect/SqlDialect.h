@@ -221,6 +221,10 @@ public:
     // empty where the driver's last error does.
     virtual QStringList outsideChanges(QSqlDatabase &database) const = 0;
     virtual bool commitAnnouncing(QSqlDatabase &database, const QStringList &tables, QString &error) const;
+    // True where no other connection can commit while this one's outermost transaction is open
+    // (its begin takes the engine's only writer lock): asked once inside it, outsideChanges has
+    // nothing new to answer until it ends.
+    virtual bool outsideWaitsForTransaction() const { return false; }
 
     // Lets go of every statement kept prepared on the connection; called before it closes.
     virtual void releaseStatements() const {}

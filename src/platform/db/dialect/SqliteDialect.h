@@ -64,6 +64,7 @@ public:
     void execRows(QSqlDatabase &database, const QString &sql, const QList<QVariantList> &rows) const override;
     void releaseStatements() const override;
     QStringList outsideChanges(QSqlDatabase &database) const override;
+    bool outsideWaitsForTransaction() const override { return true; }
     bool execKept(QSqlDatabase &database, const QString &sql) const override;
     bool keepsSelectsPrepared() const override { return true; }
 
