@@ -23,6 +23,7 @@
 
 #include "ModuleFixture.h"
 #include "SpreadsheetWriter.h"
+#include "StatementTrace.h"
 #include "TestRegistry.h"
 #include "core/FAbout.h"
 #include "core/FGreed.h"
@@ -86,25 +87,8 @@ template <typename Work>
 int statementsRun(db::Connection &connection, const QString &engine, const QByteArray &needle, Work work)
 {
     const QVariant handle = connection.database().driver()->handle();
-    if (engine == QLatin1String("sqlite")) {
-        struct Count {
-            QByteArray needle;
-            int n = 0;
-        } count{needle.toLower()};
-        auto *db = *static_cast<sqlite3 *const *>(handle.data());
-        sqlite3_trace_v2(
-            db, SQLITE_TRACE_STMT,
-            [](unsigned, void *context, void *statement, void *) {
-                auto *c = static_cast<Count *>(context);
-                if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).toLower().contains(c->needle))
-                    ++c->n;
-                return 0;
-            },
-            &count);
-        const auto untrace = qScopeGuard([db] { sqlite3_trace_v2(db, 0, nullptr, nullptr); });
-        work();
-        return count.n;
-    }
+    if (engine == QLatin1String("sqlite"))
+        return testsupport::sqliteStatementsRun(connection, needle, work);
     PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
     QTemporaryDir dir;
     const QString traceFile = dir.filePath(QStringLiteral("trace"));

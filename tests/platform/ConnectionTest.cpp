@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "StatementTrace.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
 #include "db/Connection.h"
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(c->lastWriteTo(QStringLiteral("Alpha")) <= before);
         c->execWrite(statement);
         QVERIFY(c->writeSerial() > before);
-        for (const QString table : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+        for (const QString &table : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
             const bool counted = written.isEmpty() || written == table;
             QVERIFY2((c->lastWriteTo(table) > before) == counted, qPrintable(table));
         }
@@ -214,28 +215,21 @@ private Q_SLOTS:
         auto other = tdb.open();
         c->exec(QStringLiteral("CREATE TABLE T (N integer)"));
         const quint64 first = c->outsideChangeOf(QStringLiteral("T"));
-        sqlite3 *db = *static_cast<sqlite3 *const *>(c->database().driver()->handle().constData());
-        int n = 0;
-        sqlite3_trace_v2(
-            db, SQLITE_TRACE_STMT,
-            [](unsigned, void *context, void *statement, void *) {
-                if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains("data_version"))
-                    ++*static_cast<int *>(context);
-                return 0;
-            },
-            &n);
-        const auto untrace = qScopeGuard([db] { sqlite3_trace_v2(db, 0, nullptr, nullptr); });
         quint64 last = first;
-        for (const QChar step : steps) {
-            switch (step.unicode()) {
-            case 'a': last = c->outsideChangeOf(QStringLiteral("T")); break;
-            case 'b': c->begin(); break;
-            case 'c': c->commit(); break;
-            case 'r': c->rollback(); break;
-            case 'o': other->exec(QStringLiteral("INSERT INTO T (N) VALUES (1)")); break;
-            default: QFAIL("unknown step");
+        bool known = true;
+        const int n = testsupport::sqliteStatementsRun(*c, QByteArrayLiteral("data_version"), [&] {
+            for (const QChar step : steps) {
+                switch (step.unicode()) {
+                case 'a': last = c->outsideChangeOf(QStringLiteral("T")); break;
+                case 'b': c->begin(); break;
+                case 'c': c->commit(); break;
+                case 'r': c->rollback(); break;
+                case 'o': other->exec(QStringLiteral("INSERT INTO T (N) VALUES (1)")); break;
+                default: known = false;
+                }
             }
-        }
+        });
+        QVERIFY2(known, "unknown step");
         QCOMPARE(n, reads);
         QCOMPARE(last > first, seen);
     }

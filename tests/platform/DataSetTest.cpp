@@ -20,6 +20,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include "StatementTrace.h"
 #include "TestDatabases.h"
 #include "TestRegistry.h"
 #include "dataset/DataSet.h"
@@ -56,25 +57,8 @@ QString dateTimeType(const QString &engine)
 int statementsRun(db::Connection &c, const QString &engine, const QByteArray &needle, const std::function<void()> &work)
 {
     const QVariant handle = c.database().driver()->handle();
-    if (isSqlite(engine)) {
-        struct Count {
-            QByteArray needle;
-            int n = 0;
-        } count{needle.toLower()};
-        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
-        sqlite3_trace_v2(
-            db, SQLITE_TRACE_STMT,
-            [](unsigned, void *context, void *statement, void *) {
-                auto *counted = static_cast<Count *>(context);
-                if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).toLower().contains(counted->needle))
-                    ++counted->n;
-                return 0;
-            },
-            &count);
-        work();
-        sqlite3_trace_v2(db, 0, nullptr, nullptr);
-        return count.n;
-    }
+    if (isSqlite(engine))
+        return testsupport::sqliteStatementsRun(c, needle, work);
     PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("trace"));
