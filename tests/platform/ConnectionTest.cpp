@@ -12,6 +12,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
@@ -1883,6 +1884,53 @@ private Q_SLOTS:
         QVERIFY(!numberedMeanwhile);
         QVERIFY(numbered);
         QCOMPARE(intColumn(a, QStringLiteral("SELECT N FROM Numbered ORDER BY N")), QList<int>({1, 2}));
+    }
+
+    // An import on the embedded catalog commits a group and begins the next at once, for as
+    // long as it runs; another workstation's save waiting for the engine's one writer lock must
+    // still get in between two groups, not after the whole import (or not at all, once its
+    // wait runs out).
+    void embeddedSaveGetsInBetweenAnImportsGroups()
+    {
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        auto importer = tdb.open();
+        importer->exec(QStringLiteral("CREATE TABLE T (N integer)"));
+        std::atomic<bool> importing{true}, started{false}, finished{false}, savedWhileImporting{false};
+        QString error;
+        db::GroupedCommits groups(*importer, 1000000, 20);
+        groups.beginRecord();
+        std::thread clerk([&] {
+            try {
+                db::Connection c;
+                c.open(tdb.params());
+                started = true;
+                db::Transaction t(c);
+                c.exec(QStringLiteral("INSERT INTO T (N) VALUES (-1)"));
+                t.commit();
+                savedWhileImporting = importing.load();
+            } catch (const db::DbError &e) {
+                error = e.message();
+            }
+            finished = true;
+        });
+        // Bounded so that a save that never gets in fails the test rather than hanging it.
+        QElapsedTimer importTime;
+        importTime.start();
+        int n = 0;
+        while (!finished && importTime.elapsed() < 20000) {
+            importer->exec(QStringLiteral("INSERT INTO T (N) VALUES (%1)").arg(++n));
+            groups.commitRecord();
+            groups.beginRecord();
+        }
+        importing = false;
+        groups.commitRecord();
+        groups.commitGroup();
+        clerk.join();
+        QVERIFY(started);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(savedWhileImporting, qPrintable(QStringLiteral("the save got in only after %1 ms of import").arg(importTime.elapsed())));
+        QCOMPARE(importer->scalar(QStringLiteral("SELECT count(*) FROM T WHERE N = -1")).toInt(), 1);
+        QCOMPARE(importer->scalar(QStringLiteral("SELECT count(*) FROM T WHERE N > 0")).toInt(), n);
     }
 };
 

@@ -360,6 +360,9 @@ public:
     // first (the time also bounds how long other workstations wait on the group's locks).
     static constexpr int kRecordsPerGroup = 500;
     static constexpr int kMillisecondsPerGroup = 1000;
+    // How often groups leave the writer lock free where the engine needs it (see
+    // SqlDialect::writerLockPauseMs): a few milliseconds in this many.
+    static constexpr int kMillisecondsBetweenPauses = 250;
 
     explicit GroupedCommits(Connection &connection, int recordsPerGroup = kRecordsPerGroup,
                             int millisecondsPerGroup = kMillisecondsPerGroup);
@@ -391,6 +394,7 @@ private:
     bool m_recordOpen = false;
     QStringList m_pending;
     qint64 m_groupStarted = 0;
+    qint64 m_heldSince = 0;   // the first group since the writer lock was last left free
 };
 
 }  // namespace db

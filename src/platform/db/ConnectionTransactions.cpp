@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSqlError>
+#include <QThread>
 
 #include <exception>
 #include <utility>
@@ -299,10 +300,21 @@ GroupedCommits::~GroupedCommits()
 void GroupedCommits::beginRecord()
 {
     if (!m_groupOpen) {
+        // On an engine with one writer lock and no queue for it, a workstation waiting to save
+        // gets in only while no group holds the lock, and the next group begins as soon as one
+        // is committed: without a pause now and then it would wait for the whole import.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const int pause = m_connection.dialect().writerLockPauseMs();
+        if (pause > 0 && m_heldSince > 0 && now - m_heldSince >= kMillisecondsBetweenPauses) {
+            QThread::msleep(static_cast<unsigned long>(pause));
+            m_heldSince = 0;
+        }
         m_connection.begin();
         m_groupOpen = true;
         m_pending.clear();
         m_groupStarted = QDateTime::currentMSecsSinceEpoch();
+        if (m_heldSince == 0)
+            m_heldSince = m_groupStarted;
     }
     m_connection.begin(Connection::Inner::Joined);
     m_recordOpen = true;

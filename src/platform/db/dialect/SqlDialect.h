@@ -225,6 +225,10 @@ public:
     // (its begin takes the engine's only writer lock): asked once inside it, outsideChanges has
     // nothing new to answer until it ends.
     virtual bool outsideWaitsForTransaction() const { return false; }
+    // Milliseconds a connection that writes group after group (GroupedCommits) leaves the
+    // engine's writer lock free now and then, where the engine keeps no queue of those waiting
+    // for it: 0 where the server hands its locks on in turn.
+    virtual int writerLockPauseMs() const { return 0; }
 
     // Lets go of every statement kept prepared on the connection; called before it closes.
     virtual void releaseStatements() const {}

@@ -37,6 +37,20 @@ namespace db {
 
 namespace {
 
+// The engine's busy handler: `attempt` counts the calls of one wait from 0. A connection runs on
+// one thread and waits for one lock at a time there.
+int waitForLock(void *, int attempt)
+{
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(SqliteDialect::kBusyTimeoutMs))
+        return 0;
+    sqlite3_sleep(2);
+    return 1;
+}
+
 QString argumentText(sqlite3_value *value)
 {
     const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(value));
@@ -300,6 +314,11 @@ void SqliteDialect::afterOpen(QSqlDatabase &database) const
                                              nullptr, nullptr));
     check(handle, sqlite3_create_function_v2(handle, "zov_moment", 1, flags, nullptr, sqlMoment, nullptr,
                                              nullptr, nullptr));
+
+    // The engine's own wait for a lock polls less and less often (every 100 ms after the first
+    // third of a second) and would miss the few milliseconds another workstation's import leaves
+    // its lock free between groups: this one polls every 2 ms, for as long as before.
+    sqlite3_busy_handler(handle, waitForLock, nullptr);
 
     // One collator per connection: a connection runs on one thread, a collator is not shared.
     auto *collator = new QCollator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));

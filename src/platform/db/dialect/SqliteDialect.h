@@ -65,6 +65,7 @@ public:
     void releaseStatements() const override;
     QStringList outsideChanges(QSqlDatabase &database) const override;
     bool outsideWaitsForTransaction() const override { return true; }
+    int writerLockPauseMs() const override { return 5; }
     bool execKept(QSqlDatabase &database, const QString &sql) const override;
     bool keepsSelectsPrepared() const override { return true; }
 
