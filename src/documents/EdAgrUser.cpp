@@ -379,8 +379,7 @@ void TNewAgrUser::cbUserNameChange()
 {
     if (!isVisible() || !cbUserName->hasFocus() || cbUserName->text().isEmpty())
         return;
-    lbLookup->clear();
-    lbLookup->addItems(DM1()->NamesStartingWith(typeOwnerId() >= 4, cbUserName->text()));
+    editorparts::fillCustomerList(lbLookup, typeOwnerId() >= 4, cbUserName->text());
     updateLookupPanel();
 }
 
@@ -438,15 +437,17 @@ void TNewAgrUser::lookupClick(int row)
             ShowDecision(ids[std::size_t(row)]);
         }
     } else {
-        const QString item = lbLookup->item(row) ? lbLookup->item(row)->text() : QString();
+        // A line stands for one person or firm: that very row is taken, not its first namesake.
+        const QString item = editorparts::customerName(lbLookup->item(row));
+        const int key = editorparts::customerKey(lbLookup->item(row));
         setText(cbUserName, item);
         if (item.size() > 3) {
             if (typeOwnerId() < 4) {
-                if (locate(dm1.QbPeople, "Family", item)) {
+                if (locate(dm1.QbPeople, "ID_People", key)) {
                     m_set->fieldByName(QStringLiteral("ID_People")).setValue(dm1.QbPeople->fieldByName(QStringLiteral("ID_People")).value());
                     ShowSubject(true);
                 }
-            } else if (locate(dm1.QbFirm, "Name_Who", item)) {
+            } else if (locate(dm1.QbFirm, "ID_Firm", key)) {
                 m_set->fieldByName(QStringLiteral("ID_Firm")).setValue(dm1.QbFirm->fieldByName(QStringLiteral("ID_Firm")).value());
                 ShowSubject(true);
             }

@@ -56,14 +56,6 @@ std::optional<QVariant> readDate(const QString &typed)
     return std::nullopt;
 }
 
-// A person or firm already stored is shared with other agreements: a box left empty keeps what
-// the row holds.
-void writeShared(DataSet *set, bool isNew, const char *field, const QString &typed)
-{
-    if (isNew || !TrimText(typed).isEmpty())
-        put(set, field, typed);
-}
-
 }  // namespace
 
 bool TNewAgrUser::Save()
@@ -152,8 +144,8 @@ void TNewAgrUser::cancelPendingLookups()
     }
 }
 
-// The person or firm the subject boxes name: the row's own when it has one, else found by code
-// (more than five characters) or by name, else a new one.
+// The person or firm the subject boxes name, found or added by the register's one rule for typed
+// customers: the row's own when it has one, else found by code or by name, else a new one.
 void TNewAgrUser::saveSubject(Keys &keys)
 {
     TDM1 &dm1 = *DM1();
@@ -161,34 +153,17 @@ void TNewAgrUser::saveSubject(Keys &keys)
     const std::optional<bool> firm = formIsFirm();
     if (!firm || TrimText(name).isEmpty())
         return;
-    const QString code = edUserCode->text();
-    struct Columns {
-        DataSet *set;
-        const char *key, *code, *name, *dative, *genitive;
-    };
-    const Columns c = *firm ? Columns{dm1.QbFirm, "ID_Firm", "ID_Code", "Name_Who", "Name_Towhom", "Name_Whom"}
-                            : Columns{dm1.QbPeople, "ID_People", "TaxCode", "Family", "Family2", "Family3"};
-    const QVariant current = get(m_set, c.key);
-    bool found = current.toLongLong() > 0 && locate(c.set, c.key, current);
-    if (!found && TrimText(code).size() > 5)
-        found = locate(c.set, c.code, code);
-    if (!found)
-        found = locate(c.set, c.name, name);
-    if (found)
-        c.set->edit();
-    else
-        c.set->append();
-    const bool isNew = !found;
-    writeShared(c.set, isNew, c.code, code);
-    writeShared(c.set, isNew, c.name, name);
-    writeShared(c.set, isNew, c.dative, edFamily2->text());
-    writeShared(c.set, isNew, c.genitive, edFamily3->text());
-    writeShared(c.set, isNew, "Address", edUserAddress->text());
-    writeShared(c.set, isNew, "Phone", edUserPhone->text());
-    c.set->post();
-    (*firm ? keys.firm : keys.people) = get(c.set, c.key);
-    (*firm ? keys.firmAdded : keys.personAdded) = isNew;
-    put(m_set, "NameUser", get(c.set, c.name));
+    const char *key = *firm ? "ID_Firm" : "ID_People";
+    const TDM1::TypedCustomer typed{get(m_set, key), edUserCode->text(), name,
+                                    {{*firm ? QStringLiteral("Name_Towhom") : QStringLiteral("Family2"), edFamily2->text()},
+                                     {*firm ? QStringLiteral("Name_Whom") : QStringLiteral("Family3"), edFamily3->text()},
+                                     {QStringLiteral("Address"), edUserAddress->text()},
+                                     {QStringLiteral("Phone"), edUserPhone->text()}}};
+    const bool added = dm1.PostTypedCustomer(*firm, typed) == TDM1::CustomerFound::Added;
+    DataSet *set = *firm ? dm1.QbFirm : dm1.QbPeople;
+    (*firm ? keys.firm : keys.people) = get(set, key);
+    (*firm ? keys.firmAdded : keys.personAdded) = added;
+    put(m_set, "NameUser", get(set, *firm ? "Name_Who" : "Family"));
 }
 
 // The decision the second tab names, with its issuing body and representative. An empty name

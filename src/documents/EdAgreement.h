@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -78,7 +79,7 @@ public:
     void sbListWorkingClick();   // representative from the persons list
     void sbListBankClick();      // bank from the banks list
     void SpeedButton4Click();    // performer from the firms list
-    void lbUserNameClick(const QString &item);
+    void lbUserNameClick(const QListWidgetItem *line);
     void MenuItem3Click();       // delete parcel
     void nUserDelClick();
     void nServiceDelClick();

@@ -327,9 +327,7 @@ void TNewAgreement::edPeopleFamilyChange()
 void TNewAgreement::fillLookupList(QLineEdit *box, bool firms)
 {
     LookupControl = box;
-    const QStringList names = DM1()->NamesStartingWith(firms, box->text());
-    lbUserName->clear();
-    lbUserName->addItems(names);
+    editorparts::fillCustomerList(lbUserName, firms, box->text());
     updateLookupPanel();
 }
 
@@ -369,11 +367,15 @@ bool TNewAgreement::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TNewAgreement::lbUserNameClick(const QString &item)
+// A line of the list stands for one person or firm: choosing it takes that very row, whichever of
+// its namesakes comes first.
+void TNewAgreement::lbUserNameClick(const QListWidgetItem *line)
 {
     if (!isVisible() || PageControl1->currentWidget() != tsCustomer)
         return;
     TDM1 &dm1 = *DM1();
+    const QString item = editorparts::customerName(line);
+    const int key = editorparts::customerKey(line);
     if (LookupControl == cbUserName) {
         {
             QSignalBlocker quiet(cbUserName);
@@ -382,11 +384,11 @@ void TNewAgreement::lbUserNameClick(const QString &item)
         if (item.size() <= 3)
             return;
         if (!isFirmCustomer()) {
-            if (locate(dm1.QbPeople, "Family", item)) {
+            if (locate(dm1.QbPeople, "ID_People", key)) {
                 setColumn("Cust_People", dm1.QbPeople->fieldByName(QStringLiteral("ID_People")).value());
                 ShowCustomer(true);
             }
-        } else if (locate(dm1.QbFirm, "Name_Who", item)) {
+        } else if (locate(dm1.QbFirm, "ID_Firm", key)) {
             chooseFirm();
             ShowCustomer(true);
             ShowCustRepresentative();
@@ -397,7 +399,7 @@ void TNewAgreement::lbUserNameClick(const QString &item)
             QSignalBlocker quiet(edPeopleFamily);
             edPeopleFamily->setText(item);
         }
-        if (item.size() > 3 && locate(dm1.QbPeople, "Family", item)) {
+        if (item.size() > 3 && locate(dm1.QbPeople, "ID_People", key)) {
             setColumn("Cust_People", dm1.QbPeople->fieldByName(QStringLiteral("ID_People")).value());
             ShowCustRepresentative();
         }

@@ -215,7 +215,7 @@ void TNewAgreement::buildWindow()
     PanelListUsers->resize(320, 140);
     PanelListUsers->hide();
     connect(lbUserName, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *it) { runSafely([this, it] { lbUserNameClick(it->text()); }); });
+            [this](QListWidgetItem *it) { runSafely([this, it] { lbUserNameClick(it); }); });
 }
 
 QWidget *TNewAgreement::buildScoreTab()

@@ -44,19 +44,6 @@ void editOrAppend(DataSet *set, bool found)
         set->append();
 }
 
-// The row of `set` found by its key, else by a code of more than five characters, else by name:
-// edited when found, appended otherwise.
-void findOrCreate(DataSet *set, const char *keyField, const QVariant &key, const char *codeField, const QString &code,
-                  const char *nameField, const QString &name)
-{
-    bool found = key.toLongLong() > 0 && locate(set, QLatin1String(keyField), key);
-    if (!found && TrimText(code).size() > 5)
-        found = locate(set, QLatin1String(codeField), code);
-    if (!found)
-        found = locate(set, QLatin1String(nameField), name);
-    editOrAppend(set, found);
-}
-
 // The agreement's caption in the lists of other windows.
 void writeListName(DataSet &agr)
 {
@@ -174,53 +161,39 @@ void TNewAgreement::cancelPendingLookups()
 }
 
 // The customer person or firm, and for a firm its representative with position and staff row,
-// its bank and account, found or created from the customer tab. Editing a customer here changes
-// the shared person or firm row; other agreements keep their own stored customer texts.
+// its bank and account, found or created from the customer tab by the register's one rule for
+// typed customers: a name never takes over a namesake of another code, and a blank box never
+// erases what a stored person or firm holds.
 void TNewAgreement::saveCustomer(CustomerIds &ids)
 {
     TDM1 &dm1 = *DM1();
     DataSet &agr = *dm1.QbAgreement;
-    const QString name = cbUserName->text();
-    if (!isFirmCustomer()) {
-        DataSet *people = dm1.QbPeople;
-        findOrCreate(people, "ID_People", get(&agr, "Cust_People"), "TaxCode", edUserCode->text(), "Family", name);
-        ids.personAdded = people->state() == ds::State::Insert;
-        put(people, "TaxCode", edUserCode->text());
-        put(people, "Family", name);
-        put(people, "Family2", edFamily2->text());
-        put(people, "Family3", edFamily3->text());
-        put(people, "Address", edUserAddress->text());
-        put(people, "Phone", edUserPhone->text());
-        people->post();
-        ids.people = get(people, "ID_People");
-        put(&agr, "Cust_Name", get(people, "Family"));
+    const bool firmCustomer = isFirmCustomer();
+    DataSet *customer = firmCustomer ? dm1.QbFirm : dm1.QbPeople;
+    TDM1::TypedCustomer typed{get(&agr, firmCustomer ? "Cust_Firm" : "Cust_People"), edUserCode->text(),
+                              cbUserName->text(),
+                              {{firmCustomer ? QStringLiteral("Name_Towhom") : QStringLiteral("Family2"), edFamily2->text()},
+                               {firmCustomer ? QStringLiteral("Name_Whom") : QStringLiteral("Family3"), edFamily3->text()},
+                               {QStringLiteral("Address"), edUserAddress->text()},
+                               {QStringLiteral("Phone"), edUserPhone->text()}}};
+    const bool added = dm1.PostTypedCustomer(firmCustomer, typed) == TDM1::CustomerFound::Added;
+    if (!firmCustomer) {
+        ids.personAdded = added;
+        ids.people = get(customer, "ID_People");
+        put(&agr, "Cust_Name", get(customer, "Family"));
         return;
     }
-
-    DataSet *firm = dm1.QbFirm;
-    findOrCreate(firm, "ID_Firm", get(&agr, "Cust_Firm"), "ID_Code", TrimText(edUserCode->text()), "Name_Who", name);
-    ids.firmAdded = firm->state() == ds::State::Insert;
-    put(firm, "ID_Code", edUserCode->text());
-    put(firm, "Name_Who", name);
-    put(firm, "Name_Towhom", edFamily2->text());
-    put(firm, "Name_Whom", edFamily3->text());
-    put(firm, "Address", edUserAddress->text());
-    put(firm, "Phone", edUserPhone->text());
-    firm->post();
-    ids.firm = get(firm, "ID_Firm");
-    put(&agr, "Cust_Name", get(firm, "Name_Who"));
+    ids.firmAdded = added;
+    ids.firm = get(customer, "ID_Firm");
+    put(&agr, "Cust_Name", get(customer, "Name_Who"));
 
     // The representative, with the position and the firm's staff row.
     if (!TrimText(edPeopleFamily->text()).isEmpty()) {
         DataSet *people = dm1.QbPeople;
-        findOrCreate(people, "ID_People", get(&agr, "Cust_People"), "TaxCode", edPeopleCode->text(), "Family",
-                     edPeopleFamily->text());
-        ids.personAdded = people->state() == ds::State::Insert;
-        put(people, "TaxCode", edPeopleCode->text());
-        put(people, "Family", edPeopleFamily->text());
-        put(people, "Family2", edPeopleFamily2->text());
-        put(people, "Family3", edPeopleFamily3->text());
-        people->post();
+        const TDM1::TypedCustomer representative{get(&agr, "Cust_People"), edPeopleCode->text(), edPeopleFamily->text(),
+                                                 {{QStringLiteral("Family2"), edPeopleFamily2->text()},
+                                                  {QStringLiteral("Family3"), edPeopleFamily3->text()}}};
+        ids.personAdded = dm1.PostTypedCustomer(false, representative) == TDM1::CustomerFound::Added;
         const QVariant person = get(people, "ID_People");
 
         const QString position = cbWorkingName->currentText();

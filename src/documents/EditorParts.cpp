@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QPoint>
 #include <QPushButton>
 #include <QTableView>
@@ -16,6 +18,7 @@
 #include <QUrl>
 
 #include "data/references/ReferenceModule.h"
+#include "data/register/RegisterModule.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/FieldBinders.h"
@@ -73,15 +76,67 @@ bool covers(const QWidget *widget, const QPoint &globalPos)
            && globalPos.y() <= topLeft.y() + widget->height();
 }
 
+namespace {
+
+constexpr int kCustomerKeyRole = Qt::UserRole;
+constexpr int kCustomerNameRole = Qt::UserRole + 1;
+// The lines measured for the panel's width: enough to see, few enough for every mouse move.
+constexpr int kMeasuredLines = 100;
+
+// The width a panel's list asks for to show its lines whole.
+int linesWidth(const QListWidget *list)
+{
+    int widest = 0;
+    const QFontMetrics metrics = list->fontMetrics();
+    for (int i = 0; i < std::min(list->count(), kMeasuredLines); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
+    return widest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 12;
+}
+
+}  // namespace
+
 void placeLookupPanel(QWidget *panel, const QWidget *anchor, int leftShift, bool show)
 {
     ui::closesOnEscape(panel);
-    if (show && !panel->isVisible()) {
-        panel->move(anchor->mapTo(panel->parentWidget(), QPoint(-leftShift, anchor->height() - 1)));
-        panel->resize(std::max(anchor->width(), 200), panel->height());
-        panel->raise();
+    if (show) {
+        if (!panel->isVisible())
+            panel->move(anchor->mapTo(panel->parentWidget(), QPoint(-leftShift, anchor->height() - 1)));
+        int width = std::max(anchor->width(), 200);
+        if (const auto *list = panel->findChild<QListWidget *>())
+            width = std::max(width, std::min(linesWidth(list), panel->parentWidget()->width() - panel->x()));
+        if (width != panel->width())
+            panel->resize(width, panel->height());
+        if (!panel->isVisible())
+            panel->raise();
     }
     panel->setVisible(show);
+}
+
+void fillCustomerList(QListWidget *list, bool firms, const QString &prefix)
+{
+    const std::vector<TDM1::NamedCustomer> rows = DM1()->CustomersStartingWith(firms, prefix);
+    list->clear();
+    for (const TDM1::NamedCustomer &row : rows) {
+        QStringList marks;
+        if (!row.code.isEmpty())
+            marks << row.code;
+        if (!row.address.isEmpty())
+            marks << row.address;
+        auto *line = new QListWidgetItem(marks.isEmpty() ? row.name : row.name + QStringLiteral(" — ") + marks.join(QStringLiteral(", ")),
+                                         list);
+        line->setData(kCustomerKeyRole, row.key);
+        line->setData(kCustomerNameRole, row.name);
+    }
+}
+
+int customerKey(const QListWidgetItem *line)
+{
+    return line ? line->data(kCustomerKeyRole).toInt() : 0;
+}
+
+QString customerName(const QListWidgetItem *line)
+{
+    return line ? line->data(kCustomerNameRole).toString() : QString();
 }
 
 ds::BinderGroup *reportingBinders(QWidget *window)

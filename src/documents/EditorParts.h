@@ -10,6 +10,8 @@ class QDialog;
 class QFormLayout;
 class QHBoxLayout;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPoint;
 class QPushButton;
 class QString;
@@ -41,9 +43,16 @@ QTableView *detailGrid(ds::DataSet *set, const QList<ds::GridColumn> &columns, Q
 bool covers(const QWidget *widget, const QPoint &globalPos);
 
 // Shows or hides a floating completion panel; shown, it lies just under `anchor`, its left edge
-// `leftShift` pixels left of the anchor's, at least 200 pixels wide. Esc closes it before it closes
-// the window.
+// `leftShift` pixels left of the anchor's, at least 200 pixels wide and as wide as its list's
+// lines where the window has room. Esc closes it before it closes the window.
 void placeLookupPanel(QWidget *panel, const QWidget *anchor, int leftShift, bool show);
+
+// Fills a completion list with the persons (firms) whose name begins with `prefix`: each line
+// shows the name with the code and address that tell namesakes apart, and stands for its row.
+void fillCustomerList(QListWidget *list, bool firms, const QString &prefix);
+// The key of the person or firm a line of such a list stands for (0 for none), and its name.
+int customerKey(const QListWidgetItem *line);
+QString customerName(const QListWidgetItem *line);
 
 // The window's binders; input a box refuses is shown in the application's error box.
 ds::BinderGroup *reportingBinders(QWidget *window);

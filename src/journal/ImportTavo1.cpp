@@ -174,7 +174,9 @@ int TImportTavo1::ImportOldFirm()
     if (firm.isEmpty() || (firm[s("ID_Code")].asString() != code && firm[s("Name_Who")].asString() != name))
         return 0;
     firm.edit();
-    firm[s("ID_Code")].setValue(code);
+    // A firm found by its name keeps a stored code of full length and a code the old row lacks.
+    if (!code.isEmpty() && !TDM1::IsFullLengthCode(true, firm[s("ID_Code")].asString()))
+        firm[s("ID_Code")].setValue(code);
     firm[s("ID_Number")].setValue(old[s("ID_Certificate")].value());
     firm[s("PDV")].setValue(old[s("PDV")].asBoolean() ? 1 : 0);
     firm[s("ID_Taxpdv")].setValue(old[s("ID_TaxPDV")].isNull() ? QString() : old[s("ID_TaxPDV")].displayText());

@@ -255,6 +255,16 @@ private Q_SLOTS:
             row("no name: found by code", QStringLiteral("12345678"), {}, {}, 201);
             row("no name and nothing found adds nothing", QStringLiteral("99999999"), kKuatu1, {}, kNothing);
             row("blank name adds nothing", QStringLiteral("1234567"), {}, QStringLiteral("  "), kNothing);
+            // A name never joins two different registration codes; a firm without one keeps the name.
+            const QString zemlia = QStringLiteral("ТОВ Земля");
+            row("name of another code: the namesake without one", QStringLiteral("11112222"), {}, zemlia, 206);
+            row("name and council of another code: the namesake without one", QStringLiteral("11112222"), kKuatu1,
+                zemlia, 206);
+            row("name of another code and no namesake: new firm", QStringLiteral("11112222"), {},
+                QStringLiteral("ТОВ Земля Плюс"), kNew);
+            row("short name of other codes: new firm", QStringLiteral("1111222233"), kKuatu2, QStringLiteral("Земля"),
+                kNew);
+            row("code of 7 keeps the name", QStringLiteral("1234567"), {}, zemlia, 201);
         }
     }
     void findOrAddFirm()

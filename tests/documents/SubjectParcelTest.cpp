@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -358,6 +359,67 @@ private Q_SLOTS:
         QCOMPARE(row("select d.Dec_Num from AgrUser u, Decision d where d.ID_Decision = u.ID_Decision and u.ID_People = %1", person),
                  QStringLiteral("8"));
         QCOMPARE(row("select ID_Decision from AgrUser where ID_People = %1", other), QString::number(decision));
+    }
+
+    // The subject's person follows the invoice's rule: a name typed with another tax number adds
+    // a person and leaves its namesakes as they were; the completion list shows each namesake with
+    // its code and address, and the line chosen takes that very person.
+    void subjectNamesakesStayApart_data() { testsupport::addEngineRows(); }
+    void subjectNamesakesStayApart()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const QString moroz = QStringLiteral("Мороз Петро Петрович");
+        const qint64 first = m.insert("People", {{"Family", moroz}, {"TaxCode", "2883913920"}, {"Address", "с. Гора, 1"}});
+        const qint64 second = m.insert("People", {{"Family", moroz}, {"TaxCode", "2883913921"}, {"Address", "с. Гора, 2"}});
+        QVERIFY(storedAgreement(m, 1));
+        const QString stored = QStringLiteral("select Family || '/' || TaxCode || '/' || Address from People order by ID_People");
+        const auto people = [&m, &stored] {
+            QStringList rows;
+            QSqlQuery q = m.connection().exec(stored);
+            while (q.next())
+                rows << q.value(0).toString();
+            return rows;
+        };
+        const QStringList before = people();
+        Editor e;
+        QVERIFY(e.ok);
+        whenUserEditor(e.w, [&](TNewAgrUser *w) {
+            chooseForm(w, 1);
+            w->edDateFirst->setText(QStringLiteral("05.03.2024"));
+            w->cbUserName->setText(moroz);
+            w->edUserCode->setText(QStringLiteral("3111111110"));
+            ui::MessageBoxScript boxes;
+            w->btSave->click();
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        });
+        e.w->nUserAddClick();
+        QCOMPARE(people().mid(0, 2), before);
+        QCOMPARE(m.count("People"), 3);
+        QCOMPARE(m.scalar(QStringLiteral("select p.TaxCode from AgrUser u, People p where p.ID_People = u.ID_People")).toString(),
+                 QStringLiteral("3111111110"));
+
+        QStringList lines;
+        QVariant chosen;
+        whenUserEditor(e.w, [&](TNewAgrUser *w) {
+            chooseForm(w, 1);
+            w->edDateFirst->setText(QStringLiteral("06.03.2024"));
+            w->PageControl1->setCurrentWidget(w->tsSubject);
+            w->cbUserName->setFocus();
+            QTRY_VERIFY(w->cbUserName->hasFocus());
+            QTest::keyClicks(w->cbUserName, QStringLiteral("моро"));
+            for (int i = 0; i < w->lbLookup->count(); ++i)
+                lines << w->lbLookup->item(i)->text();
+            emit w->lbLookup->itemClicked(w->lbLookup->item(1));
+            chosen = m.dm1.TbAgrUser->fieldByName(QStringLiteral("ID_People")).value();
+            QCOMPARE(w->edUserCode->text(), QStringLiteral("2883913921"));
+        });
+        e.w->nUserAddClick();
+        QCOMPARE(lines, QStringList({moroz + QStringLiteral(" — 2883913920, с. Гора, 1"),
+                                     moroz + QStringLiteral(" — 2883913921, с. Гора, 2"),
+                                     moroz + QStringLiteral(" — 3111111110")}));
+        QCOMPARE(chosen.toLongLong(), second);
+        QVERIFY(first != second);
     }
 
     // The completion lists bind what is typed: a quote is a character, "%" matches itself.

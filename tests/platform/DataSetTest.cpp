@@ -1492,6 +1492,46 @@ private Q_SLOTS:
         QVERIFY(agr->eof());
     }
 
+    // A locate with a test of its own passes over the matching rows the test refuses and takes
+    // the first it accepts, whether it scans the rows or goes through their hash (a large set);
+    // when the test accepts none it does not move. The test reads the row offered, not the
+    // current record.
+    void locatePassesOverRefusedRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("rows");
+        for (const char *engine : {"sqlite", "pgsql"})
+            for (const int rows : {8, 80})
+                QTest::addRow("%s, %d rows", engine, rows) << QString::fromLatin1(engine) << rows;
+    }
+    void locatePassesOverRefusedRows()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(int, rows);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        createSchema(*c, engine);
+        // Every third row a namesake, its sum telling it apart.
+        for (int i = 1; i <= rows; ++i)
+            addAgr(*c, QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                   i % 3 == 1 ? QStringLiteral("Мороз") : QStringLiteral("Інший"), i);
+        auto agr = agrSet(*c);
+        agr->open();
+        agr->last();
+        const auto sumAtLeast = [](double least) {
+            return [least](const DataSet &row) { return row.fieldByName(QStringLiteral("Summ")).asFloat() >= least; };
+        };
+        QVERIFY(agr->locate({QStringLiteral("Name")}, {QStringLiteral("мороз")}, ds::CaseInsensitive, sumAtLeast(5)));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("007"));
+        QVERIFY(agr->locate({QStringLiteral("Name")}, {QStringLiteral("МОРОЗ")}, ds::CaseInsensitive, sumAtLeast(0)));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("001"));
+        QVERIFY(!agr->locate({QStringLiteral("Name")}, {QStringLiteral("Мороз")}, ds::CaseInsensitive, sumAtLeast(rows + 1)));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Num")).asString(), QStringLiteral("001"));
+        // A refused row is still found by a plain locate.
+        QVERIFY(agr->locate(QStringLiteral("Summ"), 4));
+        QCOMPARE(agr->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Мороз"));
+    }
+
     // Where the current record lands when its row goes: a requery or refresh that cannot find it
     // by key stays at the same position (the last row when the position is past the end), not
     // the first row; a delete leaves the row that followed the deleted one.

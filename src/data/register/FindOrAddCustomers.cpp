@@ -1,4 +1,7 @@
-// Finding or adding persons and firms for the imports, which bring customers as plain texts.
+// Finding or adding persons and firms: for the imports, which bring customers as plain texts, and
+// for the editors, whose boxes a clerk types a customer into. One rule serves them all: a name
+// never joins a row to a holder of another code.
+#include <QSqlQuery>
 #include <QStringDecoder>
 
 #include "core/ZovFunctions.h"
@@ -6,6 +9,7 @@
 
 #include "data/references/ReferenceModule.h"
 #include "dataset/DataSet.h"
+#include "db/Connection.h"
 #include "db/dialect/SqlDialect.h"
 
 using ds::DataSet;
@@ -26,7 +30,73 @@ int currentKey(DataSet *set, const QString &keyField)
     return set->fieldByName(keyField).asInteger();
 }
 
+QString codeField(bool firm)
+{
+    return firm ? QStringLiteral("ID_Code") : QStringLiteral("Taxcode");
+}
+
 }  // namespace
+
+bool TDM1::IsFullLengthCode(bool firm, const QString &code)
+{
+    const qsizetype size = TrimText(code).size();
+    return firm ? size >= 8 && size <= 10 : size == kTaxCodeLength;
+}
+
+bool TDM1::LocateNamesake(bool firm, const QStringList &fields, const QVariantList &values, const QString &code)
+{
+    DataSet *set = firm ? QbFirm : QbPeople;
+    const QString typed = TrimText(code);
+    if (!IsFullLengthCode(firm, typed))
+        return set->locate(fields, values, ds::CaseInsensitive);
+    const QString column = codeField(firm);
+    return set->locate(fields, values, ds::CaseInsensitive, [&](const DataSet &row) {
+        const QString stored = TrimText(row.fieldByName(column).asString());
+        return !IsFullLengthCode(firm, stored) || stored.compare(typed, Qt::CaseInsensitive) == 0;
+    });
+}
+
+TDM1::CustomerFound TDM1::PostTypedCustomer(bool firm, const TypedCustomer &typed)
+{
+    DataSet *set = firm ? QbFirm : QbPeople;
+    const QString keyField = firm ? QStringLiteral("ID_Firm") : QStringLiteral("ID_People");
+    const QString nameField = firm ? QStringLiteral("Name_Who") : QStringLiteral("Family");
+    const QString code = TrimText(typed.code);
+    const QString name = TrimText(typed.name);
+
+    // Two codes of full length that differ name two holders, whichever way the row was reached.
+    const auto namesAnother = [&] {
+        const QString stored = TrimText(set->fieldByName(codeField(firm)).asString());
+        return IsFullLengthCode(firm, code) && IsFullLengthCode(firm, stored)
+               && stored.compare(code, Qt::CaseInsensitive) != 0;
+    };
+    CustomerFound found = CustomerFound::Added;
+    if (typed.ownKey.toLongLong() > 0 && set->locate(keyField, typed.ownKey) && !namesAnother())
+        found = CustomerFound::OwnRow;
+    else if (code.size() > 5 && locate(set, codeField(firm), {code}))
+        found = CustomerFound::ByCode;
+    else if (!name.isEmpty() && LocateNamesake(firm, {nameField}, {name}, code))
+        found = CustomerFound::ByName;
+
+    if (found == CustomerFound::Added)
+        set->append();
+    else
+        set->edit();
+    // A stored row is shared by every document that names it, and one found by its code or name
+    // was never shown in the boxes: a blank box leaves what the row holds. A stored code of full
+    // length stays: the same code would not change it, and a shorter one would take it away.
+    const auto write = [&](const QString &column, const QString &text) {
+        if (found == CustomerFound::Added || !TrimText(text).isEmpty())
+            set->fieldByName(column).setValue(text);
+    };
+    if (found == CustomerFound::Added || !IsFullLengthCode(firm, set->fieldByName(codeField(firm)).asString()))
+        write(codeField(firm), typed.code);
+    write(nameField, typed.name);
+    for (const auto &[column, text] : typed.others)
+        write(column, text);
+    set->post();
+    return found;
+}
 
 int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QString &Family,
                           const QString &Address, const QString &PasSerial, const QString &PasNumber,
@@ -45,20 +115,10 @@ int TDM1::FindOrAddPeople(const QString &TaxCode, const QString &Kuatu, const QS
     if (!PasSerial.isEmpty() && !PasNumber.isEmpty()
         && locate(QbPeople, QStringLiteral("Pas_Serial;Pas_Number"), {PasSerial, PasNumber}))
         return currentKey(QbPeople, keyField);
-    // A name is shared by many people: it never joins a row to a person whose tax number is
-    // another one. Where the first person of the name has one, the name is matched among those
-    // without any; the row's tax number was looked for above.
+    // A name never joins a row to a person whose tax number is another one; the row's tax number
+    // was looked for above.
     const auto byName = [&](const QString &fields, const QVariantList &values) {
-        if (!locate(QbPeople, fields, values))
-            return false;
-        const QString stored = TrimText(QbPeople->fieldByName(QStringLiteral("Taxcode")).asString());
-        if (taxCode.size() != kTaxCodeLength || stored.size() != kTaxCodeLength
-            || stored.compare(taxCode, Qt::CaseInsensitive) == 0)
-            return true;
-        const QString withCode = fields + QStringLiteral(";Taxcode");
-        // Stored blank by the imports, missing where typed elsewhere.
-        return locate(QbPeople, withCode, QVariantList(values) << QStringLiteral(""))
-               || locate(QbPeople, withCode, QVariantList(values) << QVariant());
+        return LocateNamesake(false, fields.split(QLatin1Char(';')), values, taxCode);
     };
     if (!family.isEmpty() && !kuatu.isEmpty() && byName(QStringLiteral("ID_Kuatu;Family"), {kuatu, family}))
         return currentKey(QbPeople, keyField);
@@ -97,19 +157,23 @@ int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString
     const QString kuatu = TrimText(Kuatu).left(kKuatuLength);
     const QString keyField = QStringLiteral("ID_Firm");
 
-    if (code.size() >= 8 && code.size() <= 10 && locate(QbFirm, QStringLiteral("ID_Code"), {code}))
+    if (IsFullLengthCode(true, code) && locate(QbFirm, QStringLiteral("ID_Code"), {code}))
         return currentKey(QbFirm, keyField);
+    // As for persons: a name never joins a row to a firm of another registration code.
+    const auto byName = [&](const QString &fields, const QVariantList &values) {
+        return LocateNamesake(true, fields.split(QLatin1Char(';')), values, code);
+    };
     if (!name.isEmpty() && !kuatu.isEmpty()) {
-        if (locate(QbFirm, QStringLiteral("ID_Kuatu;Name_Who"), {kuatu, name}))
+        if (byName(QStringLiteral("ID_Kuatu;Name_Who"), {kuatu, name}))
             return currentKey(QbFirm, keyField);
-        if (locate(QbFirm, QStringLiteral("ID_Kuatu;Name_Small"), {kuatu, shortName}))
+        if (byName(QStringLiteral("ID_Kuatu;Name_Small"), {kuatu, shortName}))
             return currentKey(QbFirm, keyField);
     }
     if (name.isEmpty())
         return 0;
-    if (locate(QbFirm, QStringLiteral("Name_Who"), {name}))
+    if (byName(QStringLiteral("Name_Who"), {name}))
         return currentKey(QbFirm, keyField);
-    if (locate(QbFirm, QStringLiteral("Name_Small"), {shortName}))
+    if (byName(QStringLiteral("Name_Small"), {shortName}))
         return currentKey(QbFirm, keyField);
 
     QbFirm->append();
@@ -131,19 +195,24 @@ int TDM1::FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString
     return key;
 }
 
-QStringList TDM1::NamesStartingWith(bool firms, const QString &prefix)
+std::vector<TDM1::NamedCustomer> TDM1::CustomersStartingWith(bool firms, const QString &prefix)
 {
-    const QString column = firms ? QStringLiteral("Name_Who") : QStringLiteral("Family");
+    const QString key = firms ? QStringLiteral("ID_Firm") : QStringLiteral("ID_People");
+    const QString name = firms ? QStringLiteral("Name_Who") : QStringLiteral("Family");
     const QString table = firms ? QStringLiteral("Firm") : QStringLiteral("People");
     const db::SqlDialect &dialect = m_dm2.connection().dialect();
-    // Wildcards typed into the box are matched as themselves.
-    const QString pattern = LikeLiteral(prefix) + QLatin1Char('%');
-    QStringList names;
-    m_dm2.SqlToStrings(QStringLiteral("Select '', %1 From %2 Where %3 ESCAPE '\\' Order By %4")
-                           .arg(column, table, dialect.likeInsensitive(column, QStringLiteral(":Prefix")),
-                                dialect.collateUkrainian(column)),
-                       names, true, true, {{QStringLiteral("Prefix"), pattern}});
-    return names;
+    // Wildcards typed into the box are matched as themselves. Namesakes keep the order in which
+    // they were stored.
+    QSqlQuery query = m_dm2.connection().execForwardOnly(
+        QStringLiteral("Select %1, %2, %3, Address From %4 Where %5 ESCAPE '\\' Order By %6, %1")
+            .arg(key, name, codeField(firms), table, dialect.likeInsensitive(name, QStringLiteral(":Prefix")),
+                 dialect.collateUkrainian(name)),
+        {{QStringLiteral("Prefix"), LikeLiteral(prefix) + QLatin1Char('%')}});
+    std::vector<NamedCustomer> found;
+    while (query.next())
+        found.push_back({query.value(0).toInt(), query.value(1).toString(), TrimText(query.value(2).toString()),
+                         TrimText(query.value(3).toString())});
+    return found;
 }
 
 QString TDM1::PrintedFlag()

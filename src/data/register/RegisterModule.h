@@ -79,6 +79,42 @@ public:
     int FindOrAddFirm(const QString &Code, const QString &Kuatu, const QString &Name,
                       const QString &Address, const QString &Phone, const QVariantMap &newFirmValues = {});
 
+    // --- one rule for every door that finds or adds a person or firm (FindOrAddCustomers.cpp) --
+    // A name is shared by many people and firms; a code of full length names one holder: a
+    // person's tax number of 10 characters, a firm's registration code of 8 to 10.
+    static bool IsFullLengthCode(bool firm, const QString &code);
+    // Moves QbFirm (a firm) or QbPeople to the first row whose `fields` equal `values` (any case,
+    // whole values) and whose code does not name another holder than `code`: where both are of
+    // full length they are the same. False, and no move, when there is no such row.
+    bool LocateNamesake(bool firm, const QStringList &fields, const QVariantList &values, const QString &code);
+    // What an editor's boxes say of a person or firm (its code, name and further columns), as
+    // typed; `ownKey` is the row the record names already (picked from a list or stored before),
+    // none when 0 or null.
+    struct TypedCustomer {
+        QVariant ownKey;
+        QString code;
+        QString name;
+        QList<QPair<QString, QString>> others;   // column, box text
+    };
+    enum class CustomerFound { OwnRow, ByCode, ByName, Added };
+    // Finds the person (or firm) that an editor's boxes name and posts the boxes into it, through
+    // QbPeople (QbFirm), which is left on that row: the record's own row, else the row of that
+    // code (more than five characters), else a namesake by LocateNamesake, else a new row. A new
+    // row takes the boxes as they are; a stored one keeps what a blank box would erase, and a
+    // namesake keeps its code of full length. A failing post throws and leaves the set editing.
+    CustomerFound PostTypedCustomer(bool firm, const TypedCustomer &typed);
+    // One line of a completion list of names: the row's key and what tells namesakes apart.
+    struct NamedCustomer {
+        int key = 0;
+        QString name;
+        QString code;
+        QString address;
+    };
+    // Persons (or firms) whose name begins with the typed text, ignoring case, in name order, each
+    // with its key, code and address: the completion lists of the customer boxes. The text is a
+    // value, never SQL; "%" and "_" are matched as themselves.
+    std::vector<NamedCustomer> CustomersStartingWith(bool firms, const QString &prefix);
+
     // --- searching decisions (SearchesAndBankRules.cpp) ---------------------------------------
     // Fills `hits` with the decisions (ID_Decision and the searched column) whose number begins
     // with `text`, whose name or blank number contains it, ordered by that column. The text is
@@ -178,9 +214,6 @@ public:
     // `numberField` ("Agreement_Num" or "Akt_Num").
     static bool AgreementNumberTaken(db::Connection &connection, const QString &numberField, const QString &number,
                                      const QVariant &ownId);
-    // Person surnames (or firm names) that begin with the typed text, ignoring case, in name
-    // order: the autocomplete list of the customer boxes. The text is a value, never SQL.
-    QStringList NamesStartingWith(bool firms, const QString &prefix);
     // The printed mark of an invoice's Flag: the character 252 of the Windows Cyrillic code
     // page, as stored files carry it.
     static QString PrintedFlag();

@@ -166,6 +166,10 @@ public:
     // Moves to the first row whose fields equal the values; false (and no move) when none does.
     bool locate(const QStringList &fields, const QVariantList &values, LocateOptions options = {});
     bool locate(const QString &fields, const QVariant &values, LocateOptions options = {});
+    // As locate, passing over the matching rows that `accept` refuses: it reads the fields of the
+    // row offered (the current record is not moved to it) and says whether that row will do.
+    bool locate(const QStringList &fields, const QVariantList &values, LocateOptions options,
+                const std::function<bool(const DataSet &)> &accept);
     // A field's value at the first matching row, without moving; invalid when none matches.
     QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField);
 
@@ -422,6 +426,8 @@ private:
     QHash<RowStore::RowId, QVariantList> m_calcCache;
     // While set, fields read this stored row instead of the current record.
     qint64 m_overrideRow = -1;
+    // The test of a locate that passes over some matching rows (see locate); none for the others.
+    const std::function<bool(const DataSet &)> *m_locateAccept = nullptr;
     QVariantList *m_calcTarget = nullptr;
 
     QString m_filterText;

@@ -254,7 +254,18 @@ bool DataSet::rowMatches(RowStore::RowId row, const std::vector<Probe> &probes, 
         if (!match)
             return false;
     }
-    return true;
+    if (!m_locateAccept)
+        return true;
+    const qint64 saved = m_overrideRow;
+    m_overrideRow = qint64(row);
+    try {
+        const bool accepted = (*m_locateAccept)(*this);
+        m_overrideRow = saved;
+        return accepted;
+    } catch (...) {
+        m_overrideRow = saved;
+        throw;
+    }
 }
 
 int DataSet::scanRows(const std::vector<Probe> &probes, bool partial, Qt::CaseSensitivity cs, LocateOptions options)
@@ -387,6 +398,28 @@ bool DataSet::locate(const QStringList &fields, const QVariantList &values, Loca
     requireActive();
     checkBrowseMode();
     const int found = findRow(fields, values, options);
+    if (found < 0)
+        return false;
+    m_bof = m_eof = false;
+    setPosition(found, true);
+    return true;
+}
+
+bool DataSet::locate(const QStringList &fields, const QVariantList &values, LocateOptions options,
+                     const std::function<bool(const DataSet &)> &accept)
+{
+    requireActive();
+    checkBrowseMode();
+    const auto *saved = m_locateAccept;
+    m_locateAccept = accept ? &accept : nullptr;
+    int found;
+    try {
+        found = findRow(fields, values, options);
+    } catch (...) {
+        m_locateAccept = saved;
+        throw;
+    }
+    m_locateAccept = saved;
     if (found < 0)
         return false;
     m_bof = m_eof = false;
