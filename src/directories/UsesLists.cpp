@@ -19,6 +19,7 @@
 #include "dataset/FieldBinders.h"
 #include "directories/EditorForm.h"
 #include "directories/ListForm.h"
+#include "ui/EditorClosing.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -108,8 +109,8 @@ public:
             try {
                 binders()->commitEditors();
                 if (!isFilled(kinds, QStringLiteral("Name"))) {
-                    ui::messageBox(QStringLiteral("Прежде чем добавить вид использования необходимо заполнить поле \"Наименование\" !"),
-                                   ui::Icon::Error, ui::Buttons::Ok, {}, this);
+                    ui::refuseUnfilled(QStringLiteral("Прежде чем добавить вид использования необходимо заполнить поле \"Наименование\" !"),
+                                       box(QStringLiteral("Name")), this);
                     return;
                 }
                 kinds.post();

@@ -73,23 +73,22 @@ bool TNewAgrUser::Save()
 
     // Every date is read, and the required boxes checked, before anything is written: a refused
     // save leaves no row behind and nothing in edit.
-    const auto refuseDate = [this](const QString &caption) {
-        ui::messageBox(QStringLiteral("Не вдалося прочитати дату в полі \"") + caption + QStringLiteral("\" !"),
-                       ui::Icon::Error, ui::Buttons::Ok, {}, this);
+    const auto refuseDate = [this](const QString &caption, QWidget *box) {
+        ui::refuseUnfilled(QStringLiteral("Не вдалося прочитати дату в полі \"") + caption + QStringLiteral("\" !"), box, this);
         return false;
     };
     const std::optional<QVariant> first = readDate(edDateFirst->text());
     if (!first)
-        return refuseDate(QStringLiteral("Виникнення права"));
+        return refuseDate(QStringLiteral("Виникнення права"), edDateFirst);
     const std::optional<QVariant> last = readDate(edDateLast->text());
     if (!last)
-        return refuseDate(QStringLiteral("Припинення права"));
+        return refuseDate(QStringLiteral("Припинення права"), edDateLast);
     QVariant decisionDate;
     const bool hasDecision = !TrimText(meDecName->toPlainText()).isEmpty();
     if (hasDecision && TrimText(edDecData->text()).size() >= 8) {
         const std::optional<QVariant> date = readDate(edDecData->text());
         if (!date)
-            return refuseDate(QStringLiteral("Дата документу"));
+            return refuseDate(QStringLiteral("Дата документу"), edDecData);
         decisionDate = *date;
     }
     // A name of blanks names nobody.

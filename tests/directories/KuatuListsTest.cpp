@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -585,6 +586,67 @@ private Q_SLOTS:
         QCOMPARE(c.scalar(QStringLiteral("select ID_TypeStreet from Street where NameStreet = :Name"), added).toInt(), 1);
         QCOMPARE(c.scalar(QStringLiteral("select ID_Kuatu from Street where NameStreet = :Name"), added).toString(),
                  missing == QLatin1String("code") ? QStringLiteral("0512310005") : QStringLiteral("0512310006"));
+    }
+
+    // A list's quick-search box waits over the main window, not over the list: a list destroyed
+    // while it waits (the session ending) is not read afterwards, whatever the box answers. The
+    // search does not run: nothing is told, the data set stays where it stood.
+    void quickSearchOfAListThatWent_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("streets") << QStringLiteral("streets");
+        QTest::newRow("decisions") << QStringLiteral("decisions");
+    }
+    void quickSearchOfAListThatWent()
+    {
+        QFETCH(QString, list);
+        testsupport::Territory t(QStringLiteral("sqlite"));
+        ListsGone listsGone;
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Шевченка"));
+        t.addStreet(QStringLiteral("0512310005"), QStringLiteral("Садова"));
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Рішення сесії"), QStringLiteral("12"), QStringLiteral("ЯЯ 1"));
+        t.addDecision(QStringLiteral("0512310005"), QStringLiteral("Акт"), QStringLiteral("13"), QStringLiteral("ЯЯ 2"));
+        const bool streets = list == QLatin1String("streets");
+        ds::DataSet *set = streets ? t.dm2().TbStreet : t.dm1.QbDecision;
+        set->requery();
+        // The search would move to the last row from the first.
+        set->last();
+        const QString other = set->fieldByName(streets ? QStringLiteral("NameStreet") : QStringLiteral("Name")).asString().left(3);
+        set->first();
+        const int row = set->recNo();
+        QWidget main;   // the main window the box belongs to
+        main.resize(600, 400);
+        main.show();
+        QPointer<ListForm> shown = streets ? StreetList(&main) : DecisionList(&main);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QWidget *boxParent = nullptr;
+        bool answered = false;
+        QTimer::singleShot(0, &main, [&] {
+            TNewForAll *box = TNewForAll::shared(&main);
+            if (!box->isVisible())
+                return;
+            boxParent = box->parentWidget();
+            if (streets)
+                DestroyStreetList();
+            else
+                DestroyDecisionLists();
+            // Typed on: a name the list holds, and Enter.
+            box->edit()->setText(other);
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+            answered = !box->isVisible() && box->hint() == QLatin1String("Ok");
+            if (box->isVisible())
+                box->reject();
+        });
+        ui::MessageBoxScript boxes;
+        // The first letter typed into the grid opens the box; only the press: the grid goes while
+        // the box waits, before the key would be let go.
+        QTest::sendKeyEvent(QTest::Press, shown->grid(), Qt::Key_unknown, QStringLiteral("Р"), Qt::NoModifier);
+        QVERIFY(shown.isNull());
+        QCOMPARE(boxParent, &main);
+        QVERIFY(answered);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(set->recNo(), row);
     }
 
     // The decision search window: every kind of search takes typed quotes as text.

@@ -1,6 +1,7 @@
 // The invoice editor driven as a user does (TAVO_NEEDS_PGSQL for the save's transaction): the
 // required fields checked before anything is written, the customer kind switch, a failure in the
 // middle of a save, the number buttons, and the document commands.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,6 +21,7 @@
 
 #include <stdexcept>
 
+#include "ModalDriver.h"
 #include "ModuleFixture.h"
 #include "NumberingSettingsTest.h"
 #include "ShownEditor.h"
@@ -30,6 +32,7 @@
 #include "dataset/DataSet.h"
 #include "dataset/FieldBinders.h"
 #include "db/Connection.h"
+#include "documents/EdAgrObject.h"
 #include "documents/EdAgreement.h"
 #include "documents/EdPayment.h"
 #include "documents/EdTaxBlank.h"
@@ -100,17 +103,33 @@ void setKind(TNewAgreement *w, int kind)
     emit w->DBLookupComboBox7->activated(index);
 }
 
-// The sum boxes of a window (line edits bound to a number with decimals) whose text area, at the
-// window's size, is narrower than the largest sum the office writes, 999999999,99.
-QStringList sumBoxesCutting(QWidget *window)
+// The largest value a numeric field holds: an integer column's 2 147 483 647; a fraction as the
+// largest sum the office writes, 999 999 999,99 (eleven digits, one of them a decimal where the
+// field shows no fixed decimals).
+QString largestShown(const ds::Field &f)
+{
+    if (f.type() == ds::FieldType::Float)
+        return f.formatValue(f.displayFormat().contains(QLatin1Char('.')) ? 999999999.99 : 9999999999.9);
+    return f.formatValue(qlonglong(2147483647));
+}
+
+bool isNumber(const ds::Field *f)
+{
+    return f && (f->type() == ds::FieldType::Float || f->type() == ds::FieldType::Integer || f->type() == ds::FieldType::AutoInc);
+}
+
+// The boxes of a window bound to a number (line edits) whose text area, at the window's size, is
+// narrower than the largest value of their field; `boxes` counts the boxes looked at.
+QStringList numberBoxesCutting(QWidget *window, int &boxes)
 {
     QStringList cut;
     for (const ds::BinderGroup *group : window->findChildren<ds::BinderGroup *>()) {
         for (const ds::FieldBinder *b : group->binders()) {
             auto *edit = qobject_cast<QLineEdit *>(b->widget());
             const ds::Field *f = b->field();
-            if (!edit || !f || f->type() != ds::FieldType::Float || !f->displayFormat().contains(QLatin1Char('.')))
+            if (!edit || !isNumber(f) || edit->window() != window || edit->isHidden())
                 continue;
+            ++boxes;
             // Where a line edit draws its text.
             QStyleOptionFrame frame;
             frame.initFrom(edit);
@@ -120,9 +139,13 @@ QStringList sumBoxesCutting(QWidget *window)
             const QRect text = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
                                    .marginsRemoved(edit->textMargins())
                                    .adjusted(2, 0, -2, 0);
-            const QString widest = f->formatValue(999999999.99);
+            const QString widest = largestShown(*f);
             if (text.width() < edit->fontMetrics().horizontalAdvance(widest))
-                cut << edit->objectName() + QLatin1Char('/') + b->fieldName();
+                cut << QStringLiteral("%1/%2 (%3 < %4 for %5)")
+                           .arg(edit->objectName(), b->fieldName())
+                           .arg(text.width())
+                           .arg(edit->fontMetrics().horizontalAdvance(widest))
+                           .arg(widest);
         }
     }
     return cut;
@@ -134,45 +157,58 @@ class AgreementEditorTest : public testsupport::NumberingSettingsTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Every sum box of the editors that show sums holds the largest sum whole at the window's
-    // default size ("Всього до сплати" cut the first digit off five-digit sums).
-    void sumBoxesShowTheLargestSum_data()
+    // Every box of the editors bound to a number (sums, areas, perimeters, counts, terms, codes)
+    // holds the largest value its field holds whole at the window's default size: "Всього до
+    // сплати" cut the first digit off five-digit sums, "Площа земель" showed "250,5" of 6250,5.
+    void numberBoxesShowTheLargestValue_data()
     {
         QTest::addColumn<QString>("window");
         QTest::newRow("invoice") << QStringLiteral("invoice");
+        QTest::newRow("parcel") << QStringLiteral("parcel");
         QTest::newRow("payment order") << QStringLiteral("payment");
         QTest::newRow("tax invoice") << QStringLiteral("tax");
     }
-    void sumBoxesShowTheLargestSum()
+    void numberBoxesShowTheLargestValue()
     {
         QFETCH(QString, window);
         Modules m(QStringLiteral("sqlite"));
         QStringList cut;
         int boxes = 0;
-        const auto measure = [&](QWidget *w) {
-            for (const ds::BinderGroup *group : w->findChildren<ds::BinderGroup *>())
-                for (const ds::FieldBinder *b : group->binders())
-                    boxes += qobject_cast<QLineEdit *>(b->widget()) && b->field()
-                                     && b->field()->type() == ds::FieldType::Float ? 1 : 0;
-            cut = sumBoxesCutting(w);
-        };
-        if (window == QLatin1String("invoice")) {
+        if (window == QLatin1String("invoice") || window == QLatin1String("parcel")) {
             newAgreement(m, 1, true);
             field(m.dm1, "Sum_Full").setValue(999999999.99);
-            Editor e(QStringLiteral("New"));
+            field(m.dm1, "Area").setValue(9999999999.9);
+            const bool parcel = window == QLatin1String("parcel");
+            if (parcel) {
+                m.dm1.QbAgreement->post();
+                m.dm1.QbAgreement->edit();
+            }
+            Editor e(parcel ? QStringLiteral("Edit") : QStringLiteral("New"));
             QVERIFY(e.ok);
-            measure(e.w);
-            QCOMPARE(e.w->findChild<QLineEdit *>(QStringLiteral("total_Summ"))->text(), QStringLiteral("999999999,99"));
+            if (window == QLatin1String("invoice")) {
+                cut = numberBoxesCutting(e.w, boxes);
+                QCOMPARE(e.w->findChild<QLineEdit *>(QStringLiteral("total_Summ"))->text(), QStringLiteral("999999999,99"));
+                QCOMPARE(e.w->findChild<QLineEdit *>(QStringLiteral("total_Area"))->text(), QStringLiteral("9999999999,9"));
+            } else {
+                bool shown = false;
+                testsupport::whenModalOf<TNewAgrObject>([&](TNewAgrObject *parcel) {
+                    shown = true;
+                    cut = numberBoxesCutting(parcel, boxes);
+                    parcel->btCancel->click();
+                });
+                e.w->MenuItem1Click();
+                QVERIFY(shown);
+            }
         } else if (window == QLatin1String("payment")) {
             m.dm1.QbPayment->append();
             ShownEditor<TNewPayment> e(NewPayment(), QStringLiteral("New"), DestroyNewPayment, &TNewPayment::SpeedButton2Click);
             QVERIFY(e.ok);
-            measure(e.w);
+            cut = numberBoxesCutting(e.w, boxes);
         } else {
             m.dm1.QbTaxBlank->append();
             ShownEditor<TNewTaxBlank> e(NewTaxBlank(), QStringLiteral("New"), DestroyNewTaxBlank, &TNewTaxBlank::SpeedButton2Click);
             QVERIFY(e.ok);
-            measure(e.w);
+            cut = numberBoxesCutting(e.w, boxes);
         }
         QVERIFY(boxes > 0);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
@@ -219,6 +255,69 @@ private Q_SLOTS:
         strip->setCurrentIndex(w->PageControl1->indexOf(other));
         QCOMPARE(w->PageControl1->currentWidget(), other);
         QVERIFY(other->isVisible());
+    }
+
+    // A text that is no number sends the user back to its box, however the refusal comes: leaving
+    // the box for another tab, then Esc and "Так" or "Зберегти" from that tab. The strip shows the
+    // box's tab, its page shows, the box has the focus with the refused text, and what the user
+    // types next goes into it.
+    void conversionRefusalShowsTheBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("turning to another tab") << QStringLiteral("tab");
+        QTest::newRow("Esc, Так on another tab") << QStringLiteral("escape");
+        QTest::newRow("Зберегти on another tab") << QStringLiteral("save");
+    }
+    void conversionRefusalShowsTheBox()
+    {
+        QFETCH(QString, how);
+        Modules m(QStringLiteral("sqlite"));
+        newAgreement(m, 1, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->cbUserName->setText(QStringLiteral("Петренко Іван"));
+        QTabBar *strip = w->PageControl1->tabBar();
+        const int invoiceTab = w->PageControl1->indexOf(w->tsScore);
+        const int customerTab = w->PageControl1->indexOf(w->tsCustomer);
+        strip->setCurrentIndex(invoiceTab);
+        w->edSumFull->setFocus();
+        QTRY_VERIFY(w->edSumFull->hasFocus());
+        typeText(w->edSumFull, QStringLiteral("12а0"));
+        const QString refusal = QStringLiteral("Поле \"Сума за кошторисом\": \"12а0\" не є числом. Введіть число.");
+        const auto sentBack = [&] {
+            QTRY_COMPARE(strip->currentIndex(), invoiceTab);
+            QCOMPARE(w->PageControl1->currentWidget(), w->tsScore);
+            QVERIFY(w->tsScore->isVisible());
+            QVERIFY(w->edSumFull->isVisible());
+            QCOMPARE(QApplication::focusWidget(), w->edSumFull);
+            QCOMPARE(w->edSumFull->text(), QStringLiteral("12а0"));
+        };
+
+        ui::MessageBoxScript boxes({ui::Answer::Ok, ui::Answer::Yes, ui::Answer::Ok});
+        // As a click on the tab does: the box loses the focus as its page goes.
+        strip->setCurrentIndex(customerTab);
+        QCOMPARE(boxes.texts(), QStringList{refusal});
+        sentBack();
+        if (how != QLatin1String("tab")) {
+            // Told once: the tab is left now without a word, and the save refuses the text.
+            strip->setCurrentIndex(customerTab);
+            QTest::qWait(20);
+            QCOMPARE(w->PageControl1->currentWidget(), w->tsCustomer);
+            QCOMPARE(boxes.texts(), QStringList{refusal});
+            if (how == QLatin1String("escape"))
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                w->SpeedButton1->click();
+            QCOMPARE(boxes.texts(), how == QLatin1String("escape") ? (QStringList{refusal, QStringLiteral("Зберегти зміни?"), refusal})
+                                                                   : (QStringList{refusal, refusal}));
+            QVERIFY(w->isVisible());
+            QCOMPARE(m.dm1.QbAgreement->state(), ds::State::Insert);
+            sentBack();
+        }
+        // Typing goes where the focus is: into the box, over the selected refused text.
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_7, Qt::NoModifier);
+        QCOMPARE(w->edSumFull->text(), QStringLiteral("7"));
     }
 
     // A new agreement saved with a required field missing shows the message, writes nothing
@@ -903,6 +1002,54 @@ private Q_SLOTS:
             if (!fresh)
                 QCOMPARE(m.connection().scalar(sql), before);
         }
+    }
+
+    // A new invoice is stored when its first parcel is added; the editor then shows what is
+    // stored, the totals the parcel brought included (read-only: the program worked them out), so
+    // Esc with nothing typed since closes without asking. A sum typed since is a change.
+    void storedByTheFirstParcelAsksNothing_data()
+    {
+        QTest::addColumn<bool>("typedSince");
+        QTest::newRow("nothing typed since") << false;
+        QTest::newRow("a sum typed since") << true;
+    }
+    void storedByTheFirstParcelAsksNothing()
+    {
+        QFETCH(bool, typedSince);
+        Modules m(QStringLiteral("sqlite"));
+        newAgreement(m, 1, true);
+        Editor e(QStringLiteral("New"));
+        QVERIFY(e.ok);
+        TNewAgreement *w = e.w;
+        w->cbUserName->setText(QStringLiteral("Петренко Іван"));
+        QLineEdit *area = w->findChild<QLineEdit *>(QStringLiteral("total_Area"));
+        QVERIFY(area && area->text().isEmpty());
+        bool parcelSaved = false;
+        testsupport::whenModalOf<TNewAgrObject>([&](TNewAgrObject *parcel) {
+            parcel->edIKN->setText(QStringLiteral("3222486200:01:001:0001"));
+            parcel->edAddress->setText(QStringLiteral("вул. Садова, 3"));
+            parcel->edArea->setText(QStringLiteral("6250,5"));
+            parcel->btSave->click();
+            parcelSaved = !parcel->isVisible();
+            if (!parcelSaved)
+                parcel->btCancel->click();
+        });
+        w->MenuItem1Click();
+        QVERIFY(parcelSaved);
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 1);
+        QCOMPARE(m.count(QStringLiteral("AgrObject")), 1);
+        QCOMPARE(area->text(), QStringLiteral("6250,5"));
+        if (typedSince) {
+            w->PageControl1->setCurrentWidget(w->tsScore);
+            w->edSumFull->setFocus();
+            typeText(w->edSumFull, QStringLiteral("5"));
+        }
+
+        ui::MessageBoxScript boxes({ui::Answer::Cancel});
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCOMPARE(boxes.texts(), typedSince ? QStringList{QStringLiteral("Зберегти зміни?")} : QStringList());
+        QCOMPARE(w->isVisible(), typedSince);
+        QCOMPARE(m.count(QStringLiteral("Agreement")), 1);
     }
 
     // An editor closed untouched asks nothing; a date half typed into a picker, which cannot be

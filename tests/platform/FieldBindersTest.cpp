@@ -496,6 +496,10 @@ private Q_SLOTS:
         QTest::newRow("another firm set by the program") << QStringLiteral("set") << qint64(1) << QVariant() << QString();
         QTest::newRow("another firm with its account") << QStringLiteral("set with account") << qint64(1) << QVariant(31)
                                                        << QStringLiteral("26003");
+        // Set while the record's controls were off (a bulk posting), and the list told to show its
+        // rows before it read the new firm's: the account is among them once they are read.
+        QTest::newRow("firm and account set before the list read them") << QStringLiteral("set unseen") << qint64(1)
+                                                                          << QVariant(31) << QStringLiteral("26003");
         QTest::newRow("the same firm set again") << QStringLiteral("same") << qint64(1) << QVariant(12)
                                                  << QStringLiteral("26002");
         QTest::newRow("a stored pair only shown") << QStringLiteral("show") << qint64(2) << QVariant(11) << QString();
@@ -532,6 +536,15 @@ private Q_SLOTS:
         } else if (act == QLatin1String("set with account")) {
             set("ID_Firm", 3);
             set("ID_Account", 31);
+        } else if (act == QLatin1String("set unseen")) {
+            f.agr->edit();
+            f.agr->disableControls();
+            set("ID_Firm", 3);
+            set("ID_Account", 31);
+            f.agr->enableControls();
+            f.accounts->disableControls();
+            f.accounts->enableControls();
+            QCOMPARE(f.agr->fieldByName(QStringLiteral("ID_Account")).asInteger(), 31);
         } else if (act == QLatin1String("same")) {
             set("ID_Firm", 7);
         }

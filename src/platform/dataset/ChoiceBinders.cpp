@@ -54,6 +54,29 @@ bool sameValues(const QList<QPair<QString, QVariant>> &a, const QList<QPair<QStr
     return true;
 }
 
+// The master's values a detail's rows were read for, as the rows carry them in their link
+// fields: other than the master's own while the detail has not yet followed a change of its
+// master (one made with the master's controls off). The master's own when no row tells.
+QList<QPair<QString, QVariant>> rowsFor(DataSet &detail)
+{
+    QList<QPair<QString, QVariant>> values = detail.masterValues();
+    const int rows = detail.viewRowCount();
+    int row = 0;
+    while (row < rows && detail.isInsertRow(row))
+        ++row;
+    if (row >= rows)
+        return values;
+    for (auto &[detailField, value] : values) {
+        const Field *f = detail.findField(detailField);
+        if (!f)
+            return detail.masterValues();
+        const QVariant held = detail.viewValue(row, f->index());
+        if (!sameAs(*f, held, value))
+            value = held;
+    }
+    return values;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -231,7 +254,9 @@ void LookupBinder::fillItems()
         }
     }
     const bool dependent = l && dataSet() && l->master() == dataSet();
-    const auto filledFor = dependent ? l->masterValues() : QList<QPair<QString, QVariant>>();
+    // What the rows are for, not what the record holds now: a look-up that has not yet read the
+    // rows of its master's new value cannot tell that a choice is not among them.
+    const auto filledFor = dependent ? rowsFor(*l) : QList<QPair<QString, QVariant>>();
     const bool masterEdited = dependent && m_filled && !sameValues(filledFor, m_filledFor) && dataSet()->isEditing()
                               && dataSet()->isModified();
     m_filledFor = filledFor;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "dataset/DataSetImpl.h"
+#include "dataset/FieldRefusal.h"
 #include "dataset/ValueConvert.h"
 #include "db/DbError.h"
 
@@ -74,8 +75,9 @@ void DataSet::checkRequired()
             missing << f->name();
     }
     if (!missing.isEmpty())
-        throw DataSetError(QStringLiteral("Поле \"%1\" повинно мати значення. Заповніть його і збережіть знову.")
-                               .arg(fieldByName(missing.first()).displayLabel()));
+        throw FieldRefusal(QStringLiteral("Поле \"%1\" повинно мати значення. Заповніть його і збережіть знову.")
+                               .arg(fieldByName(missing.first()).displayLabel()),
+                           this, missing.first());
 }
 
 QStringList DataSet::writableColumns()

@@ -17,6 +17,9 @@
 #include <QStyleOptionFrame>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <limits>
+
 #include "dataset/FieldBindersImpl.h"
 
 namespace ds {
@@ -25,24 +28,57 @@ using detail::setTakesInput;
 
 namespace {
 
-// The largest sum the office writes.
-constexpr double kWidestSum = 999999999.99;
-
-// A box bound to a sum (a number with decimals) is at least as wide as the largest sum needs,
-// so that no window at its default size cuts a sum's first digits off.
-void fitWidestSum(QLineEdit *edit, const Field &field)
+// The largest value a numeric field holds, as the field shows it; empty for any other field. A
+// number field declares the digits it holds, its decimals included, in its size; without one, an
+// integer column holds 2 147 483 647 and a fraction eleven digits, as the largest sum the office
+// writes (999 999 999,99). A fraction shows the decimals of its display format, or at least one.
+QString widestText(const Field &field)
 {
-    if (field.type() != FieldType::Float || !field.displayFormat().contains(QLatin1Char('.')))
+    constexpr int kFractionDigits = 11;
+    const int declared = field.def().size;
+    switch (field.type()) {
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        if (declared <= 0)
+            return field.formatValue(qlonglong(std::numeric_limits<qint32>::max()));
+        qlonglong largest = 1;
+        for (int i = 0; i < std::min(declared, 18); ++i)
+            largest *= 10;
+        return field.formatValue(largest - 1);
+    }
+    case FieldType::Float: {
+        const int digits = declared > 0 ? std::min(declared, 15) : kFractionDigits;
+        const QString &format = field.displayFormat();
+        const int dot = int(format.indexOf(QLatin1Char('.')));
+        const int decimals = format.isEmpty() ? 1 : dot < 0 ? 0 : int(format.size()) - dot - 1;
+        const int whole = std::max(digits - decimals, 1);
+        return field.formatValue(
+            (QString(whole, QLatin1Char('9')) + QLatin1Char('.') + QString(decimals, QLatin1Char('9'))).toDouble());
+    }
+    default:
+        return {};
+    }
+}
+
+// A box bound to a number (a sum, an area, a count, a code) is at least as wide as the largest
+// value its field holds, so that no window at its default size cuts a number's first digits off.
+void fitWidestValue(QLineEdit *edit, const Field &field)
+{
+    const QString widest = widestText(field);
+    if (widest.isEmpty())
         return;
     QStyleOptionFrame frame;
     frame.initFrom(edit);
     frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
     const QMargins margins = edit->textMargins();
     constexpr int kLineEditMargin = 2;   // a line edit keeps this much either side of its text
-    const int text = edit->fontMetrics().horizontalAdvance(field.formatValue(kWidestSum)) + 2 * kLineEditMargin
-                     + margins.left() + margins.right() + 1;   // and the caret
+    const int text = edit->fontMetrics().horizontalAdvance(widest) + 2 * kLineEditMargin + margins.left()
+                     + margins.right() + 1;   // and the caret
     const QSize size = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame,
                                                        QSize(text, edit->fontMetrics().height()), edit);
+    // A window that capped the box (a code before its drop-down) gives it room all the same.
+    if (edit->maximumWidth() < size.width())
+        edit->setMaximumWidth(size.width());
     if (edit->minimumWidth() < size.width())
         edit->setMinimumWidth(size.width());
 }
@@ -172,8 +208,9 @@ void LineEditBinder::showValue(const Field *field)
             text.clear();
         }
     }
-    if (field)
-        fitWidestSum(m_edit, *field);
+    // Also with no record to show: the window takes its size before the first record comes.
+    if (const Field *bound = FieldBinder::field())
+        fitWidestValue(m_edit, *bound);
     const int maxLength = field && field->type() == FieldType::String && field->size() > 0 ? field->size() : 32767;
     if (m_edit->maxLength() != maxLength)
         m_edit->setMaxLength(maxLength);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dataset/DataSet.h"
+#include "dataset/FieldRefusal.h"
 #include "dataset/ValueConvert.h"
 
 namespace ds {
@@ -225,7 +226,8 @@ void Field::setAsString(const QString &text)
         bool ok = false;
         const double d = QString(t).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("Поле \"%1\": \"%2\" не є числом. Введіть число.").arg(displayLabel(), text));
+            throw FieldRefusal(QStringLiteral("Поле \"%1\": \"%2\" не є числом. Введіть число.").arg(displayLabel(), text),
+                                   &m_owner, name());
         setValue(m_def.type == FieldType::Float ? QVariant(d) : QVariant(qlonglong(std::llround(d))));
         return;
     }
@@ -243,7 +245,8 @@ void Field::setAsString(const QString &text)
                     break;
             }
             if (!time.isValid())
-                throw DataSetError(QStringLiteral("Поле \"%1\": \"%2\" не є часом. Введіть час у вигляді ГГ:ХХ.").arg(displayLabel(), text));
+                throw FieldRefusal(QStringLiteral("Поле \"%1\": \"%2\" не є часом. Введіть час у вигляді ГГ:ХХ.").arg(displayLabel(), text),
+                                   &m_owner, name());
             // A time of day alone sits on the zero date, as the program's old files keep it;
             // a value that has a date keeps it.
             const QDate day = isNull() ? QDate(1899, 12, 30) : asDate();
@@ -252,7 +255,8 @@ void Field::setAsString(const QString &text)
         }
         const QVariant v = toFieldType(m_def.type, t);
         if (v.isNull())
-            throw DataSetError(QStringLiteral("Поле \"%1\": \"%2\" не є датою. Введіть дату у вигляді ДД.ММ.РРРР.").arg(displayLabel(), text));
+            throw FieldRefusal(QStringLiteral("Поле \"%1\": \"%2\" не є датою. Введіть дату у вигляді ДД.ММ.РРРР.").arg(displayLabel(), text),
+                               &m_owner, name());
         setValue(v);
         return;
     }

@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -169,6 +172,27 @@ void selectAllIn(QWidget *w)
 
 }  // namespace
 
+void focusBox(QWidget *box)
+{
+    if (!box)
+        return;
+    for (QWidget *w = box; w && !w->isWindow(); w = w->parentWidget()) {
+        auto *pages = qobject_cast<QStackedWidget *>(w->parentWidget());
+        // The current page while the strip already names another: the turn away from it is under
+        // way, and turning back from inside it would leave the strip and the page apart.
+        if (!pages || pages->currentWidget() == w)
+            continue;
+        // A tab widget's pages are a stacked widget of its own: turned behind the tab widget's
+        // back, the page changes and the strip stays on the old tab.
+        auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget());
+        if (tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+        else
+            pages->setCurrentWidget(w);
+    }
+    box->setFocus(Qt::OtherFocusReason);
+}
+
 // ---------------------------------------------------------------------------------------------
 // FieldBinder
 
@@ -221,7 +245,7 @@ void FieldBinder::refused()
         return;
     while (w->focusProxy())
         w = w->focusProxy();
-    w->setFocus(Qt::OtherFocusReason);
+    focusBox(w);
     selectAllIn(w);
 }
 
@@ -376,6 +400,15 @@ void FieldBinder::report(const QString &message)
         m_errorHandler(message);
     else
         showErrorBox(m_widget, message);
+    // Input left as the user turned to another tab is refused while the turn is under way (the
+    // box loses the focus as its page goes); once the other page shows, the user is sent back to
+    // the box, still holding the refused text.
+    QTimer::singleShot(0, this, [this] {
+        QWidget *w = m_widget;
+        if (!w || !m_hasRefused || widgetValue() != m_refused || w->isHidden() || w->isVisible() || !w->window()->isVisible())
+            return;
+        refused();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -456,12 +489,26 @@ void BinderGroup::commitEditors()
     }
 }
 
-QWidget *BinderGroup::widgetOf(const QString &field) const
+QWidget *BinderGroup::boxOf(QWidget *window, const DataSet *dataSet, const QString &field)
+{
+    if (!window || !dataSet || field.isEmpty())
+        return nullptr;
+    for (const BinderGroup *group : window->findChildren<BinderGroup *>()) {
+        QWidget *box = group->widgetOf(field, dataSet);
+        // Not a box of another window the window holds (an editor opened over it).
+        if (box && box->window() == window)
+            return box;
+    }
+    return nullptr;
+}
+
+QWidget *BinderGroup::widgetOf(const QString &field, const DataSet *dataSet) const
 {
     QWidget *fallback = nullptr;
     for (const FieldBinder *b : binders()) {
         QWidget *w = b->widget();
-        if (!w || b->fieldName().compare(field, Qt::CaseInsensitive) != 0 || w->isHidden() || !w->isEnabled())
+        if (!w || b->fieldName().compare(field, Qt::CaseInsensitive) != 0 || w->isHidden() || !w->isEnabled()
+            || (dataSet && b->dataSet() != dataSet))
             continue;
         // A widget made of parts (a date with its check box) takes the focus in its first part.
         if (w->focusPolicy() == Qt::NoFocus && w->focusProxy() == nullptr) {

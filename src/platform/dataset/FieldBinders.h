@@ -23,6 +23,12 @@ class QTextEdit;
 
 namespace ds {
 
+// Sends the user to a box: shows every page (a tab, a stacked page) that holds it, the tab strip
+// turned with its page, and gives the box the focus. Every refusal that names a box ends here.
+// A page that is its stack's current one is left alone: a refusal told while the user turns away
+// from it (the box losing the focus as its page goes) comes back once the turn is over.
+void focusBox(QWidget *box);
+
 // A date picker with a check box: ticked, the field holds the picker's date; unticked, it holds
 // no date and the picker shows today.
 class CheckDateEdit : public QWidget {
@@ -336,7 +342,10 @@ public:
     QList<FieldBinder *> binders() const;
     // The widget the user types the field into: the first bound to it that takes the focus and
     // is not read-only (a number box before its drop-down); nullptr when none is.
-    QWidget *widgetOf(const QString &field) const;
+    QWidget *widgetOf(const QString &field, const DataSet *dataSet = nullptr) const;
+    // The box of `window` (any of its binder groups) bound to that field of that data set, as
+    // widgetOf gives it; nullptr when the window shows no such field.
+    static QWidget *boxOf(QWidget *window, const DataSet *dataSet, const QString &field);
     // Writes every widget's pending input into its field; throws the first error (the rest
     // stay pending).
     void commitEditors();

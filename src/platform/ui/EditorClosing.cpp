@@ -10,8 +10,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QShowEvent>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -104,29 +102,10 @@ private:
 
 }  // namespace
 
-void focusBox(QWidget *box)
-{
-    if (!box)
-        return;
-    for (QWidget *w = box; w && !w->isWindow(); w = w->parentWidget()) {
-        auto *pages = qobject_cast<QStackedWidget *>(w->parentWidget());
-        if (!pages)
-            continue;
-        // A tab widget's pages are a stacked widget of its own: turned behind the tab widget's
-        // back, the page changes and the strip stays on the old tab.
-        auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget());
-        if (tabs && tabs->indexOf(w) >= 0)
-            tabs->setCurrentWidget(w);
-        else
-            pages->setCurrentWidget(w);
-    }
-    box->setFocus(Qt::OtherFocusReason);
-}
-
 void refuseUnfilled(const QString &message, QWidget *firstNamed, QWidget *parent)
 {
     messageBox(message, Icon::Error, Buttons::Ok, {}, parent);
-    focusBox(firstNamed);
+    ds::focusBox(firstNamed);
 }
 
 void closesOnEscape(QWidget *panel)

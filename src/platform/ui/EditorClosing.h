@@ -19,12 +19,9 @@ class DataSet;
 
 namespace ui {
 
-// Shows the page (a tab, a stacked page) that holds the box and gives the box the focus, as a
-// refusal that names a box sends the user to it.
-void focusBox(QWidget *box);
-
-// A save refused because a box the user must fill is empty: the message (an error box over
-// `parent`), then the user goes on in the first box it names (none: the focus stays).
+// A save refused for what a box holds (empty where the user must fill it, a text that does not
+// read): the message (an error box over `parent`), then the user goes on in the first box it names,
+// its tab shown (none: the focus stays).
 void refuseUnfilled(const QString &message, QWidget *firstNamed, QWidget *parent);
 
 // A panel floating inside its window (a completion list under a name box) counts as the

@@ -13,6 +13,8 @@
 
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
+#include "dataset/FieldBinders.h"
+#include "dataset/FieldRefusal.h"
 #include "db/DbError.h"
 
 namespace ui {
@@ -159,6 +161,12 @@ void showCurrentException(QWidget *parent)
         } catch (...) {
             showError(currentExceptionText(), parent);
         }
+    } catch (const ds::FieldRefusal &e) {
+        showError(e.message(), parent);
+        // A refusal of one field's value (a text that is no number, a required field left
+        // empty): the user goes on in the box of that field, on whatever tab it sits.
+        if (parent)
+            ds::focusBox(ds::BinderGroup::boxOf(parent->window(), qobject_cast<ds::DataSet *>(e.dataSet()), e.fieldName()));
     } catch (...) {
         showError(currentExceptionText(), parent);
     }
