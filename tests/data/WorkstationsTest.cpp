@@ -105,19 +105,29 @@ QVariant newFirm(TDM1 &dm1, const QString &name)
     return f(dm1.QbFirm, "ID_Firm").value();
 }
 
+// The text a report of these bands prints.
+QString printedBands(const QString &bands)
+{
+    report::Report printed;
+    printed.setReportTemplate(
+        report::ReportTemplate::fromXml(QStringLiteral("<report><page paper=\"A4\">%1</page></report>").arg(bands).toUtf8()));
+    printed.prepare();
+    return report::exportToText(printed.preparedReport()).simplified();
+}
+
+// A band of one text; `attributes` name its data set and rows.
+QString textBand(const QString &type, const QString &attributes, const QString &text)
+{
+    return QStringLiteral("<band type=\"%1\" %2 height=\"6\"><text left=\"0\" top=\"0\" width=\"180\" height=\"6\">%3"
+                          "</text></band>")
+        .arg(type, attributes, text.toHtmlEscaped());
+}
+
 // The text a report prints from the current invoice of the register ("fbAgreement") outside
 // any band over it, as the printed invoice's title and sums are.
 QString printedFromInvoice(const QString &text)
 {
-    report::Report printed;
-    printed.setReportTemplate(report::ReportTemplate::fromXml(
-        QStringLiteral("<report><page paper=\"A4\"><band type=\"ReportTitle\" name=\"Title\" height=\"10\">"
-                       "<text name=\"Memo1\" left=\"0\" top=\"0\" width=\"180\" height=\"10\">%1</text>"
-                       "</band></page></report>")
-            .arg(text.toHtmlEscaped())
-            .toUtf8()));
-    printed.prepare();
-    return report::exportToText(printed.preparedReport()).simplified();
+    return printedBands(textBand(QStringLiteral("ReportTitle"), QStringLiteral("name=\"Title\""), text));
 }
 
 // Two workstations at once on a server: the first holds its transaction open (what `first` did
@@ -430,6 +440,246 @@ private Q_SLOTS:
         QCOMPARE(f(bInvoices, "Sum_Full").asFloat(), 1500.0);
         QCOMPARE(f(bInvoices, "Note").asString(), QStringLiteral("від першого"));
         QCOMPARE(bInvoices->lookup(QStringLiteral("ID_Agreement"), id, QStringLiteral("Sum_Full")).toDouble(), 1500.0);
+    }
+
+    // B adds a row to a list of a record A has read: a parcel of an invoice, a link of a payment
+    // order to another invoice, a person or an account of a firm (and so of the invoice's
+    // performer). Once A learns of it, A's list holds B's row when A opens the record for edit,
+    // and a print of the record lists it. The record itself may not have changed at all (a
+    // firm's staff), or only in its totals (a parcel).
+    void listsOfAnOpenedRecordHoldAnotherWorkstationsRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("list");
+        for (const char *engine : {"sqlite", "pgsql"})
+            for (const char *list : {"parcels", "payment links", "performer's staff", "firm's staff", "firm's accounts"})
+                QTest::addRow("%s: %s", engine, list) << QString::fromLatin1(engine) << QString::fromLatin1(list);
+    }
+    void listsOfAnOpenedRecordHoldAnotherWorkstationsRows()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, list);
+        // B sets the catalog up; A starts afterwards and reads it (and, started last, is the
+        // one whose data sets a print finds by name).
+        testsupport::BusinessModules b(engine);
+        b.dm1.Rights.fill(true);
+        db::Connection &c = b.connection();
+        TDM1 &theirs = b.dm1;
+        const auto lastKey = [&c](const char *sql) { return c.scalar(QString::fromLatin1(sql)); };
+        // A firm with one person and one account, its invoice with one parcel, a second invoice,
+        // and a payment order paying the first.
+        QVariant firm, invoice, other, payment, newcomer;
+        QString otherNumber;
+        {
+            ActingAs acting(b.fixture.dm2(), theirs);
+            firm = newFirm(theirs, QStringLiteral("Геодезія"));
+            c.exec(QStringLiteral("INSERT INTO People (Family) VALUES ('Перший')"));
+            const QVariant first = lastKey("SELECT MAX(ID_People) FROM People");
+            c.exec(QStringLiteral("INSERT INTO People (Family) VALUES ('Новенький')"));
+            newcomer = lastKey("SELECT MAX(ID_People) FROM People");
+            c.exec(QStringLiteral("INSERT INTO Working (ID_Firm, ID_People) VALUES (:f, :p)"),
+                   {{QStringLiteral("f"), firm}, {QStringLiteral("p"), first}});
+            c.exec(QStringLiteral("INSERT INTO BankScore (ID_Firm, ID_Bank, CountNumber) VALUES (:f, 300001, '26001111')"),
+                   {{QStringLiteral("f"), firm}});
+            theirs.QbAgreement->append();
+            f(theirs.QbAgreement, "Sum_Full").setValue(50.0);
+            theirs.QbAgreement->post();
+            other = f(theirs.QbAgreement, "ID_Agreement").value();
+            otherNumber = f(theirs.QbAgreement, "Score_Num").asString();
+            theirs.QbAgreement->append();
+            f(theirs.QbAgreement, "Reg_Firm").setValue(firm);
+            f(theirs.QbAgreement, "Sum_Full").setValue(100.0);
+            theirs.QbAgreement->post();
+            invoice = f(theirs.QbAgreement, "ID_Agreement").value();
+            theirs.TbAgrObject->append();
+            f(theirs.TbAgrObject, "Address").setValue(QStringLiteral("вул. Стара, 1"));
+            f(theirs.TbAgrObject, "Area").setValue(1.0);
+            theirs.TbAgrObject->post();
+            theirs.QbPayment->append();
+            f(theirs.QbPayment, "Summ").setValue(100.0);
+            f(theirs.QbPayment, "Number").setValue(QStringLiteral("П-1"));
+            theirs.QbPayment->post();
+            payment = f(theirs.QbPayment, "ID_AgrPay").value();
+            theirs.TbPaymentLnk->append();
+            f(theirs.TbPaymentLnk, "ID_Agreement").setValue(invoice);
+            theirs.TbPaymentLnk->post();
+        }
+        Workstation a(b.fixture.database());
+        TDM1 &mine = *a.dm1;
+        db::Connection &aConnection = a.dm2->connection();
+        struct Case {
+            ds::DataSet *record;   // the record A opens
+            ds::DataSet *rows;     // its list
+            const char *table;
+            const char *master;    // the print's data sets and the list's field it prints
+            const char *detail;
+            const char *field;
+            QString added;         // what B's row shows there
+        };
+        const QHash<QString, Case> cases{
+            {QStringLiteral("parcels"),
+             {mine.QbAgreement, mine.TbAgrObject, "AgrObject", "fbAgreement", "fbAgrObject", "Address",
+              QStringLiteral("вул. Нова, 2")}},
+            {QStringLiteral("payment links"),
+             {mine.QbPayment, mine.TbPaymentLnk, "AgrPayLnk", "fbPayment", "fbPaymentLnk", "Score_num", otherNumber}},
+            {QStringLiteral("performer's staff"),
+             {mine.QbAgreement, mine.TrWorking, "Working", "fbAgreement", "DM1.TrWorking", "People", QStringLiteral("Новенький")}},
+            {QStringLiteral("firm's staff"),
+             {mine.QbFirm, mine.TbWorking, "Working", "fbFirm", "fbWorking", "People", QStringLiteral("Новенький")}},
+            {QStringLiteral("firm's accounts"),
+             {mine.QbFirm, mine.TbBankScore, "BankScore", "fbFirm", "DM1.TbBankScore", "CountNumber", QStringLiteral("26002222")}},
+        };
+        const Case &it = cases[list];
+        const QString table = QString::fromLatin1(it.table);
+        {
+            auto acting = a.acting();
+            QVERIFY(mine.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
+            QVERIFY(mine.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
+            QVERIFY(mine.QbFirm->locate(QStringLiteral("ID_Firm"), firm));
+            QCOMPARE(it.rows->recordCount(), 1);
+        }
+        const quint64 seen = aConnection.outsideChangeOf(table);
+
+        {
+            ActingAs acting(b.fixture.dm2(), theirs);
+            if (list == QLatin1String("parcels")) {
+                QVERIFY(theirs.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
+                theirs.TbAgrObject->append();
+                f(theirs.TbAgrObject, "Address").setValue(it.added);
+                f(theirs.TbAgrObject, "Area").setValue(2.0);
+                theirs.TbAgrObject->post();
+            } else if (list == QLatin1String("payment links")) {
+                QVERIFY(theirs.QbPayment->locate(QStringLiteral("ID_AgrPay"), payment));
+                theirs.TbPaymentLnk->append();
+                f(theirs.TbPaymentLnk, "ID_Agreement").setValue(other);
+                theirs.TbPaymentLnk->post();
+            } else {
+                QVERIFY(theirs.QbFirm->locate(QStringLiteral("ID_Firm"), firm));
+                if (list == QLatin1String("firm's accounts")) {
+                    theirs.TbBankScore->append();
+                    f(theirs.TbBankScore, "ID_Bank").setValue(300001);
+                    f(theirs.TbBankScore, "CountNumber").setValue(it.added);
+                    theirs.TbBankScore->post();
+                } else {
+                    theirs.TbWorking->append();
+                    f(theirs.TbWorking, "ID_People").setValue(newcomer);
+                    theirs.TbWorking->post();
+                }
+            }
+        }
+        QVERIFY(learns(aConnection, table, seen));
+
+        auto acting = a.acting();
+        const auto listed = [&it] {
+            QStringList shown;
+            const int field = it.rows->fieldByName(QLatin1String(it.field)).index();
+            for (int row = 0; row < it.rows->viewRowCount(); ++row)
+                shown << it.rows->viewDisplayText(row, field);
+            return shown;
+        };
+        it.record->edit();
+        QCOMPARE(it.rows->recordCount(), 2);
+        QVERIFY2(listed().contains(it.added), qPrintable(listed().join(QStringLiteral(" | "))));
+        it.record->cancel();
+        const QString detail = QLatin1String(it.detail);
+        const QString printed = printedBands(
+            textBand(QStringLiteral("MasterData"), QStringLiteral("dataset=\"%1\" rows=\"current\"").arg(QLatin1String(it.master)),
+                     QStringLiteral("Запис"))
+            + textBand(QStringLiteral("DetailData"), QStringLiteral("dataset=\"%1\"").arg(detail),
+                       QStringLiteral("[%1.\"%2\"]").arg(detail, QLatin1String(it.field))));
+        QVERIFY2(printed.contains(it.added), qPrintable(printed));
+    }
+
+    // B moves an invoice A has read to another performer and another customer firm. Once A
+    // learns of it, the staff and accounts of the new firms follow the record: in the editor A
+    // opens (its staff box lists the new performer's people) and in a print over the current
+    // record (the new performer named with its own director).
+    void linkChangedElsewhereMovesWhatFollowsIt_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("reading");
+        for (const char *engine : {"sqlite", "pgsql"})
+            for (const char *reading : {"editor", "print"})
+                QTest::addRow("%s: %s", engine, reading) << QString::fromLatin1(engine) << QString::fromLatin1(reading);
+    }
+    void linkChangedElsewhereMovesWhatFollowsIt()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, reading);
+        testsupport::BusinessModules b(engine);
+        b.dm1.Rights.fill(true);
+        db::Connection &c = b.connection();
+        TDM1 &theirs = b.dm1;
+        QVariant oldFirm, newFirmKey, invoice;
+        {
+            ActingAs acting(b.fixture.dm2(), theirs);
+            // Each firm with its director and its account.
+            const auto firmWithStaff = [&](const QString &name, const QString &director, const QString &account) {
+                const QVariant id = newFirm(theirs, name);
+                c.exec(QStringLiteral("INSERT INTO People (Family) VALUES (:n)"), {{QStringLiteral("n"), director}});
+                c.exec(QStringLiteral("INSERT INTO Working (ID_Firm, ID_People) VALUES (:f, (SELECT MAX(ID_People) FROM People))"),
+                       {{QStringLiteral("f"), id}});
+                c.exec(QStringLiteral("INSERT INTO BankScore (ID_Firm, ID_Bank, CountNumber) VALUES (:f, 300001, :a)"),
+                       {{QStringLiteral("f"), id}, {QStringLiteral("a"), account}});
+                return id;
+            };
+            oldFirm = firmWithStaff(QStringLiteral("Стара фірма"), QStringLiteral("Старий"), QStringLiteral("26001111"));
+            newFirmKey = firmWithStaff(QStringLiteral("Нова фірма"), QStringLiteral("Новий"), QStringLiteral("26002222"));
+            theirs.QbAgreement->append();
+            f(theirs.QbAgreement, "Reg_Firm").setValue(oldFirm);
+            f(theirs.QbAgreement, "Cust_TypeUser").setValue(3);
+            f(theirs.QbAgreement, "Cust_Firm").setValue(oldFirm);
+            f(theirs.QbAgreement, "Sum_Full").setValue(100.0);
+            theirs.QbAgreement->post();
+            invoice = f(theirs.QbAgreement, "ID_Agreement").value();
+        }
+        Workstation a(b.fixture.database());
+        TDM1 &mine = *a.dm1;
+        db::Connection &aConnection = a.dm2->connection();
+        {
+            auto acting = a.acting();
+            QVERIFY(mine.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
+            QCOMPARE(f(mine.TrWorking, "People").asString(), QStringLiteral("Старий"));
+            QCOMPARE(f(mine.TcBankScore, "CountNumber").asString(), QStringLiteral("26001111"));
+        }
+        // The editor's staff box, open before the change.
+        ds::BinderGroup binders;
+        QComboBox staffBox;
+        binders.lookupCombo(&staffBox, *mine.QbAgreement, QStringLiteral("Reg_People"), *mine.TrWorking,
+                            QStringLiteral("ID_People"), QStringLiteral("People"));
+        const quint64 seen = aConnection.outsideChangeOf(QStringLiteral("Agreement"));
+        {
+            ActingAs acting(b.fixture.dm2(), theirs);
+            theirs.QbAgreement->edit();
+            f(theirs.QbAgreement, "Reg_Firm").setValue(newFirmKey);
+            f(theirs.QbAgreement, "Cust_Firm").setValue(newFirmKey);
+            theirs.QbAgreement->post();
+        }
+        QVERIFY(learns(aConnection, QStringLiteral("Agreement"), seen));
+
+        auto acting = a.acting();
+        if (reading == QLatin1String("editor")) {
+            mine.QbAgreement->edit();
+            QCOMPARE(f(mine.QbAgreement, "Reg_Firm").value().toLongLong(), newFirmKey.toLongLong());
+            for (ds::DataSet *staff : {mine.TrWorking, mine.TcWorking}) {
+                QCOMPARE(staff->recordCount(), 1);
+                QCOMPARE(f(staff, "People").asString(), QStringLiteral("Новий"));
+            }
+            for (ds::DataSet *accounts : {mine.TrBankScore, mine.TcBankScore}) {
+                QCOMPARE(accounts->recordCount(), 1);
+                QCOMPARE(f(accounts, "CountNumber").asString(), QStringLiteral("26002222"));
+            }
+            QStringList listed;
+            for (int i = 0; i < staffBox.count(); ++i)
+                listed << staffBox.itemText(i);
+            QVERIFY2(listed.contains(QStringLiteral("Новий")) && !listed.contains(QStringLiteral("Старий")),
+                     qPrintable(listed.join(QStringLiteral(" | "))));
+            mine.QbAgreement->cancel();
+        } else {
+            const QString printed = printedFromInvoice(
+                QStringLiteral("[fbAgreement.\"Reg_Firm\"]: [DM1.TrWorking.\"People\"], [DM1.TcBankScore.\"CountNumber\"]"));
+            QCOMPARE(printed, QStringLiteral("%1: Новий, 26002222").arg(newFirmKey.toLongLong()));
+        }
     }
 
     // Two workstations add a parcel to one invoice at once, or lower one payment order each of

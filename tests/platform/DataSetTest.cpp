@@ -1,5 +1,6 @@
 // Data-set behaviour on both engines (TAVO_NEEDS_PGSQL for the PostgreSQL rows).
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -1020,6 +1021,64 @@ private Q_SLOTS:
         QCOMPARE(shown(), notes);
         lnk.cancel();
         c->commit();
+    }
+
+    // Notes under the parcels of an invoice: a record opened for edit shows the rows another
+    // connection added under it since they were read, down the chain, though neither the record
+    // nor the parcel between changed. Only what changed is read again (the embedded engine
+    // tells no table, so there every detail is); with no change elsewhere nothing is read.
+    void detailsOfARecordOpenedFollowChangesElsewhere_data() { testsupport::addEngineRows(); }
+    void detailsOfARecordOpenedFollowChangesElsewhere()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        auto other = tdb.open();
+        createSchema(*c, engine);
+        addAgr(*c, QStringLiteral("001"), QStringLiteral("A"), 1);
+        c->exec(QStringLiteral("INSERT INTO Obj (ID_Agr, Address) VALUES (1, 'а1')"));
+        auto agr = agrSet(*c);
+        auto obj = objSet(*c, agr.get());
+        DataSet notes(QStringLiteral("Notes"));
+        notes.setConnection(c.get());
+        notes.setTable(QStringLiteral("Lnk"), QStringLiteral("Note"));
+        notes.setMaster(obj.get(), {{QStringLiteral("ID_A"), QStringLiteral("ID_Obj")}});
+        agr->open();
+        obj->open();
+        notes.open();
+        const QVariant parcel = obj->fieldByName(QStringLiteral("ID_Obj")).value();
+        const auto opened = [&](const QByteArray &table) {
+            const int reads = statementsRun(*c, engine, "from \"" + table + "\"", [&] { agr->edit(); });
+            agr->cancel();
+            return reads;
+        };
+        QCOMPARE(opened("obj"), 0);
+        QCOMPARE(opened("lnk"), 0);
+
+        DataSet theirs(QStringLiteral("TheirNotes"));
+        theirs.setConnection(other.get());
+        theirs.setTable(QStringLiteral("Lnk"));
+        theirs.open();
+        const auto addNote = [&](const QString &note) {
+            const quint64 seen = c->outsideChangeOf(QStringLiteral("Lnk"));
+            theirs.append();
+            theirs.fieldByName(QStringLiteral("ID_A")).setValue(parcel);
+            theirs.fieldByName(QStringLiteral("ID_B")).setValue(0);
+            theirs.fieldByName(QStringLiteral("Note")).setValue(note);
+            theirs.post();
+            QDeadlineTimer deadline(30000);
+            while (c->outsideChangeOf(QStringLiteral("Lnk")) <= seen && !deadline.hasExpired())
+                QThread::msleep(10);
+            return !deadline.hasExpired();
+        };
+        QVERIFY(addNote(QStringLiteral("n1")));
+        QCOMPARE(opened("lnk"), 1);
+        QCOMPARE(column(notes, QStringLiteral("Note")), QStringList({"n1"}));
+        QVERIFY(addNote(QStringLiteral("n2")));
+        QCOMPARE(opened("obj"), isSqlite(engine) ? 1 : 0);
+        QCOMPARE(column(notes, QStringLiteral("Note")), QStringList({"n1", "n2"}));
+        // Read once: opened again, nothing more is read.
+        QCOMPARE(opened("lnk"), 0);
     }
 
     void cascadeDeleteRollsBackAsOne_data() { testsupport::addEngineRows(); }

@@ -145,6 +145,9 @@ public:
     // table since the record was read, so that an edit starts from, and a print shows, what the
     // database holds; the row in the set shows it too. False when nothing was read (nothing
     // changed, the record is being edited, or the set has no table and key to read it by).
+    // The details follow the record as read: those on a link value it now holds, and those
+    // whose own table another workstation changed since they were read (a parcel added to
+    // the invoice), are read again, in chains; the others ask nothing.
     bool refreshRecordIfChangedElsewhere();
 
     // --- navigation ----------------------------------------------------------------------
@@ -263,7 +266,7 @@ Q_SIGNALS:
     void rowChanged(int viewRow);    // one row's values changed
     void rowInserted(int viewRow);
     void rowRemoved(int viewRow);
-    void linkChanged();              // (for details) the current record or its key moved
+    void linkChanged();              // (for details) the current record or its key moved, or was read again
 
 private:
     // Rethrows the exception being handled; a rule of the table that the database enforced is
@@ -278,8 +281,9 @@ private:
     // workstation changed since they were read: reads the rows that match from the database and
     // holds them (a row held already by its key is replaced). False when nothing was read.
     bool fetchMatchingRows(const QStringList &fields, const QVariantList &values, bool caseInsensitive);
-    // Whether another workstation changed the base table since the rows were read.
-    bool changedElsewhere() const;
+    // Whether another workstation changed the base table since the rows were read: asking the
+    // backend for news first, or (ask false) by what it has learnt already.
+    bool changedElsewhere(bool ask = true) const;
     // An on-demand set: reads every row unless it holds them already, keeping the current record.
     void ensureAllRows() const;
     void readAllRows();
@@ -341,6 +345,10 @@ private:
     void fireScroll();
     void emitReset();
     void masterMoved();
+    // Told by the master without a change of the link values (its record read again, a move
+    // back onto them, a post): reads the rows again when another workstation changed them,
+    // else tells its own details to look in turn.
+    void readAgainIfChangedElsewhere(const QList<QPair<QString, QVariant>> &values);
     // Whether the master's current row got its key from the database in this data set's own
     // insert after this set's table was last written: then no row of this set can name it yet.
     bool masterRowIsNew() const;

@@ -117,6 +117,8 @@ public:
         Q_UNUSED(table);
         return 0;
     }
+    // The same count as far as the backend has learnt it, without asking anyone.
+    virtual quint64 outsideChangeKnown(const QString &table) { return outsideChangeOf(table); }
 
     // What holds the rows: backends on one database answer the same (counts are comparable).
     virtual const void *storage() const { return this; }

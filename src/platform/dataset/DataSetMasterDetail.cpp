@@ -125,8 +125,10 @@ void DataSet::masterMoved()
         const QVariant &b = m_lastMasterValues[i].second;
         same = (isNullValue(a) && isNullValue(b)) || (!isNullValue(a) && !isNullValue(b) && a == b);
     }
-    if (same)
+    if (same) {
+        readAgainIfChangedElsewhere(values);
         return;
+    }
     checkBrowseMode();
     // A table detail of a master without a key, or of a master row just given its key, has no
     // rows: nothing to ask the database (an import adds thousands of such masters).
@@ -154,6 +156,32 @@ void DataSet::masterMoved()
     m_eof = m_view.empty();
     emitReset();
     fireScroll();
+}
+
+// The rows were read for these link values and still are the right ones, unless another
+// workstation has added, changed or deleted some since: a parcel added to the invoice being
+// opened, a person to the firm that an invoice read again now names. What told this set (a
+// record read again, a refresh, a post) has just asked the connection what changed, so the
+// connection's word is taken without asking again; a set on a connection of its own asks it.
+void DataSet::readAgainIfChangedElsewhere(const QList<QPair<QString, QVariant>> &values)
+{
+    if (m_posting)
+        return;
+    const bool shared = m_master && m_master->m_backend && m_backend && m_master->m_backend->storage() == m_backend->storage();
+    // No rows to read: see masterMoved.
+    const bool tableDetail = !m_table.isEmpty() && m_fetchByKey.isEmpty() && !m_resultColumnsRaw.isEmpty();
+    if (m_state == State::Browse && changedElsewhere(!shared)
+        && !(tableDetail
+             && (std::any_of(values.begin(), values.end(), [](const auto &v) { return isNullValue(v.second); })
+                 || masterRowIsNew() || linkTargetIsNew(values)))) {
+        reloadKeepingPosition();
+        // Its own details follow the rows read now.
+        fireScroll();
+        return;
+    }
+    // Rows under these may have changed though these did not (a tax invoice's payment orders
+    // stayed, another workstation linked one of them to an invoice): its details look too.
+    Q_EMIT linkChanged();
 }
 
 QList<QPair<QString, QVariant>> DataSet::masterValues() const

@@ -4,6 +4,7 @@
 
 #include "DataSet.h"
 
+#include <QMetaMethod>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -332,11 +333,12 @@ void DataSet::transactionRolledBack()
 // ---------------------------------------------------------------------------------------------
 // rows another workstation changed
 
-bool DataSet::changedElsewhere() const
+bool DataSet::changedElsewhere(bool ask) const
 {
     if (!isActive() || !m_backend)
         return false;
-    return m_backend->outsideChangeOf(baseTable()) > m_outsideSeen;
+    const QString table = baseTable();
+    return (ask ? m_backend->outsideChangeOf(table) : m_backend->outsideChangeKnown(table)) > m_outsideSeen;
 }
 
 bool DataSet::fetchMatchingRows(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
@@ -414,14 +416,21 @@ quint64 DataSet::rowSeen(RowStore::RowId row) const
 
 bool DataSet::refreshRecordIfChangedElsewhere()
 {
-    if (m_state != State::Browse || m_posting || !m_backend || m_pos < 0 || m_pos >= int(m_view.size())
-        || baseTable().isEmpty() || m_keyFields.isEmpty())
+    if (m_state != State::Browse || m_posting || !m_backend || m_pos < 0 || m_pos >= int(m_view.size()))
         return false;
-    // Taken before the read: a change that lands meanwhile is seen the next time.
-    const quint64 now = m_backend->outsideChangeOf(baseTable());
-    if (now <= rowSeen(m_view[std::size_t(m_pos)]))
-        return false;
-    return rereadRow(m_pos, now);
+    bool read = false;
+    if (!baseTable().isEmpty() && !m_keyFields.isEmpty()) {
+        // Taken before the read: a change that lands meanwhile is seen the next time.
+        const quint64 now = m_backend->outsideChangeOf(baseTable());
+        if (now > rowSeen(m_view[std::size_t(m_pos)]))
+            read = rereadRow(m_pos, now);
+    } else if (isSignalConnected(QMetaMethod::fromSignal(&DataSet::linkChanged))) {
+        // The details go by what the backend has learnt: it learns it now.
+        m_backend->outsideChangeOf(QString());
+    }
+    // As after an edit of a link field in place: the details follow the record as read now.
+    Q_EMIT linkChanged();
+    return read;
 }
 
 bool DataSet::rereadRow(int position, quint64 seen)

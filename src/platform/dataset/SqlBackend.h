@@ -44,6 +44,10 @@ public:
     {
         return m_connection ? m_connection->outsideChangeOf(table) : 0;
     }
+    quint64 outsideChangeKnown(const QString &table) override
+    {
+        return m_connection ? m_connection->outsideChangeKnown(table) : 0;
+    }
     quint64 insertedAt(const QString &table, const QString &column, const QVariant &value) const override
     {
         return m_connection ? m_connection->insertedAt(table, column, value) : 0;

@@ -256,8 +256,16 @@ quint64 Connection::outsideChangeOf(const QString &table)
             }
         }
     }
+    return outsideChangeKnown(table);
+}
+
+quint64 Connection::outsideChangeKnown(const QString &table) const
+{
     if (table.isEmpty())
         return m_outsideSerial;
+    // Nobody else has named a table yet (always so for the embedded engine): no name to spell out.
+    if (m_outsideWrite.isEmpty())
+        return m_outsideAny;
     return std::max(m_outsideAny, m_outsideWrite.value(table.section(QLatin1Char('.'), -1).toLower()));
 }
 

@@ -169,6 +169,9 @@ public:
     // (for an empty name: any table); see SqlDialect::outsideChanges. Cheap: asks the engine no
     // more than a marker.
     quint64 outsideChangeOf(const QString &table);
+    // The same count as far as this connection has learnt it already, without asking the engine:
+    // for a question asked right after one that did (the details of a record just read again).
+    quint64 outsideChangeKnown(const QString &table) const;
 
 Q_SIGNALS:
     void closed();
