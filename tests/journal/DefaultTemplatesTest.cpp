@@ -877,6 +877,86 @@ private Q_SLOTS:
         QVERIFY2(!flat.contains(QRegularExpression(QStringLiteral("копій\\w* [),]"))), qPrintable(flat));
     }
 
+    // A row naming thirty parcels, thirty rows of parcels whose address takes lines: every cell of
+    // a printed table row ends where its neighbours end, its text stays inside its frame, and the
+    // rows that no longer fit go on the next page.
+    void tableRowsGrowWithTheirText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<double>>("parcels");
+        QTest::addColumn<QString>("address");
+        const QString longAddress = QStringLiteral("Полтавська обл., Полтавський р-н, Мачухівська сільська рада, "
+                                                   "за межами с. Мачухи, поле № 3");
+        for (const char *name : {"Счёт.fr3", "Акт здачи выполненных работ для юридических лиц.fr3",
+                                 "Комплект документов для юридических лиц.fr3"}) {
+            const auto row = [&](const char *what, const QList<double> &parcels, const QString &address) {
+                QTest::addRow("%s: %s", name, what) << QString::fromUtf8(name) << parcels << address;
+            };
+            // The act has a row for each parcel whatever their sums.
+            if (!QByteArray(name).startsWith("Акт"))
+                row("thirty parcels in one row", QList<double>(30, 90), QStringLiteral("с. Мачухи"));
+            row("thirty rows of three lines", QList<double>(30, 120), longAddress);
+        }
+    }
+    void tableRowsGrowWithTheirText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<double>, parcels);
+        QFETCH(QString, address);
+        Catalog &c = printedCatalog();
+        c.connection().exec(QStringLiteral("DELETE FROM AgrObject WHERE ID_Agreement = :a"), {{QStringLiteral("a"), c.firmInvoice}});
+        QStringList numbers;
+        for (int i = 0; i < parcels.size(); ++i) {
+            numbers << QStringLiteral("5324081200:00:%1:%2").arg(i / 10 + 1, 3, 10, QLatin1Char('0')).arg(i + 12, 4, 10, QLatin1Char('0'));
+            c.connection().exec(QStringLiteral("INSERT INTO AgrObject (ID_Agreement, IKN, Address, Area, Summ) "
+                                               "VALUES (:a, :ikn, :address, 2500, :s)"),
+                                {{QStringLiteral("a"), c.firmInvoice},
+                                 {QStringLiteral("ikn"), numbers.last()},
+                                 {QStringLiteral("address"), QStringLiteral("%1, %2").arg(address).arg(i + 1)},
+                                 {QStringLiteral("s"), parcels.at(i)}});
+        }
+        c.connection().exec(QStringLiteral("UPDATE Agreement SET Sum_Full = 3600, Sum_Real = NULL, Sum_PDV = 600 WHERE ID_Agreement = :a"),
+                            {{QStringLiteral("a"), c.firmInvoice}});
+        c.dm1.QbAgreement->requery();
+        QVERIFY(c.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), c.firmInvoice));
+        c.dm1.TbAgrObject->requery();
+        const QString text = printedText(c, name, c.firmInvoice);
+        const QString flat = text.simplified().remove(QLatin1Char(' '));
+        for (const QString &number : numbers)
+            QVERIFY2(flat.contains(number), qPrintable(number + QStringLiteral("\n") + text));
+
+        // Framed texts side by side that start together are the cells of one row.
+        QStringList faults;
+        const report::PreparedReport &prepared = m_window->main.frxReport.preparedReport();
+        int grown = 0;
+        for (int p = 0; p < prepared.pages.size(); ++p) {
+            const QList<report::PreparedItem> &items = prepared.pages.at(p).items;
+            for (const report::PreparedItem &a : items) {
+                if (a.rect.bottom() > prepared.pages.at(p).size.height() - 10 + 0.01)
+                    faults << QStringLiteral("page %1: \"%2\" ends at %3 mm, past the margin")
+                                  .arg(p + 1).arg(a.lines.join(QLatin1Char(' ')).left(60)).arg(a.rect.bottom());
+                if (a.type != report::ItemType::Text || a.frame != report::FrameAll)
+                    continue;
+                const double need = a.lines.size() * a.lineHeight + 2 * report::kTextPaddingY;
+                if (need > a.rect.height() + 0.01)
+                    faults << QStringLiteral("page %1: \"%2\" needs %3 mm, its frame is %4 mm")
+                                  .arg(p + 1).arg(a.lines.join(QLatin1Char(' ')).left(60)).arg(need).arg(a.rect.height());
+                if (a.rect.height() > 10.01)
+                    ++grown;
+                for (const report::PreparedItem &b : items)
+                    if (&a != &b && b.type == report::ItemType::Text && b.frame == report::FrameAll
+                        && std::abs(a.rect.right() - b.rect.left()) < 0.01 && std::abs(a.rect.top() - b.rect.top()) < 0.01
+                        && std::abs(a.rect.bottom() - b.rect.bottom()) > 0.01)
+                        faults << QStringLiteral("page %1: \"%2\" ends at %3 mm, \"%4\" beside it at %5 mm")
+                                      .arg(p + 1).arg(a.lines.join(QLatin1Char(' ')).left(40)).arg(a.rect.bottom())
+                                      .arg(b.lines.join(QLatin1Char(' ')).left(40)).arg(b.rect.bottom());
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Some row did grow: the case is not one where everything fits anyway.
+        QVERIFY(grown > 0);
+    }
+
     // Where the invoice names no performer, no document prints a phrase around the gap: no
     // "Постачальник:" above nothing, no ", далі «Виконавець»" after nothing, no "представник
     // Виконавця" without a name. The sums in words stand without a blank before ")" or ",".

@@ -687,6 +687,110 @@ private Q_SLOTS:
         QVERIFY(qFuzzyCompare(next->rect.top(), below->rect.bottom()));
     }
 
+    // A table row whose middle cell wraps: the cells beside it, the rectangle framing the row and
+    // the rule between its cells grow with it, the rule under it and the next band move down,
+    // and the picture keeps its size. A row that no longer fits goes to the next page whole; a
+    // row whose text fits stays exactly as designed.
+    void rowGrowsWithItsWrappingCell_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<double>("titleHeight");
+        QTest::addColumn<int>("rowPage");
+        const QString longWork = QStringLiteral("Виготовлення технічної документації із землеустрою: с. Мачухи, "
+                                                "кадастрові № 5324081200:00:001:0012, 5324081200:00:001:0013, "
+                                                "5324081200:00:001:0014");
+        QTest::newRow("text that fits") << QStringLiteral("Зйомка") << 5.0 << 0;
+        QTest::newRow("text that fits at the page's foot") << QStringLiteral("Зйомка") << 60.0 << 0;
+        QTest::newRow("wrapping text") << longWork << 5.0 << 0;
+        QTest::newRow("wrapping text past the page's foot") << longWork << 60.0 << 1;
+    }
+    void rowGrowsWithItsWrappingCell()
+    {
+        QFETCH(QString, work);
+        QFETCH(double, titleHeight);
+        QFETCH(int, rowPage);
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        Fixture fixture;
+        report::Report report;
+        // A page 100 by 100 mm with margins of 10: the flow ends 90 mm down.
+        setXml(report, smallPage(QStringLiteral("<band type=\"ReportTitle\" height=\"%1\"/>"
+                                                "<band type=\"MasterData\" dataset=\"fbAgreement\" rows=\"current\" height=\"8\">"
+                                                "<text left=\"0\" top=\"0\" width=\"8\" height=\"8\" align=\"center\" frame=\"all\">1</text>"
+                                                "<text left=\"8\" top=\"0\" width=\"40\" height=\"8\" frame=\"all\" stretch=\"true\">%2</text>"
+                                                "<text left=\"48\" top=\"0\" width=\"22\" height=\"8\" align=\"right\" "
+                                                "valign=\"center\" frame=\"all\">12,00</text>"
+                                                "<picture left=\"70\" top=\"0\" width=\"10\" height=\"5\">%3</picture>"
+                                                "<rect left=\"0\" top=\"0\" width=\"80\" height=\"8\" line-width=\"1\"/>"
+                                                "<line left=\"48\" top=\"0\" width=\"0\" height=\"8\"/>"
+                                                "<line left=\"0\" top=\"8\" width=\"80\" height=\"0\"/></band>"
+                                                "<band type=\"ReportSummary\" height=\"5\">"
+                                                "<text left=\"0\" top=\"0\" width=\"30\" height=\"5\">далі</text></band>")
+                                     .arg(titleHeight)
+                                     .arg(escaped(work), QString::fromLatin1(png.toBase64())),
+                                 100));
+        report.prepare();
+        const QList<report::PreparedPage> &pages = report.preparedReport().pages;
+        QCOMPARE(pages.size(), rowPage + 1);
+        const report::PreparedPage &page = pages.at(rowPage);
+        const report::PreparedItem *number = findItem(page, QStringLiteral("1"));
+        const report::PreparedItem *text = nullptr;
+        const report::PreparedItem *sum = findItem(page, QStringLiteral("12,00"));
+        const report::PreparedItem *next = findItem(page, QStringLiteral("далі"));
+        const report::PreparedItem *frame = nullptr, *picture = nullptr, *rule = nullptr, *under = nullptr;
+        for (const report::PreparedItem &it : page.items) {
+            if (it.type == report::ItemType::Text && std::abs(it.rect.left() - 18) < 1e-6)
+                text = &it;
+            else if (it.type == report::ItemType::Rect)
+                frame = &it;
+            else if (it.type == report::ItemType::Image)
+                picture = &it;
+            else if (it.type == report::ItemType::Line)
+                (it.line.dx() == 0 ? rule : under) = &it;
+        }
+        QVERIFY(number && text && sum && next && frame && picture && rule && under);
+        QCOMPARE(text->lines.join(QString()).remove(QLatin1Char(' ')), QString(work).remove(QLatin1Char(' ')));
+
+        const double top = rowPage == 0 ? 10 + titleHeight : 10;
+        const double need = text->lines.size() * text->lineHeight + 2 * report::kTextPaddingY;
+        const double height = std::max(8.0, need);
+        const auto same = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+        QVERIFY2(same(text->rect.top(), top) && same(text->rect.height(), height),
+                 qPrintable(QStringLiteral("%1 %2, %3 lines").arg(text->rect.top()).arg(text->rect.height()).arg(text->lines.size())));
+        // Each cell of the row, and the frame around it, spans the row's whole height.
+        for (const report::PreparedItem *cell : {number, sum})
+            QVERIFY2(same(cell->rect.top(), top) && same(cell->rect.bottom(), top + height),
+                     qPrintable(QStringLiteral("\"%1\": %2..%3, the row %4..%5")
+                                    .arg(cell->lines.value(0))
+                                    .arg(cell->rect.top())
+                                    .arg(cell->rect.bottom())
+                                    .arg(top)
+                                    .arg(top + height)));
+        QVERIFY2(frame->rect.contains(text->rect) && same(frame->rect.top(), top) && same(frame->rect.bottom(), top + height),
+                 qPrintable(QStringLiteral("frame %1..%2, text %3..%4")
+                                .arg(frame->rect.top())
+                                .arg(frame->rect.bottom())
+                                .arg(text->rect.top())
+                                .arg(text->rect.bottom())));
+        QCOMPARE(frame->rect.width(), 80.0);
+        QVERIFY(same(rule->line.y1(), top) && same(rule->line.y2(), top + height));
+        QVERIFY(same(under->line.y1(), top + height) && same(under->line.y2(), top + height));
+        QCOMPARE(picture->rect.size(), QSizeF(10, 5));
+        QVERIFY(same(picture->rect.top(), top));
+        QVERIFY(same(next->rect.top(), top + height));
+        if (work.size() < 10) {
+            QCOMPARE(text->rect, QRectF(18, top, 40, 8));
+            QCOMPARE(sum->rect, QRectF(58, top, 22, 8));
+            QCOMPARE(frame->rect, QRectF(10, top, 80, 8));
+        } else {
+            QVERIFY2(text->lines.size() >= 4, qPrintable(text->lines.join(QLatin1Char('|'))));
+        }
+    }
+
     // Values go into the HTML as text: a quote or "<" in a name must not become markup.
     void richTextTakesValuesAsText()
     {

@@ -250,7 +250,7 @@ std::optional<BandLayout> Preparation::layoutBand(RtBand &b)
         if (!li)
             continue;
         grew = grew || growth > 0;
-        placed.push_back({std::move(*li), g, growth});
+        placed.push_back({std::move(*li), g.normalized(), growth});
     }
     BandLayout layout;
     layout.height = b.proxy->height();
@@ -270,11 +270,30 @@ std::optional<BandLayout> Preparation::layoutBand(RtBand &b)
                     shift[j] = std::max(shift[j], shift[i] + placed[i].growth);
             }
         }
+        // A design edge moves down by as much as the most any object ending at or above it
+        // moved and grew: the cells beside a grown text end where it ends, a frame or rule
+        // spanning the row reaches its new bottom, and nothing shrinks.
+        const auto moved = [&](double y) {
+            double by = 0;
+            for (std::size_t i = 0; i < placed.size(); ++i)
+                if (placed[i].design.bottom() <= y + 0.01)
+                    by = std::max(by, shift[i] + placed[i].growth);
+            return by;
+        };
         for (std::size_t i = 0; i < placed.size(); ++i) {
             PreparedItem &it = placed[i].laid.item;
+            const QRectF &d = placed[i].design;
             it.rect.translate(0, shift[i]);
-            it.line.translate(0, shift[i]);
-            layout.height = std::max(layout.height, placed[i].design.top() + shift[i] + it.rect.height());
+            if (it.type == ItemType::Line) {
+                // Its upper end moves with its top, its lower end with the edge it lies on.
+                const auto end = [&](double y) { return y + (y > d.top() + 0.01 ? moved(y) : shift[i]); };
+                it.line = QLineF(it.line.x1(), end(it.line.y1()), it.line.x2(), end(it.line.y2()));
+                it.rect = QRectF(it.line.p1(), it.line.p2()).normalized();
+            } else if (it.type == ItemType::Text || it.type == ItemType::RichText || it.type == ItemType::Rect) {
+                // Pictures and bar codes keep their size: stretching would distort them.
+                it.rect.setBottom(std::max(it.rect.bottom(), d.bottom() + moved(d.bottom())));
+            }
+            layout.height = std::max(layout.height, it.rect.bottom());
         }
     }
     layout.items.reserve(placed.size());
