@@ -472,3 +472,25 @@ int EditorForm::rowOf(QWidget *widget) const
     }
     return m_form->rowCount() - 1;
 }
+
+void EditorForm::showRowInPlace(int row, bool shown)
+{
+    QList<QWidget *> widgets;
+    for (const QFormLayout::ItemRole role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+        QLayoutItem *item = m_form->itemAt(row, role);
+        if (!item)
+            continue;
+        if (QWidget *w = item->widget())
+            widgets << w;
+        if (QLayout *l = item->layout())
+            for (int i = 0; i < l->count(); ++i)
+                if (QWidget *w = l->itemAt(i)->widget())
+                    widgets << w;
+    }
+    for (QWidget *w : widgets) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->setVisible(shown);
+    }
+}

@@ -137,10 +137,10 @@ QStringList TDM1::NamesStartingWith(bool firms, const QString &prefix)
     const QString table = firms ? QStringLiteral("Firm") : QStringLiteral("People");
     const db::SqlDialect &dialect = m_dm2.connection().dialect();
     // Wildcards typed into the box are matched as themselves.
-    const QString pattern = LikeLiteral(prefix) + QLatin1Char('%');
+    const QString pattern = dialect.likePattern(prefix, db::SqlDialect::LikeAt::Start);
     QStringList names;
-    m_dm2.SqlToStrings(QStringLiteral("Select '', %1 From %2 Where %3 ESCAPE '\\' Order By %4")
-                           .arg(column, table, dialect.likeInsensitive(column, QStringLiteral(":Prefix")),
+    m_dm2.SqlToStrings(QStringLiteral("Select '', %1 From %2 Where %3 Order By %4")
+                           .arg(column, table, dialect.typedLike(column, QStringLiteral(":Prefix")),
                                 dialect.collateUkrainian(column)),
                        names, true, true, {{QStringLiteral("Prefix"), pattern}});
     return names;
