@@ -109,7 +109,7 @@ void TDM1::OpenObjUser(const QString &kuatu, int sort)
         // The cadastral number begins with the KOATUU code.
         const db::SqlDialect &dialect = m_dm2.connection().dialect();
         sql += QStringLiteral("Where %1 And U.ID_Object = O.ID_Object And U.ID_Type < 3\n")
-                   .arg(dialect.typedLike(QStringLiteral("O.IKN"), QStringLiteral(":Kuatu"), false));
+                   .arg(dialect.typedLike(QStringLiteral("O.IKN"), QStringLiteral(":Kuatu")));
         params.insert(QStringLiteral("Kuatu"), dialect.likePattern(code, db::SqlDialect::LikeAt::Start));
     }
     sql += QLatin1String(orders[sort >= 0 && sort < 4 ? sort : 1]);

@@ -72,11 +72,10 @@ QString SqlDialect::likePattern(const QString &typed, LikeAt at) const
     return pattern;
 }
 
-QString SqlDialect::typedLike(const QString &expression, const QString &placeholder, bool caseInsensitive) const
+QString SqlDialect::typedLike(const QString &expression, const QString &placeholder) const
 {
-    const QString like = caseInsensitive ? likeInsensitive(expression, placeholder)
-                                         : QStringLiteral("(%1) LIKE %2").arg(expression, placeholder);
-    return like + QStringLiteral(" ESCAPE '") + QChar(kLikeEscape) + QLatin1Char('\'');
+    return likeInsensitive(expression, placeholder) + QStringLiteral(" ESCAPE '") + QChar(kLikeEscape)
+           + QLatin1Char('\'');
 }
 
 QString SqlDialect::quoteIdentifier(const QString &name) const
