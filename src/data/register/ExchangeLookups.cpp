@@ -27,7 +27,7 @@ QString TDM1::ImportedCodeProblem(const ds::DataSet &set, const QString &field, 
 {
     const int room = set.fieldByName(field).size();
     if (room > 0 && code.size() > room)
-        return QStringLiteral("код \"%1\" має %2 знаків, а поле вміщує лише %3").arg(code).arg(code.size()).arg(room);
+        return QStringLiteral("код \"%1\" не вміщується в поле: його довжина %2, а поле вміщує %3").arg(code).arg(code.size()).arg(room);
     if (digits)
         for (const QChar c : code)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
