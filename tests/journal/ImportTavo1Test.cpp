@@ -395,7 +395,8 @@ private Q_SLOTS:
         for (const QString &line : summary.skipped)
             QVERIFY(summary.text().contains(line));
         QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement WHERE Score_Num IN ('106', '107', '108', '109')"), 0);
-        QCOMPARE(c.count("SELECT COUNT(*) FROM People WHERE Taxcode LIKE '1234%' OR Family LIKE 'Довгий%'"), 0);
+        QCOMPARE(c.count("SELECT COUNT(*) FROM People WHERE Taxcode LIKE '123456789012%' OR Taxcode LIKE '12345X%' "
+                         "OR Family LIKE 'Довгий%' OR Family LIKE 'Літерний%'"), 0);
         QCOMPARE(c.count("SELECT COUNT(*) FROM Firm WHERE Name_Who = 'ТОВ Завеликий'"), 0);
         QCOMPARE(c.count("SELECT COUNT(*) FROM AgrObject WHERE Area < 0"), 0);
     }
