@@ -85,6 +85,12 @@ TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
     // Esc closes the dialog with Cancel (QDialog's own handling of the key).
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
+    connect(edUserName, &QLineEdit::textChanged, this, &TPasswordDlg::userNameChanged);
+    connect(edPassword, &QLineEdit::textChanged, this, [this] {
+        if (!m_settingPassword)
+            m_offered = false;
+    });
+
     setTabOrder(edUserName, edPassword);
     setTabOrder(edPassword, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
@@ -102,6 +108,41 @@ void TPasswordDlg::showEvent(QShowEvent *event)
         move(frame.topLeft());
     }
     edUserName->setFocus();
+}
+
+bool TPasswordDlg::SameLogin(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+void TPasswordDlg::OfferStoredPassword(const QString &login, const QString &password)
+{
+    m_storedLogin = login.trimmed();
+    m_storedPassword = m_storedLogin.isEmpty() ? QString() : password;
+    if (m_offered)
+        showPassword(QString());
+    m_offered = false;
+    userNameChanged();
+}
+
+void TPasswordDlg::showPassword(const QString &password)
+{
+    m_settingPassword = true;
+    edPassword->setText(password);
+    m_settingPassword = false;
+    m_offered = !password.isEmpty();
+}
+
+void TPasswordDlg::userNameChanged()
+{
+    if (m_storedPassword.isEmpty())
+        return;
+    if (SameLogin(edUserName->text(), m_storedLogin)) {
+        if (edPassword->text().isEmpty())
+            showPassword(m_storedPassword);
+    } else if (m_offered) {
+        showPassword(QString());
+    }
 }
 
 int TPasswordDlg::ShowModal()

@@ -45,6 +45,9 @@ void collectTabStops(QLayoutItem *item, QList<QWidget *> &stops)
             collectTabStops(line->itemAt(i), stops);
 }
 
+// Marks the widget showRowInPlace puts in a form row to hold the row's own widgets.
+constexpr char kRowHolder[] = "tavoRowHolder";
+
 // Blanks and control characters: what a trim takes off either end.
 bool isTrimmed(QChar c)
 {
@@ -464,11 +467,45 @@ int EditorForm::rowOf(QWidget *widget) const
         QLayoutItem *item = m_form->itemAt(r, QFormLayout::FieldRole);
         if (!item)
             continue;
-        if (item->widget() == widget)
+        if (QWidget *w = item->widget(); w && (w == widget || (widget && w->isAncestorOf(widget))))
             return r;
         if (QLayout *l = item->layout())
             if (l->indexOf(widget) >= 0)
                 return r;
     }
     return m_form->rowCount() - 1;
+}
+
+void EditorForm::showRowInPlace(int row, bool shown)
+{
+    // A form row whose widgets all hide gives up its height; a holder that stays shown keeps it,
+    // while what it holds hides in place (its own layout honours the kept size).
+    QLayoutItem *field = m_form->itemAt(row, QFormLayout::FieldRole);
+    if (!field)
+        return;
+    QWidget *holder = field->widget();
+    if (!holder || !holder->property(kRowHolder).toBool()) {
+        m_form->removeItem(field);
+        holder = new QWidget(this);
+        holder->setProperty(kRowHolder, true);
+        auto *line = new QHBoxLayout(holder);
+        line->setContentsMargins(0, 0, 0, 0);
+        if (QWidget *w = field->widget()) {
+            line->addWidget(w);
+            delete field;
+        } else if (QLayout *l = field->layout()) {
+            line->addLayout(l);
+        }
+        m_form->setWidget(row, QFormLayout::FieldRole, holder);
+        for (QWidget *w : holder->findChildren<QWidget *>()) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(policy);
+        }
+    }
+    for (QWidget *w : holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        w->setVisible(shown);
+    if (QLayoutItem *label = m_form->itemAt(row, QFormLayout::LabelRole))
+        if (QWidget *w = label->widget())
+            w->setVisible(shown);
 }

@@ -127,6 +127,9 @@ protected:
     bool commitInput();
     // The form row holding a widget (alone or in a row of widgets); the last row when none does.
     int rowOf(QWidget *widget) const;
+    // Shows or hides a row's label and widgets while the row keeps its place, so that a box
+    // shown by a choice above it never moves the boxes below.
+    void showRowInPlace(int row, bool shown);
     static void tint(QWidget *box, const char *colour);
     // Where the typing order deliberately leaves the window's order: `second` comes right after
     // `first` when Tab is pressed (set over the order of the rows on every showing).

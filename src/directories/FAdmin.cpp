@@ -564,6 +564,8 @@ void RunAdministration(QWidget *owner)
     TPasswordDlg *dialog = PasswordDlg() ? PasswordDlg() : CreatePasswordDlg();
     dialog->edServerName->setText(dm->ServerName);
     dialog->edServerName->setEnabled(false);
+    // The automatic login's password never opens the administration: it is typed.
+    dialog->OfferStoredPassword({}, {});
     dialog->edUserName->clear();
     dialog->edPassword->clear();
     const bool confirmed = dialog->ShowModal() == QDialog::Accepted;

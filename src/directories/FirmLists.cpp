@@ -70,8 +70,7 @@ public:
     {
         PlaceEditor::ShowPlaceNames();
         // A code already typed stays in the record while it is hidden.
-        const int row = rowOf(box(QStringLiteral("ID_Taxpdv")));
-        boxLayout()->setRowVisible(row, m_vatYes->isChecked());
+        showRowInPlace(rowOf(box(QStringLiteral("ID_Taxpdv"))), m_vatYes->isChecked());
     }
 
     QRadioButton *m_vatYes = nullptr;

@@ -118,6 +118,12 @@ public:
             return line;
         }());
         connect(pick, &QToolButton::clicked, this, [this] { pickBank(); });
+        // The name follows the МФО as it is typed, as the list behind shows it once stored.
+        connect(mfo, &QLineEdit::textChanged, this, [this](const QString &text) {
+            bool number = false;
+            const int code = text.trimmed().toInt(&number);
+            showBank(number ? QVariant(code) : QVariant());
+        });
 
         auto *currency = new QWidget(this);
         currency->setObjectName(QStringLiteral("ID_Val"));
@@ -137,17 +143,21 @@ public:
 
     int exec() override
     {
-        // The bank list moves with the account's bank; a МФО no bank has leaves the name empty.
+        showBank(descriptor().dataSet->fieldByName(QStringLiteral("ID_Bank")).value());
+        return EditorForm::exec();
+    }
+
+    // The bank list moves with the account's bank; a МФО no bank has leaves the name empty.
+    void showBank(const QVariant &mfo)
+    {
         TDM1 *dm = DM1();
         m_bank->clear();
         try {
-            if (dm->QbBank->locate(QStringLiteral("ID_Bank"),
-                                   descriptor().dataSet->fieldByName(QStringLiteral("ID_Bank")).value()))
+            if (!mfo.isNull() && dm->QbBank->locate(QStringLiteral("ID_Bank"), mfo))
                 m_bank->setText(dm->QbBank->fieldByName(QStringLiteral("Name")).asString());
         } catch (...) {
             ui::showCurrentException(this);
         }
-        return EditorForm::exec();
     }
 
     void pickBank()

@@ -104,7 +104,7 @@ void ExcelImport::setPerformer(const QVariant &firmId)
     m_performer = firmId;
 }
 
-bool ExcelImport::readRow(const excel::Sheet &sheet, int row, Row &out, QString &error)
+bool ExcelImport::readRow(const excel::Sheet &sheet, int row, Row &out, QString &error) const
 {
     const auto text = [&](int column) { return TrimText(sheet.text(row, column)); };
     out = Row{};
@@ -126,11 +126,36 @@ bool ExcelImport::readRow(const excel::Sheet &sheet, int row, Row &out, QString 
         error = QStringLiteral("не заповнено ні назву фірми (колонка 3), ні ПІБ замовника (колонка 7)");
         return false;
     }
+    // A code goes in whole or not at all: cut to its column it would be another code, and two
+    // persons or firms whose codes share their beginning would become one.
+    struct Code {
+        int column;
+        const DataSet *set;
+        const char *field;
+        const QString &text;
+        bool digits;
+    };
+    const Code codes[] = {{ScoreNum, m_dm1.QbAgreement, "Score_Num", out.scoreNum, false},
+                          {FirmCode, m_dm1.QbFirm, "ID_Code", out.firmCode, true},
+                          {FirmVat, m_dm1.QbFirm, "ID_Taxpdv", out.firmVat, false},
+                          {PersonTaxCode, m_dm1.QbPeople, "Taxcode", out.personTaxCode, true},
+                          {Ikn, m_dm1.TbAgrObject, "IKN", out.ikn, false}};
+    for (const Code &code : codes) {
+        const QString problem = TDM1::ImportedCodeProblem(*code.set, QLatin1String(code.field), code.text, code.digits);
+        if (!problem.isEmpty()) {
+            error = QStringLiteral("у колонці %1 ").arg(code.column + 1) + problem;
+            return false;
+        }
+    }
     double points = 0;
     if (!readNumber(sheet, row, SumFull, out.sumFull, error) || !readNumber(sheet, row, SumPdv, out.sumPdv, error)
         || !readNumber(sheet, row, Area, out.area, error) || !readNumber(sheet, row, Perimeter, out.perimeter, error)
         || !readNumber(sheet, row, PointsCount, points, error))
         return false;
+    if (out.area < 0) {
+        error = QStringLiteral("у колонці %1 від'ємна площа: \"%2\"").arg(Area + 1).arg(TrimText(sheet.text(row, Area)));
+        return false;
+    }
     if (std::fabs(points) > 1e9) {
         error = QStringLiteral("у колонці %1 завелике число").arg(PointsCount + 1);
         return false;
@@ -289,9 +314,12 @@ bool ExcelImport::importRow(const Row &row, const QVariantMap &performer)
     agreement->append();
     // The performer comes from the invoice before, as for a typed one; the one chosen for the
     // import only where there is none to take.
-    if (fld(agreement, "Reg_Firm").isNull())
+    // A performer stored as 0 is none, as TDM1::PerformerToTake reads it.
+    if (fld(agreement, "Reg_Firm").asInteger() <= 0) {
+        fld(agreement, "Reg_Firm").setValue(QVariant());
         for (auto it = performer.cbegin(); it != performer.cend(); ++it)
             agreement->fieldByName(it.key()).setValue(it.value());
+    }
     const bool performed = !fld(agreement, "Reg_Firm").isNull();
     fld(agreement, "Score_Num").setValue(row.scoreNum);
     fld(agreement, "Agreement_Num").setValue(row.scoreNum);

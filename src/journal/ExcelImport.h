@@ -69,7 +69,7 @@ public:
 
     // Reads one data row (0-based sheet row); the reason in `error` and false when the row cannot
     // be imported as it stands.
-    static bool readRow(const excel::Sheet &sheet, int row, Row &out, QString &error);
+    bool readRow(const excel::Sheet &sheet, int row, Row &out, QString &error) const;
 
     // The message shown when the import ends: how many invoices came in, and every row skipped
     // with its reason.

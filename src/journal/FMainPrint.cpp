@@ -174,8 +174,9 @@ void TMain::mPrintTaxBlankClick()
 
 std::pair<QDate, QDate> TMain::periodPreset() const
 {
-    // An empty register reads as the date zero of stored files, 30.12.1899.
-    QDate printed(1899, 12, 30);
+    // Without a tax invoice (or its date) to start from, the current month: the date zero of
+    // stored files would open the picker on December 1899.
+    QDate printed = QDate::currentDate();
     const ds::DataSet *taxes = DM1()->QbTaxBlank;
     if (taxes->isActive() && !taxes->isEmpty()) {
         const QDate date = taxes->fieldByName(QStringLiteral("DatePrint")).asDateTime().date();

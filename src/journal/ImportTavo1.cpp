@@ -53,6 +53,15 @@ void copyDate(DataSet *target, const QString &to, const ds::Field &from)
     target->fieldByName(to).setValue(from.isNull() ? QVariant() : from.value());
 }
 
+// An old code goes in whole or not at all (see TDM1::ImportedCodeProblem): the agreement that
+// brings one that does not fit is not imported, and the summary says why.
+void requireCode(const DataSet &set, const char *field, const QString &code, bool digits, const QString &what)
+{
+    const QString problem = TDM1::ImportedCodeProblem(set, s(field), code, digits);
+    if (!problem.isEmpty())
+        throw ds::DataSetError(what + QStringLiteral(": ") + problem);
+}
+
 QString errorText()
 {
     try {
@@ -113,6 +122,7 @@ int TImportTavo1::ImportOldPeople()
     DataSet &old = *m_dm3.TbPeople;
     const QString fullName = OldFullName();
     const QString taxCode = old[s("TaxCode")].asString();
+    requireCode(*m_dm1.QbPeople, "Taxcode", TrimText(taxCode), true, s("ідентифікаційний код особи \"%1\"").arg(fullName));
     const int key = m_dm1.FindOrAddPeople(taxCode, old[s("ID_Kuatu")].isNull() ? QString() : old[s("ID_Kuatu")].asString(),
                                           fullName, old[s("Address")].asString(), old[s("Pas_Serial")].asString(),
                                           old[s("Pas_Number")].asString(), old[s("Pas_Take")].asString(),
@@ -155,6 +165,7 @@ int TImportTavo1::ImportOldBankScore()
     }
     const QString account = plainNumber((*m_dm3.TbBankscores)[s("CountNumber")]);
     DataSet &accounts = *m_dm1.TbBankScore;
+    requireCode(accounts, "CountNumber", account, false, s("розрахунковий рахунок"));
     if (!accounts.locate(s("CountNumber"), account, ds::CaseInsensitive)) {
         accounts.append();
         accounts[s("ID_Bank")].setValue(bankId);
@@ -169,6 +180,9 @@ int TImportTavo1::ImportOldFirm()
     const DataSet &old = *m_dm3.TbFirms;
     const QString code = plainNumber(old[s("ID_Number")]);
     const QString name = old[s("Name_who")].asString();
+    const QString vatCode = old[s("ID_TaxPDV")].isNull() ? QString() : old[s("ID_TaxPDV")].displayText();
+    requireCode(*m_dm1.QbFirm, "ID_Code", code, true, s("код ЄДРПОУ фірми \"%1\"").arg(name));
+    requireCode(*m_dm1.QbFirm, "ID_Taxpdv", vatCode, false, s("код платника ПДВ фірми \"%1\"").arg(name));
     m_dm1.FindOrAddFirm(code, QString(), name, old[s("Address")].asString(), old[s("Phone")].asString());
     DataSet &firm = *m_dm1.QbFirm;
     if (firm.isEmpty() || (firm[s("ID_Code")].asString() != code && firm[s("Name_Who")].asString() != name))
@@ -179,7 +193,7 @@ int TImportTavo1::ImportOldFirm()
         firm[s("ID_Code")].setValue(code);
     firm[s("ID_Number")].setValue(old[s("ID_Certificate")].value());
     firm[s("PDV")].setValue(old[s("PDV")].asBoolean() ? 1 : 0);
-    firm[s("ID_Taxpdv")].setValue(old[s("ID_TaxPDV")].isNull() ? QString() : old[s("ID_TaxPDV")].displayText());
+    firm[s("ID_Taxpdv")].setValue(vatCode);
     const QString kuatu = OldPlaceKuatu(old[s("ID_Region")].value());
     if (!kuatu.isEmpty())
         firm[s("ID_Kuatu")].setValue(kuatu);
@@ -202,6 +216,7 @@ void TImportTavo1::ImportAgreement()
     const DataSet &old = *m_dm3.TbAgreements;
     const auto o = [&](const char *name) -> const ds::Field & { return old[s(name)]; };
     DataSet &inv = *m_dm1.QbAgreement;
+    requireCode(inv, "Score_Num", o("Score_num").asString(), false, s("номер рахунку"));
 
     inv.append();
     copyValue(&inv, s("Created"), o("Created"));
@@ -328,6 +343,8 @@ void TImportTavo1::ImportAgreement()
     DataSet &parcels = *m_dm1.TbAgrObject;
     for (oldObjects.first(); !oldObjects.eof(); oldObjects.next()) {
         const auto ob = [&](const char *name) -> const ds::Field & { return oldObjects[s(name)]; };
+        if (ob("LandArea").asFloat() < 0)
+            throw ds::DataSetError(s("від'ємна площа ділянки \"%1\": %2").arg(ob("LandAddress").asString(), ob("LandArea").displayText()));
         parcels.append();
         parcels[s("IKN")].setValue(OldPlaceKuatu(ob("ID_Region").value()));
         parcels[s("Address")].setValue(ob("LandAddress").asString());

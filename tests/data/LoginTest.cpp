@@ -384,6 +384,111 @@ private Q_SLOTS:
         QCOMPARE(stored, sa.password);
     }
 
+    // The dialog offers the stored password only while the user box names its login: typing
+    // another name over it takes the dots away, typing the login back (in any case) offers it
+    // again; a password the user typed stays whatever name is typed.
+    void storedPasswordFollowsTheName_data()
+    {
+        QTest::addColumn<QStringList>("typed");   // names typed over the user box; "pw:" a password
+        QTest::addColumn<QString>("password");    // the password box at the end; "=": the stored one
+        QTest::newRow("the stored login") << QStringList() << QStringLiteral("=");
+        QTest::newRow("another login typed over") << QStringList{QStringLiteral("olena")} << QString();
+        QTest::newRow("a part of the login") << QStringList{QStringLiteral("s")} << QString();
+        QTest::newRow("typed back in capitals")
+            << QStringList{QStringLiteral("olena"), QStringLiteral("SA")} << QStringLiteral("=");
+        QTest::newRow("typed back with blanks around")
+            << QStringList{QStringLiteral("olena"), QStringLiteral(" Sa ")} << QStringLiteral("=");
+        QTest::newRow("own password typed, then the stored login")
+            << QStringList{QStringLiteral("olena"), QStringLiteral("pw:Own-1"), QStringLiteral("sa")}
+            << QStringLiteral("Own-1");
+        QTest::newRow("own password typed over the stored one, then another login")
+            << QStringList{QStringLiteral("pw:Own-1"), QStringLiteral("olena")} << QStringLiteral("Own-1");
+    }
+    void storedPasswordFollowsTheName()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, password);
+        const QString stored = QStringLiteral("Stored-1");
+        TPasswordDlg *dialog = CreatePasswordDlg();
+        dialog->edUserName->setText(QStringLiteral("sa"));
+        dialog->OfferStoredPassword(QStringLiteral("sa"), stored);
+        QCOMPARE(dialog->edPassword->text(), stored);
+        bool typedAll = false;
+        testsupport::whenModal([&](QWidget *) {
+            for (const QString &text : typed) {
+                QLineEdit *box = text.startsWith(QLatin1String("pw:")) ? dialog->edPassword : dialog->edUserName;
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, text.startsWith(QLatin1String("pw:")) ? text.mid(3) : text);
+            }
+            typedAll = true;
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+        });
+        dialog->ShowModal();
+        QVERIFY(typedAll);
+        QCOMPARE(dialog->edPassword->text(), password == QLatin1String("=") ? stored : password);
+    }
+
+    // At start: the stored password goes with its login named in any case, never with another
+    // name typed over it in the dialog; a refused other login leaves it stored.
+    void storedPasswordAtStart_data()
+    {
+        QTest::addColumn<QString>("lastUser");
+        QTest::addColumn<QString>("loginPrompt");
+        QTest::addColumn<QString>("typedUser");   // empty: the dialog is not answered by typing a name
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("sentPassword");   // "=": the stored one
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("last user in capitals, unattended")
+            << QStringLiteral("SA") << QStringLiteral("1") << QString() << false << QStringLiteral("=") << true;
+        QTest::newRow("last user in capitals, asked")
+            << QStringLiteral("SA") << QStringLiteral("0") << QString() << true << QStringLiteral("=") << true;
+        QTest::newRow("another login typed over the stored one")
+            << QStringLiteral("sa") << QStringLiteral("0") << QStringLiteral("olena") << true << QString() << false;
+        QTest::newRow("the stored login typed over another")
+            << QStringLiteral("olena") << QStringLiteral("0") << QStringLiteral("Sa") << true << QStringLiteral("=")
+            << true;
+    }
+    void storedPasswordAtStart()
+    {
+        QFETCH(QString, lastUser);
+        QFETCH(QString, loginPrompt);
+        QFETCH(QString, typedUser);
+        QFETCH(bool, dialog);
+        QFETCH(QString, sentPassword);
+        QFETCH(bool, connected);
+        testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
+        Startup startup(tdb);
+        const Login sa = rightLogin(QStringLiteral("sqlite"));
+        startup.answer = sa;
+        {
+            ui::MessageBoxScript boxes;
+            TDM2 dm(nullptr);
+            QVERIFY(dm.Database.Connected());
+        }
+        QVERIFY(WriteStoredPassword(sa.password, sa.user));
+        RegWriteString(HKEY_CURRENT_USER, kOdbcKey, QStringLiteral("LastUser"), lastUser);
+        RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("LoginPrompt"), loginPrompt);
+        int shown = 0;
+        TPasswordDlg::TestAnswer = [&](TPasswordDlg &box) {
+            ++shown;
+            if (!typedUser.isEmpty())
+                box.edUserName->setText(typedUser);
+            return true;
+        };
+        {
+            ui::MessageBoxScript boxes;
+            TDM2 dm(nullptr);
+            QCOMPARE(dm.Database.Connected(), connected);
+            QCOMPARE(dm.UserPassword, sentPassword == QLatin1String("=") ? sa.password : sentPassword);
+        }
+        QCOMPARE(shown, dialog ? 1 : 0);
+        QString stored, storedFor;
+        QVERIFY(ReadStoredPassword(&stored, &storedFor));
+        QCOMPARE(stored, sa.password);
+        QCOMPARE(storedFor, sa.user);
+    }
+
     // The stored password file names the login it belongs to; one kept without names none.
     void storedPasswordKeepsItsLogin_data()
     {

@@ -332,6 +332,20 @@ private Q_SLOTS:
             QCOMPARE(found(kind, QStringLiteral("' or 1=1--")), 0);
         QCOMPARE(found(2, QStringLiteral("222")), 1);
         QCOMPARE(found(2, QStringLiteral("22222222222%")), 0);
+
+        // "%" and "_" typed are characters of the name, not wildcards.
+        addPerson(t, QStringLiteral("Частка 50% Петро"), QString());
+        addPerson(t, QStringLiteral("Код_1 Ганна"), QString());
+        t.dm1.QbPeople->requery();
+        QCOMPARE(found(0, QStringLiteral("%")), 1);
+        QCOMPARE(found(0, QStringLiteral("50%")), 1);
+        QCOMPARE(found(0, QStringLiteral("_")), 1);
+        QCOMPARE(found(0, QStringLiteral("Код_")), 1);
+        QCOMPARE(found(0, QStringLiteral("о_б")), 0);
+        QCOMPARE(found(1, QStringLiteral("%")), 0);
+        QCOMPARE(found(2, QStringLiteral("_")), 0);
+        QCOMPARE(t.dm1.NamesStartingWith(false, QStringLiteral("%")), QStringList());
+        QCOMPARE(t.dm1.NamesStartingWith(false, QStringLiteral("Код_")), QStringList{QStringLiteral("Код_1 Ганна")});
     }
 
     // A key typed into the grid: a digit looks for a tax number (firm code) beginning with what
@@ -489,9 +503,20 @@ private Q_SLOTS:
             set->requery();
 
         ui::MessageBoxScript boxes;
+        // Where the boxes below the VAT choice stand with "ні" and with "так".
+        QList<QPoint> belowVat[2];
+        bool codeShown[2] = {true, false};
         User firmUser({{QStringLiteral("TNewFirm"),
-                        [](QWidget *w) {
+                        [&](QWidget *w) {
                             auto *e = static_cast<EditorForm *>(w);
+                            const auto *vat = w->findChild<QWidget *>(QStringLiteral("PDV"));
+                            const QList<QRadioButton *> choice = vat->findChildren<QRadioButton *>();
+                            for (int yes : {0, 1}) {
+                                choice.at(yes ? 0 : 1)->click();
+                                for (const char *field : {"ID_Ukud", "Address", "License"})
+                                    belowVat[yes] << e->box(QLatin1String(field))->mapTo(w, QPoint());
+                                codeShown[yes] = e->box(QStringLiteral("ID_Taxpdv"))->isVisibleTo(w);
+                            }
                             type(e, "Name_Who", QStringLiteral("ТОВ \"Земля\""));
                             e->saveButton()->click();   // the short name is missing
                             type(e, "Name_Small", QStringLiteral("Земля"));
@@ -505,10 +530,23 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Перед тим, як зберегти необхідно заповнити поле \"Найменування\" та \"скорочено\" !")});
         QCOMPARE(t.count(QStringLiteral("Firm")), 1);
         QCOMPARE(t.dm1.QbFirm->fieldByName(QStringLiteral("Name_Small")).asString(), QStringLiteral("Земля"));
+        // The VAT code shows with "так" only, and nothing below it moves.
+        QVERIFY(!codeShown[0]);
+        QVERIFY(codeShown[1]);
+        QCOMPARE(belowVat[1], belowVat[0]);
 
+        // The bank's name as a МФО is typed: a known one, then one no bank has.
+        QStringList bankNames;
         User accountUser({{QStringLiteral("TNewBankscores"),
-                           [](QWidget *w) {
+                           [&bankNames](QWidget *w) {
                                auto *e = static_cast<EditorForm *>(w);
+                               const auto *name = w->findChild<QLineEdit *>(QStringLiteral("EditBank"));
+                               for (const char *mfo : {"300001", "399999"}) {
+                                   e->box(QStringLiteral("ID_Bank"))->setFocus();
+                                   e->box(QStringLiteral("ID_Bank"))->selectAll();
+                                   QTest::keyClicks(e->box(QStringLiteral("ID_Bank")), QLatin1String(mfo));
+                                   bankNames << name->text();
+                               }
                                type(e, "ID_Bank", QStringLiteral("399999"));
                                type(e, "CountNumber", QStringLiteral("26001234"));
                                e->saveButton()->click();   // no such bank
@@ -522,6 +560,7 @@ private Q_SLOTS:
         QVERIFY2(accountUser.unexpected.isEmpty(), qPrintable(accountUser.unexpected.join(QLatin1Char(','))));
         QCOMPARE(boxes.texts().value(1),
                  QStringLiteral("Банку з МФО 399999 немає у довіднику банків ! Оберіть банк зі списку банків."));
+        QCOMPARE(bankNames, (QStringList{QStringLiteral("Перший банк"), QString()}));
 
         User staffUser({{QStringLiteral("TNewWorking"),
                          [](QWidget *w) {

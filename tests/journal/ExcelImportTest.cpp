@@ -341,6 +341,63 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("Agreement")), 6);
     }
 
+    // A code is stored whole or not at all: a tax number of 15 digits (as a text or as a
+    // number), a registration code longer than its column or holding other characters, and a
+    // negative area skip their row, named with the reason; nothing is cut, so two tax numbers
+    // sharing their first 12 digits never become one person. A code that fills its column
+    // exactly comes in.
+    void codesThatDoNotFitAreSkipped_data() { testsupport::addEngineRows(); }
+    void codesThatDoNotFitAreSkipped()
+    {
+        TAVO_ENGINE_TEST(engine);
+        Modules m(engine);
+        const auto person = [](const QString &number, const QString &name, const QVariant &taxCode,
+                               const QVariant &area = QStringLiteral("0,5")) {
+            QVariantList row = invoiceRow(number, "5 березня 2009", {}, {}, {}, {}, name, {}, "10",
+                                          QStringLiteral("ikn-") + number, area);
+            row[7] = taxCode;
+            return row;
+        };
+        const QString longIkn(31, QLatin1Char('7'));
+        const ExcelImport::Result result = ExcelImport(m.dm1).importSheet(sheetOf({
+            kHeader,
+            person("C-1", "Код Текстом", QStringLiteral("123456789012345")),
+            person("C-2", "Код Числом", 123456789012345.0),
+            person("C-3", "Код Текстом", QStringLiteral("123456789012999")),
+            person("C-4", "Від'ємна Площа", QStringLiteral("3111111110"), QStringLiteral("-0,25")),
+            invoiceRow("C-5", "5 березня 2009", "ТОВ Довгий код", "1234567890123456789012", {}, {}, "Директор Фірми", {},
+                       "10", "ikn-c5"),
+            invoiceRow("C-6", "5 березня 2009", "ТОВ Риски", "12-345-678", {}, {}, "Директор Фірми", {}, "10", "ikn-c6"),
+            invoiceRow("C-7", "5 березня 2009", {}, {}, {}, {}, "Довгий Кадастровий", {}, "10", longIkn),
+            person("C-8", "Рівно Дванадцять", QStringLiteral("123456789012")),
+            person("C-9", "Звичайний Код", 3111111110.0),
+        }));
+
+        const QStringList expected{
+            "рядок 2: у колонці 8 код \"123456789012345\" не вміщується в поле: його довжина 15, а поле вміщує 12",
+            "рядок 3: у колонці 8 код \"123456789012345\" не вміщується в поле: його довжина 15, а поле вміщує 12",
+            "рядок 4: у колонці 8 код \"123456789012999\" не вміщується в поле: його довжина 15, а поле вміщує 12",
+            "рядок 5: у колонці 15 від'ємна площа: \"-0,25\"",
+            "рядок 6: у колонці 4 код \"1234567890123456789012\" не вміщується в поле: його довжина 22, а поле вміщує 20",
+            "рядок 7: у колонці 4 \"12-345-678\" не є кодом: код складається лише з цифр",
+            QStringLiteral("рядок 8: у колонці 13 код \"%1\" не вміщується в поле: його довжина 31, а поле вміщує 30").arg(longIkn)};
+        QCOMPARE(result.skipped, expected);
+        QCOMPARE(result.imported, 2);
+        const QString message = ExcelImport::closingMessage(result);
+        for (const QString &line : expected)
+            QVERIFY2(message.contains(line), qPrintable(message));
+
+        QCOMPARE(m.count(QStringLiteral("Agreement"), QStringLiteral("Score_Num LIKE 'C-%'")), 2);
+        QCOMPARE(m.count(QStringLiteral("People"), QStringLiteral("Taxcode LIKE '123456789012%'")), 1);
+        QCOMPARE(m.value(QStringLiteral("SELECT Family FROM People WHERE Taxcode = '123456789012'")).toString(),
+                 QStringLiteral("Рівно Дванадцять"));
+        QCOMPARE(m.value(QStringLiteral("SELECT Family FROM People WHERE Taxcode = '3111111110'")).toString(),
+                 QStringLiteral("Звичайний Код"));
+        QCOMPARE(m.count(QStringLiteral("People"), QStringLiteral("Family IN ('Код Текстом', 'Код Числом', 'Від''ємна Площа')")), 0);
+        QCOMPARE(m.count(QStringLiteral("Firm"), QStringLiteral("Name_Who IN ('ТОВ Довгий код', 'ТОВ Риски')")), 0);
+        QCOMPARE(m.count(QStringLiteral("AgrObject"), QStringLiteral("Area < 0")), 0);
+    }
+
     // The sheet's VAT certificate number: a new firm is inserted with it, no update after; a
     // known firm gets it by an update only where the sheet has another one.
     void firmVatNumberFromTheSheet_data()
@@ -947,6 +1004,9 @@ private Q_SLOTS:
         QVERIFY(!ExcelImport::succeeded(result));
         // Every row read is either stored or named as lost, and each named one is not there.
         QCOMPARE(result.imported + int(result.lost.size()), result.rowsRead);
+        // No invoice of the catalog names a performer: every one stored is counted without one,
+        // and none that the refused group took back.
+        QCOMPARE(result.withoutPerformer, result.imported);
         QVERIFY2(result.lost.contains(QStringLiteral("рядок %1: рахунок № REFUSED").arg(refusedRow + 1)),
                  qPrintable(result.lost.join(QLatin1Char('\n'))));
         for (const QString &lost : result.lost) {
@@ -962,6 +1022,7 @@ private Q_SLOTS:
         QCOMPARE(m.count(QStringLiteral("AgrUser")), stored);
         const QString message = ExcelImport::closingMessage(result);
         QVERIFY2(message.contains(QStringLiteral("імпортовано рахунків: %1.").arg(stored)), qPrintable(message));
+        QCOMPARE(message.contains(QStringLiteral("Без виконавця імпортовано рахунків: %1.").arg(stored)), stored > 0);
         // How many records a group holds depends on the machine's speed (a group also closes after
         // a second), so the message is checked for the group's first row; a long list is cut.
         QVERIFY2(message.contains(result.lost.first()), qPrintable(message));
@@ -1241,7 +1302,7 @@ private Q_SLOTS:
     // knowingly, or does not import. The closing message counts the invoices left without.
     void asksForAPerformerWhenThereIsNoneToTake_data()
     {
-        QTest::addColumn<int>("lastPerformer");   // the stored invoice's performer, 0 for none
+        QTest::addColumn<int>("lastPerformer");   // the stored invoice's performer, 0 for none, -1 stored as 0
         QTest::addColumn<int>("answer");          // ui::Answer to the question, -1: none asked
         QTest::addColumn<bool>("chosen");         // the firms list answers with firm 601
         QTest::addColumn<int>("expectedPerformer");
@@ -1251,6 +1312,8 @@ private Q_SLOTS:
         QTest::newRow("none to take, the list closed unanswered") << 0 << int(ui::Answer::Yes) << false << 0 << 0;
         QTest::newRow("none to take, go on without") << 0 << int(ui::Answer::No) << false << 0 << 2;
         QTest::newRow("none to take, cancelled") << 0 << int(ui::Answer::Cancel) << false << 0 << 0;
+        QTest::newRow("performer stored as 0, one chosen") << -1 << int(ui::Answer::Yes) << true << 601 << 2;
+        QTest::newRow("performer stored as 0, go on without") << -1 << int(ui::Answer::No) << false << 0 << 2;
     }
     void asksForAPerformerWhenThereIsNoneToTake()
     {
@@ -1264,8 +1327,9 @@ private Q_SLOTS:
         m.connection().exec(QStringLiteral("INSERT INTO Bank (ID_Bank, Name) VALUES (300001, 'Банк')"));
         m.connection().exec(QStringLiteral("INSERT INTO BankScore (ID_BankScore, ID_Firm, ID_Bank, CountNumber) "
                                            "VALUES (701, 601, 300001, '26001234567')"));
-        if (lastPerformer > 0)
-            m.connection().exec(QStringLiteral("UPDATE Agreement SET Reg_Firm = :f"), {{QStringLiteral("f"), lastPerformer}});
+        if (lastPerformer != 0)
+            m.connection().exec(QStringLiteral("UPDATE Agreement SET Reg_Firm = :f"),
+                                {{QStringLiteral("f"), std::max(lastPerformer, 0)}});
         for (ds::DataSet *set : {m.dm1.QbFirm, m.dm1.TbBankScore})
             set->requery();
         TAbout about;
@@ -1308,7 +1372,7 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(stored.at(0).toInt(), expectedPerformer);
-            if (lastPerformer == 0) {
+            if (lastPerformer <= 0) {
                 // Chosen as the invoice editor fills it: the firm's staff and account, and on the
                 // invoice it went into, its name (the later ones take the rest from it).
                 if (qstrcmp(number, "P-1") == 0)

@@ -323,6 +323,84 @@ private Q_SLOTS:
         QCOMPARE(c.dm1.QbAgreement->recordCount(), 1);
     }
 
+    // Closed while the last agreement is being imported, the import has stored everything: it
+    // does not report a stop; closed during an earlier one, it does.
+    void closingDuringTheLastAgreementIsNoStop_data()
+    {
+        QTest::addColumn<QString>("closedAt");   // the agreement being posted when the window closes
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("imported");
+        QTest::newRow("the last one") << QStringLiteral("105") << false << 6;
+        QTest::newRow("the one before") << QStringLiteral("104") << true << 5;
+    }
+    void closingDuringTheLastAgreementIsNoStop()
+    {
+        QFETCH(QString, closedAt);
+        QFETCH(bool, stopped);
+        QFETCH(int, imported);
+        Catalog c;
+        QTemporaryDir folder;
+        TDM3 dm3;
+        testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path(), {dm3.TbLandUses});
+        fillOldTables(folder.path());
+        TGreed progress;
+        ds::DataSet &invoices = *c.dm1.QbAgreement;
+        const ds::DataSet::Event beforePost = invoices.beforePost;
+        invoices.beforePost = [&](ds::DataSet &set) {
+            if (set.fieldByName("Score_Num").asString() == closedAt)
+                progress.close();
+            beforePost(set);
+        };
+        TImportTavo1 import(c.dm1, dm3);
+        const TImportTavo1::Summary summary = import.Run(folder.path(), &progress);
+        invoices.beforePost = beforePost;
+        QCOMPARE(summary.stopped, stopped);
+        QCOMPARE(summary.imported, imported);
+        QCOMPARE(summary.text().contains("зупинено"), stopped);
+        QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement"), imported);
+        QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement WHERE Score_Num = :n", {{"n", closedAt}}), 1);
+    }
+
+    // An old code that does not fit its column (or is no code of its kind) and a negative area
+    // are not cut or stored as they came: their agreement is left out, named with the reason;
+    // the others come in.
+    void codesThatDoNotFitLeaveTheirAgreementOut()
+    {
+        Catalog c;
+        QTemporaryDir folder;
+        TDM3 dm3;
+        testsupport::createTablesOf(dm3.findChildren<ds::DataSet *>(), folder.path(), {dm3.TbLandUses});
+        fillOldTables(folder.path());
+        px::ParadoxBackend old(folder.path());
+        old.appendRows("People.DB", {{{"ID_People", 5}, {"Family", "Довгий"}, {"Name", "Код"}, {"TaxCode", "123456789012345"}},
+                                     {{"ID_People", 6}, {"Family", "Літерний"}, {"Name", "Код"}, {"TaxCode", "12345X7890"}}});
+        old.appendRows("Firms.DB", {{{"ID_Firm", 3}, {"Name_who", "ТОВ Завеликий"}, {"ID_Number", 1234.5}}});
+        old.appendRows("Agreements.DB", {{{"ID_agreements", 7}, {"Score_num", 106}, {"Cust_Type", 0}, {"Cust_Working", 5}},
+                                         {{"ID_agreements", 8}, {"Score_num", 107}, {"Cust_Type", 0}, {"Cust_Working", 6}},
+                                         {{"ID_agreements", 9}, {"Score_num", 108}, {"Cust_Type", 1}, {"Customer", 3}},
+                                         {{"ID_agreements", 10}, {"Score_num", 109}, {"Cust_Type", 0}, {"Cust_Working", 2}}});
+        old.appendRows("Objects.Db", {{{"ID_Objects", 6}, {"ID_Agreements", 10}, {"LandAddress", "поле 9"}, {"LandArea", -0.25}}});
+
+        TImportTavo1 import(c.dm1, dm3);
+        const TImportTavo1::Summary summary = import.Run(folder.path(), nullptr);
+        const QStringList expected{"рахунок № 106: ідентифікаційний код особи \"Довгий Код\": код "
+                                                    "\"123456789012345\" не вміщується в поле: його довжина 15, а поле вміщує 12",
+                                   "рахунок № 107: ідентифікаційний код особи \"Літерний Код\": \"12345X7890\" не є кодом",
+                                   "рахунок № 108: код ЄДРПОУ фірми \"ТОВ Завеликий\"",
+                                   "рахунок № 109: від'ємна площа ділянки \"поле 9\""};
+        QCOMPARE(summary.skipped.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(summary.skipped.at(i).startsWith(expected.at(i)), qPrintable(summary.skipped.at(i)));
+        QCOMPARE(summary.imported, 6);
+        for (const QString &line : summary.skipped)
+            QVERIFY(summary.text().contains(line));
+        QCOMPARE(c.count("SELECT COUNT(*) FROM Agreement WHERE Score_Num IN ('106', '107', '108', '109')"), 0);
+        QCOMPARE(c.count("SELECT COUNT(*) FROM People WHERE Taxcode LIKE '123456789012%' OR Taxcode LIKE '12345X%' "
+                         "OR Family LIKE 'Довгий%' OR Family LIKE 'Літерний%'"), 0);
+        QCOMPARE(c.count("SELECT COUNT(*) FROM Firm WHERE Name_Who = 'ТОВ Завеликий'"), 0);
+        QCOMPARE(c.count("SELECT COUNT(*) FROM AgrObject WHERE Area < 0"), 0);
+    }
+
     void refusesDamagedOrMissingTables_data()
     {
         QTest::addColumn<QString>("damage");

@@ -234,26 +234,36 @@ private Q_SLOTS:
         }
     }
 
-    // The picker starts on the month of the current tax invoice; an empty register gives
-    // December 1899; December's end comes from the next year's first of January.
+    // The picker starts on the month of the current tax invoice; an empty register, or a tax
+    // invoice without its date, gives the current month; December's end comes from the next
+    // year's first of January.
     void periodPreset_data()
     {
-        QTest::addColumn<QDateTime>("printed");   // invalid: no tax invoice
-        QTest::addColumn<QDate>("from");
+        QTest::addColumn<bool>("taxInvoice");
+        QTest::addColumn<QDateTime>("printed");   // invalid: stored without a date
+        QTest::addColumn<QDate>("from");          // invalid: the current month
         QTest::addColumn<QDate>("to");
-        QTest::newRow("empty register") << QDateTime() << QDate(1899, 12, 1) << QDate(1899, 12, 31);
-        QTest::newRow("December") << day(2025, 12, 17) << QDate(2025, 12, 1) << QDate(2025, 12, 31);
-        QTest::newRow("February of a leap year") << day(2024, 2, 10) << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+        QTest::newRow("empty register") << false << QDateTime() << QDate() << QDate();
+        QTest::newRow("tax invoice without a date") << true << QDateTime() << QDate() << QDate();
+        QTest::newRow("December") << true << day(2025, 12, 17) << QDate(2025, 12, 1) << QDate(2025, 12, 31);
+        QTest::newRow("February of a leap year") << true << day(2024, 2, 10) << QDate(2024, 2, 1) << QDate(2024, 2, 29);
     }
     void periodPreset()
     {
+        QFETCH(bool, taxInvoice);
         QFETCH(QDateTime, printed);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         Modules m;
-        if (printed.isValid())
-            m.insert(QStringLiteral("AgrTax"), {{QStringLiteral("DatePrint"), printed}, {QStringLiteral("Number"), QStringLiteral("7")}},
+        if (taxInvoice)
+            m.insert(QStringLiteral("AgrTax"), {{QStringLiteral("DatePrint"), printed.isValid() ? QVariant(printed) : QVariant()},
+                                                {QStringLiteral("Number"), QStringLiteral("7")}},
                      QStringLiteral("ID_AgrTax"));
+        if (!from.isValid()) {
+            const QDate today = QDate::currentDate();
+            from = QDate(today.year(), today.month(), 1);
+            to = from.addMonths(1).addDays(-1);
+        }
         ShownMainWindow w(m.dm1);
         QCOMPARE(w.main.periodPreset(), std::make_pair(from, to));
     }
@@ -284,9 +294,13 @@ private Q_SLOTS:
         };
         QCOMPARE(run(true).shown, 1);
         QCOMPARE(picker->hint(), QStringLiteral("Ok"));
-        // The invoices report gets the period as two texts.
-        QCOMPARE(w.main.frxReport.variable(QStringLiteral("DateFrom")), QStringLiteral("'01.12.1899'"));
-        QCOMPARE(w.main.frxReport.variable(QStringLiteral("DateTo")), QStringLiteral("'31.12.1899'"));
+        // The invoices report gets the period as two texts: the current month, as no tax
+        // invoice gives another.
+        const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        QCOMPARE(w.main.frxReport.variable(QStringLiteral("DateFrom")),
+                 QLatin1Char('\'') + first.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\''));
+        QCOMPARE(w.main.frxReport.variable(QStringLiteral("DateTo")),
+                 QLatin1Char('\'') + first.addMonths(1).addDays(-1).toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\''));
         QCOMPARE(run(false).shown, 0);
         QCOMPARE(picker->hint(), QStringLiteral("Cancel"));
         QVERIFY(!m.dm1.QbSelect->isActive());

@@ -408,6 +408,54 @@ private Q_SLOTS:
                  expected);
     }
 
+    // A typed text matches as itself: "%", "_" and the escape character typed are characters of
+    // the value, wherever the text is looked for.
+    void typedTextMatchesItself_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QList<int>>("expected");
+        using At = db::SqlDialect::LikeAt;
+        const struct {
+            const char *name;
+            QString typed;
+            At at;
+            QList<int> expected;
+        } cases[] = {
+            {"percent anywhere", QStringLiteral("%"), At::Anywhere, {3}},
+            {"underscore anywhere", QStringLiteral("_"), At::Anywhere, {4}},
+            {"underscore between", QStringLiteral("10_0"), At::Anywhere, {}},
+            {"percent at the start", QStringLiteral("100%"), At::Start, {3}},
+            {"backslash", QStringLiteral("\\"), At::Anywhere, {5}},
+            {"backslash before a percent", QStringLiteral("\\%"), At::Anywhere, {}},
+            {"whole, any case", QStringLiteral("іВАНЕНКО"), At::Whole, {1, 2}},
+            {"whole is not a start", QStringLiteral("Іван"), At::Whole, {}},
+            {"start, any case", QStringLiteral("ІВАН"), At::Start, {1, 2}},
+            {"empty anywhere", QString(), At::Anywhere, {1, 2, 3, 4, 5, 6}},
+        };
+        for (const char *engine : {"sqlite", "pgsql"})
+            for (const auto &c : cases)
+                QTest::addRow("%s: %s", engine, c.name) << QString::fromLatin1(engine) << c.typed << int(c.at) << c.expected;
+    }
+    void typedTextMatchesItself()
+    {
+        TAVO_ENGINE_TEST(engine);
+        QFETCH(QString, typed);
+        QFETCH(int, at);
+        QFETCH(QList<int>, expected);
+        testsupport::TestDatabase tdb(engine);
+        auto c = tdb.open();
+        fillPeople(*c, {QStringLiteral("Іваненко"), QStringLiteral("ІВАНЕНКО"), QStringLiteral("100% Їжак"),
+                        QStringLiteral("Код_1"), QStringLiteral("Шлях\\Тека"), QStringLiteral("1000 Їжаків")});
+        const db::SqlDialect &d = c->dialect();
+        QCOMPARE(intColumn(*c,
+                           QStringLiteral("SELECT ID FROM Person WHERE %1 ORDER BY ID")
+                               .arg(d.typedLike(QStringLiteral("Name"), QStringLiteral(":v"))),
+                           {{QStringLiteral("v"), d.likePattern(typed, db::SqlDialect::LikeAt(at))}}),
+                 expected);
+    }
+
     void caseFunctionsCoverCyrillic_data() { testsupport::addEngineRows(); }
     void caseFunctionsCoverCyrillic()
     {

@@ -206,7 +206,7 @@ void TDM2::DataModuleCreate()
     const bool storedWithoutLogin = anyStored && storedFor.isEmpty();
     if (storedWithoutLogin)
         storedFor = UserName;
-    const bool passwordStored = anyStored && storedFor == UserName;
+    const bool passwordStored = anyStored && TPasswordDlg::SameLogin(storedFor, UserName);
     if (passwordStored)
         UserPassword = storedPassword;
     else
@@ -221,9 +221,14 @@ void TDM2::DataModuleCreate()
     // ask instead.
     if (loginPrompt == QLatin1String("0") || !passwordStored) {
         TPasswordDlg *dialog = CreatePasswordDlg();
-        dialog->edUserName->setText(UserName);
-        dialog->edPassword->setText(UserPassword);
         dialog->edServerName->setText(ServerName);
+        dialog->edUserName->setText(UserName);
+        // The stored password goes with its own login only, also when another name is typed
+        // into the dialog and its own typed back.
+        if (anyStored)
+            dialog->OfferStoredPassword(storedFor, storedPassword);
+        if (!passwordStored)
+            dialog->edPassword->setText(UserPassword);
         if (dialog->ShowModal() != QDialog::Accepted)
             return;
         ServerName = dialog->edServerName->text();
@@ -259,13 +264,13 @@ void TDM2::DataModuleCreate()
 
     RegWriteString(HKEY_CURRENT_USER, kOdbcKey, QStringLiteral("LastUser"), UserName);
     const bool connected = Database.Connected() && ADOConnection.Connected();
-    if (storedWithoutLogin && storedFor != UserName)
+    if (storedWithoutLogin && !TPasswordDlg::SameLogin(storedFor, UserName))
         // Another login was tried: the stored password keeps the name of the one it belongs to,
         // which "LastUser" no longer gives.
         WriteStoredPassword(storedPassword, storedFor);
     if (!connected) {
         // A refused login forgets only its own stored password.
-        if (anyStored && storedFor == UserName)
+        if (anyStored && TPasswordDlg::SameLogin(storedFor, UserName))
             WriteStoredPassword(QString());
         RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("LoginPrompt"), QStringLiteral("0"));
         RegWriteString(HKEY_LOCAL_MACHINE, kSettingsKey, QStringLiteral("Version"), kVersionDefault);

@@ -119,9 +119,10 @@ public:
     // with the street filter on, only the filtered settlement's. Both are bound, never pasted.
     void SeekStreets(ds::DataSet &hits, const QString &text);
     // The LIKE pattern of a typed text that matches the text anywhere ("%text%") or at the
-    // start ("text%"); "%" and "_" typed keep their LIKE meaning, "\" is escaped (ESCAPE '\').
-    static QString LikePattern(const QString &text, bool anywhere);
-    // The case-insensitive LIKE condition of the connection's engine on a bound placeholder.
+    // start ("text%"); "%" and "_" typed are matched as themselves, not as wildcards.
+    QString LikePattern(const QString &text, bool anywhere);
+    // The case-insensitive LIKE condition of the connection's engine on a bound placeholder
+    // holding a LikePattern.
     QString LikeCondition(const QString &column, const QString &placeholder);
 
     // --- added by the reference tables: the list windows that SelectKuatu walks -------------

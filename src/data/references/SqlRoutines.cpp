@@ -308,15 +308,13 @@ QString TDM2::StreetFilterKuatu(const QString &filterText)
 
 QString TDM2::LikePattern(const QString &text, bool anywhere)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return anywhere ? QLatin1Char('%') + escaped + QLatin1Char('%') : escaped + QLatin1Char('%');
+    using LikeAt = db::SqlDialect::LikeAt;
+    return connection().dialect().likePattern(text, anywhere ? LikeAt::Anywhere : LikeAt::Start);
 }
 
 QString TDM2::LikeCondition(const QString &column, const QString &placeholder)
 {
-    return connection().dialect().likeInsensitive(column, QLatin1Char(':') + placeholder)
-           + QStringLiteral(" ESCAPE '\\'");
+    return connection().dialect().typedLike(column, QLatin1Char(':') + placeholder);
 }
 
 void TDM2::SeekStreets(DataSet &hits, const QString &text)

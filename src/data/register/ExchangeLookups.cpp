@@ -23,6 +23,18 @@ QVariant TDM1::FindAgreementByScoreNum(const QString &scoreNum)
                              {{QStringLiteral("num"), scoreNum}});
 }
 
+QString TDM1::ImportedCodeProblem(const ds::DataSet &set, const QString &field, const QString &code, bool digits)
+{
+    const int room = set.fieldByName(field).size();
+    if (room > 0 && code.size() > room)
+        return QStringLiteral("код \"%1\" не вміщується в поле: його довжина %2, а поле вміщує %3").arg(code).arg(code.size()).arg(room);
+    if (digits)
+        for (const QChar c : code)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return QStringLiteral("\"%1\" не є кодом: код складається лише з цифр").arg(code);
+    return {};
+}
+
 QVariant TDM1::PerformerToTake()
 {
     const QVariant firm = m_dm2.connection().scalar(

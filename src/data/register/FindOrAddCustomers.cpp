@@ -204,10 +204,10 @@ std::vector<TDM1::NamedCustomer> TDM1::CustomersStartingWith(bool firms, const Q
     // Wildcards typed into the box are matched as themselves. Namesakes keep the order in which
     // they were stored.
     QSqlQuery query = m_dm2.connection().execForwardOnly(
-        QStringLiteral("Select %1, %2, %3, Address From %4 Where %5 ESCAPE '\\' Order By %6, %1")
-            .arg(key, name, codeField(firms), table, dialect.likeInsensitive(name, QStringLiteral(":Prefix")),
+        QStringLiteral("Select %1, %2, %3, Address From %4 Where %5 Order By %6, %1")
+            .arg(key, name, codeField(firms), table, dialect.typedLike(name, QStringLiteral(":Prefix")),
                  dialect.collateUkrainian(name)),
-        {{QStringLiteral("Prefix"), LikeLiteral(prefix) + QLatin1Char('%')}});
+        {{QStringLiteral("Prefix"), dialect.likePattern(prefix, db::SqlDialect::LikeAt::Start)}});
     std::vector<NamedCustomer> found;
     while (query.next())
         found.push_back({query.value(0).toInt(), query.value(1).toString(), TrimText(query.value(2).toString()),

@@ -44,15 +44,6 @@ void TDM1::EnsureLandBase()
     m_landBaseChecked = true;
 }
 
-QString TDM1::LikeLiteral(const QString &text)
-{
-    QString pattern = text;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return pattern;
-}
-
 QString TDM1::DecisionText(const DataSet &decision)
 {
     return decision.fieldByName(QStringLiteral("Name")).asString() + QStringLiteral(" № ")
@@ -64,13 +55,14 @@ QStringList TDM1::DecisionsNumbered(const QString &kuatu, const QString &numberP
 {
     const db::SqlDialect &dialect = m_dm2.connection().dialect();
     QStringList lines;
-    m_dm2.SqlToStrings(QStringLiteral("Select Dec_Num, Dec_Date, ID_Decision, Name From Decision Where %1 ESCAPE '\\' "
-                                      "And %2 ESCAPE '\\' Order By Dec_Num")
-                           .arg(dialect.likeInsensitive(QStringLiteral("ID_Kuatu"), QStringLiteral(":Kuatu")),
-                                dialect.likeInsensitive(QStringLiteral("Dec_Num"), QStringLiteral(":Num"))),
+    using LikeAt = db::SqlDialect::LikeAt;
+    m_dm2.SqlToStrings(QStringLiteral("Select Dec_Num, Dec_Date, ID_Decision, Name From Decision Where %1 "
+                                      "And %2 Order By Dec_Num")
+                           .arg(dialect.typedLike(QStringLiteral("ID_Kuatu"), QStringLiteral(":Kuatu")),
+                                dialect.typedLike(QStringLiteral("Dec_Num"), QStringLiteral(":Num"))),
                        lines, true, true,
-                       {{QStringLiteral("Kuatu"), LikeLiteral(kuatu)},
-                        {QStringLiteral("Num"), LikeLiteral(numberPrefix) + QLatin1Char('%')}});
+                       {{QStringLiteral("Kuatu"), dialect.likePattern(kuatu, LikeAt::Whole)},
+                        {QStringLiteral("Num"), dialect.likePattern(numberPrefix, LikeAt::Start)}});
     return lines;
 }
 
@@ -115,8 +107,10 @@ void TDM1::OpenObjUser(const QString &kuatu, int sort)
         sql += QStringLiteral("Where U.ID_Object = O.ID_Object And U.ID_Type < 3\n");
     } else {
         // The cadastral number begins with the KOATUU code.
-        sql += QStringLiteral("Where O.IKN Like :Kuatu ESCAPE '\\' And U.ID_Object = O.ID_Object And U.ID_Type < 3\n");
-        params.insert(QStringLiteral("Kuatu"), LikeLiteral(code) + QLatin1Char('%'));
+        const db::SqlDialect &dialect = m_dm2.connection().dialect();
+        sql += QStringLiteral("Where %1 And U.ID_Object = O.ID_Object And U.ID_Type < 3\n")
+                   .arg(dialect.typedLike(QStringLiteral("O.IKN"), QStringLiteral(":Kuatu")));
+        params.insert(QStringLiteral("Kuatu"), dialect.likePattern(code, db::SqlDialect::LikeAt::Start));
     }
     sql += QLatin1String(orders[sort >= 0 && sort < 4 ? sort : 1]);
     openWith(*QbObjUser, sql, params);
@@ -127,12 +121,12 @@ QList<TDM1::ObjectHit> TDM1::SeekObjects(int kind, const QString &text)
     EnsureLandBase();
     const db::SqlDialect &dialect = m_dm2.connection().dialect();
     const QString column = kind == 0 ? QStringLiteral("NameUser") : kind == 1 ? QStringLiteral("Address") : QStringLiteral("IKN");
-    const QString sql = kind == 0 ? QStringLiteral("Select ID_Object, NameUser, ID_User From UserRec Where %1 ESCAPE '\\' "
+    const QString sql = kind == 0 ? QStringLiteral("Select ID_Object, NameUser, ID_User From UserRec Where %1 "
                                                    "Order By NameUser")
-                                  : QStringLiteral("Select ID_Object, %2 From Object Where %1 ESCAPE '\\' Order By %2");
+                                  : QStringLiteral("Select ID_Object, %2 From Object Where %1 Order By %2");
     DataSet &query = *m_dm2.Query;
-    openWith(query, sql.arg(dialect.likeInsensitive(column, QStringLiteral(":Text")), column),
-             {{QStringLiteral("Text"), QLatin1Char('%') + LikeLiteral(TrimText(text)) + QLatin1Char('%')}});
+    openWith(query, sql.arg(dialect.typedLike(column, QStringLiteral(":Text")), column),
+             {{QStringLiteral("Text"), dialect.likePattern(TrimText(text), db::SqlDialect::LikeAt::Anywhere)}});
     Closer closer{query};
     QList<ObjectHit> hits;
     for (query.first(); !query.eof(); query.next()) {

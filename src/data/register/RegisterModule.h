@@ -231,6 +231,12 @@ public:
     // of its staff and the first of its accounts. Empty when the firm is not found. Moves
     // QbFirm to that firm.
     QVariantMap PerformerColumns(const QVariant &firmId);
+    // Why a code an import brings cannot be stored in `field` of `set` as it came: longer than
+    // the column holds (cut, it would become another code, and two codes could become one), or,
+    // for a code of digits (a tax number, a registration code), holding anything else. Empty
+    // when it can be stored; a blank code can.
+    static QString ImportedCodeProblem(const ds::DataSet &set, const QString &field, const QString &code,
+                                       bool digits);
     // Opens QbSelect on every parcel of every invoice paired with each subject of right of the
     // same invoice, in the order of "IKN", "NameUser" or "Address" (any other column throws
     // ds::DataSetError). Its columns: Score_Num, Score_Date, Payment_Date, IKN, Address,
@@ -309,8 +315,6 @@ public:
     static QString DecisionText(const ds::DataSet &decision);
     // Makes the land-base tables that are missing, empty, from their scripts.
     void EnsureLandBase();
-    // A typed text as a LIKE value that matches itself (wildcards escaped for ESCAPE '\\').
-    static QString LikeLiteral(const QString &text);
     // ==== end of the subject, parcel and land-object windows' additions =======================
 
     // For tests: the module without its creation steps (data sets made, nothing opened).

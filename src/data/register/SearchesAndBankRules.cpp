@@ -21,7 +21,7 @@ void seekDirectory(TDM2 &dm2, ds::DataSet &hits, const QString &table, const QSt
                             QStringLiteral("order by ") + name}
                     .join(QLatin1Char('\n')));
     hits.clearParams();
-    hits.setParam(QStringLiteral("Text"), TDM2::LikePattern(text, anywhere));
+    hits.setParam(QStringLiteral("Text"), dm2.LikePattern(text, anywhere));
     hits.open();
 }
 

@@ -51,6 +51,33 @@ QDateTime SqlDialect::readMoment(const QString &text)
     return dt;
 }
 
+namespace {
+// Both engines take it in an ESCAPE clause; a standard string literal holds it as it is.
+constexpr char16_t kLikeEscape = u'\\';
+}
+
+QString SqlDialect::likePattern(const QString &typed, LikeAt at) const
+{
+    QString pattern;
+    pattern.reserve(typed.size() + 2);
+    if (at == LikeAt::Anywhere)
+        pattern += QLatin1Char('%');
+    for (const QChar c : typed) {
+        if (c == QChar(kLikeEscape) || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QChar(kLikeEscape);
+        pattern += c;
+    }
+    if (at != LikeAt::Whole)
+        pattern += QLatin1Char('%');
+    return pattern;
+}
+
+QString SqlDialect::typedLike(const QString &expression, const QString &placeholder) const
+{
+    return likeInsensitive(expression, placeholder) + QStringLiteral(" ESCAPE '") + QChar(kLikeEscape)
+           + QLatin1Char('\'');
+}
+
 QString SqlDialect::quoteIdentifier(const QString &name) const
 {
     QString quoted = name;

@@ -51,6 +51,14 @@ public:
     // Case-insensitive (Unicode) LIKE of an expression against a bound pattern, e.g.
     // "lower(Name) LIKE lower(:p)" or "Name ILIKE :p".
     virtual QString likeInsensitive(const QString &expression, const QString &placeholder) const = 0;
+    // Where a typed text stands in the values a search matches.
+    enum class LikeAt { Whole, Start, Anywhere };
+    // The bound pattern of a typed text for typedLike: the text matches as itself ("%" and "_"
+    // typed are characters, not wildcards), as a whole value, at its start or anywhere in it.
+    QString likePattern(const QString &typed, LikeAt at) const;
+    // A LIKE of an expression against a bound pattern made by likePattern, without regard to
+    // case (as likeInsensitive), with the escape character the pattern was made with.
+    QString typedLike(const QString &expression, const QString &placeholder) const;
     // Whether a date or date-time expression holds the same moment as a bound one, compared by
     // the engine's own date functions, so that any spelling the engine reads as a moment (with
     // or without its time, a "T", fractions of a second) matches, at the resolution the program
