@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "core/ZovFunctions.h"
+#include "data/register/InvoiceRows.h"
 #include "documents/CostFormula.h"
 #include "dataset/DataSet.h"
 #include "dataset/DataSetError.h"
@@ -33,7 +34,7 @@ struct LibraryFunction {
     const char *text;
 };
 
-const std::array<LibraryFunction, 20> kFunctions{{
+const std::array<LibraryFunction, 24> kFunctions{{
     {"DateWrite", "Function DateWrite( e: Extended): String //Возвращает дату прописью"},
     {"SumWrite", "Function SumWrite( Summ: Extended; ShowCent: Boolean): String //Возвращает сумму прописью"},
     {"LocateData", "Function LocateData( DataBaseName, FieldName, SeekedText: String): Boolean "
@@ -59,6 +60,16 @@ const std::array<LibraryFunction, 20> kFunctions{{
     {"Evaluate", "Function Evaluate( Name: String): Variant //Возвращает значение строки"},
     // Documents name a representative in the genitive ("в особі ...") also where none was typed.
     {"FullNameGenitive", "Function FullNameGenitive( Family: String): String //Возвращает ФИО в родительном падеже"},
+    // ... and the customer in the dative ("передати її ...") also where none was typed.
+    {"FullNameDative", "Function FullNameDative( Family: String): String //Возвращает ФИО в дательном падеже"},
+    // A phrase around a number or date the record may lack ("№ ...", "від ...") is left out with it,
+    // so that no document prints "дорученням № )".
+    {"Phrase", "Function Phrase( Before: String; Value: Variant; After: String): String "
+               "//Возвращает Before + Value + After, а для пустого Value пустую строку"},
+    // The one rule by which every document of an invoice divides its sum into rows (InvoiceRows).
+    {"ParcelRows", "Function ParcelRows: Boolean //Строки документов счёта по участкам: их суммы составляют сумму счёта"},
+    {"ParcelSum", "Function ParcelSum( ID_AgrObject: Integer; WithPDV: Boolean): Extended "
+                  "//Сумма строки участка в документах счёта, с НДС или без"},
 }};
 
 // --- parameter conversions ------------------------------------------------------------------
@@ -433,10 +444,29 @@ QVariant TfrxZovLib::call(const QString &name, const QVariantList &arguments)
         return Evaluate(text(0));
     if (n == QLatin1String("FULLNAMEGENITIVE"))
         return FullNameGenitive(text(0)).trimmed();
+    if (n == QLatin1String("FULLNAMEDATIVE"))
+        return FullNameDative(text(0)).trimmed();
+    if (n == QLatin1String("PHRASE")) {
+        const QString value = text(1).trimmed();
+        return value.isEmpty() ? QString() : text(0) + value + text(2);
+    }
+    if (n == QLatin1String("PARCELROWS"))
+        return currentInvoiceRows().byParcels();
+    if (n == QLatin1String("PARCELSUM"))
+        return double(currentInvoiceRows().rowKopecks(arg(0), toBoolean(arg(1)))) / 100.0;
     return {};
 }
 
 // --- data sets by name -----------------------------------------------------------------------
+
+InvoiceRows TfrxZovLib::currentInvoiceRows() const
+{
+    ds::DataSet *invoices = findDataSet(QStringLiteral("dm1.QbAgreement"), false);
+    ds::DataSet *parcels = findDataSet(QStringLiteral("dm1.TbAgrObject"), false);
+    if (!invoices || !parcels)
+        return InvoiceRows(0, 0, {});
+    return InvoiceRows(*invoices, *parcels);
+}
 
 ds::DataSet *TfrxZovLib::findDataSet(const QString &dataBaseName, bool forFilter) const
 {

@@ -11,15 +11,17 @@
 #include "report/ScriptFunctionLibrary.h"
 
 class QJSEngine;
+class InvoiceRows;
 
 namespace ds {
 class DataSet;
 }
 
 // The program's functions for report scripts, listed in the designer under "ZOV функции": dates
-// and sums in words, tolerant number reading, short name forms, free SQL, and access by name
-// ("dm1.QbAgreement") to the data sets of the data modules, so a template can look up, filter,
-// walk and change data its own bands do not show. The data-set functions work on the live,
+// and sums in words, tolerant number reading, short and declined name forms, phrases left out
+// around an empty value, the rows an invoice's documents divide its sum into, free SQL, and
+// access by name ("dm1.QbAgreement") to the data sets of the data modules, so a template can look
+// up, filter, walk and change data its own bands do not show. The data-set functions work on the live,
 // shared data sets: the windows see the moved rows, filters and posted values afterwards.
 //
 // A data-set name is "dm1.", "dm2." or "dm4." (any case) followed by the name of a data set that
@@ -54,6 +56,8 @@ public:
 
 private:
     ds::DataSet *findDataSet(const QString &dataBaseName, bool forFilter) const;
+    // The rows of the register's current invoice, as its documents print them.
+    InvoiceRows currentInvoiceRows() const;
 
     bool OpenQuerySQL(const QString &sql);
     bool FilterData(const QString &dataBaseName, const QString &filterText);

@@ -682,6 +682,62 @@ private Q_SLOTS:
         }
     }
 
+    // A print whose band runs over all rows shows what another workstation stored in any of them,
+    // not only in the current record: A changed the comment of an invoice that is not B's current
+    // one; once B learns of it, B's list of invoices prints A's comment, and B stays on its row.
+    void anotherWorkstationsRowsPrintInABandOverAllRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const char *engine : {"sqlite", "pgsql"})
+            QTest::newRow(engine) << QString::fromLatin1(engine);
+    }
+    void anotherWorkstationsRowsPrintInABandOverAllRows()
+    {
+        TAVO_ENGINE_TEST(engine);
+        testsupport::BusinessModules a(engine);
+        a.dm1.Rights.fill(true);
+        QVariantList ids;
+        {
+            ActingAs acting(a.fixture.dm2(), a.dm1);
+            for (const char *note : {"перший", "другий"}) {
+                a.dm1.QbAgreement->append();
+                f(a.dm1.QbAgreement, "Note").setValue(QString::fromUtf8(note));
+                a.dm1.QbAgreement->post();
+                ids << f(a.dm1.QbAgreement, "ID_Agreement").value();
+            }
+        }
+        Workstation b(a.fixture.database());
+        db::Connection &bConnection = b.dm2->connection();
+        ds::DataSet *bInvoices = b.dm1->QbAgreement;
+        {
+            auto acting = b.acting();
+            bInvoices->requery();
+            QVERIFY(bInvoices->locate(QStringLiteral("ID_Agreement"), ids.at(0)));
+        }
+        const quint64 seen = bConnection.outsideChangeOf(QStringLiteral("Agreement"));
+        {
+            ActingAs acting(a.fixture.dm2(), a.dm1);
+            QVERIFY(a.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), ids.at(1)));
+            a.dm1.QbAgreement->edit();
+            f(a.dm1.QbAgreement, "Note").setValue(QStringLiteral("змінений першим"));
+            a.dm1.QbAgreement->post();
+        }
+        QVERIFY(learns(bConnection, QStringLiteral("Agreement"), seen));
+
+        auto acting = b.acting();
+        report::Report list;
+        list.setReportTemplate(report::ReportTemplate::fromXml(
+            QByteArrayLiteral("<report><page paper=\"A4\"><band type=\"MasterData\" name=\"Rows\" height=\"6\" dataset=\"fbAgreement\">"
+                              "<text name=\"Memo1\" left=\"0\" top=\"0\" width=\"180\" height=\"6\">[fbAgreement.\"Note\"]</text>"
+                              "</band></page></report>")));
+        list.prepare();
+        const QString printed = report::exportToText(list.preparedReport()).simplified();
+        QVERIFY2(printed.contains(QStringLiteral("перший")) && printed.contains(QStringLiteral("змінений першим")),
+                 qPrintable(printed));
+        QVERIFY2(!printed.contains(QStringLiteral("другий")), qPrintable(printed));
+        QCOMPARE(f(bInvoices, "ID_Agreement").value(), ids.at(0));
+    }
+
     // Two workstations add a parcel to one invoice at once, or lower one payment order each of
     // one paid invoice at once: the first holds its transaction open while the second saves.
     // The invoice's totals are those of all its parcels, its paid sum that of all its orders,

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -460,6 +462,11 @@ struct Catalog : testsupport::BusinessModules {
         testsupport::ModalScript editors;
         editors.add(QStringLiteral("NewPayment"), [&paymentNumber](QWidget *w) {
             auto *e = static_cast<TNewPayment *>(w);
+            // Without a number the clerk closes the editor: the order stays as Ctrl+P stored it.
+            if (paymentNumber.isEmpty()) {
+                e->close();
+                return;
+            }
             e->edDate->setValue(QDate(2026, 3, 10));
             e->edNumber->setText(paymentNumber);
             e->SpeedButton1->click();
@@ -810,70 +817,156 @@ private Q_SLOTS:
         }
     }
 
-    // The printed invoice's rows add up to its sum without VAT, with parcels or without: parcels
-    // whose sums make the whole sum show their shares without VAT (the rounding on the last),
-    // parcels that make the sum without VAT stand as typed, any other parcels and none give one
-    // row for the whole work. It names the payer's code and address.
-    void invoiceRowsAddUp_data()
+    // Every printed document of an invoice divides its sum into rows by one rule, and its rows add
+    // up to the total it states: the invoice's to its sum without VAT, the act's and the list of
+    // parcels' to its whole sum, alone or in a document set. Parcels whose sums make the whole sum
+    // (as the parcel editor pre-fills them) or the sum without VAT give a row each, the shares on
+    // the other basis rounded with the kopecks left on the last row; any other parcels and none
+    // give one row for the whole work (the list of parcels then names no cost per parcel). Sums
+    // that a binary number holds just below their kopeck (8,20) keep it.
+    void documentRowsAddUp_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("firm");   // whose invoice: the firm's or the person's
         QTest::addColumn<QList<double>>("parcels");
         QTest::addColumn<double>("sum");
         QTest::addColumn<double>("vat");
-        QTest::addColumn<QStringList>("rows");   // the sums of the printed rows
-        for (const char *name : {"Счёт.fr3", "Комплект документов для юридических лиц.fr3"}) {
-            const auto row = [&](const char *what, const QList<double> &parcels, double sum, double vat, const QStringList &rows) {
-                QTest::addRow("%s: %s", name, what) << QString::fromUtf8(name) << parcels << sum << vat << rows;
+        QTest::addColumn<QStringList>("withoutVat");   // the invoice's rows
+        QTest::addColumn<QStringList>("withVat");      // the act's rows
+        for (const auto &[name, firm] : {std::pair{"Счёт.fr3", true},
+                                         std::pair{"Акт здачи выполненных работ для юридических лиц.fr3", true},
+                                         std::pair{"Акт здачи выполненных работ для физических лиц.fr3", false},
+                                         std::pair{"Комплект документов для юридических лиц.fr3", true},
+                                         std::pair{"Комплект документов для физических лиц.fr3", false}}) {
+            const auto row = [&](const char *what, const QList<double> &parcels, double sum, double vat,
+                                 const QStringList &withoutVat, const QStringList &withVat) {
+                QTest::addRow("%s: %s", name, what)
+                    << QString::fromUtf8(name) << firm << parcels << sum << vat << withoutVat << withVat;
             };
-            row("two parcels typed with VAT", {1800, 1800}, 3600, 600, {"1 500,00", "1 500,00"});
-            row("shares rounded, the kopecks on the last", {1000, 1000, 1000}, 3000, 500, {"833,33", "833,33", "833,34"});
-            row("parcels typed without VAT", {2000, 1000}, 3600, 600, {"2 000,00", "1 000,00"});
-            row("parcels making neither: one row", {1800, 1000}, 3600, 600, {"3 000,00"});
-            row("no parcels: one row", {}, 3600, 600, {"3 000,00"});
-            row("no VAT", {700, 300}, 1000, 0, {"700,00", "300,00"});
+            row("parcels typed with VAT", {1800, 1800}, 3600, 600, {"1 500,00", "1 500,00"}, {"1 800,00", "1 800,00"});
+            row("shares rounded, the kopecks on the last", {1000, 1000, 1000}, 3000, 500, {"833,33", "833,33", "833,34"},
+                {"1 000,00", "1 000,00", "1 000,00"});
+            row("parcels typed without VAT", {2000, 1000}, 3600, 600, {"2 000,00", "1 000,00"}, {"2 400,00", "1 200,00"});
+            row("parcels pre-filled with the whole sum: one row", {12000, 12000}, 12000, 2000, {"10 000,00"}, {"12 000,00"});
+            row("parcels making neither: one row", {1800, 1000}, 3600, 600, {"3 000,00"}, {"3 600,00"});
+            row("no parcels: one row", {}, 3600, 600, {"3 000,00"}, {"3 600,00"});
+            row("no VAT", {700, 300}, 1000, 0, {"700,00", "300,00"}, {"700,00", "300,00"});
+            row("kopecks held just below", {8.2, 8.2}, 16.4, 0, {"8,20", "8,20"}, {"8,20", "8,20"});
+            row("kopecks held just below, with VAT", {8.2, 8.2}, 16.4, 2.73, {"6,84", "6,83"}, {"8,20", "8,20"});
         }
     }
-    void invoiceRowsAddUp()
+    void documentRowsAddUp()
     {
         QFETCH(QString, name);
+        QFETCH(bool, firm);
         QFETCH(QList<double>, parcels);
         QFETCH(double, sum);
         QFETCH(double, vat);
-        QFETCH(QStringList, rows);
+        QFETCH(QStringList, withoutVat);
+        QFETCH(QStringList, withVat);
         Catalog &c = printedCatalog();
-        const QVariantMap key{{QStringLiteral("a"), c.firmInvoice}};
+        const qint64 invoice = firm ? c.firmInvoice : c.personInvoice;
+        const QVariantMap key{{QStringLiteral("a"), invoice}};
+        // The invoice as it was, put back for the cases after this one.
+        QList<QVariantMap> kept;
+        {
+            QSqlQuery q = c.connection().exec(QStringLiteral("SELECT * FROM AgrObject WHERE ID_Agreement = :a"), key);
+            while (q.next()) {
+                QVariantMap row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row.insert(q.record().fieldName(i), q.value(i));
+                kept << row;
+            }
+        }
+        const QVariantMap sums = c.connection().firstRow(QStringLiteral("SELECT Sum_Full, Sum_Real, Sum_PDV FROM Agreement WHERE ID_Agreement = :a"), key);
+        const auto restore = qScopeGuard([&] {
+            c.connection().exec(QStringLiteral("DELETE FROM AgrObject WHERE ID_Agreement = :a"), key);
+            for (const QVariantMap &row : kept)
+                c.connection().insert(QStringLiteral("AgrObject"), row);
+            QVariantMap values = sums;
+            values.insert(QStringLiteral("a"), invoice);
+            c.connection().exec(QStringLiteral("UPDATE Agreement SET Sum_Full = :Sum_Full, Sum_Real = :Sum_Real, Sum_PDV = :Sum_PDV "
+                                               "WHERE ID_Agreement = :a"),
+                                values);
+            c.dm1.QbAgreement->requery();
+            c.dm1.TbAgrObject->requery();
+        });
         c.connection().exec(QStringLiteral("DELETE FROM AgrObject WHERE ID_Agreement = :a"), key);
         for (int i = 0; i < parcels.size(); ++i)
             c.connection().exec(QStringLiteral("INSERT INTO AgrObject (ID_Agreement, IKN, Address, Area, Summ) "
                                                "VALUES (:a, :ikn, :address, 1000, :s)"),
-                                {{QStringLiteral("a"), c.firmInvoice},
+                                {{QStringLiteral("a"), invoice},
                                  {QStringLiteral("ikn"), QStringLiteral("5324081200:00:001:%1").arg(100 + i)},
                                  {QStringLiteral("address"), QStringLiteral("ділянка № %1").arg(i + 1)},
                                  {QStringLiteral("s"), parcels.at(i)}});
         c.connection().exec(QStringLiteral("UPDATE Agreement SET Sum_Full = :s, Sum_Real = NULL, Sum_PDV = :v WHERE ID_Agreement = :a"),
-                            {{QStringLiteral("s"), sum}, {QStringLiteral("v"), vat}, {QStringLiteral("a"), c.firmInvoice}});
+                            {{QStringLiteral("s"), sum}, {QStringLiteral("v"), vat}, {QStringLiteral("a"), invoice}});
         c.dm1.QbAgreement->requery();
-        QVERIFY(c.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), c.firmInvoice));
+        QVERIFY(c.dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoice));
         c.dm1.TbAgrObject->requery();
         QCOMPARE(c.dm1.TbAgrObject->recordCount(), int(parcels.size()));
-        const QString text = printedText(c, name, c.firmInvoice);
-        // The invoice's table: from its column heads to its totals.
-        const QString table = text.section(QStringLiteral("Сума, грн"), 1).section(QStringLiteral("Разом без ПДВ"), 0, 0);
-        QStringList printed;
-        // The sum closes its row; thousands are set apart by a blank of some width.
+        const QString text = printedText(c, name, invoice);
+
+        // Each document of the print: where it begins, the head of its sum column, the line that
+        // states its total, and the rows it must print.
+        struct Document {
+            const char *title, *column, *total;
+            QStringList rows;
+        };
+        const bool byParcels = withVat.size() == parcels.size() && !parcels.isEmpty();
+        QList<Document> documents;
+        if (name.startsWith(QStringLiteral("Счёт")) || name.startsWith(QStringLiteral("Комплект")))
+            documents.append({"РАХУНОК", "Сума, грн", "Разом без ПДВ:", withoutVat});
+        // A list without parcels has no rows, nor their column heads.
+        if (name.startsWith(QStringLiteral("Комплект")) && !parcels.isEmpty())
+            documents.append({"ПЕРЕЛІК ОБ'ЄКТІВ", "Вартість, грн", "Разом:", byParcels ? withVat : QStringList()});
+        if (name.startsWith(QStringLiteral("Акт")) || name.startsWith(QStringLiteral("Комплект")))
+            documents.append({"АКТ", "Сума, грн", "Всього:", withVat});
+        // The sum closes its line; thousands are set apart by a blank of some width.
         const QRegularExpression money(QStringLiteral("(?<![\\d,])(\\d{1,3}(?:[\\s\\x{00A0}\\x{202F}]\\d{3})*,\\d\\d)$"));
-        for (const QString &line : table.split(QLatin1Char('\n'))) {
+        const auto moneyOf = [&money](const QString &line) {
             const QRegularExpressionMatch m = money.match(line.trimmed());
-            if (m.hasMatch())
-                printed << m.captured(1).replace(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")), QStringLiteral(" "));
+            return m.hasMatch() ? m.captured(1).replace(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")), QStringLiteral(" "))
+                                : QString();
+        };
+        const auto kopecks = [](const QString &amount) {
+            return qRound64(QString(amount).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 100);
+        };
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const qint64 stated[] = {qRound64((sum - vat) * 100), qRound64(sum * 100)};
+        for (const Document &d : documents) {
+            const QString title = QString::fromUtf8(d.title);
+            qsizetype i = 0;
+            while (i < lines.size() && !lines.at(i).trimmed().startsWith(title))
+                ++i;
+            while (i < lines.size() && !lines.at(i).contains(QString::fromUtf8(d.column)))
+                ++i;
+            QStringList printed;
+            qint64 rowsTotal = 0;
+            for (++i; i < lines.size() && !lines.at(i).contains(QString::fromUtf8(d.total)); ++i) {
+                const QString amount = moneyOf(lines.at(i));
+                if (!amount.isEmpty()) {
+                    printed << amount;
+                    rowsTotal += kopecks(amount);
+                }
+            }
+            const QString where = title + QStringLiteral(": ") + printed.join(QLatin1Char('|')) + QStringLiteral("\n") + text;
+            QVERIFY2(i < lines.size(), qPrintable(where));
+            QVERIFY2(printed == d.rows, qPrintable(where));
+            const qint64 total = kopecks(moneyOf(lines.at(i)));
+            QCOMPARE(total, stated[title == QStringLiteral("РАХУНОК") ? 0 : 1]);
+            if (!printed.isEmpty())
+                QVERIFY2(rowsTotal == total, qPrintable(where));
         }
-        QVERIFY2(printed == rows, qPrintable(printed.join(QLatin1Char('|')) + QStringLiteral("\n") + text));
         const QString flat = text.simplified();
-        if (parcels.isEmpty() || rows.size() == 1)
-            QVERIFY2(table.contains(QStringLiteral("Виготовлення технічної документації із землеустрою")), qPrintable(table));
-        // The payer's code and address, as the agreement and the tax invoice name them.
-        QVERIFY2(flat.contains(QStringLiteral("Платник: ПП \"Агроколос\" Код ЄДРПОУ: 23456781 Адреса: с. Мачухи, вул. Миру, 3")),
-                 qPrintable(flat));
+        // One row for the work names the parcels' places with their cadastral numbers.
+        if (!byParcels && !parcels.isEmpty())
+            for (const QString &place : {QStringLiteral("ділянка № 1"), QStringLiteral("5324081200:00:001:100); ділянка № 2"),
+                                         QStringLiteral("(кадастровий №"), QStringLiteral("5324081200:00:001:101)")})
+                QVERIFY2(flat.contains(place), qPrintable(place + QStringLiteral("\n") + flat));
+        if (firm && !name.startsWith(QStringLiteral("Акт")))
+            QVERIFY2(flat.contains(QStringLiteral("Платник: ПП \"Агроколос\" Код ЄДРПОУ: 23456781 Адреса: с. Мачухи, вул. Миру, 3")),
+                     qPrintable(flat));
         QVERIFY2(!flat.contains(QRegularExpression(QStringLiteral("копій\\w* [),]"))), qPrintable(flat));
     }
 
@@ -1002,27 +1095,34 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("копій\\w* [),]"))), qPrintable(text));
     }
 
-    // A person whose declined names were never typed: the documents decline them. The
-    // performer's director in the person contract ("в особі директора ..."), the customer in the
-    // act ("на замовлення ...").
+    // A person whose declined names were never typed (the case boxes of the person editor left
+    // empty, as a newcomer leaves them): the documents decline them. The performer's director in
+    // the person contract ("в особі директора ..."), the customer in the dative ("передати її ...
+    // як Замовникові") and in the genitive ("на замовлення ...").
     void undeclinedNamesAreDeclined_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("wanted");
-        QTest::newRow("person contract") << QStringLiteral("Договор для физических лиц.fr3")
-                                         << QStringLiteral("в особі директора Коваленка Петра Івановича, що діє");
+        QTest::addColumn<QStringList>("wanted");
+        const QString director = QStringLiteral("в особі директора Коваленка Петра Івановича, що діє");
+        const QString dative = QStringLiteral("передати її Гончаренку Василю Петровичу як Замовникові");
+        QTest::newRow("person contract") << QStringLiteral("Договор для физических лиц.fr3") << QStringList{director, dative};
         QTest::newRow("person act") << QStringLiteral("Акт здачи выполненных работ для физических лиц.fr3")
-                                    << QStringLiteral("на замовлення Шевченко Марії Петрівни в повному обсязі");
+                                    << QStringList{QStringLiteral("на замовлення Гончаренка Василя Петровича в повному обсязі")};
         QTest::newRow("person set of documents") << QStringLiteral("Комплект документов для физических лиц.fr3")
-                                                 << QStringLiteral("в особі директора Коваленка Петра Івановича, що діє");
+                                                 << QStringList{director, dative};
     }
     void undeclinedNamesAreDeclined()
     {
         QFETCH(QString, name);
-        QFETCH(QString, wanted);
+        QFETCH(QStringList, wanted);
         Catalog &c = printedCatalog();
+        const QVariantMap customer{{QStringLiteral("p"), c.person}};
+        const QString family = c.connection().scalar(QStringLiteral("SELECT Family FROM People WHERE ID_People = :p"), customer).toString();
+        c.connection().exec(QStringLiteral("UPDATE People SET Family = 'Гончаренко Василь Петрович' WHERE ID_People = :p"), customer);
         c.connection().exec(QStringLiteral("UPDATE People SET Family2 = NULL, Family3 = NULL"));
         const auto restore = qScopeGuard([&] {
+            c.connection().exec(QStringLiteral("UPDATE People SET Family = :f WHERE ID_People = :p"),
+                                {{QStringLiteral("f"), family}, {QStringLiteral("p"), c.person}});
             for (const auto &[family, dative, genitive] :
                  {std::tuple{"Коваленко Петро Іванович", "Коваленку Петру Івановичу", "Коваленка Петра Івановича"},
                   std::tuple{"Шевченко Марія Петрівна", "Шевченко Марії Петрівні", "Шевченко Марії Петрівни"},
@@ -1036,7 +1136,50 @@ private Q_SLOTS:
         });
         c.dm1.QbPeople->requery();
         const QString text = printedText(c, name, c.personInvoice).simplified();
-        QVERIFY2(text.contains(wanted), qPrintable(text));
+        for (const QString &phrase : wanted)
+            QVERIFY2(text.contains(phrase), qPrintable(phrase + QStringLiteral("\n") + text));
+        QVERIFY2(!text.contains(QStringLiteral("Гончаренко Василь Петрович як")), qPrintable(text));
+    }
+
+    // A payment order stored without a number (Ctrl+P, the editor closed) and the tax invoice made
+    // from it by Ctrl+T: the tax invoice's row reads whole without the number, no "№ )". The
+    // phrases of the other documents read whole without their numbers and dates as well.
+    void phrasesReadWholeWithoutTheirNumbers()
+    {
+        Catalog &c = printedCatalog();
+        c.payAndTax(m_window->main, c.personInvoice, QString(), QStringLiteral("33"));
+        const QString tax = printedText(c, QStringLiteral("Налоговая накладная.fr3"), c.personInvoice).simplified();
+        QVERIFY2(tax.contains(QStringLiteral("(оплата за платіжним дорученням)")), qPrintable(tax));
+        QVERIFY2(tax.contains(QStringLiteral("ПОДАТКОВА НАКЛАДНА № 33")), qPrintable(tax));
+        QVERIFY2(!tax.contains(QStringLiteral("№ )")), qPrintable(tax));
+
+        const QVariantMap key{{QStringLiteral("a"), c.personInvoice}};
+        const QVariantMap kept = c.connection().firstRow(
+            QStringLiteral("SELECT Score_Num, Agreement_Num, Agreement_Date, Akt_Num FROM Agreement WHERE ID_Agreement = :a"), key);
+        const auto restore = qScopeGuard([&] {
+            QVariantMap values = kept;
+            values.insert(QStringLiteral("a"), c.personInvoice);
+            c.connection().exec(QStringLiteral("UPDATE Agreement SET Score_Num = :Score_Num, Agreement_Num = :Agreement_Num, "
+                                               "Agreement_Date = :Agreement_Date, Akt_Num = :Akt_Num WHERE ID_Agreement = :a"),
+                                values);
+            c.dm1.QbAgreement->requery();
+        });
+        c.connection().exec(QStringLiteral("UPDATE Agreement SET Score_Num = NULL, Agreement_Num = '', Agreement_Date = NULL, "
+                                           "Akt_Num = NULL WHERE ID_Agreement = :a"),
+                            key);
+        c.dm1.QbAgreement->requery();
+        const QString set = printedText(c, QStringLiteral("Комплект документов для физических лиц.fr3"), c.personInvoice);
+        QStringList lines = set.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = line.simplified();
+        // The headings and the lines that named nothing else but the number and the date.
+        for (const char *whole : {"РАХУНОК", "ДОГОВІР", "АКТ", "Підстава: договір", "до договору"})
+            QVERIFY2(lines.contains(QString::fromUtf8(whole)), qPrintable(QString::fromUtf8(whole) + QStringLiteral("\n") + set));
+        const QString flat = set.simplified();
+        for (const char *whole : {"згідно з рахунком від 02.03.2026.", "такі роботи за договором:"})
+            QVERIFY2(flat.contains(QString::fromUtf8(whole)), qPrintable(QString::fromUtf8(whole) + QStringLiteral("\n") + set));
+        QVERIFY2(!flat.contains(QRegularExpression(QStringLiteral("№ ?[),.:]|№ від|від [),.:]|(РАХУНОК|ДОГОВІР|АКТ) №"))),
+                 qPrintable(set));
     }
 
     void cleanupTestCase()

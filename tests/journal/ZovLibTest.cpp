@@ -211,6 +211,12 @@ private Q_SLOTS:
             {"FamilyShort", "Function FamilyShort( Family: String): String //Возвращает фамилию и инициалы"},
             {"Evaluate", "Function Evaluate( Name: String): Variant //Возвращает значение строки"},
             {"FullNameGenitive", "Function FullNameGenitive( Family: String): String //Возвращает ФИО в родительном падеже"},
+            {"FullNameDative", "Function FullNameDative( Family: String): String //Возвращает ФИО в дательном падеже"},
+            {"Phrase", "Function Phrase( Before: String; Value: Variant; After: String): String "
+                       "//Возвращает Before + Value + After, а для пустого Value пустую строку"},
+            {"ParcelRows", "Function ParcelRows: Boolean //Строки документов счёта по участкам: их суммы составляют сумму счёта"},
+            {"ParcelSum", "Function ParcelSum( ID_AgrObject: Integer; WithPDV: Boolean): Extended "
+                          "//Сумма строки участка в документах счёта, с НДС или без"},
         };
         int index = 0;
         for (const auto &row : rows) {
@@ -226,7 +232,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TfrxZovLib lib;
         const QList<report::ScriptFunctionInfo> list = lib.functions();
-        QCOMPARE(list.size(), 20);
+        QCOMPARE(list.size(), 24);
         const report::ScriptFunctionInfo &info = list.at(index);
         QCOMPARE(info.name, name);
         QCOMPARE(info.declaration + QStringLiteral(" //") + info.help, text);
@@ -318,6 +324,23 @@ private Q_SLOTS:
         QTest::newRow("genitive of two words") << "FULLNAMEGENITIVE" << args({QStringLiteral("Бондар Ігор")})
                                                << QVariant(QStringLiteral("Бондар Ігор"));
         QTest::newRow("genitive of nothing") << "FULLNAMEGENITIVE" << args({QString()}) << QVariant(QString());
+        QTest::newRow("dative of a man") << "FULLNAMEDATIVE" << args({QStringLiteral("Гончаренко Василь Петрович")})
+                                         << QVariant(QStringLiteral("Гончаренку Василю Петровичу"));
+        QTest::newRow("dative of a woman") << "FULLNAMEDATIVE" << args({QStringLiteral("Коваль Ганна Петрівна")})
+                                           << QVariant(QStringLiteral("Коваль Ганні Петрівні"));
+        QTest::newRow("dative of nothing") << "FULLNAMEDATIVE" << args({QString()}) << QVariant(QString());
+        QTest::newRow("phrase of a number") << "PHRASE" << args({QStringLiteral(" № "), QStringLiteral("481"), QStringLiteral(")")})
+                                            << QVariant(QStringLiteral(" № 481)"));
+        QTest::newRow("phrase of a date") << "PHRASE" << args({QStringLiteral(" від "), QDate(2026, 3, 2), QString()})
+                                          << QVariant(QStringLiteral(" від 02.03.2026"));
+        QTest::newRow("phrase of a number 0") << "PHRASE" << args({QStringLiteral("№ "), 0, QString()})
+                                              << QVariant(QStringLiteral("№ 0"));
+        QTest::newRow("phrase of an empty number") << "PHRASE" << args({QStringLiteral(" № "), QString(), QStringLiteral(")")})
+                                                   << QVariant(QString());
+        QTest::newRow("phrase of a blank number") << "PHRASE" << args({QStringLiteral(" № "), QStringLiteral("  "), QString()})
+                                                  << QVariant(QString());
+        QTest::newRow("phrase of a null date") << "PHRASE" << args({QStringLiteral(" від "), QVariant(), QString()})
+                                               << QVariant(QString());
         QTest::newRow("unknown function") << "NOSUCH" << args({1}) << QVariant();
     }
 
