@@ -344,8 +344,14 @@ private Q_SLOTS:
         QCOMPARE(found(0, QStringLiteral("о_б")), 0);
         QCOMPARE(found(1, QStringLiteral("%")), 0);
         QCOMPARE(found(2, QStringLiteral("_")), 0);
-        QCOMPARE(t.dm1.NamesStartingWith(false, QStringLiteral("%")), QStringList());
-        QCOMPARE(t.dm1.NamesStartingWith(false, QStringLiteral("Код_")), QStringList{QStringLiteral("Код_1 Ганна")});
+        const auto completed = [&t](const QString &typed) {
+            QStringList names;
+            for (const TDM1::NamedCustomer &customer : t.dm1.CustomersStartingWith(false, typed))
+                names << customer.name;
+            return names;
+        };
+        QCOMPARE(completed(QStringLiteral("%")), QStringList());
+        QCOMPARE(completed(QStringLiteral("Код_")), QStringList{QStringLiteral("Код_1 Ганна")});
     }
 
     // A key typed into the grid: a digit looks for a tax number (firm code) beginning with what
