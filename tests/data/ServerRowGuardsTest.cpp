@@ -273,35 +273,39 @@ private Q_SLOTS:
         const db::ConnectParams params = as(office.params(), office.adminLogin, office.adminPassword);
         office.closeModule();
 
-        db::Connection first;
-        first.open(params);
-        first.begin();
-        StoreReferencesInCatalog(first);
-        first.execScript(script);
-
-        std::atomic<bool> done{false};
-        QString secondFailure;
-        std::thread second([&] {
-            try {
-                db::Connection c;
-                c.open(params);
-                StoreReferencesInCatalog(c);
-                c.execScript(script);
-            } catch (const std::exception &e) {
-                secondFailure = QString::fromUtf8(e.what());
-            }
-            done = true;
-        });
-        // The second waits while the first one's transaction is open.
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        const bool waited = !done;
-        first.commit();
-        second.join();
-        QVERIFY2(secondFailure.isEmpty(), qPrintable(secondFailure));
-        QVERIFY(waited);
+        // `work` run by two owners' connections at once, the first one's transaction held open
+        // for a while: the second waits for it and then runs through.
+        const auto twice = [&](const std::function<void(db::Connection &)> &work) {
+            db::Connection first;
+            first.open(params);
+            first.begin();
+            work(first);
+            std::atomic<bool> done{false};
+            QString secondFailure;
+            std::thread second([&] {
+                try {
+                    db::Connection c;
+                    c.open(params);
+                    work(c);
+                } catch (const std::exception &e) {
+                    secondFailure = QString::fromUtf8(e.what());
+                }
+                done = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            const bool waited = !done;
+            first.commit();
+            second.join();
+            QVERIFY2(secondFailure.isEmpty(), qPrintable(secondFailure));
+            QVERIFY(waited);
+        };
+        twice([](db::Connection &c) { StoreReferencesInCatalog(c); });
+        if (QTest::currentTestFailed())
+            return;
         auto check = office.check();
         QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM zov_reference")).toInt(),
                  int(RowReferences().size() + RegisterRowReferences().size()));
+        twice([&](db::Connection &c) { c.execScript(script); });
     }
 };
 
