@@ -326,10 +326,12 @@ $body$$f$, s);
     -- names the register's own records that other rows of it name (an invoice by its parcels
     -- and payment links): the register deletes those rows first, so only a delete from outside
     -- the register meets them; a reference marked keyonly (a list of an earlier release has no
-    -- such column) only keeps the key from changing.
+    -- such column) only keeps the key from changing. It counts with the owner's rights: a table
+    -- made after this script last ran (the estimate's, made when the estimate first opens) is
+    -- not yet readable by the users, and their deletes would otherwise fail on it.
     EXECUTE pg_catalog.format($f$
 CREATE OR REPLACE FUNCTION %1$I.zov_refuse_used_row() RETURNS trigger
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
     r record;
     value text;

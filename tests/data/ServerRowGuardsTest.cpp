@@ -206,6 +206,13 @@ private Q_SLOTS:
                      .contains(QStringLiteral("земельні ділянки (2)")),
                  "the parcels are named");
         QCOMPARE(check->scalar(QStringLiteral("SELECT count(*) FROM Agreement WHERE ID_Agreement = :a"), a).toInt(), 1);
+        // A table the users cannot read yet (made after the owner's last start) is counted all
+        // the same.
+        check->exec(QStringLiteral("REVOKE ALL ON AgrDoc FROM zov_users, zov_rule70"));
+        QCOMPARE(refusal([&] { own.exec(QStringLiteral("DELETE FROM Agreement WHERE ID_Agreement = %1").arg(freeInvoice)); }),
+                 QString());
+        QVERIFY(refusal([&] { own.exec(QStringLiteral("DELETE FROM Agreement WHERE ID_Agreement = %1").arg(invoice)); })
+                    .contains(QStringLiteral("документи (1)")));
     }
 
     // The program's own delete of an invoice with its parcels, subject of right, estimate and
