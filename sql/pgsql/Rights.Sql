@@ -15,6 +15,11 @@
 -- that are members of zov_users. Rules changed in the register change the grants at once
 -- (triggers on Access and RoleLnk).
 
+-- Two starts of the owner at once (a new release started on two of the owner's workstations)
+-- run this one after the other: grants of one table made by two at once fail ("tuple
+-- concurrently updated"). Held until the script's transaction ends.
+SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('zov_rights'::text));
+
 DO $$
 DECLARE
     r text;
@@ -317,14 +322,22 @@ $body$$f$, s);
     -- anyone else (a changed key leaves the records that named it naming nobody): the same
     -- references the register counts before a delete (it writes them into zov_reference when
     -- its owner starts it) are counted here, and the refusal says in the register's words what
-    -- uses the row (restrict_violation, which the register shows as it stands).
+    -- uses the row (restrict_violation, which the register shows as it stands). The list also
+    -- names the register's own records that other rows of it name (an invoice by its parcels
+    -- and payment links): the register deletes those rows first, so only a delete from outside
+    -- the register meets them; a reference marked keyonly (a list of an earlier release has no
+    -- such column) only keeps the key from changing. It counts with the owner's rights: a table
+    -- made after this script last ran (the estimate's, made when the estimate first opens) is
+    -- not yet readable by the users, and their deletes would otherwise fail on it.
     EXECUTE pg_catalog.format($f$
 CREATE OR REPLACE FUNCTION %1$I.zov_refuse_used_row() RETURNS trigger
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
     r record;
     value text;
     n bigint;
+    used_type pg_catalog.oid;
+    own_type pg_catalog.oid;
     uses text[] := ARRAY[]::text[];
     counts bigint[] := ARRAY[]::bigint[];
     i integer;
@@ -361,20 +374,37 @@ BEGIN
                       OPERATOR(pg_catalog.||) E': у базі даних немає списку посилань між записами, за яким видно, '
                       'чи використовують запис.\nЙого запише програма, коли її наступного разу запустить власник бази даних.';
     END IF;
-    FOR r IN SELECT z.tab, z.col, z.refcol, z.usedby FROM %1$I.zov_reference z
+    FOR r IN SELECT z.tab, z.col, z.refcol, z.usedby,
+                    pg_catalog.to_jsonb(z) OPERATOR(pg_catalog.->>) 'keyonly' AS keyonly
+             FROM %1$I.zov_reference z
              WHERE pg_catalog.lower(z.reftab) OPERATOR(pg_catalog.=) TG_TABLE_NAME::text ORDER BY z.ord LOOP
+        CONTINUE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'DELETE' AND r.keyonly::text OPERATOR(pg_catalog.=) 'true';
         value := old_row OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol);
         CONTINUE WHEN TG_OP::text OPERATOR(pg_catalog.=) 'UPDATE'
                       AND NOT (value IS DISTINCT FROM new_row OPERATOR(pg_catalog.->>) pg_catalog.lower(r.refcol));
-        CONTINUE WHEN value IS NULL OR NOT EXISTS (
-            SELECT 1 FROM pg_catalog.pg_attribute a
-            WHERE a.attrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(pg_catalog.quote_ident(TG_TABLE_SCHEMA::text)
-                                                                  OPERATOR(pg_catalog.||) '.'
-                                                                  OPERATOR(pg_catalog.||) pg_catalog.quote_ident(pg_catalog.lower(r.tab)))
-              AND a.attname::text OPERATOR(pg_catalog.=) pg_catalog.lower(r.col) AND NOT a.attisdropped);
-        EXECUTE pg_catalog.format('SELECT pg_catalog.count(*) FROM %%I.%%I WHERE %%I::text OPERATOR(pg_catalog.=) $1',
-                                  TG_TABLE_SCHEMA, pg_catalog.lower(r.tab), pg_catalog.lower(r.col))
-            INTO n USING value;
+        used_type := NULL;
+        SELECT a.atttypid INTO used_type FROM pg_catalog.pg_attribute a
+        WHERE a.attrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(pg_catalog.quote_ident(TG_TABLE_SCHEMA::text)
+                                                              OPERATOR(pg_catalog.||) '.'
+                                                              OPERATOR(pg_catalog.||) pg_catalog.quote_ident(pg_catalog.lower(r.tab)))
+          AND a.attname::text OPERATOR(pg_catalog.=) pg_catalog.lower(r.col) AND NOT a.attisdropped;
+        CONTINUE WHEN value IS NULL OR used_type IS NULL;
+        own_type := NULL;
+        SELECT a.atttypid INTO own_type FROM pg_catalog.pg_attribute a
+        WHERE a.attrelid OPERATOR(pg_catalog.=) TG_RELID
+          AND a.attname::text OPERATOR(pg_catalog.=) pg_catalog.lower(r.refcol) AND NOT a.attisdropped;
+        IF used_type OPERATOR(pg_catalog.=) own_type THEN
+            -- Compared as the columns' own type, so that an index of the naming column serves the
+            -- count (the register's parcels, links and estimate values are many).
+            EXECUTE pg_catalog.format('SELECT pg_catalog.count(*) FROM %%I.%%I WHERE %%I OPERATOR(pg_catalog.=) $1::%%s',
+                                      TG_TABLE_SCHEMA, pg_catalog.lower(r.tab), pg_catalog.lower(r.col),
+                                      pg_catalog.format_type(used_type, NULL))
+                INTO n USING value;
+        ELSE
+            EXECUTE pg_catalog.format('SELECT pg_catalog.count(*) FROM %%I.%%I WHERE %%I::text OPERATOR(pg_catalog.=) $1',
+                                      TG_TABLE_SCHEMA, pg_catalog.lower(r.tab), pg_catalog.lower(r.col))
+                INTO n USING value;
+        END IF;
         CONTINUE WHEN n OPERATOR(pg_catalog.=) 0;
         -- Several columns of one table (the customer and the performer) count once.
         i := pg_catalog.array_position(uses, r.usedby);

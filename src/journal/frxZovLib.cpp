@@ -499,9 +499,16 @@ bool TfrxZovLib::OpenQuerySQL(const QString &sql)
     db::Connection *connection = backend ? &backend->connection() : nullptr;
     if (connection && connection->isOpen() && !connection->dialect().statementOnlyReads(*connection, statement))
         throw ds::DataSetError(QStringLiteral("QuerySQL: дозволено лише запит, що не змінює даних"));
+    // Run with the rights of whoever prints: it may reach only the engine's own operators and
+    // functions, never one a login made where the engine would take it instead.
+    const std::optional<QString> sent = connection ? connection->dialect().outsideText(statement) : statement;
+    if (!sent)
+        throw ds::DataSetError(QStringLiteral("QuerySQL: запит має вираз, для якого не можна напевно взяти власні оператори "
+                                              "сервера бази даних (SIMILAR TO, AT TIME ZONE, OVERLAPS, оператор перед "
+                                              "значенням, рядок значень); перепишіть запит без нього"));
     query.close();
     query.setFiltered(false);
-    query.setSql(statement);
+    query.setSql(*sent);
     // The rows are all read while the data set opens, so the read-only transaction that keeps
     // the text from writing or changing the connection ends right after it.
     if (connection) {
@@ -510,7 +517,7 @@ bool TfrxZovLib::OpenQuerySQL(const QString &sql)
         QElapsedTimer clock;
         clock.start();
         try {
-            connection->runReadOnly(statement, [&query] { query.open(); }, limit);
+            connection->runReadOnly(*sent, [&query] { query.open(); }, limit);
         } catch (const db::DbError &) {
             if (clock.elapsed() < limit)
                 throw;

@@ -126,11 +126,44 @@ private Q_SLOTS:
         QTest::newRow("definition") << QStringLiteral("CREATE TABLE T (A integer CHECK (A > 0))")
                                     << QStringLiteral("CREATE TABLE T (A integer CHECK (A > 0))");
         QTest::newRow("setting") << QStringLiteral("SET TIME ZONE 'UTC'") << QStringLiteral("SET TIME ZONE 'UTC'");
-        row("IN a list", "Select 1 Where x = 1 And x In (1, 2)", "");
-        row("BETWEEN", "Select 1 Where x Between 1 And 2", "");
-        row("IS DISTINCT FROM", "Select 1 Where x Is Distinct From y", "");
-        row("CASE x WHEN", "Select Case x When 1 Then 2 End", "");
-        row("an operator of no built-in type", "Select 1 Where a @> b", "");
+        // The forms that compare with "=" of their types, spelled as the comparisons they mean.
+        row("IN a list", "Select 1 Where x = 1 And x In (1, 'a' || b, (Select 2))",
+            "Select 1 Where x OPERATOR(pg_catalog.=) 1 And (x OPERATOR(pg_catalog.=) 1 OR x OPERATOR(pg_catalog.=) "
+            "('a' OPERATOR(pg_catalog.||) b) OR x OPERATOR(pg_catalog.=) (Select 2))");
+        row("NOT IN a list", "Select 1 Where a || b Not In ('x', :p)",
+            "Select 1 Where ((a OPERATOR(pg_catalog.||) b) OPERATOR(pg_catalog.<>) 'x' AND "
+            "(a OPERATOR(pg_catalog.||) b) OPERATOR(pg_catalog.<>) :p)");
+        row("BETWEEN", "Select 1 Where x Between 1 And y + 2 And z = 0",
+            "Select 1 Where (x OPERATOR(pg_catalog.>=) 1 AND x OPERATOR(pg_catalog.<=) (y OPERATOR(pg_catalog.+) 2)) "
+            "And z OPERATOR(pg_catalog.=) 0");
+        row("NOT BETWEEN", "Select 1 Where x Not Between Asymmetric 1 And 2",
+            "Select 1 Where (x OPERATOR(pg_catalog.<) 1 OR x OPERATOR(pg_catalog.>) 2)");
+        row("IS DISTINCT FROM", "Select 1 Where x Is Distinct From y || 'z'",
+            "Select 1 Where (CASE WHEN x IS NULL THEN (y OPERATOR(pg_catalog.||) 'z') IS NOT NULL WHEN "
+            "(y OPERATOR(pg_catalog.||) 'z') IS NULL THEN true ELSE NOT (x OPERATOR(pg_catalog.=) (y OPERATOR(pg_catalog.||) 'z')) END)");
+        row("IS NOT DISTINCT FROM", "Select 1 Where x Is Not Distinct From y",
+            "Select 1 Where (CASE WHEN x IS NULL THEN y IS NULL WHEN y IS NULL THEN false ELSE x OPERATOR(pg_catalog.=) y END)");
+        row("CASE x WHEN", "Select Case x When 1 Then 2 When 3 Then a = b Else 4 End",
+            "Select Case  When (x) OPERATOR(pg_catalog.=) (1) Then 2 When (x) OPERATOR(pg_catalog.=) (3) Then "
+            "a OPERATOR(pg_catalog.=) b Else 4 End");
+        row("any other operator", "Select 1 Where a @> b And c = d", "Select 1 Where a OPERATOR(pg_catalog.@>) b And c OPERATOR(pg_catalog.=) d");
+        row("a window's frame", "Select Sum(x) Over (Order By d Rows Between 1 Preceding And Current Row) From t Where a = b",
+            "Select Sum(x) Over (Order By d Rows Between 1 Preceding And Current Row) From t Where a OPERATOR(pg_catalog.=) b");
+        row("position()", "Select Position('a' In x) From t Where x <> ''",
+            "Select Position('a' In x) From t Where x OPERATOR(pg_catalog.<>) ''");
+        // What selection by criteria sends for a criterion ending in an apostrophe, and a cast to a
+        // type of two words: the operators after them are named too.
+        row("text ending in a doubled quote", "Select 1 Where Name Like 'x''' And A = B || 'y'",
+            "Select 1 Where Name OPERATOR(pg_catalog.~~) 'x''' And A OPERATOR(pg_catalog.=) (B OPERATOR(pg_catalog.||) 'y')");
+        row("cast to double precision", "Select 1 Where x::double precision * 2 > y And z::double precision = 1",
+            "Select 1 Where (x::double precision OPERATOR(pg_catalog.*) 2) OPERATOR(pg_catalog.>) y And "
+            "z::double precision OPERATOR(pg_catalog.=) 1");
+        row("SIMILAR TO", "Select 1 Where x Similar To 'a%'", "");
+        row("AT TIME ZONE", "Select 1 Where x At Time Zone 'UTC' > y", "");
+        row("a prefix operator", "Select 1 Where @ x > 1", "");
+        // Written twice, a positional placeholder would take the next value; a row is no value.
+        row("a positional placeholder against a list", "Select 1 Where ? In (1, 2)", "");
+        row("a row against a list", "Select 1 Where (a, b) In ((1, 2))", "");
     }
     void operatorsNamedAsTheServersOwn()
     {
@@ -140,6 +173,46 @@ private Q_SLOTS:
         const QString sent = db::PgsqlDialect::qualifyOperators(sql, &bare);
         QCOMPARE(sent, expected.isEmpty() ? sql : expected);
         QCOMPARE(bare, expected.isEmpty());
+    }
+
+    // A template's free SQL: its calls of functions named as the server's own as well; a
+    // statement that cannot be spelled so is not sent at all.
+    void outsideStatementsNameCalls_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");   // empty: refused
+        const auto row = [](const char *name, const char *sql, const char *expected) {
+            QTest::newRow(name) << QString::fromUtf8(sql) << QString::fromUtf8(expected);
+        };
+        row("calls and a list", "Select Lower(Name) From People Where upper(x) In ('A', Substr(y, 1, 2))",
+            "Select pg_catalog.Lower(Name) From People Where (pg_catalog.upper(x) OPERATOR(pg_catalog.=) 'A' OR "
+            "pg_catalog.upper(x) OPERATOR(pg_catalog.=) pg_catalog.Substr(y, 1, 2))");
+        row("constructs written like calls", "Select Coalesce(a, b), Cast(x As varchar(10)), count(*), Exists (Select 1), "
+            "Extract(year From d) From t",
+            "Select Coalesce(a, b), Cast(x As varchar(10)), pg_catalog.count(*), Exists (Select 1), Extract(year From d) From t");
+        row("a WITH query's columns", "With c(a) As (Select length(x) From t) Select a From c",
+            "With c(a) As (Select pg_catalog.length(x) From t) Select a From c");
+        row("named with a schema", "Select pg_catalog.lower(x), public.f(y) From t",
+            "Select pg_catalog.lower(x), public.f(y) From t");
+        row("SIMILAR TO", "Select 1 From t Where x Similar To 'a%'", "");
+        row("not a query", "Delete From t", "");
+    }
+    void outsideStatementsNameCalls()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        const std::optional<QString> sent = db::PgsqlDialect::qualifyOutside(sql);
+        QCOMPARE(sent.has_value(), !expected.isEmpty());
+        if (sent)
+            QCOMPARE(*sent, expected);
+        // Sent again through the program's own path, nothing is left bare.
+        if (sent) {
+            bool bare = true;
+            db::PgsqlDialect::qualifyOperators(*sent, &bare);
+            QVERIFY(!bare);
+        }
+        // The embedded engine has no logins that could make anything: sent as written.
+        QVERIFY(db::SqlDialect::forServer(kEmbedded)->outsideText(sql) == std::optional<QString>(sql));
     }
 
     // The server computes the same with the operators named as without: a value per row, worked
@@ -173,6 +246,21 @@ private Q_SLOTS:
         row("10 / NULLIF(3 - 1, 0)", "5");
         row("NULLIF(2 * 0, 0) IS NULL", "true");
         row("1 - -1", "2");
+        row("2 IN (1, 2, 3)", "true");
+        row("2 NOT IN (1, 3)", "true");
+        row("2 NOT IN (1, NULL) IS NULL", "true");
+        row("1 + 1 IN (3 - 1) = true", "true");
+        row("DATE '2020-01-02' IN ('2020-01-01', '2020-01-02')", "true");
+        row("'b' BETWEEN 'a' AND 'c'", "true");
+        row("1 + 1 BETWEEN 2 AND 1 + 2", "true");
+        row("5 NOT BETWEEN 1 AND 3", "true");
+        row("NULL IS DISTINCT FROM 1", "true");
+        row("1 IS DISTINCT FROM 1", "false");
+        row("NULL IS NOT DISTINCT FROM NULL", "true");
+        row("CASE 1 + 1 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END", "two");
+        row("'x''' = 'x' || ''''", "true");
+        row("'1.5'::double precision * 2 = 3", "true");
+        row("position('b' IN 'abc') = 2", "true");
     }
     void namedOperatorsKeepTheValue()
     {

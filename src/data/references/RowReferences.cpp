@@ -123,26 +123,53 @@ const std::vector<RowReference> &RowReferences()
     return references;
 }
 
+const std::vector<RowReference> &RegisterRowReferences()
+{
+    static const std::vector<RowReference> references{
+        {"AgrObject", "ID_Agreement", "Agreement", "ID_Agreement", "земельні ділянки"},
+        {"AgrUser", "ID_Agreement", "Agreement", "ID_Agreement", "суб'єкти права"},
+        {"AgrService", "ID_Agreement", "Agreement", "ID_Agreement", "хід виконання робіт"},
+        {"AgrVisit", "ID_Agreement", "Agreement", "ID_Agreement", "візити"},
+        {"AgrDoc", "ID_Agreement", "Agreement", "ID_Agreement", "документи"},
+        {"CostLnk", "ID_Agreement", "Agreement", "ID_Agreement", "розділи кошторису"},
+        {"AgrPayLnk", "ID_Agreement", "Agreement", "ID_Agreement", "оплати платіжними дорученнями"},
+        {"AgrPayLnk", "ID_AgrPay", "AgrPay", "ID_AgrPay", "оплачені рахунки"},
+        {"AgrTaxLnk", "ID_AgrPay", "AgrPay", "ID_AgrPay", "податкові накладні"},
+        {"AgrTaxLnk", "ID_AgrTax", "AgrTax", "ID_AgrTax", "платіжні доручення податкової накладної"},
+        {"CostParam", "ID_CostLnk", "CostLnk", "ID_CostLnk", "параметри кошторису"},
+        {"CostValue", "ID_CostLnk", "CostLnk", "ID_CostLnk", "розрахунок кошторису"},
+        {"AgrUser", "ID_AgrObject", "AgrObject", "ID_AgrObject", "суб'єкти права", true},
+        {"AgrService", "ID_AgrObject", "AgrObject", "ID_AgrObject", "хід виконання робіт", true},
+    };
+    return references;
+}
+
 void StoreReferencesInCatalog(db::Connection &connection)
 {
-    // Created only when missing: the owner of the tables need not own the schema, where
-    // CREATE TABLE IF NOT EXISTS would ask for the right to create even when the table is there.
-    if (!connection.tableExists(QStringLiteral("zov_reference")))
-        connection.exec(QStringLiteral("CREATE TABLE zov_reference (ord INTEGER, tab TEXT, col TEXT, reftab TEXT, "
-                                       "refcol TEXT, usedby TEXT)"));
     connection.begin();
     try {
+        // Two starts of the owner at once (two workstations) write the list one after the other.
+        connection.lockForNumbering(QStringLiteral("zov_reference"));
+        // Created only when missing: the owner of the tables need not own the schema, where
+        // CREATE TABLE IF NOT EXISTS would ask for the right to create even when the table is there.
+        if (!connection.tableExists(QStringLiteral("zov_reference")))
+            connection.exec(QStringLiteral("CREATE TABLE zov_reference (ord INTEGER, tab TEXT, col TEXT, reftab TEXT, "
+                                           "refcol TEXT, usedby TEXT, keyonly BOOLEAN)"));
+        else if (!connection.columnExists(QStringLiteral("zov_reference"), QStringLiteral("keyonly")))
+            connection.exec(QStringLiteral("ALTER TABLE zov_reference ADD keyonly BOOLEAN"));
         connection.exec(QStringLiteral("DELETE FROM zov_reference"));
         int ord = 0;
-        for (const RowReference &r : RowReferences())
-            connection.exec(QStringLiteral("INSERT INTO zov_reference (ord, tab, col, reftab, refcol, usedby) "
-                                           "VALUES (:ord, :tab, :col, :reftab, :refcol, :usedby)"),
-                            {{QStringLiteral("ord"), ++ord},
-                             {QStringLiteral("tab"), QString::fromLatin1(r.table)},
-                             {QStringLiteral("col"), QString::fromLatin1(r.column)},
-                             {QStringLiteral("reftab"), QString::fromLatin1(r.referencedTable)},
-                             {QStringLiteral("refcol"), QString::fromLatin1(r.referencedColumn)},
-                             {QStringLiteral("usedby"), QString::fromUtf8(r.usedBy)}});
+        for (const std::vector<RowReference> *list : {&RowReferences(), &RegisterRowReferences()})
+            for (const RowReference &r : *list)
+                connection.exec(QStringLiteral("INSERT INTO zov_reference (ord, tab, col, reftab, refcol, usedby, keyonly) "
+                                               "VALUES (:ord, :tab, :col, :reftab, :refcol, :usedby, :keyonly)"),
+                                {{QStringLiteral("ord"), ++ord},
+                                 {QStringLiteral("tab"), QString::fromLatin1(r.table)},
+                                 {QStringLiteral("col"), QString::fromLatin1(r.column)},
+                                 {QStringLiteral("reftab"), QString::fromLatin1(r.referencedTable)},
+                                 {QStringLiteral("refcol"), QString::fromLatin1(r.referencedColumn)},
+                                 {QStringLiteral("usedby"), QString::fromUtf8(r.usedBy)},
+                                 {QStringLiteral("keyonly"), r.keyOnly}});
         connection.commit();
     } catch (...) {
         connection.rollback();

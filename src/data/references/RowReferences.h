@@ -22,13 +22,26 @@ struct RowReference {
     const char *referencedTable;    // the reference table
     const char *referencedColumn;   // the value's column there (mostly its key)
     const char *usedBy;             // what uses it, as the message names it
+    bool keyOnly = false;           // only a change of the referenced value is refused, not a delete
 };
 
 const std::vector<RowReference> &RowReferences();
 
-// Writes the list above into the catalog's table zov_reference, from which the server's own
-// refusal of such deletes counts the same references (for engines whose catalogs hold rights;
-// run by the catalog's owner before the rights script).
+// The register's own records that other rows of the register name by their key: an invoice by
+// its parcels, subjects of right, work progress, visits, documents, estimate sections and
+// payment links, a payment order by its links, a tax invoice by its links, an estimate section
+// by its parameters and values, a parcel by the work progress and subjects of right on it. The
+// program never changes such a key, and its deletes take the naming rows away first (the
+// cascades of the register's events), so the program itself never meets these references: only
+// the server counts them, refusing a key change while rows name the row, and a delete from
+// outside the program that would leave them naming nothing. A row that the program's delete of
+// the record leaves as it is (work progress naming a deleted parcel) only keeps the key from
+// changing (keyOnly).
+const std::vector<RowReference> &RegisterRowReferences();
+
+// Writes both lists above into the catalog's table zov_reference, from which the server's own
+// refusal of such deletes and key changes counts the same references (for engines whose
+// catalogs hold rights; run by the catalog's owner before the rights script).
 void StoreReferencesInCatalog(db::Connection &connection);
 
 // Throws ds::DataSetError naming what uses the current row of `set` when anything does.

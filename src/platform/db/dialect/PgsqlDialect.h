@@ -90,11 +90,17 @@ public:
     static void restoreDump(const ConnectParams &server, const QString &dumpFile, const std::function<void()> &pump);
 
     // A query or write with each operator it uses spelled as the server's own
-    // ("OPERATOR(pg_catalog.=)"), evaluated in the order the bare spelling had; any other
-    // statement as it stands. Also as it stands, with `leftBare` set, where it uses a construct
-    // whose operators cannot be spelled out so (a list after IN, BETWEEN, IS DISTINCT FROM,
-    // "CASE x WHEN").
+    // ("OPERATOR(pg_catalog.=)"), evaluated in the order the bare spelling had; the forms that
+    // compare with "=" of their types (a list after IN, BETWEEN, IS DISTINCT FROM, "CASE x WHEN")
+    // spelled as the comparisons the server defines them by. Any other statement as it stands.
+    // Also as it stands, with `leftBare` set, where it uses a construct whose operators cannot be
+    // spelled out so (SIMILAR TO, AT TIME ZONE, OVERLAPS, a prefix operator other than a sign).
     static QString qualifyOperators(const QString &sql, bool *leftBare = nullptr);
+    // A statement written outside the program (a template's free SQL): its operators as above
+    // and every call of a function not named with its schema named as the server's own
+    // ("pg_catalog.lower(...)"); nothing when it uses a construct that cannot be spelled so.
+    static std::optional<QString> qualifyOutside(const QString &sql);
+    std::optional<QString> outsideText(const QString &sql) const override;
     // The same, worked out once per text and thread; a statement left bare is logged.
     static QString qualifiedOnce(const QString &sql);
 

@@ -78,7 +78,9 @@ const QSet<QString> &clauseWords()
 
 class OperatorNamer {
 public:
-    explicit OperatorNamer(const QString &sql) : m_sql(sql) {}
+    // `qualifyCalls`: every call of a function not named with its schema is named as the
+    // server's own as well.
+    explicit OperatorNamer(const QString &sql, bool qualifyCalls = false) : m_sql(sql), m_qualifyCalls(qualifyCalls) {}
 
     // The statement spelled with the server's own operators; nothing when it cannot be.
     std::optional<QString> run()
@@ -91,6 +93,7 @@ public:
         m_prefix.assign(n, QString());
         m_suffix.assign(n, QString());
         m_replacement.assign(n, std::nullopt);
+        m_notCall.assign(n, false);
         try {
             level(0, int(n));
         } catch (const CannotName &) {
@@ -328,6 +331,48 @@ private:
             replace(token + 1, QString());
     }
 
+    int previous(int i) const
+    {
+        --i;
+        while (i >= 0 && m_tokens[i].kind == Kind::Space)
+            --i;
+        return i;
+    }
+
+    // An operand written out again in a longer form: as rewritten so far, grouped unless it is
+    // one term. A positional placeholder cannot be written twice (it would take the next value),
+    // nor a row of values be compared as one value.
+    QString operand(const Span &side) const
+    {
+        for (int k = side.first; k <= side.last; ++k)
+            if (m_tokens[k].kind == Kind::Param && m_sql[m_tokens[k].pos] == QLatin1Char('?'))
+                throw CannotName();
+        const int open = side.first;
+        if (side.single && m_tokens[open].kind == Kind::Open && m_match[open] == side.last) {
+            for (int k = open + 1; k < side.last; ++k) {
+                if (m_tokens[k].kind == Kind::Open || m_tokens[k].kind == Kind::OpenBracket)
+                    k = m_match[k];
+                else if (m_tokens[k].kind == Kind::Comma)
+                    throw CannotName();
+            }
+        }
+        if (isWord(open, side.last + 1, "ROW"))
+            throw CannotName();
+        const QString text = render(side.first, side.last + 1).trimmed();
+        return side.single ? text : QLatin1Char('(') + text + QLatin1Char(')');
+    }
+
+    // Tokens `first` to `last` stand for `text` alone.
+    void replaceRange(int first, int last, const QString &text)
+    {
+        for (int k = first; k <= last; ++k) {
+            replace(k, QString());
+            m_prefix[k].clear();
+            m_suffix[k].clear();
+        }
+        replace(first, text);
+    }
+
     // The text of tokens `from` to `to` (exclusive) as rewritten so far.
     QString render(int from, int to) const
     {
@@ -368,6 +413,7 @@ private:
     void level(int begin, int end)
     {
         bool assigning = false;   // in the SET list of an UPDATE
+        bool naming = false;      // in a WITH list, where "name (columns) AS (...)" calls nothing
         bool itemStart = true;
         for (int i = next(begin, end); i < end; i = next(i, end)) {
             const Token &t = m_tokens[i];
@@ -382,6 +428,12 @@ private:
                 else if (t.upper == QLatin1String("WHERE") || t.upper == QLatin1String("FROM")
                          || t.upper == QLatin1String("RETURNING"))
                     assigning = false;
+                if (t.upper == QLatin1String("WITH"))
+                    naming = true;
+                else if (t.upper == QLatin1String("SELECT") || t.upper == QLatin1String("VALUES")
+                         || t.upper == QLatin1String("INSERT") || t.upper == QLatin1String("UPDATE")
+                         || t.upper == QLatin1String("DELETE"))
+                    naming = false;
                 itemStart = true;
                 ++i;
                 continue;
@@ -416,6 +468,8 @@ private:
                 itemStart = false;
                 continue;
             }
+            if (naming && itemStart && startsName(i, end))
+                m_notCall[i] = true;
             itemStart = false;
             expression(i, end, 0);
         }
@@ -464,9 +518,29 @@ private:
                 int last = j;
                 if (w == QLatin1String("IS")) {
                     int k = next(j + 1, end);
-                    if (isWord(k, end, "NOT"))
+                    const bool negated = isWord(k, end, "NOT");
+                    if (negated)
                         k = next(k + 1, end);
-                    // IS DISTINCT FROM compares with "=" of the types.
+                    if (isWord(k, end, "DISTINCT")) {
+                        // Compares with "=" of the types: spelled as what it means, a null equal
+                        // only to a null.
+                        const int from = next(k + 1, end);
+                        if (!isWord(from, end, "FROM"))
+                            throw CannotName();
+                        i = from + 1;
+                        const Span right = expression(i, end, kCompare);
+                        const QString a = operand(left);
+                        const QString b = operand(right);
+                        replaceRange(left.first, right.last,
+                                     negated ? QStringLiteral("(CASE WHEN %1 IS NULL THEN %2 IS NULL WHEN %2 IS NULL THEN false "
+                                                              "ELSE %1 OPERATOR(pg_catalog.=) %2 END)")
+                                                   .arg(a, b)
+                                             : QStringLiteral("(CASE WHEN %1 IS NULL THEN %2 IS NOT NULL WHEN %2 IS NULL THEN true "
+                                                              "ELSE NOT (%1 OPERATOR(pg_catalog.=) %2) END)")
+                                                   .arg(a, b));
+                        left = {left.first, right.last, true};
+                        continue;
+                    }
                     if (!(isWord(k, end, "NULL") || isWord(k, end, "TRUE") || isWord(k, end, "FALSE")
                           || isWord(k, end, "UNKNOWN")))
                         throw CannotName();
@@ -514,14 +588,40 @@ private:
             if (v == QLatin1String("IN")) {
                 if (kLikeIn < minPrec)
                     break;
-                // "IN (SELECT ...)" is "= ANY (SELECT ...)" and "NOT IN" is "<> ALL". A list of
-                // values would need the type of its values spelled out: left as it stands.
+                // "IN (SELECT ...)" is "= ANY (SELECT ...)" and "NOT IN" is "<> ALL".
                 const int open = next(keyword + 1, end);
                 if (open >= end || m_tokens[open].kind != Kind::Open)
                     throw CannotName();
                 const int inner = next(open + 1, m_match[open]);
-                if (!(isWord(inner, end, "SELECT") || isWord(inner, end, "WITH") || isWord(inner, end, "VALUES")))
-                    throw CannotName();
+                if (!(isWord(inner, end, "SELECT") || isWord(inner, end, "WITH") || isWord(inner, end, "VALUES"))) {
+                    // A list is the comparisons with each of its values, as the server defines
+                    // it: each value meets the tested one with its own type, as in the list
+                    // (an array would take untyped texts as text, not as the tested column's type).
+                    const int close = m_match[open];
+                    QStringList values;
+                    for (int k = open + 1; k < close;) {
+                        int item = k;
+                        const Span value = expression(item, close, 0);
+                        values << operand(value);
+                        item = next(item, close);
+                        if (item < close && m_tokens[item].kind != Kind::Comma)
+                            throw CannotName();
+                        k = item + 1;
+                    }
+                    if (values.isEmpty())
+                        throw CannotName();
+                    const QString tested = operand(left);
+                    QStringList comparisons;
+                    for (const QString &value : std::as_const(values))
+                        comparisons << QStringLiteral("%1 OPERATOR(pg_catalog.%2) %3")
+                                           .arg(tested, negation >= 0 ? QStringLiteral("<>") : QStringLiteral("="), value);
+                    replaceRange(left.first, close,
+                                 QLatin1Char('(') + comparisons.join(negation >= 0 ? QLatin1String(" AND ") : QLatin1String(" OR "))
+                                     + QLatin1Char(')'));
+                    i = close + 1;
+                    left = {left.first, close, true};
+                    continue;
+                }
                 level(open + 1, m_match[open]);
                 i = m_match[open] + 1;
                 const Span right{open, m_match[open], true};
@@ -534,8 +634,50 @@ private:
                 left = {left.first, right.last, false};
                 continue;
             }
-            if (v == QLatin1String("BETWEEN") || v == QLatin1String("SIMILAR") || w == QLatin1String("AT")
-                || w == QLatin1String("OVERLAPS"))
+            if (v == QLatin1String("BETWEEN")) {
+                if (kLikeIn < minPrec)
+                    break;
+                int k = next(keyword + 1, end);
+                if (isWord(k, end, "SYMMETRIC"))
+                    throw CannotName();
+                if (isWord(k, end, "ASYMMETRIC"))
+                    k = next(k + 1, end);
+                i = k;
+                if (negation < 0 && left.single && left.first == left.last
+                    && (isWord(left.first, end, "ROWS") || isWord(left.first, end, "RANGE") || isWord(left.first, end, "GROUPS"))) {
+                    // A window's frame: its bounds compare nothing.
+                    for (int bound = 0; bound < 2; ++bound) {
+                        expression(i, end, kOther);
+                        const int side = next(i, end);
+                        if (!(isWord(side, end, "PRECEDING") || isWord(side, end, "FOLLOWING") || isWord(side, end, "ROW")))
+                            throw CannotName();
+                        i = side + 1;
+                        if (bound == 0) {
+                            if (!isWord(next(i, end), end, "AND"))
+                                throw CannotName();
+                            i = next(i, end) + 1;
+                        }
+                    }
+                    left = {left.first, i - 1, false};
+                    continue;
+                }
+                // What the server makes of it: two comparisons with the tested value.
+                const Span low = expression(i, end, kOther);
+                const int joint = next(i, end);
+                if (!isWord(joint, end, "AND"))
+                    throw CannotName();
+                i = joint + 1;
+                const Span high = expression(i, end, kOther);
+                const QString tested = operand(left);
+                replaceRange(left.first, high.last,
+                             negation >= 0 ? QStringLiteral("(%1 OPERATOR(pg_catalog.<) %2 OR %1 OPERATOR(pg_catalog.>) %3)")
+                                                 .arg(tested, operand(low), operand(high))
+                                           : QStringLiteral("(%1 OPERATOR(pg_catalog.>=) %2 AND %1 OPERATOR(pg_catalog.<=) %3)")
+                                                 .arg(tested, operand(low), operand(high)));
+                left = {left.first, high.last, true};
+                continue;
+            }
+            if (v == QLatin1String("SIMILAR") || w == QLatin1String("AT") || w == QLatin1String("OVERLAPS"))
                 throw CannotName();
             break;
         }
@@ -560,7 +702,9 @@ private:
                                          QStringLiteral("~*"), QStringLiteral("!~"), QStringLiteral("!~*")};
         if (other.contains(name))
             return kOther;
-        throw CannotName();
+        // Every other operator binds as "any other operator" does (the server's grammar gives
+        // them one precedence), and the server's own are all in its schema.
+        return kOther;
     }
 
     // One term: a name, a call, a value, a group, CASE ... END, with its casts and subscripts.
@@ -589,9 +733,10 @@ private:
             if (t.upper == QLatin1String("CASE")) {
                 last = caseEnd(j, end);
                 const int first = next(j + 1, last);
-                if (!isWord(first, end, "WHEN"))
-                    throw CannotName();   // "CASE x WHEN v" compares with "=" of the types
-                level(j + 1, last);
+                if (isWord(first, end, "WHEN"))
+                    level(j + 1, last);
+                else
+                    simpleCase(j, last);   // "CASE x WHEN v" compares with "=" of the types
                 break;
             }
             if ((t.upper == QLatin1String("ANY") || t.upper == QLatin1String("ALL") || t.upper == QLatin1String("SOME"))) {
@@ -642,9 +787,26 @@ private:
         }
         const int after = next(last + 1, end);
         if (after < end && m_tokens[after].kind == Kind::Open) {
+            if (last == j && m_tokens[j].upper == QLatin1String("POSITION")) {
+                // "position(a IN b)": the IN belongs to the call.
+                const int close = m_match[after];
+                int in = after + 1;
+                while (in < close && !isWord(in, close, "IN")) {
+                    if (m_tokens[in].kind == Kind::Open || m_tokens[in].kind == Kind::OpenBracket)
+                        in = m_match[in];
+                    ++in;
+                }
+                if (in < close) {
+                    level(after + 1, in);
+                    level(in + 1, close);
+                    return close;
+                }
+            }
             level(after + 1, m_match[after]);
             if (last == j && m_tokens[j].upper == QLatin1String("NULLIF"))
                 nullIf(j, after);
+            else if (m_qualifyCalls && last == j && callsFunction(j))
+                m_prefix[j].prepend(QStringLiteral("pg_catalog."));
             return m_match[after];
         }
         if (after < end && m_tokens[after].kind == Kind::OpenBracket && m_tokens[last].upper == QLatin1String("ARRAY")) {
@@ -742,6 +904,79 @@ private:
         }
     }
 
+    // Whether the name at `j`, followed by an argument list, is a call of a function: not a
+    // construct of the grammar written like one, a type with its modifiers after AS, a column
+    // list of an alias or of a WITH query.
+    bool callsFunction(int j) const
+    {
+        static const QSet<QString> constructs{
+            QStringLiteral("EXISTS"), QStringLiteral("ARRAY"), QStringLiteral("ROW"), QStringLiteral("CAST"),
+            QStringLiteral("COALESCE"), QStringLiteral("GREATEST"), QStringLiteral("LEAST"), QStringLiteral("NULLIF"),
+            QStringLiteral("EXTRACT"), QStringLiteral("SUBSTRING"), QStringLiteral("POSITION"), QStringLiteral("TRIM"),
+            QStringLiteral("OVERLAY"), QStringLiteral("FILTER"), QStringLiteral("OVER"), QStringLiteral("WITHIN"),
+            QStringLiteral("GROUPING"), QStringLiteral("ROLLUP"), QStringLiteral("CUBE"), QStringLiteral("SETS"),
+            QStringLiteral("NORMALIZE"), QStringLiteral("COLLATION"), QStringLiteral("TREAT"), QStringLiteral("NATIONAL"),
+            QStringLiteral("CHAR"), QStringLiteral("CHARACTER"), QStringLiteral("VARCHAR"), QStringLiteral("NUMERIC"),
+            QStringLiteral("DECIMAL"), QStringLiteral("DEC"), QStringLiteral("FLOAT"), QStringLiteral("BIT"),
+            QStringLiteral("INTERVAL"), QStringLiteral("TIME"), QStringLiteral("TIMESTAMP"),
+            QStringLiteral("CURRENT_TIME"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIME"),
+            QStringLiteral("LOCALTIMESTAMP"), QStringLiteral("XMLCONCAT"), QStringLiteral("XMLELEMENT"),
+            QStringLiteral("XMLEXISTS"), QStringLiteral("XMLFOREST"), QStringLiteral("XMLPARSE"), QStringLiteral("XMLPI"),
+            QStringLiteral("XMLROOT"), QStringLiteral("XMLSERIALIZE"), QStringLiteral("XMLATTRIBUTES"),
+            QStringLiteral("XMLTABLE"), QStringLiteral("XMLNAMESPACES"), QStringLiteral("JSON"),
+            QStringLiteral("JSON_OBJECT"), QStringLiteral("JSON_ARRAY"), QStringLiteral("JSON_OBJECTAGG"),
+            QStringLiteral("JSON_ARRAYAGG"), QStringLiteral("TABLESAMPLE"), QStringLiteral("REPEATABLE")};
+        if (m_notCall[j] || (m_tokens[j].kind == Kind::Word && constructs.contains(m_tokens[j].upper)))
+            return false;
+        const int before = previous(j);
+        return before < 0 || !isWord(before, j, "AS");
+    }
+
+    // "CASE x WHEN v THEN ..." is "CASE WHEN x = v THEN ...": the tested value compared with
+    // each value in turn.
+    void simpleCase(int caseWord, int endWord)
+    {
+        // The parts between the words of this CASE (a CASE or a group inside one is a part's own).
+        std::vector<int> words{caseWord};
+        for (int k = caseWord + 1; k < endWord; ++k) {
+            const Token &t = m_tokens[k];
+            if (t.kind == Kind::Open || t.kind == Kind::OpenBracket)
+                k = m_match[k];
+            else if (isWord(k, endWord, "CASE"))
+                k = caseEnd(k, endWord);
+            else if (isWord(k, endWord, "WHEN") || isWord(k, endWord, "THEN") || isWord(k, endWord, "ELSE"))
+                words.push_back(k);
+        }
+        words.push_back(endWord);
+        // Each part: its first and last token, named inside.
+        const auto part = [&](std::size_t w) {
+            const int first = next(words[w] + 1, words[w + 1]);
+            if (first >= words[w + 1])
+                throw CannotName();
+            int last = words[w + 1] - 1;
+            while (m_tokens[last].kind == Kind::Space)
+                --last;
+            level(first, words[w + 1]);
+            return Span{first, last, false};
+        };
+        const Span subject = part(0);
+        const QString tested = operand(subject);
+        replaceRange(subject.first, subject.last, QString());
+        for (std::size_t w = 1; w + 1 < words.size(); ++w) {
+            const QString &word = m_tokens[words[w]].upper;
+            const bool expected = word == QLatin1String("WHEN") ? w % 2 == 1 : word == QLatin1String("THEN") ? w % 2 == 0 : w + 2 == words.size();
+            if (!expected)
+                throw CannotName();
+            const Span p = part(w);
+            if (word == QLatin1String("WHEN")) {
+                m_prefix[p.first].prepend(tested + QStringLiteral(" OPERATOR(pg_catalog.=) ("));
+                m_suffix[p.last].append(QLatin1Char(')'));
+            }
+        }
+        if (words.size() < 4)
+            throw CannotName();
+    }
+
     // The END of the CASE at `j`, at the same depth of parentheses.
     int caseEnd(int j, int end) const
     {
@@ -760,7 +995,9 @@ private:
     }
 
     const QString &m_sql;
+    const bool m_qualifyCalls;
     std::vector<Token> m_tokens;
+    std::vector<bool> m_notCall;   // names that a WITH list defines
     std::vector<int> m_match;
     std::vector<QString> m_prefix;
     std::vector<QString> m_suffix;
@@ -785,6 +1022,21 @@ QString PgsqlDialect::qualifyOperators(const QString &sql, bool *leftBare)
     if (leftBare)
         *leftBare = true;
     return sql;
+}
+
+std::optional<QString> PgsqlDialect::qualifyOutside(const QString &sql)
+{
+    OperatorNamer namer(sql, true);
+    // Only queries come from outside; anything else is no business of this spelling.
+    static const QSet<QString> statements{QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES")};
+    if (!statements.contains(namer.firstWord()))
+        return std::nullopt;
+    return namer.run();
+}
+
+std::optional<QString> PgsqlDialect::outsideText(const QString &sql) const
+{
+    return qualifyOutside(sql);
 }
 
 QString PgsqlDialect::sentText(const QString &sql) const

@@ -161,6 +161,10 @@ public:
     // The text sent to the engine for a statement the program wrote: where the engine would take
     // an object a login may create in place of one of its own, spelled so that it cannot.
     virtual QString sentText(const QString &sql) const { return sql; }
+    // The text to send for a statement written outside the program (a template's free SQL), where
+    // nobody checked which of the engine's objects it reaches: spelled so that it reaches only the
+    // engine's own operators and functions; nothing when it cannot be (it is then not sent).
+    virtual std::optional<QString> outsideText(const QString &sql) const { return sql; }
 
     // Which table rule a refused statement broke (duplicate key, missing value, ...) and the
     // columns the engine names, read from the engine's own error.
