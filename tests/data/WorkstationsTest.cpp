@@ -130,56 +130,77 @@ QString printedFromInvoice(const QString &text)
     return printedBands(textBand(QStringLiteral("ReportTitle"), QStringLiteral("name=\"Title\""), text));
 }
 
-// Two workstations at once on a server: the first holds its transaction open (what `first` did
-// inside it) while a second workstation, on a thread of its own with its own connection and
-// modules, runs `second`, which waits for the first's locks; the first commits once the second
-// waits. A lock the second waits for longer than the bound fails it rather than the test
-// hanging. Returns what failed ("" when nothing did).
-QString whileFirstHolds(testsupport::BusinessModules &a, const std::function<void(Workstation &)> &second)
+// Workstations at once on a server: the first holds its transaction open (what `first` did
+// inside it) while each of the others, on a thread of its own with its own connection and
+// modules, runs what it is given: the next starts once the one before waits for a lock, and the
+// first commits once they all wait. A lock one waits for longer than the bound fails it rather
+// than the test hanging. Returns what failed ("" when nothing did).
+QString whileFirstHolds(testsupport::BusinessModules &a, const QList<std::function<void(Workstation &)>> &others)
 {
-    QSemaphore ready, go, done;
-    QString failure;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            Workstation b(a.fixture.database());
-            b.dm2->connection().exec(QStringLiteral("SET lock_timeout = '30s'"));
-            ready.release();
-            go.acquire();
-            auto acting = b.acting();
-            second(b);
-        } catch (const std::exception &e) {
-            failure = QStringLiteral("the second workstation: ") + QString::fromUtf8(e.what());
-        } catch (...) {
-            failure = QStringLiteral("the second workstation failed");
-        }
-        ready.release();
-        done.release();
-    }));
-    thread->start();
-    if (!ready.tryAcquire(1, 60000)) {
-        go.release();
-        thread->wait();
-        return QStringLiteral("the second workstation did not start");
-    }
-    go.release();
-    // The first commits only once the second waits for its lock (or has finished without).
+    struct Other {
+        QSemaphore ready, go, done;
+        QString failure;
+        std::unique_ptr<QThread> thread;
+    };
+    std::vector<std::unique_ptr<Other>> running;
     auto watcher = a.fixture.database().open();
-    QDeadlineTimer deadline(30000);
-    bool waited = false;
-    while (!deadline.hasExpired() && !done.available()) {
-        waited = watcher->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                                "AND wait_event_type = 'Lock'")).toInt() > 0;
-        if (waited)
+    const auto waiting = [&] {
+        return watcher->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                              "AND wait_event_type = 'Lock'")).toInt();
+    };
+    bool allWaited = true;
+    QString failure;
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        running.push_back(std::make_unique<Other>());
+        Other &o = *running.back();
+        const std::function<void(Workstation &)> &run = others.at(i);
+        o.thread.reset(QThread::create([&a, &o, &run, i] {
+            try {
+                Workstation b(a.fixture.database());
+                b.dm2->connection().exec(QStringLiteral("SET lock_timeout = '30s'"));
+                o.ready.release();
+                o.go.acquire();
+                auto acting = b.acting();
+                run(b);
+            } catch (const std::exception &e) {
+                o.failure = QStringLiteral("workstation %1: ").arg(i + 2) + QString::fromUtf8(e.what());
+            } catch (...) {
+                o.failure = QStringLiteral("workstation %1 failed").arg(i + 2);
+            }
+            o.ready.release();
+            o.done.release();
+        }));
+        o.thread->start();
+        if (!o.ready.tryAcquire(1, 60000)) {
+            failure = QStringLiteral("workstation %1 did not start").arg(i + 2);
+            o.go.release();
             break;
-        QThread::msleep(20);
+        }
+        o.go.release();
+        // The next starts (and the first commits) only once this one waits for a lock (or has
+        // finished without).
+        QDeadlineTimer deadline(30000);
+        bool waited = false;
+        while (!deadline.hasExpired() && !o.done.available() && !(waited = waiting() > i))
+            QThread::msleep(20);
+        allWaited = allWaited && waited;
     }
     a.connection().commit();
-    const bool finished = thread->wait(QDeadlineTimer(90000));
-    if (!finished)
-        return QStringLiteral("the second workstation did not finish");
+    for (qsizetype i = 0; i < qsizetype(running.size()); ++i) {
+        Other &o = *running[std::size_t(i)];
+        if (!o.thread->wait(QDeadlineTimer(90000)))
+            return QStringLiteral("workstation %1 did not finish").arg(i + 2);
+        if (failure.isEmpty())
+            failure = o.failure;
+    }
     if (!failure.isEmpty())
         return failure;
-    return waited ? QString() : QStringLiteral("the second workstation never waited for the first");
+    return allWaited ? QString() : QStringLiteral("a workstation never waited for the ones before it");
+}
+
+QString whileFirstHolds(testsupport::BusinessModules &a, const std::function<void(Workstation &)> &second)
+{
+    return whileFirstHolds(a, QList<std::function<void(Workstation &)>>{second});
 }
 
 }  // namespace
@@ -825,6 +846,115 @@ private Q_SLOTS:
         }
     }
 
+    // Two workstations move a parcel (or a payment order's link) at the same moment, one from
+    // invoice A to invoice B, the other from B to A, while a third holds B in a save of its
+    // own: all three saves store, none is refused for a wait in a circle, and each invoice's
+    // totals are those of the rows it has in the end.
+    void oppositeMovesBothStore_data()
+    {
+        QTest::addColumn<QString>("moved");
+        QTest::newRow("parcels") << QStringLiteral("parcels");
+        QTest::newRow("payment links") << QStringLiteral("payments");
+    }
+    void oppositeMovesBothStore()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        QFETCH(QString, moved);
+        const bool parcels = moved == QLatin1String("parcels");
+        testsupport::BusinessModules a(QStringLiteral("pgsql"));
+        a.dm1.Rights.fill(true);
+        TDM1 &dm1 = a.dm1;
+        // Invoice A has the lower key; each has one row to move: a parcel of 5 (on A) or 7 (on
+        // B), or the link of an order of 30 (on A) or 50 (on B).
+        QList<QVariant> invoices, rows;
+        {
+            ActingAs acting(a.fixture.dm2(), dm1);
+            for (int i = 0; i < 2; ++i) {
+                dm1.QbAgreement->append();
+                f(dm1.QbAgreement, "Sum_Full").setValue(100.0);
+                dm1.QbAgreement->post();
+                invoices << f(dm1.QbAgreement, "ID_Agreement").value();
+                if (parcels) {
+                    dm1.TbAgrObject->append();
+                    f(dm1.TbAgrObject, "Area").setValue(i == 0 ? 5.0 : 7.0);
+                    f(dm1.TbAgrObject, "Perimeter").setValue(10.0);
+                    dm1.TbAgrObject->post();
+                    rows << f(dm1.TbAgrObject, "ID_AgrObject").value();
+                } else {
+                    dm1.QbPayment->append();
+                    f(dm1.QbPayment, "Summ").setValue(i == 0 ? 30.0 : 50.0);
+                    f(dm1.QbPayment, "Number").setValue(QStringLiteral("П-%1").arg(i + 1));
+                    dm1.QbPayment->post();
+                    rows << f(dm1.QbPayment, "ID_AgrPay").value();
+                    dm1.TbPaymentLnk->append();
+                    f(dm1.TbPaymentLnk, "ID_Agreement").setValue(invoices.at(i));
+                    dm1.TbPaymentLnk->post();
+                }
+            }
+        }
+        QVERIFY(invoices.at(0).toLongLong() < invoices.at(1).toLongLong());
+        // Row `which` goes from its invoice to the other one.
+        // (Run on the workstations' threads: a failure is thrown, not checked.)
+        const auto move = [&](TDM1 &modules, int which) {
+            const QVariant to = invoices.at(1 - which);
+            if (parcels) {
+                if (!modules.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoices.at(which))
+                    || !modules.TbAgrObject->locate(QStringLiteral("ID_AgrObject"), rows.at(which)))
+                    throw std::runtime_error("the parcel is not on its invoice");
+                modules.TbAgrObject->edit();
+                f(modules.TbAgrObject, "ID_Agreement").setValue(to);
+                modules.TbAgrObject->post();
+            } else {
+                if (!modules.QbPayment->locate(QStringLiteral("ID_AgrPay"), rows.at(which))
+                    || modules.TbPaymentLnk->isEmpty())
+                    throw std::runtime_error("the payment order's link is not there");
+                modules.TbPaymentLnk->edit();
+                f(modules.TbPaymentLnk, "ID_Agreement").setValue(to);
+                modules.TbPaymentLnk->post();
+            }
+        };
+        // The first workstation's save holds invoice B: a parcel of 11 added to it.
+        a.connection().begin();
+        {
+            ActingAs acting(a.fixture.dm2(), dm1);
+            QVERIFY(dm1.QbAgreement->locate(QStringLiteral("ID_Agreement"), invoices.at(1)));
+            dm1.TbAgrObject->append();
+            f(dm1.TbAgrObject, "Area").setValue(11.0);
+            f(dm1.TbAgrObject, "Perimeter").setValue(10.0);
+            dm1.TbAgrObject->post();
+        }
+        const auto moving = [&](int which) {
+            return [&, which](Workstation &b) {
+                for (ds::DataSet *set : {b.dm1->QbAgreement, b.dm1->QbPayment})
+                    set->isActive() ? set->requery() : set->open();
+                move(*b.dm1, which);
+            };
+        };
+        const QString failure = whileFirstHolds(a, {moving(0), moving(1)});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        const auto stored = [&](int invoice, const char *column) {
+            return a.connection()
+                .scalar(QStringLiteral("SELECT %1 FROM Agreement WHERE ID_Agreement = :id").arg(QLatin1String(column)),
+                        {{QStringLiteral("id"), invoices.at(invoice)}})
+                .toDouble();
+        };
+        if (parcels) {
+            QCOMPARE(a.connection().scalar(QStringLiteral("SELECT ID_Agreement FROM AgrObject WHERE ID_AgrObject = :id"),
+                                           {{QStringLiteral("id"), rows.at(0)}}).toLongLong(), invoices.at(1).toLongLong());
+            QCOMPARE(stored(0, "Area"), 7.0);
+            QCOMPARE(stored(0, "CountObjects"), 1.0);
+            QCOMPARE(stored(1, "Area"), 16.0);
+            QCOMPARE(stored(1, "CountObjects"), 2.0);
+        } else {
+            QCOMPARE(a.connection().scalar(QStringLiteral("SELECT ID_Agreement FROM AgrPayLnk WHERE ID_AgrPay = :id"),
+                                           {{QStringLiteral("id"), rows.at(0)}}).toLongLong(), invoices.at(1).toLongLong());
+            QCOMPARE(stored(0, "Payment_Sum"), 50.0);
+            QCOMPARE(stored(1, "Payment_Sum"), 30.0);
+            QCOMPARE(stored(1, "Area"), 11.0);
+        }
+    }
+
     // Two workstations open a new invoice on an empty catalog (both are shown the first number)
     // and save one after the other: the second gets the next number, not the first's again.
     void firstInvoicesOfAnEmptyCatalogGetTwoNumbers_data() { testsupport::addEngineRows(); }
@@ -928,6 +1058,20 @@ private Q_SLOTS:
         });
         QVERIFY2(!refused.isEmpty(), "a link checked on a lost connection went through");
         QVERIFY2(!refused.contains(QStringLiteral("інший користувач")), qPrintable(refused));
+    }
+
+    // The owner's start writes the list of references the server counts before a delete, the
+    // last row of it with parameters: the other workstations are told, as of any save.
+    void referenceListTellsTheOtherWorkstations()
+    {
+        TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
+        testsupport::BusinessModules a(QStringLiteral("pgsql"));
+        auto other = a.fixture.database().open();
+        StoreReferencesInCatalog(a.connection());   // the table is there from now on
+        const quint64 seen = other->outsideChangeOf(QStringLiteral("zov_reference"));
+        StoreReferencesInCatalog(a.connection());
+        QVERIFY(learns(*other, QStringLiteral("zov_reference"), seen));
+        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM zov_reference")).toInt(), int(RowReferences().size()));
     }
 };
 

@@ -1532,21 +1532,34 @@ private Q_SLOTS:
     // A committing transaction tells the other workstations which tables it changed: on the
     // server the notice travels with the COMMIT, so the commit waits for the server once. A
     // transaction that wrote nothing tells nothing; one the server refuses at its commit (a
-    // deferred check) stores nothing, says so, and tells nothing either.
+    // deferred check) stores nothing, says so, and tells nothing either. A last write run with
+    // parameters (its statement kept prepared, its result left unread) tells as any other.
     void commitWaitsForTheServerOnce_data()
     {
         QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<bool>("told");
-        QTest::newRow("a row written") << QStringLiteral("INSERT INTO T (P) VALUES (1)") << false << true;
-        QTest::newRow("nothing written, not told") << QStringLiteral("SELECT count(*) FROM T") << false << false;
-        QTest::newRow("refused at the commit, not told") << QStringLiteral("INSERT INTO T (P) VALUES (99)") << true << false;
+        QTest::addColumn<int>("stored");
+        const QVariantMap none;
+        const QVariantMap one{{QStringLiteral("p"), 1}};
+        QTest::newRow("a row written") << QStringLiteral("INSERT INTO T (P) VALUES (1)") << none << false << true << 2;
+        QTest::newRow("a row written with parameters") << QStringLiteral("INSERT INTO T (P) VALUES (:p)") << one << false << true << 2;
+        QTest::newRow("a row updated with parameters") << QStringLiteral("UPDATE T SET P = :p WHERE P = :p") << one << false << true << 1;
+        QTest::newRow("a row deleted with parameters") << QStringLiteral("DELETE FROM T WHERE P = :p") << one << false << true << 0;
+        QTest::newRow("nothing written, not told") << QStringLiteral("SELECT count(*) FROM T") << none << false << false << 1;
+        QTest::newRow("nothing read with parameters, not told") << QStringLiteral("SELECT count(*) FROM T WHERE P = :p") << one << false << false << 1;
+        QTest::newRow("refused at the commit, not told") << QStringLiteral("INSERT INTO T (P) VALUES (99)") << none << true << false << 1;
+        QTest::newRow("refused at the commit with parameters, not told")
+            << QStringLiteral("INSERT INTO T (P) VALUES (:p)") << QVariantMap{{QStringLiteral("p"), 99}} << true << false << 1;
     }
     void commitWaitsForTheServerOnce()
     {
         QFETCH(QString, statement);
+        QFETCH(QVariantMap, params);
         QFETCH(bool, refused);
         QFETCH(bool, told);
+        QFETCH(int, stored);
         TAVO_REQUIRE_ENGINE(QStringLiteral("pgsql"));
         testsupport::TestDatabase tdb(QStringLiteral("pgsql"));
         auto c = tdb.open();
@@ -1555,6 +1568,7 @@ private Q_SLOTS:
         c->exec(QStringLiteral("INSERT INTO Parent (P) VALUES (1)"));
         c->exec(QStringLiteral("CREATE TABLE T (P integer REFERENCES Parent DEFERRABLE INITIALLY DEFERRED)"));
         c->exec(QStringLiteral("CREATE TABLE Mark (N integer)"));
+        c->exec(QStringLiteral("INSERT INTO T (P) VALUES (1)"));
         const QVariant handle = c->database().driver()->handle();
         QVERIFY(qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
         PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
@@ -1570,7 +1584,7 @@ private Q_SLOTS:
         const quint64 tBefore = other->outsideChangeOf(QStringLiteral("T"));
 
         c->begin();
-        c->exec(statement);
+        c->exec(statement, params);
         QTemporaryDir dir;
         const QString traceFile = dir.filePath(QStringLiteral("trace"));
         FILE *trace = std::fopen(QFile::encodeName(traceFile).constData(), "w");
@@ -1596,7 +1610,7 @@ private Q_SLOTS:
                 ++waits;
         if (!refused)
             QCOMPARE(waits, 1);
-        QCOMPARE(count(*c, QStringLiteral("T")), told ? 1 : 0);
+        QCOMPARE(count(*c, QStringLiteral("T")), stored);
         if (told) {
             QVERIFY(heardOf(QStringLiteral("T"), tBefore));
         } else {
@@ -1887,27 +1901,42 @@ private Q_SLOTS:
     }
 
     // An import on the embedded catalog commits a group and begins the next at once, for as
-    // long as it runs; another workstation's save waiting for the engine's one writer lock must
-    // still get in between two groups, not after the whole import (or not at all, once its
-    // wait runs out).
+    // long as it runs. Its groups leave the engine's one writer lock free a few milliseconds
+    // after every kMillisecondsBetweenPauses they held it, and a save waiting for the lock looks
+    // every 2 ms: each of several saves of another workstation gets in at one of the next few
+    // pauses, not after the import (or once its wait runs out), nor now and then by chance
+    // between two groups. A few pauses in hand, not one: a busy machine may wake the waiting
+    // save too late for one of them.
     void embeddedSaveGetsInBetweenAnImportsGroups()
     {
+        constexpr int kGroupMs = 50, kSaves = 5, kPausesInHand = 4;
+        constexpr int kBoundMs = kPausesInHand * (db::GroupedCommits::kMillisecondsBetweenPauses + kGroupMs);
         testsupport::TestDatabase tdb(QStringLiteral("sqlite"));
         auto importer = tdb.open();
         importer->exec(QStringLiteral("CREATE TABLE T (N integer)"));
-        std::atomic<bool> importing{true}, started{false}, finished{false}, savedWhileImporting{false};
+        std::atomic<bool> started{false}, finished{false}, importing{true};
+        std::atomic<int> imported{0};
+        QList<qint64> waits;   // each save's, in milliseconds; written by the clerk until `finished`
         QString error;
-        db::GroupedCommits groups(*importer, 1000000, 20);
+        db::GroupedCommits groups(*importer, 1000000, kGroupMs);
         groups.beginRecord();
         std::thread clerk([&] {
             try {
                 db::Connection c;
                 c.open(tdb.params());
                 started = true;
-                db::Transaction t(c);
-                c.exec(QStringLiteral("INSERT INTO T (N) VALUES (-1)"));
-                t.commit();
-                savedWhileImporting = importing.load();
+                for (int i = 1; i <= kSaves; ++i) {
+                    // Each save begins while the import holds the lock again.
+                    const int before = imported;
+                    while (imported < before + 2 && importing)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    QElapsedTimer wait;
+                    wait.start();
+                    db::Transaction t(c);
+                    c.exec(QStringLiteral("INSERT INTO T (N) VALUES (%1)").arg(-i));
+                    t.commit();
+                    waits << wait.elapsed();
+                }
             } catch (const db::DbError &e) {
                 error = e.message();
             }
@@ -1917,8 +1946,9 @@ private Q_SLOTS:
         QElapsedTimer importTime;
         importTime.start();
         int n = 0;
-        while (!finished && importTime.elapsed() < 20000) {
+        while (!finished && importTime.elapsed() < 60000) {
             importer->exec(QStringLiteral("INSERT INTO T (N) VALUES (%1)").arg(++n));
+            imported = n;
             groups.commitRecord();
             groups.beginRecord();
         }
@@ -1928,8 +1958,15 @@ private Q_SLOTS:
         clerk.join();
         QVERIFY(started);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(savedWhileImporting, qPrintable(QStringLiteral("the save got in only after %1 ms of import").arg(importTime.elapsed())));
-        QCOMPARE(importer->scalar(QStringLiteral("SELECT count(*) FROM T WHERE N = -1")).toInt(), 1);
+        QStringList spelled;
+        for (const qint64 ms : waits)
+            spelled << QString::number(ms);
+        qInfo().noquote() << "the saves waited" << spelled.join(QStringLiteral(", ")) << "ms";
+        QCOMPARE(waits.size(), kSaves);
+        for (const qint64 ms : waits)
+            QVERIFY2(ms < kBoundMs, qPrintable(QStringLiteral("the saves waited %1 ms (bound %2 ms)")
+                                                   .arg(spelled.join(QStringLiteral(", "))).arg(kBoundMs)));
+        QCOMPARE(importer->scalar(QStringLiteral("SELECT count(*) FROM T WHERE N < 0")).toInt(), kSaves);
         QCOMPARE(importer->scalar(QStringLiteral("SELECT count(*) FROM T WHERE N > 0")).toInt(), n);
     }
 };

@@ -285,8 +285,12 @@ void TDM1::TbAgrObjectAfterPost(DataSet &set)
         && fresh->agreement == agreement.toLongLong() && !fresh->area.isNull() && !fresh->perimeter.isNull()
         && !fresh->objects.isNull() && fresh->area.toDouble() == given(fld(set, "Area"))
         && fresh->perimeter.toDouble() == given(fld(set, "Perimeter")) && fresh->objects.toInt() == objects;
+    // A parcel moved to another agreement changes the totals of both.
+    const bool moved = !previous.isNull() && previous.toLongLong() != agreement.toLongLong();
+    if (moved)
+        LockAgreements({agreement.toLongLong(), previous.toLongLong()});
     FollowParcelTotals(agreement, storedAlready);
-    if (!previous.isNull() && previous.toLongLong() != agreement.toLongLong())
+    if (moved)
         FollowParcelTotals(previous);
     RefreshAfterPost(set);
 }
@@ -299,6 +303,17 @@ void TDM1::TbAgrObjectBeforeDelete(DataSet &set)
 void TDM1::TbAgrObjectAfterDelete(DataSet &)
 {
     FollowParcelTotals(std::exchange(m_parcelAgreement, QVariant()));
+}
+
+void TDM1::LockAgreements(const QList<qint64> &agreements)
+{
+    QList<qint64> keys;
+    for (const qint64 key : agreements)
+        if (key > 0 && !keys.contains(key))
+            keys << key;
+    // One alone needs no order: the change that follows locks it anyway.
+    if (keys.size() > 1)
+        m_dm2.connection().lockRows(QStringLiteral("Agreement"), QStringLiteral("ID_Agreement"), keys);
 }
 
 void TDM1::FollowParcelTotals(const QVariant &agreementId, bool storedAlready)

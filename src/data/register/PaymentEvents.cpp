@@ -149,7 +149,9 @@ void TDM1::QbPaymentAfterPost(DataSet &set)
         return;
     // A changed sum or date is carried onto every agreement the order pays, not only the one
     // whose link is on screen.
-    for (const qint64 agreement : agreementsPaidBy(m_dm2.connection(), fld(set, "ID_AgrPay").value()))
+    const QList<qint64> agreements = agreementsPaidBy(m_dm2.connection(), fld(set, "ID_AgrPay").value());
+    LockAgreements(agreements);
+    for (const qint64 agreement : agreements)
         ApplyPayments(agreement);
 }
 
@@ -162,6 +164,7 @@ void TDM1::QbPaymentBeforeDelete(DataSet &set)
         DeleteDetailRows(TbPaymentLnk, set, QStringLiteral("AgrPayLnk"), QStringLiteral("ID_AgrPay"), id);
     } else {
         const QList<qint64> agreements = agreementsPaidBy(m_dm2.connection(), id);
+        LockAgreements(agreements);
         m_dm2.connection().exec(QStringLiteral("Delete From AgrPayLnk Where ID_AgrPay = :payment"),
                                 {{QStringLiteral("payment"), id}});
         for (const qint64 agreement : agreements)
@@ -191,9 +194,13 @@ void TDM1::TbPaymentLnkAfterPost(DataSet &set)
     if (set.isEmpty())
         return;
     const QVariant agreement = fld(set, "ID_Agreement").value();
+    // A link moved to another agreement no longer pays the one it named; both are locked in the
+    // order of their keys (see LockAgreements).
+    const bool moved = !previous.isNull() && previous.toLongLong() != agreement.toLongLong();
+    if (moved)
+        LockAgreements({agreement.toLongLong(), previous.toLongLong()});
     ApplyPayments(agreement);
-    // A link moved to another agreement no longer pays the one it named.
-    if (!previous.isNull() && previous.toLongLong() != agreement.toLongLong())
+    if (moved)
         ApplyPayments(previous);
 }
 

@@ -417,6 +417,11 @@ private:
     // shows them in the register's row (also while the agreement is being edited; while bulk
     // posting, a row not being edited is re-read at the end instead).
     void FollowParcelTotals(const QVariant &agreementId, bool storedAlready = false);
+    // Locks the rows of the agreements one change is about to work out anew (a parcel or a
+    // payment link moved from one to another, an order paying several), in the order of their
+    // keys as every workstation locks them: two such changes at once wait for each other in
+    // turn, never in a circle.
+    void LockAgreements(const QList<qint64> &agreements);
     // Re-reads a data set that shows rows a statement just changed, unless it is editing; a
     // rollback of the surrounding transaction makes it re-read again.
     void RequeryShowing(ds::DataSet *set, const QString &field, const QVariant &value);

@@ -1020,6 +1020,12 @@ bool PgsqlDialect::commitAnnouncing(QSqlDatabase &database, const QStringList &t
     if (tables.isEmpty() || !conn)
         return database.commit();
     settleStreaming(conn);
+    // A write the Qt driver ran last through a statement it keeps (forward only) leaves the
+    // end of its result unread: the connection takes nothing else until it is read, neither a
+    // pipeline nor a statement, and the notice would be lost with the wait. Nobody reads it
+    // after the commit (the driver itself drops it before its next statement).
+    while (PGresult *pending = PQgetResult(conn))
+        PQclear(pending);
     // The notice is delivered by the server to the listening sessions when the transaction
     // commits, and dropped with it when it does not. It travels with the COMMIT in one pipeline:
     // a committing write waits for the server once, not twice. A notice's text is short: a long
@@ -1027,28 +1033,43 @@ bool PgsqlDialect::commitAnnouncing(QSqlDatabase &database, const QStringList &t
     QString text = tables.join(QLatin1Char(','));
     if (text.toUtf8().size() > 4000)
         text = QStringLiteral("*");
-    if (PQpipelineStatus(conn) != PQ_PIPELINE_OFF || !PQenterPipelineMode(conn))
-        return database.commit();
     const QByteArray value = text.toUtf8();
     const char *values[] = {value.constData()};
-    const bool sent = PQsendQueryParams(conn, "SELECT pg_catalog.pg_notify('tavo_changes', $1::text)", 1, nullptr, values, nullptr,
-                                        nullptr, 0)
-                      && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)
-                      && PQpipelineSync(conn);
+    static const char notify[] = "SELECT pg_catalog.pg_notify('tavo_changes', $1::text)";
     bool committed = false;
     QString message;
-    if (sent) {
-        readToSync(conn, [&](PGresult *result) {
-            const ExecStatusType status = PQresultStatus(result);
-            if (status == PGRES_COMMAND_OK)
-                // A server answers COMMIT of a failed transaction with a rollback.
-                committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
-            else if (status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && message.isEmpty())
-                message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-        });
+    // Every answer but the notice's rows: whether the COMMIT stored, else the first refusal.
+    const auto answer = [&](PGresult *result) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK)
+            // A server answers COMMIT of a failed transaction with a rollback.
+            committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
+        else if (status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && message.isEmpty())
+            message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    };
+    bool sent = false;
+    if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn)) {
+        sent = PQsendQueryParams(conn, notify, 1, nullptr, values, nullptr, nullptr, 0)
+               && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(conn);
+        if (sent)
+            readToSync(conn, answer);
+        if (!PQexitPipelineMode(conn) && message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    } else {
+        // Without a pipeline the notice goes first, on its own; the COMMIT only after it is in,
+        // so that the transaction never lands untold.
+        PGresult *told = PQexecParams(conn, notify, 1, nullptr, values, nullptr, nullptr, 0);
+        sent = told && PQresultStatus(told) == PGRES_TUPLES_OK;
+        if (told)
+            answer(told);
+        PQclear(told);
+        if (sent) {
+            PGresult *result = PQexec(conn, "COMMIT");
+            if (result)
+                answer(result);
+            PQclear(result);
+        }
     }
-    if (!PQexitPipelineMode(conn) && message.isEmpty())
-        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     if (!committed) {
         if (message.isEmpty())
             message = sent ? QStringLiteral("Сервер не підтвердив транзакцію")
