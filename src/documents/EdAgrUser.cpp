@@ -454,6 +454,8 @@ void TNewAgrUser::lookupClick(int row)
         }
     }
     PanelLookup->hide();
+    // The list took the focus when clicked; the clerk goes on from the box it completed.
+    (PageControl1->currentWidget() == tsDecision ? edDecNumber : cbUserName)->setFocus();
 }
 
 void TNewAgrUser::declineClick(bool dative)

@@ -405,4 +405,7 @@ void TNewAgreement::lbUserNameClick(const QListWidgetItem *line)
         }
     }
     PanelListUsers->hide();
+    // The list took the focus when clicked; the clerk goes on from the box it completed.
+    if (LookupControl)
+        LookupControl->setFocus();
 }

@@ -407,7 +407,9 @@ private Q_SLOTS:
             w->PageControl1->setCurrentWidget(w->tsSubject);
             w->cbUserName->setFocus();
             QTRY_VERIFY(w->cbUserName->hasFocus());
-            QTest::keyClicks(w->cbUserName, QStringLiteral("моро"));
+            for (const QChar c : QStringLiteral("моро"))
+                QTest::sendKeyEvent(QTest::Click, w->cbUserName, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                                    Qt::NoModifier);
             for (int i = 0; i < w->lbLookup->count(); ++i)
                 lines << w->lbLookup->item(i)->text();
             emit w->lbLookup->itemClicked(w->lbLookup->item(1));
