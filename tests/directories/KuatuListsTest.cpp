@@ -617,6 +617,8 @@ private Q_SLOTS:
         QWidget main;   // the main window the box belongs to
         main.resize(600, 400);
         main.show();
+        // The box the earlier cases made (over no main window) goes: this one is made over `main`.
+        delete TNewForAll::shared(&main);
         QPointer<ListForm> shown = streets ? StreetList(&main) : DecisionList(&main);
         shown->show();
         QVERIFY(QTest::qWaitForWindowActive(shown));
