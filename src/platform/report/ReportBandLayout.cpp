@@ -1,5 +1,5 @@
-// Measures texts and lays one band out: its objects evaluated, stretched to their text, and
-// what lies below a grown object moved down with it.
+// Measures texts and lays one band out: its objects evaluated, stretched to their text, what
+// lies below a grown object moved down with it, and the cells and frames of its row grown with it.
 
 #include "report/ReportEngineImpl.h"
 
