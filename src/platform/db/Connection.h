@@ -142,7 +142,7 @@ public:
     // Locks the rows of `table` with these integer keys (as lockRow), in the order of their keys:
     // two transactions that each change several of the same rows (a parcel moved from one invoice
     // to another by one workstation, and back by another) never wait for each other in a
-    // circle. One round trip. Names are constants.
+    // circle. Names are constants.
     void lockRows(const QString &table, const QString &keyColumn, QList<qint64> keys);
     // Runs `write`, an UPDATE of that one row (its key bound as ":key", no other parameter) whose
     // values are worked out from other rows, so that it reads them only once it holds the row's

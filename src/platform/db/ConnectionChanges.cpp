@@ -182,25 +182,8 @@ void Connection::lockRows(const QString &table, const QString &keyColumn, QList<
 {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    if (keys.size() < 2) {
-        if (!keys.isEmpty())
-            lockRow(table, keyColumn, keys.first());
-        return;
-    }
-    const QString clause = m_dialect->rowLockClause(SqlDialect::RowLock::ForUpdate);
-    if (clause.isEmpty())
-        return;
-    QStringList placeholders;
-    QVariantMap params;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        placeholders << QStringLiteral(":k%1").arg(i);
-        params.insert(QStringLiteral("k%1").arg(i), keys.at(i));
-    }
-    // The rows are locked as they are handed on from the sort, one after another in the order
-    // of their keys; the count is answered only once every one is locked.
-    firstRowValues(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 IN (%3) ORDER BY %2%4) locked")
-                       .arg(table, keyColumn, placeholders.join(QStringLiteral(", ")), clause),
-                   params);
+    for (const qint64 key : keys)
+        lockRow(table, keyColumn, key);
 }
 
 }  // namespace db

@@ -4,6 +4,8 @@
 
 #include "db/dialect/SqlDialect.h"
 
+struct sqlite3;
+
 namespace db {
 
 class SqliteStatementCache;
@@ -91,6 +93,8 @@ public:
     static QString defaultCatalogFile();
 
 private:
+    // The engine's own handle of the connection; null for a connection of another driver.
+    static sqlite3 *rawHandle(QSqlDatabase &database);
     // Statements of the connection's cursors, kept for the next cursor on the same text.
     mutable std::shared_ptr<SqliteStatementCache> m_statements;
     mutable std::optional<qint64> m_dataVersion;   // as outsideChanges last read it
