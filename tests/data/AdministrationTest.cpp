@@ -46,30 +46,16 @@ void setField(ds::DataSet &set, const char *field, const QVariant &value)
 class AdministrationTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempSettings> m_settings;
-    std::unique_ptr<testsupport::QuickLoginHashes> m_quickHashes;
+    ServerOfficeProcess m_office;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_settings = testsupport::TempSettings::withNumberingDefaults();
-        QVERIFY(m_settings);
-        m_quickHashes = std::make_unique<testsupport::QuickLoginHashes>();
-        if (testsupport::engineAvailable(QStringLiteral("pgsql")))
-            buildServerCatalog();
+        QVERIFY(m_office.start());
     }
     void cleanupTestCase()
     {
-        const bool server = serverCatalog() != nullptr;
-        serverCatalog().reset();
-        testsupport::releaseCatalogTemplates();
-        if (server) {
-            db::Connection maintenance;
-            maintenance.open(testsupport::pgsqlServerParams());
-            maintenance.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
-        }
-        m_quickHashes.reset();
-        m_settings.reset();
+        m_office.end();
     }
     void cleanup() { TDM2::AfterLoginStatements = {}; }
 

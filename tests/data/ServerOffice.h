@@ -114,6 +114,39 @@ inline void buildServerCatalog()
     serverCatalog() = buildCatalog(false);
 }
 
+// What a class of these tests holds for its whole process: the numbering settings, quick log-in
+// hashes and the server's catalog, built once and dropped with its owner at the end.
+class ServerOfficeProcess {
+public:
+    bool start()
+    {
+        m_settings = testsupport::TempSettings::withNumberingDefaults();
+        if (!m_settings)
+            return false;
+        m_quickHashes = std::make_unique<testsupport::QuickLoginHashes>();
+        if (testsupport::engineAvailable(QStringLiteral("pgsql")))
+            buildServerCatalog();
+        return true;
+    }
+    void end()
+    {
+        const bool server = serverCatalog() != nullptr;
+        serverCatalog().reset();
+        testsupport::releaseCatalogTemplates();
+        if (server) {
+            db::Connection maintenance;
+            maintenance.open(testsupport::pgsqlServerParams());
+            maintenance.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(pgAdmin()));
+        }
+        m_quickHashes.reset();
+        m_settings.reset();
+    }
+
+private:
+    std::unique_ptr<testsupport::TempSettings> m_settings;
+    std::unique_ptr<testsupport::QuickLoginHashes> m_quickHashes;
+};
+
 // One test's catalog, the shared module on it logged in as `programUser` (empty: the
 // administrator), and the administrator's credentials.
 class Office {
