@@ -252,7 +252,7 @@ void TSeekScore::runContainsSearch(const QString &selectAndFrom, const QString &
     const QString sql = QStringList{selectAndFrom, QStringLiteral("WHERE ") + condition,
                                     QStringLiteral("ORDER BY ") + order}
                             .join(QLatin1String("\r\n"));
-    runHitQuery(sql, {{kPatternParam, dm2->LikePattern(text.trimmed(), true)}});
+    runHitQuery(sql, {{kPatternParam, dm2->WildcardPattern(text.trimmed(), true)}});
 }
 
 void TSeekScore::sbFindNextClick()

@@ -1071,7 +1071,8 @@ private Q_SLOTS:
         const quint64 seen = other->outsideChangeOf(QStringLiteral("zov_reference"));
         StoreReferencesInCatalog(a.connection());
         QVERIFY(learns(*other, QStringLiteral("zov_reference"), seen));
-        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM zov_reference")).toInt(), int(RowReferences().size()));
+        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM zov_reference")).toInt(),
+                 int(RowReferences().size() + RegisterRowReferences().size()));
     }
 };
 

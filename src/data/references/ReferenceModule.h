@@ -121,6 +121,8 @@ public:
     // The LIKE pattern of a typed text that matches the text anywhere ("%text%") or at the
     // start ("text%"); "%" and "_" typed are matched as themselves, not as wildcards.
     QString LikePattern(const QString &text, bool anywhere);
+    // The same with "%" and "_" typed kept as wildcards (SqlDialect::wildcardPattern).
+    QString WildcardPattern(const QString &text, bool anywhere);
     // The case-insensitive LIKE condition of the connection's engine on a bound placeholder
     // holding a LikePattern.
     QString LikeCondition(const QString &column, const QString &placeholder);

@@ -312,6 +312,12 @@ QString TDM2::LikePattern(const QString &text, bool anywhere)
     return connection().dialect().likePattern(text, anywhere ? LikeAt::Anywhere : LikeAt::Start);
 }
 
+QString TDM2::WildcardPattern(const QString &text, bool anywhere)
+{
+    using LikeAt = db::SqlDialect::LikeAt;
+    return connection().dialect().wildcardPattern(text, anywhere ? LikeAt::Anywhere : LikeAt::Start);
+}
+
 QString TDM2::LikeCondition(const QString &column, const QString &placeholder)
 {
     return connection().dialect().typedLike(column, QLatin1Char(':') + placeholder);

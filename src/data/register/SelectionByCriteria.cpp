@@ -62,7 +62,7 @@ public:
         if (!text)
             return;
         m_lines << QStringLiteral("And ") + m_dm2.LikeCondition(column, name);
-        m_params.insert(name, m_dm2.LikePattern(*text, true));
+        m_params.insert(name, m_dm2.WildcardPattern(*text, true));
     }
     void dates(const QString &column, const QString &name, const std::optional<std::pair<QDate, QDate>> &range)
     {

@@ -56,20 +56,34 @@ namespace {
 constexpr char16_t kLikeEscape = u'\\';
 }
 
-QString SqlDialect::likePattern(const QString &typed, LikeAt at) const
+namespace {
+
+QString boundPattern(const QString &typed, SqlDialect::LikeAt at, bool wildcards)
 {
     QString pattern;
     pattern.reserve(typed.size() + 2);
-    if (at == LikeAt::Anywhere)
+    if (at == SqlDialect::LikeAt::Anywhere)
         pattern += QLatin1Char('%');
     for (const QChar c : typed) {
-        if (c == QChar(kLikeEscape) || c == QLatin1Char('%') || c == QLatin1Char('_'))
+        if (c == QChar(kLikeEscape) || (!wildcards && (c == QLatin1Char('%') || c == QLatin1Char('_'))))
             pattern += QChar(kLikeEscape);
         pattern += c;
     }
-    if (at != LikeAt::Whole)
+    if (at != SqlDialect::LikeAt::Whole)
         pattern += QLatin1Char('%');
     return pattern;
+}
+
+}  // namespace
+
+QString SqlDialect::likePattern(const QString &typed, LikeAt at) const
+{
+    return boundPattern(typed, at, false);
+}
+
+QString SqlDialect::wildcardPattern(const QString &typed, LikeAt at) const
+{
+    return boundPattern(typed, at, true);
 }
 
 QString SqlDialect::typedLike(const QString &expression, const QString &placeholder) const

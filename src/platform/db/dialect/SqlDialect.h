@@ -56,6 +56,9 @@ public:
     // The bound pattern of a typed text for typedLike: the text matches as itself ("%" and "_"
     // typed are characters, not wildcards), as a whole value, at its start or anywhere in it.
     QString likePattern(const QString &typed, LikeAt at) const;
+    // The same with "%" and "_" typed kept as wildcards: the invoice search and the selection by
+    // criteria, where a clerk types "_" for a character of a number he does not know.
+    QString wildcardPattern(const QString &typed, LikeAt at) const;
     // A LIKE of an expression against a bound pattern made by likePattern, without regard to
     // case (as likeInsensitive), with the escape character the pattern was made with.
     QString typedLike(const QString &expression, const QString &placeholder) const;
